@@ -1,0 +1,3 @@
+set(KELVANE_JPEG_SOURCES
+  formats/jpeg_pending.cpp
+)

@@ -1,0 +1,3 @@
+set(KELVANE_PNG_SOURCES
+  formats/png_pending.cpp
+)

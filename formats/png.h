@@ -1,0 +1,17 @@
+// The program's own PNG reader and writer (zlib for inflate, deflate, crc32).
+#pragma once
+
+#include "core/load_image.h"
+#include "core/save_image.h"
+#include "platform/file.h"
+
+#include <string>
+
+// The file is open for reading at offset 0. True: the image holds a new
+// block (the caller records it). False: the image is unchanged.
+bool png_load(t_load_image& image, platform::File& file);
+
+// Writes the image by output_depth, png_level, png_interlace; the comment
+// text goes into a "Comment" text chunk when comment_on is set.
+bool png_save(const t_save_image& settings, const t_load_image& image, const std::string& comment,
+              platform::File& output);

@@ -1,0 +1,3 @@
+include(${CMAKE_CURRENT_LIST_DIR}/targets/bmp.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/targets/png.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/targets/jpeg.cmake)

@@ -1,0 +1,44 @@
+#include "imaging/expand.h"
+
+#include <cstring>
+
+namespace {
+
+void put_entry(const std::uint8_t* palette, unsigned index, std::uint8_t* out)
+{
+    const std::uint8_t* entry = palette + 4 * index;
+    out[0] = entry[0];
+    out[1] = entry[1];
+    out[2] = entry[2];
+}
+
+}  // namespace
+
+void expand_to_24(const t_load_image& image, std::uint8_t* destination, std::uint64_t destination_stride)
+{
+    const std::uint64_t source_stride = row_stride(image.width, image.bit_count);
+    const auto width = static_cast<std::uint64_t>(image.width);
+    for (std::int32_t y = 0; y < image.height; ++y) {
+        const std::uint8_t* in = image.pixels + source_stride * static_cast<std::uint64_t>(y);
+        std::uint8_t* out = destination + destination_stride * static_cast<std::uint64_t>(y);
+        switch (image.bit_count) {
+        case 1:
+            for (std::uint64_t x = 0; x < width; ++x)
+                put_entry(image.palette, (in[x / 8] >> (7 - x % 8)) & 1u, out + 3 * x);
+            break;
+        case 4:
+            for (std::uint64_t x = 0; x < width; ++x)
+                put_entry(image.palette, x % 2 == 0 ? in[x / 2] >> 4 : in[x / 2] & 0x0Fu, out + 3 * x);
+            break;
+        case 8:
+            for (std::uint64_t x = 0; x < width; ++x)
+                put_entry(image.palette, in[x], out + 3 * x);
+            break;
+        case 24:
+            std::memcpy(out, in, 3 * width);
+            break;
+        default:
+            return;
+        }
+    }
+}

@@ -1,0 +1,29 @@
+// Directory search: the last path component is matched against * and ?
+// ignoring ASCII case; matches come sorted by a case-insensitive byte
+// comparison of their names. "." and ".." never match; dot files do.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct t_find_data {
+    std::string name;        // last component only
+    std::uint64_t size = 0;  // bytes
+    std::time_t modified = 0;
+    bool is_folder = false;
+    bool read_only = false;  // the owner may not write it
+    bool hidden = false;     // the name starts with "."
+};
+
+// Every match of the pattern (a folder, "/", and a last component that may
+// hold wildcards). A pattern ending in "/" matches nothing.
+std::vector<t_find_data> find_files(const std::string& pattern);
+
+// Whether a last component matches a wildcard pattern, ignoring ASCII case.
+bool wildcard_match(const std::string& pattern, const std::string& name);
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+// Raw-byte files. Short reads and writes are visible to the caller.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class File {
+public:
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    ~File();
+
+    // Read-only; not open on failure.
+    static File open_read(const std::string& path);
+    // Write-only, created or emptied.
+    static File create(const std::string& path);
+    // Write-only, created with mode 0600; fails when the name is taken
+    // (a symlink at the path counts as taken and is never followed).
+    static File create_exclusive(const std::string& path);
+
+    bool is_open() const { return fd_ >= 0; }
+    // Bytes actually read: fewer than asked at the end of the file or on error.
+    std::size_t read(void* buffer, std::size_t bytes);
+    // True only when every byte was read.
+    bool read_exact(void* buffer, std::size_t bytes);
+    // True only when every byte was written.
+    bool write(const void* buffer, std::size_t bytes);
+    bool seek(std::uint64_t offset);
+    std::optional<std::uint64_t> position() const;
+    std::optional<std::uint64_t> size() const;
+    // Reports a failed close (the last chance to see a write error).
+    bool close();
+
+private:
+    explicit File(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+// File-system queries and changes that the core needs beyond plain files.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace platform {
+
+enum class path_type { none, folder, file };
+
+// The type of whatever is at the path (stat, following symlinks). "/" is a
+// folder.
+path_type stat_path(const std::string& path);
+// Anything at all exists at the path, a dangling symlink included.
+bool entry_exists(const std::string& path);
+bool delete_file(const std::string& path);
+// Whether files can be created in the folder.
+bool folder_writable(const std::string& folder);
+// Creates the folder and its missing parents.
+bool make_folders(const std::string& folder);
+
+// Replaces (or creates) destination with a complete copy of source: the bytes
+// go into a fresh temporary file beside destination, which is then renamed
+// over it, so destination is never seen partial. Source is left in place.
+bool install_copy(const std::string& source, const std::string& destination);
+
+// $TMPDIR when it names a folder, else /tmp; always ending with "/".
+std::string temp_folder();
+
+struct t_local_time {
+    int year, month, day, hour, minute, second;
+};
+t_local_time local_time(std::time_t when);
+
+// The running program's full path (/proc/self/exe); empty when unknown.
+std::string executable_path();
+// $XDG_CONFIG_HOME, else $HOME/.config; empty when neither is known.
+std::string config_home();
+
+}  // namespace platform

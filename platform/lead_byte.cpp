@@ -1,0 +1,1 @@
+#include "platform/lead_byte.h"

@@ -1,0 +1,9 @@
+set(KELVANE_PLATFORM_SOURCES
+  platform/dir_search.cpp
+  platform/dynamic_library.cpp
+  platform/file.cpp
+  platform/file_system.cpp
+  platform/lead_byte.cpp
+  platform/page_alloc.cpp
+  platform/profile.cpp
+)

@@ -1,0 +1,28 @@
+#!/bin/sh
+# Installs the Debian packages Kelvane needs to build, test and run; only the
+# missing ones, with sudo when not root.
+set -eu
+
+packages="cmake ninja-build g++ pkg-config
+  zlib1g-dev libjpeg62-turbo-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  pngcheck libpng-dev libjpeg-turbo-progs
+  xvfb xauth x11-apps"
+
+missing=""
+for package in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $package"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=""
+else
+  as_root="sudo"
+fi
+echo "Installing:$missing"
+$as_root apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq $missing

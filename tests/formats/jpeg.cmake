@@ -1,0 +1,1 @@
+# JPEG tests: kelvane_test(kelvane_jpeg_tests ...)

@@ -1,0 +1,1 @@
+# PNG tests: kelvane_test(kelvane_png_tests ...)
