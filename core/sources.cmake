@@ -1,4 +1,5 @@
+include(core/bmp.cmake)
 set(KELVANE_CORE_SOURCES
-  core/bmp_pending.cpp
+  ${KELVANE_BMP_SOURCES}
   core/load_image.cpp
 )

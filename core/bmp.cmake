@@ -1,0 +1,3 @@
+set(KELVANE_BMP_SOURCES
+  core/bmp_pending.cpp
+)

@@ -1,0 +1,1 @@
+# BMP tests: kelvane_test(kelvane_bmp_tests ...)

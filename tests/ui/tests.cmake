@@ -1,0 +1,1 @@
+# window tests (Qt Test, offscreen)
