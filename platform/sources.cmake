@@ -7,4 +7,5 @@ set(KELVANE_PLATFORM_SOURCES
   platform/page_alloc.cpp
   platform/profile.cpp
   platform/replacement_file.cpp
+  platform/terminal.cpp
 )
