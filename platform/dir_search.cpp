@@ -33,6 +33,13 @@ bool name_before(const t_find_data& a, const t_find_data& b)
     return x < y;
 }
 
+// ASCII bytes are whole characters in every encoding we meet; only the others
+// need the (locale-dependent) length lookup.
+std::size_t step(const std::string& text, std::size_t at)
+{
+    return static_cast<unsigned char>(text[at]) < 0x80 ? 1 : char_length(text, at);
+}
+
 bool has_wildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
 
 // Fills the record from the entry; a dangling symlink shows as an empty file.
@@ -70,14 +77,14 @@ bool wildcard_match(const std::string& pattern, const std::string& name)
             star_name = n;
         } else if (p < pattern.size() && pattern[p] == '?') {
             ++p;
-            n += char_length(name, n);
+            n += step(name, n);
         } else if (p < pattern.size() &&
                    fold(static_cast<unsigned char>(pattern[p])) == fold(static_cast<unsigned char>(name[n]))) {
             ++p;
             ++n;
         } else if (star != std::string::npos) {
             p = star + 1;
-            star_name += char_length(name, star_name);
+            star_name += step(name, star_name);
             n = star_name;
         } else {
             return false;

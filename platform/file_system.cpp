@@ -98,7 +98,8 @@ bool copy_contents(int from, int to)
 
 bool install_copy(const std::string& source, const std::string& destination)
 {
-    int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO must not stall the open before it is refused below.
+    int from = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (from < 0)
         return false;
     struct stat info {};
