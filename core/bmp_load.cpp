@@ -109,21 +109,29 @@ bool load_converted(t_load_image& image, platform::File& file, std::uint64_t fil
     const std::int32_t height = headers.height;
     const std::uint64_t prefix = headers.pixel_offset - file_header_size;
     auto block_size = image_block_size(prefix, width, height, 24);
-    auto source_size = image_block_size(0, width, height, headers.bit_count);
-    if (!block_size || !source_size)
+    if (!block_size)
+        return false;
+    // Only the rows the file holds (the last one perhaps in part) are read
+    // and converted; the rest of the zero-filled block is what converting
+    // zero bytes would give.
+    const std::uint64_t source_stride = row_stride(width, headers.bit_count);
+    const std::uint64_t available = file_size - headers.pixel_offset;
+    const auto rows = static_cast<std::int32_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(height), (available + source_stride - 1) / source_stride));
+    auto source_size = image_block_size(0, width, rows, headers.bit_count);
+    if (!source_size)
         return false;
 
     auto* block = static_cast<std::uint8_t*>(platform::page_alloc(*block_size));
     auto* source = static_cast<std::uint8_t*>(platform::page_alloc(*source_size));
-    // A short pixel area leaves the rest of the zero-filled source as it is.
-    const std::uint64_t wanted = std::min(*source_size, file_size - headers.pixel_offset);
-    if (!block || !source || !file.seek(headers.pixel_offset) || !file.read_exact(source, wanted)) {
+    if (!block || !source || !file.seek(headers.pixel_offset) ||
+        !file.read_exact(source, std::min(*source_size, available))) {
         platform::page_free(source);
         platform::page_free(block);
         return false;
     }
-    bitfields_to_rgb24(source, row_stride(width, headers.bit_count), headers.bit_count, masks, width,
-                       height, block + prefix, row_stride(width, 24));
+    bitfields_to_rgb24(source, source_stride, headers.bit_count, masks, width, rows, block + prefix,
+                       row_stride(width, 24));
     platform::page_free(source);
     fill_bitmap_header(width, height, 24, block);
     adopt(image, block, headers.pixel_offset);
