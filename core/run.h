@@ -24,9 +24,12 @@ int next_ticked_item(t_session& session, std::string& item_text);
 bool load_image_file(t_session& session, const std::string& path);
 // 1001 BMP, 1002 PNG, 1003 JPEG, 1004 anything else; leaves the file at 0.
 int detect_format(platform::File& file);
-// Loads (formats 2000-2002) or checks (2003) and writes through a temporary file.
-void convert_file(t_session& session, const std::string& input_path, const std::string& output_path,
-                  bool message_flag);
+// The convert_file entries: load, process and save (formats 2000-2002), or
+// hand the input file itself to the save entry (2003).
+void convert_by_loading(t_session& session, const std::string& input_path, const std::string& output_path,
+                        bool message_flag);
+void convert_by_transform(t_session& session, const std::string& input_path, const std::string& output_path,
+                          bool message_flag);
 void write_via_temp(t_session& session, const std::string& input_path, const std::string& output_path,
                     bool message_flag);
 // A free "tmpN.tmp" name in the temporary folder, or empty.

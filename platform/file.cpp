@@ -23,7 +23,9 @@ File::~File() { close(); }
 
 File File::open_read(const std::string& path)
 {
-    return File(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a FIFO among the images reads as empty instead of
+    // waiting for a writer; regular files ignore the flag.
+    return File(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 }
 
 File File::create(const std::string& path)
