@@ -2,7 +2,7 @@
 // single-instance rule, the settings, the main window with its pages, then
 // the event loop; closing the window saves the settings.
 #include "core/settings.h"
-#include "ui/gui_font.h"
+#include "ui/gui_style.h"
 #include "ui/main_window.h"
 #include "ui/screenshots.h"
 #include "ui/single_instance.h"
@@ -21,7 +21,7 @@ int main(int argc, char** argv)
         return 0;
 
     load_settings(program.window.settings_path, program.settings, program.window);
-    apply_gui_font(application);
+    apply_gui_style(application);
     QIcon icon;
     icon.addFile(QStringLiteral(":/kelvane-16.xpm"));
     icon.addFile(QStringLiteral(":/kelvane-32.xpm"));
