@@ -1,1 +1,21 @@
 # window tests (Qt Test, offscreen)
+find_package(Qt6 REQUIRED COMPONENTS Widgets Network Test)
+
+add_library(kelvane_ui_test_support STATIC ui/window_fixture.cpp)
+target_link_libraries(kelvane_ui_test_support PUBLIC kelvane_ui kelvane_test_support Qt6::Test)
+
+# One program per group of window tests, each one CTest test.
+function(kelvane_ui_test name)
+  add_executable(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${name} PRIVATE kelvane_ui_test_support)
+  add_test(NAME ${name} COMMAND ${name})
+  # Fontconfig and Qt keep caches for the whole process, which LeakSanitizer
+  # would report as leaks at exit; the window code itself is checked by the
+  # other sanitizers all the same.
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0"
+    TIMEOUT 120)
+endfunction()
+
+kelvane_ui_test(ui_settings_tests ui/settings_tests.cpp)
