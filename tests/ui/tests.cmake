@@ -19,3 +19,4 @@ function(kelvane_ui_test name)
 endfunction()
 
 kelvane_ui_test(ui_settings_tests ui/settings_tests.cpp)
+kelvane_ui_test(ui_rule_tests ui/rule_tests.cpp)
