@@ -20,3 +20,5 @@ endfunction()
 
 kelvane_ui_test(ui_settings_tests ui/settings_tests.cpp)
 kelvane_ui_test(ui_rule_tests ui/rule_tests.cpp)
+kelvane_ui_test(ui_comment_tests ui/comment_tests.cpp)
+kelvane_ui_test(ui_listing_tests ui/listing_tests.cpp)
