@@ -10,12 +10,7 @@ function(kelvane_ui_test name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PRIVATE kelvane_ui_test_support)
   add_test(NAME ${name} COMMAND ${name})
-  # Fontconfig and Qt keep caches for the whole process, which LeakSanitizer
-  # would report as leaks at exit; the window code itself is checked by the
-  # other sanitizers all the same.
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0"
-    TIMEOUT 120)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
 endfunction()
 
 kelvane_ui_test(ui_settings_tests ui/settings_tests.cpp)
@@ -23,3 +18,6 @@ kelvane_ui_test(ui_rule_tests ui/rule_tests.cpp)
 kelvane_ui_test(ui_comment_tests ui/comment_tests.cpp)
 kelvane_ui_test(ui_listing_tests ui/listing_tests.cpp)
 kelvane_ui_test(ui_run_tests ui/run_tests.cpp)
+kelvane_ui_test(ui_instance_tests ui/instance_tests.cpp)
+target_compile_definitions(ui_instance_tests PRIVATE KELVANE_PROGRAM="$<TARGET_FILE:kelvane>")
+add_dependencies(ui_instance_tests kelvane)
