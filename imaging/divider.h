@@ -1,28 +1,62 @@
-// Truncating division by a divisor fixed for a whole line, done as a
-// multiply: for numerators below 2^32, floor(n / d) = (n × (⌊(2^64 − 1) / d⌋ + 1)) >> 64.
-// Larger numerators (sums over lines of 2^24 pixels or more) divide plainly.
+// Truncating division by a divisor fixed for a whole line, as a multiply
+// (Granlund and Montgomery's round-up method): with l = ⌈log2 d⌉ and
+// m = ⌊2^32 (2^l − d) / d⌋ + 1, t = (m × n) >> 32 gives
+// ⌊n / d⌋ = (t + ((n − t) >> min(l, 1))) >> max(l − 1, 0) for every 32-bit n.
+// Plain loops of it vectorise. Sums of 255 × d stay below 2^32 while d is
+// below 2^24 (small()); longer lines divide in 64 bits.
 #pragma once
 
 #include <cstdint>
 
 class t_divider {
 public:
-    explicit t_divider(std::uint64_t divisor)
-        : divisor_(divisor), magic_(divisor >= 2 && divisor < (1u << 24) ? ~std::uint64_t{0} / divisor + 1 : 0)
+    static constexpr std::uint64_t small_limit = std::uint64_t{1} << 24;
+
+    explicit t_divider(std::uint64_t divisor) : divisor_(divisor)
     {
+        if (!small())
+            return;
+        unsigned l = 0;
+        while ((std::uint64_t{1} << l) < divisor)
+            ++l;
+        magic_ = static_cast<std::uint32_t>(((std::uint64_t{1} << 32) * ((std::uint64_t{1} << l) - divisor)) / divisor + 1);
+        shift_1_ = l < 1 ? l : 1;
+        shift_2_ = l > 1 ? l - 1 : 0;
     }
 
-    // numerator ≤ 255 × divisor when the divisor is below 2^24, so the fast
-    // path only ever sees numerators below 2^32.
-    std::uint64_t divide(std::uint64_t numerator) const
+    bool small() const { return divisor_ >= 1 && divisor_ < small_limit; }
+
+    // Only when small().
+    std::uint32_t divide(std::uint32_t numerator) const
     {
-        if (magic_ != 0)
-            return static_cast<std::uint64_t>((static_cast<wide>(magic_) * numerator) >> 64);
-        return numerator / divisor_;
+        const auto t = static_cast<std::uint32_t>((static_cast<std::uint64_t>(magic_) * numerator) >> 32);
+        return (t + ((numerator - t) >> shift_1_)) >> shift_2_;
+    }
+
+    std::uint64_t divide(std::uint64_t numerator) const { return numerator / divisor_; }
+
+    // out[i] = sums[i] / d for a run of sums; a loop the compiler vectorises.
+    void divide_all(const std::uint32_t* sums, std::uint8_t* out, std::uint64_t count) const
+    {
+        const std::uint64_t magic = magic_;
+        const unsigned shift_1 = shift_1_;
+        const unsigned shift_2 = shift_2_;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const std::uint32_t n = sums[i];
+            const auto t = static_cast<std::uint32_t>((magic * n) >> 32);
+            out[i] = static_cast<std::uint8_t>((t + ((n - t) >> shift_1)) >> shift_2);
+        }
+    }
+
+    void divide_all(const std::uint64_t* sums, std::uint8_t* out, std::uint64_t count) const
+    {
+        for (std::uint64_t i = 0; i < count; ++i)
+            out[i] = static_cast<std::uint8_t>(sums[i] / divisor_);
     }
 
 private:
-    __extension__ using wide = unsigned __int128;
     std::uint64_t divisor_;
-    std::uint64_t magic_;
+    std::uint32_t magic_ = 0;
+    unsigned shift_1_ = 0;
+    unsigned shift_2_ = 0;
 };

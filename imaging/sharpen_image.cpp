@@ -13,19 +13,21 @@
 #include "imaging/expand.h"
 #include "platform/page_alloc.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace {
 
+// Sums stay below 16 × 255, so 16-bit lanes hold every step.
 template <unsigned Neighbours>
-std::uint8_t sharpened(unsigned centre, unsigned window_sum)
+std::uint8_t sharpened(std::uint16_t centre, std::uint16_t window_sum)
 {
     if constexpr (Neighbours == 0) {
         return static_cast<std::uint8_t>(centre);
     } else {
-        const unsigned blur = (Neighbours * centre + window_sum - centre) / (2 * Neighbours);
-        return static_cast<std::uint8_t>(std::clamp(2 * static_cast<int>(centre) - static_cast<int>(blur), 0, 255));
+        const auto blur = static_cast<std::uint16_t>(
+            static_cast<std::uint16_t>((Neighbours - 1) * centre + window_sum) / (2 * Neighbours));
+        const auto out = static_cast<std::int16_t>(2 * centre - blur);
+        return static_cast<std::uint8_t>(out < 0 ? 0 : out > 255 ? 255 : out);
     }
 }
 
@@ -43,12 +45,12 @@ void sharpen_row(const std::uint8_t* centre, const std::uint16_t* column_sums, s
     constexpr unsigned edge = 2 * RowsInside - 1;
     constexpr unsigned inner = 3 * RowsInside - 1;
     for (unsigned c = 0; c < 3; ++c)
-        out[c] = sharpened<edge>(centre[c], column_sums[c] + column_sums[3 + c]);
+        out[c] = sharpened<edge>(centre[c], static_cast<std::uint16_t>(column_sums[c] + column_sums[3 + c]));
     const std::uint64_t bytes = 3 * width;
     for (std::uint64_t i = 3; i + 3 < bytes; ++i)
-        out[i] = sharpened<inner>(centre[i], column_sums[i - 3] + column_sums[i] + column_sums[i + 3]);
+        out[i] = sharpened<inner>(centre[i], static_cast<std::uint16_t>(column_sums[i - 3] + column_sums[i] + column_sums[i + 3]));
     for (std::uint64_t i = bytes - 3; i < bytes; ++i)
-        out[i] = sharpened<edge>(centre[i], column_sums[i - 3] + column_sums[i]);
+        out[i] = sharpened<edge>(centre[i], static_cast<std::uint16_t>(column_sums[i - 3] + column_sums[i]));
 }
 
 }  // namespace
@@ -87,8 +89,15 @@ bool sharpen_image(t_load_image& image)
         const std::uint8_t* row = work + stride * y;
         const std::uint8_t* below = y > 0 ? row - stride : nullptr;
         const std::uint8_t* above = y + 1 < height ? row + stride : nullptr;
-        for (std::uint64_t i = 0; i < 3 * width; ++i)
-            column_sums[i] = static_cast<std::uint16_t>(row[i] + (below ? below[i] : 0) + (above ? above[i] : 0));
+        const std::uint64_t bytes = 3 * width;
+        for (std::uint64_t i = 0; i < bytes; ++i)
+            column_sums[i] = row[i];
+        if (below)
+            for (std::uint64_t i = 0; i < bytes; ++i)
+                column_sums[i] = static_cast<std::uint16_t>(column_sums[i] + below[i]);
+        if (above)
+            for (std::uint64_t i = 0; i < bytes; ++i)
+                column_sums[i] = static_cast<std::uint16_t>(column_sums[i] + above[i]);
         std::uint8_t* out = result->pixels + stride * y;
         switch ((below ? 1 : 0) + (above ? 1 : 0)) {
         case 2: sharpen_row<3>(row, column_sums.data(), out, width); break;

@@ -44,66 +44,100 @@ bool target_size(const t_load_image& image, const t_save_image& settings, t_targ
     return true;
 }
 
-std::uint8_t average(std::uint64_t sum, const t_shrink_tap& tap)
-{
-    return static_cast<std::uint8_t>(tap.divider->divide(sum));
-}
+// Sums of one output byte stay below 2^32 when every divisor of the line is
+// below 2^24; then the passes sum in 32 bits and divide by multiplying.
+bool sums_fit_32_bits(std::uint64_t old_length) { return old_length + 2 < t_divider::small_limit; }
+
+// Bytes of a row summed at a time by the column pass, so that the sums stay
+// in the first-level cache.
+constexpr std::uint64_t column_chunk = 4096;
 
 // Every column from old height to new height; row k of the output is tap k
-// applied to whole source rows at once.
-template <class Taps>
+// applied to whole stretches of source rows at once.
+template <class Sum, class Taps>
 void shrink_columns(const std::uint8_t* in, std::uint8_t* out, std::uint64_t stride, std::uint64_t row_bytes,
                     std::uint64_t new_height, Taps& taps)
 {
-    for (std::uint64_t k = 0; k < new_height; ++k) {
-        const t_shrink_tap tap = taps.next();
-        const std::uint8_t* first = in + stride * tap.first;
-        const std::uint8_t* last = tap.last_weight != 0 ? first + stride * (tap.middle_count + 1) : first;
-        std::uint8_t* row = out + stride * k;
-        for (std::uint64_t i = 0; i < row_bytes; ++i) {
-            std::uint64_t sum = tap.first_weight * first[i];
-            const std::uint8_t* middle = first + i;
+    Sum sums[column_chunk];
+    for (std::uint64_t chunk = 0; chunk < row_bytes; chunk += column_chunk) {
+        const std::uint64_t bytes = std::min(column_chunk, row_bytes - chunk);
+        taps.restart();
+        for (std::uint64_t k = 0; k < new_height; ++k) {
+            const t_shrink_tap tap = taps.next();
+            const std::uint8_t* row = in + stride * tap.first + chunk;
+            const auto first_weight = static_cast<Sum>(tap.first_weight);
+            for (std::uint64_t i = 0; i < bytes; ++i)
+                sums[i] = first_weight * row[i];
+            const auto middle_weight = static_cast<Sum>(tap.middle_weight);
             for (std::uint64_t m = 0; m < tap.middle_count; ++m) {
-                middle += stride;
-                sum += tap.middle_weight * *middle;
+                row += stride;
+                for (std::uint64_t i = 0; i < bytes; ++i)
+                    sums[i] += middle_weight * row[i];
             }
-            if (tap.last_weight != 0)
-                sum += tap.last_weight * last[i];
-            row[i] = average(sum, tap);
+            if (tap.last_weight != 0) {
+                row += stride;
+                const auto last_weight = static_cast<Sum>(tap.last_weight);
+                for (std::uint64_t i = 0; i < bytes; ++i)
+                    sums[i] += last_weight * row[i];
+            }
+            tap.divider->divide_all(sums, out + stride * k + chunk, bytes);
         }
     }
 }
 
-// Every row from old width to new width, three bytes a pixel.
-template <class Taps>
+// Output bytes of a row summed at a time by the row pass.
+constexpr std::uint64_t row_chunk = 3 * 1024;
+
+// Every row from old width to new width, three bytes a pixel. The sums of a
+// stretch of outputs are formed first and divided together when they share
+// one divisor (always for the exact average).
+template <class Sum, class Taps>
 void shrink_rows(const std::uint8_t* in, std::uint64_t in_stride, std::uint8_t* out, std::uint64_t out_stride,
                  std::uint64_t rows, std::uint64_t new_width, Taps& taps)
 {
+    Sum sums[row_chunk];
+    const t_divider* dividers[row_chunk / 3];
     for (std::uint64_t y = 0; y < rows; ++y) {
         taps.restart();
         const std::uint8_t* line = in + in_stride * y;
         std::uint8_t* row = out + out_stride * y;
-        for (std::uint64_t k = 0; k < new_width; ++k) {
-            const t_shrink_tap tap = taps.next();
-            const std::uint8_t* p = line + 3 * tap.first;
-            std::uint64_t blue = tap.first_weight * p[0];
-            std::uint64_t green = tap.first_weight * p[1];
-            std::uint64_t red = tap.first_weight * p[2];
-            for (std::uint64_t m = 0; m < tap.middle_count; ++m) {
-                p += 3;
-                blue += tap.middle_weight * p[0];
-                green += tap.middle_weight * p[1];
-                red += tap.middle_weight * p[2];
+        for (std::uint64_t chunk = 0; chunk < new_width; chunk += row_chunk / 3) {
+            const std::uint64_t pixels = std::min(row_chunk / 3, new_width - chunk);
+            bool one_divisor = true;
+            for (std::uint64_t k = 0; k < pixels; ++k) {
+                const t_shrink_tap tap = taps.next();
+                const std::uint8_t* p = line + 3 * tap.first;
+                const auto first_weight = static_cast<Sum>(tap.first_weight);
+                Sum blue = first_weight * p[0];
+                Sum green = first_weight * p[1];
+                Sum red = first_weight * p[2];
+                const auto middle_weight = static_cast<Sum>(tap.middle_weight);
+                for (std::uint64_t m = 0; m < tap.middle_count; ++m) {
+                    p += 3;
+                    blue += middle_weight * p[0];
+                    green += middle_weight * p[1];
+                    red += middle_weight * p[2];
+                }
+                if (tap.last_weight != 0) {
+                    p += 3;
+                    const auto last_weight = static_cast<Sum>(tap.last_weight);
+                    blue += last_weight * p[0];
+                    green += last_weight * p[1];
+                    red += last_weight * p[2];
+                }
+                sums[3 * k] = blue;
+                sums[3 * k + 1] = green;
+                sums[3 * k + 2] = red;
+                dividers[k] = tap.divider;
+                one_divisor = one_divisor && tap.divider == dividers[0];
             }
-            if (tap.last_weight != 0) {
-                p += 3;
-                blue += tap.last_weight * p[0];
-                green += tap.last_weight * p[1];
-                red += tap.last_weight * p[2];
+            std::uint8_t* target = row + 3 * chunk;
+            if (one_divisor) {
+                dividers[0]->divide_all(sums, target, 3 * pixels);
+                continue;
             }
-            row[3 * k] = average(blue, tap);
-            row[3 * k + 1] = average(green, tap);
-            row[3 * k + 2] = average(red, tap);
+            for (std::uint64_t k = 0; k < pixels; ++k)
+                dividers[k]->divide_all(sums + 3 * k, target + 3 * k, 3);
         }
     }
 }
@@ -113,7 +147,10 @@ void shrink_columns_by(const std::uint8_t* in, std::uint8_t* out, std::uint64_t 
                        std::uint64_t old_height, std::uint64_t new_height)
 {
     Taps taps(old_height, new_height);
-    shrink_columns(in, out, stride, 3 * width, new_height, taps);
+    if (sums_fit_32_bits(old_height))
+        shrink_columns<std::uint32_t>(in, out, stride, 3 * width, new_height, taps);
+    else
+        shrink_columns<std::uint64_t>(in, out, stride, 3 * width, new_height, taps);
 }
 
 template <class Taps>
@@ -121,7 +158,10 @@ void shrink_rows_by(const std::uint8_t* in, std::uint64_t in_stride, std::uint8_
                     std::uint64_t rows, std::uint64_t old_width, std::uint64_t new_width)
 {
     Taps taps(old_width, new_width);
-    shrink_rows(in, in_stride, out, out_stride, rows, new_width, taps);
+    if (sums_fit_32_bits(old_width))
+        shrink_rows<std::uint32_t>(in, in_stride, out, out_stride, rows, new_width, taps);
+    else
+        shrink_rows<std::uint64_t>(in, in_stride, out, out_stride, rows, new_width, taps);
 }
 
 }  // namespace
