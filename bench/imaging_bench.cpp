@@ -164,6 +164,23 @@ void sharpen(benchmark::State& state)
     on_fresh_picture(state, [](t_load_image& image) { return sharpen_image(image); });
 }
 
+// What any step pays before computing anything: a fresh picture-sized block
+// from the page allocator, written once, and the release of the block it
+// replaces.
+void fresh_block(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto block = allocate_image(picture_width, picture_height, 24);
+        if (!block) {
+            state.SkipWithError("no memory");
+            break;
+        }
+        std::memset(block->pixels, 1, row_stride(picture_width, 24) * picture_height);
+        benchmark::DoNotOptimize(block->pixels);
+        free_image_block(*block);
+    }
+}
+
 // Turning the result again is as much work as turning the original.
 void rotate(benchmark::State& state, int bit_count, t_rotate_pixels direction)
 {
@@ -181,7 +198,7 @@ struct t_limit {
 
 const t_limit limits[] = {
     {"shrink_to_800_exact", 0.3}, {"shrink_to_800_quick", 0.3}, {"shrink_4000_to_3999_exact", 1.0},
-    {"sharpen", 0.5},
+    {"sharpen", 0.5}, {"fresh_24_bit_block", 0.0},
     {"rotate_left90/1", 0.3},  {"rotate_180/1", 0.3},  {"rotate_right90/1", 0.3},
     {"rotate_left90/4", 0.3},  {"rotate_180/4", 0.3},  {"rotate_right90/4", 0.3},
     {"rotate_left90/8", 0.3},  {"rotate_180/8", 0.3},  {"rotate_right90/8", 0.3},
@@ -209,8 +226,11 @@ public:
             if (found == seconds_.end())
                 continue;
             const double ratio = found->second / decode->second;
-            std::printf("  %-28s %6.3f  (limit %.1f) %s\n", limit.name, ratio, limit.ratio,
-                        ratio <= limit.ratio ? "ok" : "OVER");
+            if (limit.ratio == 0)
+                std::printf("  %-28s %6.3f  (floor of every step that makes a 24-bit picture)\n", limit.name, ratio);
+            else
+                std::printf("  %-28s %6.3f  (limit %.1f) %s\n", limit.name, ratio, limit.ratio,
+                            ratio <= limit.ratio ? "ok" : "OVER");
         }
     }
 
@@ -225,6 +245,7 @@ void register_benchmarks()
     benchmark::RegisterBenchmark("shrink_to_800_quick", shrink, 800, true)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("shrink_4000_to_3999_exact", shrink, 3999, false)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("sharpen", sharpen)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("fresh_24_bit_block", fresh_block)->Unit(benchmark::kMillisecond);
     const std::pair<const char*, t_rotate_pixels> directions[] = {
         {"rotate_left90", rotate_pixels_left90}, {"rotate_180", rotate_pixels_180}, {"rotate_right90", rotate_pixels_right90}};
     for (int bit_count : {1, 4, 8, 24})

@@ -4,10 +4,10 @@
 // source column k read from the top of the picture down (left 90) or source
 // column W − 1 − k read from the bottom up (right 90). Fill bits stay 0.
 //
-// Both run in strips: a strip is a run of destination pixels along a
-// destination row, i.e. a run of source rows; the strip walks every source
-// column once, reading its rows forward and writing one short stretch of
-// each destination row, so both sides stay in cache.
+// Both run in tiles: a strip of source rows (a run of destination pixels
+// along a destination row) times a run of source columns (destination rows),
+// so that the rows and pages touched on both sides stay in cache and in the
+// address translation buffers.
 #include "imaging/rotate.h"
 
 #include <algorithm>
@@ -43,10 +43,10 @@ std::uint64_t transpose_bits(std::uint64_t matrix)
 
 // A strip of 8 × strip_bytes source rows fills strip_bytes bytes of every
 // destination row, one 8 × 8 bit block at a time.
-void turn_strip_1(const t_turn& turn, std::uint64_t first_byte, std::uint64_t strip_bytes)
+void turn_strip_1(const t_turn& turn, std::uint64_t first_byte, std::uint64_t strip_bytes, std::uint64_t first_column,
+                  std::uint64_t columns)
 {
-    const std::uint64_t columns = turn.source_width;
-    for (std::uint64_t column_byte = 0; column_byte * 8 < columns; ++column_byte) {
+    for (std::uint64_t column_byte = first_column / 8; column_byte * 8 < columns; ++column_byte) {
         const std::uint64_t block_columns = std::min<std::uint64_t>(8, columns - column_byte * 8);
         for (std::uint64_t g = 0; g < strip_bytes; ++g) {
             std::uint64_t matrix = 0;
@@ -62,10 +62,10 @@ void turn_strip_1(const t_turn& turn, std::uint64_t first_byte, std::uint64_t st
 
 // A strip of 2 × strip_bytes source rows; each source byte holds two
 // columns, each destination byte two source rows.
-void turn_strip_4(const t_turn& turn, std::uint64_t first_byte, std::uint64_t strip_bytes)
+void turn_strip_4(const t_turn& turn, std::uint64_t first_byte, std::uint64_t strip_bytes, std::uint64_t first_column,
+                  std::uint64_t columns)
 {
-    const std::uint64_t columns = turn.source_width;
-    for (std::uint64_t column_byte = 0; column_byte * 2 < columns; ++column_byte) {
+    for (std::uint64_t column_byte = first_column / 2; column_byte * 2 < columns; ++column_byte) {
         const bool second_column = column_byte * 2 + 1 < columns;
         std::uint8_t* even = destination_row(turn, column_byte * 2) + first_byte;
         std::uint8_t* odd = second_column ? destination_row(turn, column_byte * 2 + 1) + first_byte : nullptr;
@@ -80,9 +80,10 @@ void turn_strip_4(const t_turn& turn, std::uint64_t first_byte, std::uint64_t st
 }
 
 template <unsigned PixelBytes>
-void turn_strip_whole(const t_turn& turn, std::uint64_t first_pixel, std::uint64_t strip_pixels)
+void turn_strip_whole(const t_turn& turn, std::uint64_t first_pixel, std::uint64_t strip_pixels,
+                      std::uint64_t first_column, std::uint64_t columns)
 {
-    for (std::uint64_t column = 0; column < turn.source_width; ++column) {
+    for (std::uint64_t column = first_column; column < columns; ++column) {
         std::uint8_t* out = destination_row(turn, column) + PixelBytes * first_pixel;
         const std::uint64_t offset = PixelBytes * column;
         for (std::uint64_t i = 0; i < strip_pixels; ++i)
@@ -102,6 +103,8 @@ void turn_quarter(const t_load_image& source, const t_image_block& destination, 
     case 24: strip_pixels = 32; break;
     default: return;
     }
+    // Source columns per tile, a multiple of 8 so that tiles split no byte.
+    constexpr std::uint64_t tile_columns = 64;
     const std::uint64_t source_stride = row_stride(source.width, source.bit_count);
     const std::uint64_t destination_stride = row_stride(source.height, source.bit_count);
     const auto width = static_cast<std::uint64_t>(source.width);
@@ -127,11 +130,14 @@ void turn_quarter(const t_load_image& source, const t_image_block& destination, 
             const std::uint64_t memory_row = left ? height - 1 - x : x;
             rows[i] = i < count ? source.pixels + source_stride * memory_row : zero_row.data();
         }
-        switch (source.bit_count) {
-        case 1: turn_strip_1(turn, first / 8, (count + 7) / 8); break;
-        case 4: turn_strip_4(turn, first / 2, (count + 1) / 2); break;
-        case 8: turn_strip_whole<1>(turn, first, count); break;
-        case 24: turn_strip_whole<3>(turn, first, count); break;
+        for (std::uint64_t column = 0; column < width; column += tile_columns) {
+            const std::uint64_t end = std::min(width, column + tile_columns);
+            switch (source.bit_count) {
+            case 1: turn_strip_1(turn, first / 8, (count + 7) / 8, column, end); break;
+            case 4: turn_strip_4(turn, first / 2, (count + 1) / 2, column, end); break;
+            case 8: turn_strip_whole<1>(turn, first, count, column, end); break;
+            case 24: turn_strip_whole<3>(turn, first, count, column, end); break;
+            }
         }
     }
 }
