@@ -1,1 +1,4 @@
-# JPEG tests: kelvane_test(kelvane_jpeg_tests ...)
+kelvane_test(kelvane_jpeg_tests
+  formats/jpeg_fixture.cpp
+  formats/jpeg_load_test.cpp
+)
