@@ -1,4 +1,5 @@
 kelvane_test(kelvane_jpeg_tests
   formats/jpeg_fixture.cpp
   formats/jpeg_load_test.cpp
+  formats/jpeg_save_test.cpp
 )
