@@ -1,10 +1,11 @@
 #include "batch/batch_window.h"
 
+#include "core/folder_history.h"
+
 #include "platform/terminal.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <strings.h>
 
 namespace {
 
@@ -33,11 +34,7 @@ std::string BatchWindow::folder_text(folder_box box) { return box == folder_box:
 
 void BatchWindow::push_history(folder_box box, const std::string& folder)
 {
-    auto& items = box == folder_box::input ? input_history : output_history;
-    std::erase_if(items, [&](const std::string& item) { return strcasecmp(item.c_str(), folder.c_str()) == 0; });
-    items.insert(items.begin(), folder);
-    if (items.size() > 8)
-        items.resize(8);
+    push_folder_history(box == folder_box::input ? input_history : output_history, folder);
 }
 
 std::vector<std::string> BatchWindow::history(folder_box box)

@@ -55,6 +55,8 @@ std::string default_settings_path()
 
 int main(int argc, char** argv)
 {
+    // From the start, so that Ctrl-C while the folder is listed also stops cleanly.
+    platform::catch_interrupt();
     std::string error;
     auto parsed = parse_batch_options(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!parsed) {
@@ -124,7 +126,6 @@ int main(int argc, char** argv)
     // The summary is the batch's result, whatever the window would show.
     window.no_end_message = 0;
     ui.show_progress = platform::stderr_is_terminal();
-    platform::catch_interrupt();
     start_batch(session);
     release_image(image);
     if (!ui.summary.shown)

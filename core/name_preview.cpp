@@ -37,20 +37,8 @@ void preview_names(t_session& session)
 {
     auto& settings = session.settings;
     auto& ui = session.ui;
-    settings.input_folder = check_folder(session, folder_box::input, "入力元");
-    if (settings.input_folder.empty()) {
-        list_folder(session, "");
+    if (!check_run_folders(session))
         return;
-    }
-    settings.output_folder = check_folder(session, folder_box::output, "出力先");
-    if (settings.output_folder.empty())
-        return;
-    settings.list_count = ui.list_count();
-    settings.ticked_count = count_ticked(session, settings.list_count);
-    if (settings.ticked_count <= 0) {
-        ui.message_box("対象ファイルがありません。", "Error", message_icon::warning);
-        return;
-    }
     settings.next_item = 0;
     settings.done_count = 0;
     std::string extension = settings.output_format == codes::output_bmp   ? ".bmp"

@@ -60,25 +60,33 @@ std::int32_t count_ticked(t_session& session, std::int32_t item_count)
     return ticked;
 }
 
+bool check_run_folders(t_session& session)
+{
+    auto& settings = session.settings;
+    settings.input_folder = check_folder(session, folder_box::input, "入力元");
+    if (settings.input_folder.empty()) {
+        list_folder(session, "");
+        return false;
+    }
+    settings.output_folder = check_folder(session, folder_box::output, "出力先");
+    if (settings.output_folder.empty())
+        return false;
+    settings.list_count = session.ui.list_count();
+    settings.ticked_count = count_ticked(session, settings.list_count);
+    if (settings.ticked_count <= 0) {
+        session.ui.message_box("対象ファイルがありません。", "Error", message_icon::warning);
+        return false;
+    }
+    return true;
+}
+
 void start_batch(t_session& session)
 {
     auto& settings = session.settings;
     auto& ui = session.ui;
     apply_comment_switch(session);
-    settings.input_folder = check_folder(session, folder_box::input, "入力元");
-    if (settings.input_folder.empty()) {
-        list_folder(session, "");
+    if (!check_run_folders(session))
         return;
-    }
-    settings.output_folder = check_folder(session, folder_box::output, "出力先");
-    if (settings.output_folder.empty())
-        return;
-    settings.list_count = ui.list_count();
-    settings.ticked_count = count_ticked(session, settings.list_count);
-    if (settings.ticked_count <= 0) {
-        ui.message_box("対象ファイルがありません。", "Error", message_icon::warning);
-        return;
-    }
     ui.set_title(busy_title);
     ui.set_busy_cursor(true);
     ui.progress_set_range(settings.ticked_count);

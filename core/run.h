@@ -13,6 +13,9 @@ void start_batch(t_session& session);
 // The folder box's text when it names a folder (pushed to its history);
 // otherwise a message with the caption text and an empty result.
 std::string check_folder(t_session& session, folder_box box, const std::string& caption);
+// Both folder checks and the ticked count that a run or name check starts
+// with; false (after its message) when there is nothing to do.
+bool check_run_folders(t_session& session);
 std::int32_t count_ticked(t_session& session, std::int32_t item_count);
 void run_batch(t_session& session);
 void finish_batch(t_session& session);

@@ -1,5 +1,7 @@
 #include "platform/replacement_file.h"
 
+#include "platform/write_all.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -46,22 +48,7 @@ ReplacementFile::ReplacementFile(const std::string& destination) : destination_(
 
 ReplacementFile::~ReplacementFile() { discard(); }
 
-bool ReplacementFile::write(const void* buffer, std::size_t bytes)
-{
-    const auto* in = static_cast<const unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < bytes) {
-        if (fd_ < 0)
-            return false;
-        ssize_t put = ::write(fd_, in + done, bytes - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
+bool ReplacementFile::write(const void* buffer, std::size_t bytes) { return write_all(fd_, buffer, bytes); }
 
 bool ReplacementFile::commit()
 {

@@ -8,4 +8,5 @@ set(KELVANE_PLATFORM_SOURCES
   platform/profile.cpp
   platform/replacement_file.cpp
   platform/terminal.cpp
+  platform/write_all.cpp
 )
