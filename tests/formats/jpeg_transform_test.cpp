@@ -354,16 +354,13 @@ INSTANTIATE_TEST_SUITE_P(
 // The library writes the one JFIF marker from the input's own fields.
 TEST_F(JpegTransform, KeepsTheInputsJfifDensities)
 {
-    t_encode_options options;
-    options.markers = {};
-    t_bytes input = encode_jpeg(photo_picture(16, 16), options);
-    // APP0 payload: "JFIF\0", version 2 bytes, unit, X density, Y density.
-    t_bytes& bytes = input;
-    ASSERT_EQ(bytes[3], 0xE0);
-    bytes[4 + 2 + 5 + 1] = 2;                   // version 1.02
-    bytes[4 + 2 + 7] = 1;                       // dots per inch
-    bytes[4 + 2 + 8] = 1, bytes[4 + 2 + 9] = 44;   // 300
-    bytes[4 + 2 + 10] = 0, bytes[4 + 2 + 11] = 72;
+    t_bytes input = encode_jpeg(photo_picture(16, 16), {});
+    // SOI, then APP0: length, "JFIF\0", version, unit, X and Y density.
+    ASSERT_EQ(input[3], 0xE0);
+    input[12] = 2;  // version 1.02
+    input[13] = 1;  // dots per inch
+    input[14] = 1, input[15] = 44;  // 300
+    input[16] = 0, input[17] = 72;
     const t_decoded_jpeg output = decode_jpeg(run(transform_settings(turn::right), input));
     EXPECT_TRUE(output.saw_jfif);
     EXPECT_EQ(output.density_unit, 1);
