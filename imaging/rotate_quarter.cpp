@@ -4,17 +4,21 @@
 // source column k read from the top of the picture down (left 90) or source
 // column W − 1 − k read from the bottom up (right 90). Fill bits stay 0.
 //
-// Both run in tiles: a strip of source rows (a run of destination pixels
-// along a destination row) times a run of source columns (destination rows),
-// so that the rows and pages touched on both sides stay in cache and in the
-// address translation buffers.
+// All depths run in tiles: a strip of source rows (a run of destination
+// pixels along a destination row) times a run of source columns
+// (destination rows), so that the rows and pages touched on both sides stay
+// in cache and in the address translation buffers.
 #include "imaging/rotate.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+// The whole-byte tiles move pixels as 32- and 64-bit words, byte 0 lowest.
+static_assert(std::endian::native == std::endian::little);
 
 struct t_turn {
     const std::uint8_t* const* source_rows;  // the strip's source rows; absent ones point at zeros
@@ -79,28 +83,168 @@ void turn_strip_4(const t_turn& turn, std::uint64_t first_byte, std::uint64_t st
     }
 }
 
-template <unsigned PixelBytes>
-void turn_strip_whole(const t_turn& turn, std::uint64_t first_pixel, std::uint64_t strip_pixels,
-                      std::uint64_t first_column, std::uint64_t columns)
+// Source rows per tile: the destination pixels a tile writes to each of its
+// destination rows.
+constexpr std::uint64_t tile_pixels = 16;
+
+std::uint64_t load_8(const std::uint8_t* in)
 {
-    for (std::uint64_t column = first_column; column < columns; ++column) {
-        std::uint8_t* out = destination_row(turn, column) + PixelBytes * first_pixel;
-        const std::uint64_t offset = PixelBytes * column;
-        for (std::uint64_t i = 0; i < strip_pixels; ++i)
-            std::memcpy(out + PixelBytes * i, turn.source_rows[i] + offset, PixelBytes);
+    std::uint64_t bytes;
+    std::memcpy(&bytes, in, 8);
+    return bytes;
+}
+
+std::uint32_t load_4(const std::uint8_t* in)
+{
+    std::uint32_t bytes;
+    std::memcpy(&bytes, in, 4);
+    return bytes;
+}
+
+// Swaps the `bits`-wide pieces of a that lie above those of b: one stage of
+// an 8 × 8 byte transpose.
+template <unsigned Bits>
+void swap_pieces(std::uint64_t& a, std::uint64_t& b, std::uint64_t mask)
+{
+    const std::uint64_t t = ((a >> Bits) ^ b) & mask;
+    b ^= t;
+    a ^= t << Bits;
+}
+
+// Byte j of rows[i] becomes byte i of rows[j].
+void transpose_bytes(std::uint64_t (&rows)[8])
+{
+    for (unsigned i = 0; i < 8; i += 2)
+        swap_pieces<8>(rows[i], rows[i + 1], 0x00FF00FF00FF00FFull);
+    for (unsigned i : {0u, 1u, 4u, 5u})
+        swap_pieces<16>(rows[i], rows[i + 2], 0x0000FFFF0000FFFFull);
+    for (unsigned i = 0; i < 4; ++i)
+        swap_pieces<32>(rows[i], rows[i + 4], 0x00000000FFFFFFFFull);
+}
+
+// One tile of a whole-byte quarter turn: its source rows in destination
+// pixel order, and where destination row k and its source column are.
+struct t_tile {
+    const std::uint8_t* rows[tile_pixels];
+    std::uint64_t pixels;  // rows present, up to tile_pixels
+    std::uint64_t first_pixel;
+    std::uint64_t width;   // W
+    bool left;
+    std::uint8_t* destination;
+    std::uint64_t destination_stride;
+
+    std::uint64_t column(std::uint64_t k) const { return left ? k : width - 1 - k; }
+    std::uint8_t* row(std::uint64_t k) const { return destination + destination_stride * k; }
+};
+
+// 8-bit tile: blocks of 8 columns × 8 rows turned as 64-bit words, the
+// destination rows past the last whole block byte by byte.
+void turn_tile_8(const t_tile& tile, std::uint64_t first_k, std::uint64_t end_k)
+{
+    std::uint64_t k = first_k;
+    if (tile.pixels == tile_pixels) {
+        for (; k + 8 <= end_k; k += 8) {
+            // Word j of the block holds source column lowest + j, the
+            // destination row k + j (left) or k + 7 − j (right).
+            const std::uint64_t lowest = tile.left ? k : tile.column(k + 7);
+            for (std::uint64_t half = 0; half < tile_pixels; half += 8) {
+                std::uint64_t block[8];
+                for (unsigned i = 0; i < 8; ++i)
+                    block[i] = load_8(tile.rows[half + i] + lowest);
+                transpose_bytes(block);
+                for (unsigned j = 0; j < 8; ++j)
+                    std::memcpy(tile.row(tile.left ? k + j : k + 7 - j) + tile.first_pixel + half, &block[j], 8);
+            }
+        }
+    }
+    for (; k < end_k; ++k) {
+        std::uint8_t* out = tile.row(k) + tile.first_pixel;
+        const std::uint64_t column = tile.column(k);
+        for (std::uint64_t i = 0; i < tile.pixels; ++i)
+            out[i] = tile.rows[i][column];
+    }
+}
+
+// Four pixels, each the low three bytes of a four-byte word, as 12 bytes.
+void store_four_pixels(std::uint8_t* out, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
+{
+    const std::uint64_t low = (a & 0xFFFFFFu) | std::uint64_t{b & 0xFFFFFFu} << 24 | std::uint64_t{c} << 48;
+    const std::uint32_t high = ((c >> 16) & 0xFFu) | d << 8;
+    std::memcpy(out, &low, 8);
+    std::memcpy(out + 8, &high, 4);
+}
+
+// 24-bit tile: each pixel read as four bytes (the fourth belongs to the
+// next pixel, so not in the last column) and written four at a time.
+void turn_tile_24(const t_tile& tile, std::uint64_t first_k, std::uint64_t end_k)
+{
+    const std::uint8_t* const* rows = tile.rows;
+    for (std::uint64_t k = first_k; k < end_k; ++k) {
+        std::uint8_t* out = tile.row(k) + 3 * tile.first_pixel;
+        const std::uint64_t column = tile.column(k);
+        const std::uint64_t offset = 3 * column;
+        if (tile.pixels == tile_pixels && column + 1 < tile.width) {
+            for (unsigned i = 0; i < tile_pixels; i += 4)
+                store_four_pixels(out + 3 * i, load_4(rows[i] + offset), load_4(rows[i + 1] + offset),
+                                  load_4(rows[i + 2] + offset), load_4(rows[i + 3] + offset));
+            continue;
+        }
+        for (std::uint64_t i = 0; i < tile.pixels; ++i)
+            std::memcpy(out + 3 * i, rows[i] + offset, 3);
+    }
+}
+
+// Whole-byte pixels in tiles of tile_pixels source rows × a run of
+// destination rows (source columns): the tile's source and destination
+// bytes stay in the first-level cache, consecutive tiles continue the same
+// destination rows, destination rows are visited upwards in memory, and the
+// next tile's source bytes are fetched while this one is turned.
+void turn_whole(const t_load_image& source, const t_image_block& destination, bool left)
+{
+    const bool wide = source.bit_count == 24;
+    const std::uint64_t pixel_bytes = wide ? 3 : 1;
+    const std::uint64_t tile_rows = wide ? 256 : 512;
+    const auto width = static_cast<std::uint64_t>(source.width);
+    const auto height = static_cast<std::uint64_t>(source.height);
+    const std::uint64_t source_stride = row_stride(source.width, source.bit_count);
+    t_tile tile{};
+    tile.width = width;
+    tile.left = left;
+    tile.destination = destination.pixels;
+    tile.destination_stride = row_stride(source.height, source.bit_count);
+    // Destination pixel x is memory row H − 1 − x (left) or x (right).
+    auto source_row = [&](std::uint64_t x) { return source.pixels + source_stride * (left ? height - 1 - x : x); };
+
+    for (std::uint64_t first_k = 0; first_k < width; first_k += tile_rows) {
+        const std::uint64_t end_k = std::min(width, first_k + tile_rows);
+        const std::uint64_t lowest_column = left ? first_k : tile.column(end_k - 1);
+        const std::uint64_t span = pixel_bytes * (end_k - first_k);
+        for (std::uint64_t first_pixel = 0; first_pixel < height; first_pixel += tile_pixels) {
+            tile.first_pixel = first_pixel;
+            tile.pixels = std::min(tile_pixels, height - first_pixel);
+            for (std::uint64_t i = 0; i < tile.pixels; ++i)
+                tile.rows[i] = source_row(first_pixel + i);
+            for (std::uint64_t x = first_pixel + tile_pixels; x < std::min(height, first_pixel + 2 * tile_pixels); ++x)
+                for (std::uint64_t byte = 0; byte < span; byte += 64)
+                    __builtin_prefetch(source_row(x) + pixel_bytes * lowest_column + byte);
+            if (wide)
+                turn_tile_24(tile, first_k, end_k);
+            else
+                turn_tile_8(tile, first_k, end_k);
+        }
     }
 }
 
 void turn_quarter(const t_load_image& source, const t_image_block& destination, bool left)
 {
+    if (source.bit_count == 8 || source.bit_count == 24)
+        return turn_whole(source, destination, left);
     // Destination pixels per strip: a strip's writes to one destination row
     // span about a cache line, its reads as many source rows.
     std::uint64_t strip_pixels = 0;
     switch (source.bit_count) {
     case 1: strip_pixels = 64; break;
     case 4: strip_pixels = 128; break;
-    case 8: strip_pixels = 64; break;
-    case 24: strip_pixels = 32; break;
     default: return;
     }
     // Source columns per tile, a multiple of 8 so that tiles split no byte.
@@ -135,8 +279,6 @@ void turn_quarter(const t_load_image& source, const t_image_block& destination, 
             switch (source.bit_count) {
             case 1: turn_strip_1(turn, first / 8, (count + 7) / 8, column, end); break;
             case 4: turn_strip_4(turn, first / 2, (count + 1) / 2, column, end); break;
-            case 8: turn_strip_whole<1>(turn, first, count, column, end); break;
-            case 24: turn_strip_whole<3>(turn, first, count, column, end); break;
             }
         }
     }
