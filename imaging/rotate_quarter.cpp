@@ -123,7 +123,7 @@ void transpose_bytes(std::uint64_t (&rows)[8])
 }
 
 // One tile of a whole-byte quarter turn: its source rows in destination
-// pixel order, and where destination row k and its source column are.
+// pixel order, and where the destination row of each source column is.
 struct t_tile {
     const std::uint8_t* rows[tile_pixels];
     std::uint64_t pixels;  // rows present, up to tile_pixels
@@ -133,33 +133,31 @@ struct t_tile {
     std::uint8_t* destination;
     std::uint64_t destination_stride;
 
-    std::uint64_t column(std::uint64_t k) const { return left ? k : width - 1 - k; }
-    std::uint8_t* row(std::uint64_t k) const { return destination + destination_stride * k; }
+    // Destination row k is source column k (left) or W − 1 − k (right).
+    std::uint8_t* row(std::uint64_t column) const
+    {
+        return destination + destination_stride * (left ? column : width - 1 - column);
+    }
 };
 
 // 8-bit tile: blocks of 8 columns × 8 rows turned as 64-bit words, the
-// destination rows past the last whole block byte by byte.
-void turn_tile_8(const t_tile& tile, std::uint64_t first_k, std::uint64_t end_k)
+// columns past the last whole block byte by byte.
+void turn_tile_8(const t_tile& tile, std::uint64_t first_column, std::uint64_t end_column)
 {
-    std::uint64_t k = first_k;
+    std::uint64_t column = first_column;
     if (tile.pixels == tile_pixels) {
-        for (; k + 8 <= end_k; k += 8) {
-            // Word j of the block holds source column lowest + j, the
-            // destination row k + j (left) or k + 7 − j (right).
-            const std::uint64_t lowest = tile.left ? k : tile.column(k + 7);
+        for (; column + 8 <= end_column; column += 8)
             for (std::uint64_t half = 0; half < tile_pixels; half += 8) {
                 std::uint64_t block[8];
                 for (unsigned i = 0; i < 8; ++i)
-                    block[i] = load_8(tile.rows[half + i] + lowest);
+                    block[i] = load_8(tile.rows[half + i] + column);
                 transpose_bytes(block);
                 for (unsigned j = 0; j < 8; ++j)
-                    std::memcpy(tile.row(tile.left ? k + j : k + 7 - j) + tile.first_pixel + half, &block[j], 8);
+                    std::memcpy(tile.row(column + j) + tile.first_pixel + half, &block[j], 8);
             }
-        }
     }
-    for (; k < end_k; ++k) {
-        std::uint8_t* out = tile.row(k) + tile.first_pixel;
-        const std::uint64_t column = tile.column(k);
+    for (; column < end_column; ++column) {
+        std::uint8_t* out = tile.row(column) + tile.first_pixel;
         for (std::uint64_t i = 0; i < tile.pixels; ++i)
             out[i] = tile.rows[i][column];
     }
@@ -176,12 +174,11 @@ void store_four_pixels(std::uint8_t* out, std::uint32_t a, std::uint32_t b, std:
 
 // 24-bit tile: each pixel read as four bytes (the fourth belongs to the
 // next pixel, so not in the last column) and written four at a time.
-void turn_tile_24(const t_tile& tile, std::uint64_t first_k, std::uint64_t end_k)
+void turn_tile_24(const t_tile& tile, std::uint64_t first_column, std::uint64_t end_column)
 {
     const std::uint8_t* const* rows = tile.rows;
-    for (std::uint64_t k = first_k; k < end_k; ++k) {
-        std::uint8_t* out = tile.row(k) + 3 * tile.first_pixel;
-        const std::uint64_t column = tile.column(k);
+    for (std::uint64_t column = first_column; column < end_column; ++column) {
+        std::uint8_t* out = tile.row(column) + 3 * tile.first_pixel;
         const std::uint64_t offset = 3 * column;
         if (tile.pixels == tile_pixels && column + 1 < tile.width) {
             for (unsigned i = 0; i < tile_pixels; i += 4)
@@ -194,16 +191,16 @@ void turn_tile_24(const t_tile& tile, std::uint64_t first_k, std::uint64_t end_k
     }
 }
 
-// Whole-byte pixels in tiles of tile_pixels source rows × a run of
-// destination rows (source columns): the tile's source and destination
-// bytes stay in the first-level cache, consecutive tiles continue the same
-// destination rows, destination rows are visited upwards in memory, and the
-// next tile's source bytes are fetched while this one is turned.
+// Whole-byte pixels in tiles of tile_pixels source rows × a run of source
+// columns: the tile's source and destination bytes stay in the first-level
+// cache, consecutive tiles continue the same destination rows, the source
+// is read upwards in memory along its rows, and the next tile's source
+// bytes are fetched while this one is turned.
 void turn_whole(const t_load_image& source, const t_image_block& destination, bool left)
 {
     const bool wide = source.bit_count == 24;
     const std::uint64_t pixel_bytes = wide ? 3 : 1;
-    const std::uint64_t tile_rows = wide ? 256 : 512;
+    const std::uint64_t tile_columns = wide ? 256 : 512;
     const auto width = static_cast<std::uint64_t>(source.width);
     const auto height = static_cast<std::uint64_t>(source.height);
     const std::uint64_t source_stride = row_stride(source.width, source.bit_count);
@@ -215,10 +212,9 @@ void turn_whole(const t_load_image& source, const t_image_block& destination, bo
     // Destination pixel x is memory row H − 1 − x (left) or x (right).
     auto source_row = [&](std::uint64_t x) { return source.pixels + source_stride * (left ? height - 1 - x : x); };
 
-    for (std::uint64_t first_k = 0; first_k < width; first_k += tile_rows) {
-        const std::uint64_t end_k = std::min(width, first_k + tile_rows);
-        const std::uint64_t lowest_column = left ? first_k : tile.column(end_k - 1);
-        const std::uint64_t span = pixel_bytes * (end_k - first_k);
+    for (std::uint64_t first_column = 0; first_column < width; first_column += tile_columns) {
+        const std::uint64_t end_column = std::min(width, first_column + tile_columns);
+        const std::uint64_t span = pixel_bytes * (end_column - first_column);
         for (std::uint64_t first_pixel = 0; first_pixel < height; first_pixel += tile_pixels) {
             tile.first_pixel = first_pixel;
             tile.pixels = std::min(tile_pixels, height - first_pixel);
@@ -226,11 +222,11 @@ void turn_whole(const t_load_image& source, const t_image_block& destination, bo
                 tile.rows[i] = source_row(first_pixel + i);
             for (std::uint64_t x = first_pixel + tile_pixels; x < std::min(height, first_pixel + 2 * tile_pixels); ++x)
                 for (std::uint64_t byte = 0; byte < span; byte += 64)
-                    __builtin_prefetch(source_row(x) + pixel_bytes * lowest_column + byte);
+                    __builtin_prefetch(source_row(x) + pixel_bytes * first_column + byte);
             if (wide)
-                turn_tile_24(tile, first_k, end_k);
+                turn_tile_24(tile, first_column, end_column);
             else
-                turn_tile_8(tile, first_k, end_k);
+                turn_tile_8(tile, first_column, end_column);
         }
     }
 }
