@@ -7,10 +7,13 @@
 #include "imaging/shrink.h"
 
 #include "imaging/expand.h"
+#include "imaging/shrink_lanes.h"
 #include "imaging/shrink_taps.h"
+#include "imaging/transpose_16.h"
 #include "platform/page_alloc.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -143,14 +146,97 @@ void shrink_rows(const std::uint8_t* in, std::uint64_t in_stride, std::uint8_t* 
 }
 
 template <class Taps>
+t_lane_sums lane_sums_of(const Taps& taps)
+{
+    return lane_sums_for(taps.largest_divisor(), taps.most_taps(), taps.largest_weight());
+}
+
+template <class Taps>
 void shrink_columns_by(const std::uint8_t* in, std::uint8_t* out, std::uint64_t stride, std::uint64_t width,
                        std::uint64_t old_height, std::uint64_t new_height)
 {
     Taps taps(old_height, new_height);
-    if (sums_fit_32_bits(old_height))
+    const t_lane_sums sums = lane_sums_of(taps);
+    if (sums != t_lane_sums::none)
+        shrink_lanes(in, stride, out, stride, 3 * width, new_height, taps, sums);
+    else if (sums_fit_32_bits(old_height))
         shrink_columns<std::uint32_t>(in, out, stride, 3 * width, new_height, taps);
     else
         shrink_columns<std::uint64_t>(in, out, stride, 3 * width, new_height, taps);
+}
+
+// The row pass in lanes: rows taken lane_rows at a time and turned so that
+// byte j of every row of the block lies together (lane_rows bytes), which
+// makes pixel x a run of 3 × lane_rows bytes; the block is shrunk like
+// columns and turned back.
+constexpr std::uint64_t lane_rows = 32;
+
+// Rows up to this width are turned; the two turned blocks then stay within
+// a few megabytes.
+constexpr std::uint64_t widest_turned_row = std::uint64_t{1} << 16;
+
+std::uint64_t turned_bytes(std::uint64_t width) { return (3 * width + 15) / 16 * 16 * lane_rows; }
+
+// Byte j of block row r goes to turned[lane_rows × j + r], for j below
+// `bytes`, rounded up to 16 (the bytes past the end are never used).
+void turn_block(const std::uint8_t* const* rows, std::uint64_t bytes, std::uint8_t* turned)
+{
+    for (std::uint64_t group = 0; group < bytes; group += 16)
+        for (std::uint64_t half = 0; half < lane_rows; half += 16) {
+            t_bytes_16 block[16];
+            for (unsigned i = 0; i < 16; ++i) {
+                const std::uint8_t* in = rows[half + i] + group;
+                if (group + 16 <= bytes) {
+                    block[i] = load_16(in);
+                } else {
+                    std::uint8_t tail[16] = {};
+                    std::memcpy(tail, in, bytes - group);
+                    block[i] = load_16(tail);
+                }
+            }
+            transpose_16(block);
+            for (unsigned j = 0; j < 16; ++j)
+                store_16(turned + lane_rows * (group + j) + half, block[j]);
+        }
+}
+
+// The reverse for the first `rows` block rows, `bytes` bytes each.
+void turn_block_back(const std::uint8_t* turned, std::uint64_t bytes, std::uint8_t* out, std::uint64_t stride,
+                     std::uint64_t rows)
+{
+    for (std::uint64_t group = 0; group < bytes; group += 16)
+        for (std::uint64_t half = 0; half < rows; half += 16) {
+            t_bytes_16 block[16];
+            for (unsigned j = 0; j < 16; ++j)
+                block[j] = load_16(turned + lane_rows * (group + j) + half);
+            transpose_16(block);
+            const std::uint64_t count = std::min<std::uint64_t>(16, bytes - group);
+            for (unsigned r = 0; r < 16 && half + r < rows; ++r) {
+                std::uint8_t* target = out + stride * (half + r) + group;
+                if (count == 16)
+                    store_16(target, block[r]);
+                else
+                    std::memcpy(target, &block[r], count);
+            }
+        }
+}
+
+template <class Taps>
+void shrink_turned_rows(const std::uint8_t* in, std::uint64_t in_stride, std::uint8_t* out, std::uint64_t out_stride,
+                        std::uint64_t rows, std::uint64_t old_width, std::uint64_t new_width, Taps& taps,
+                        t_lane_sums sums, std::uint8_t* turned_in, std::uint8_t* turned_out)
+{
+    const std::uint8_t* block_rows[lane_rows];
+    constexpr std::uint64_t pixel_step = 3 * lane_rows;
+    for (std::uint64_t first = 0; first < rows; first += lane_rows) {
+        const std::uint64_t count = std::min(lane_rows, rows - first);
+        // A short last block repeats its last row; those lanes are dropped.
+        for (std::uint64_t r = 0; r < lane_rows; ++r)
+            block_rows[r] = in + in_stride * (first + std::min(r, count - 1));
+        turn_block(block_rows, 3 * old_width, turned_in);
+        shrink_lanes(turned_in, pixel_step, turned_out, pixel_step, pixel_step, new_width, taps, sums);
+        turn_block_back(turned_out, 3 * new_width, out + out_stride * first, out_stride, count);
+    }
 }
 
 template <class Taps>
@@ -158,6 +244,18 @@ void shrink_rows_by(const std::uint8_t* in, std::uint64_t in_stride, std::uint8_
                     std::uint64_t rows, std::uint64_t old_width, std::uint64_t new_width)
 {
     Taps taps(old_width, new_width);
+    const t_lane_sums sums = lane_sums_of(taps);
+    if (sums != t_lane_sums::none && old_width <= widest_turned_row) {
+        // Without room to turn the rows they are summed one by one.
+        const std::uint64_t in_bytes = turned_bytes(old_width);
+        auto* turned = static_cast<std::uint8_t*>(platform::page_alloc(in_bytes + turned_bytes(new_width)));
+        if (turned) {
+            shrink_turned_rows(in, in_stride, out, out_stride, rows, old_width, new_width, taps, sums, turned,
+                               turned + in_bytes);
+            platform::page_free(turned);
+            return;
+        }
+    }
     if (sums_fit_32_bits(old_width))
         shrink_rows<std::uint32_t>(in, in_stride, out, out_stride, rows, new_width, taps);
     else

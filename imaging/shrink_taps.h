@@ -36,6 +36,12 @@ public:
     t_exact_taps(const t_exact_taps&) = delete;
     t_exact_taps& operator=(const t_exact_taps&) = delete;
 
+    // Bounds over the line: every output divides by d, takes at most
+    // d / e + 2 pixels, each weighing at most e.
+    std::uint64_t largest_divisor() const { return d_; }
+    std::uint64_t most_taps() const { return whole_ + 2; }
+    std::uint64_t largest_weight() const { return e_; }
+
     void restart()
     {
         pixel_ = 0;
@@ -90,6 +96,12 @@ public:
     }
     t_quick_taps(const t_quick_taps&) = delete;
     t_quick_taps& operator=(const t_quick_taps&) = delete;
+
+    // Bounds over the line: n is at most d / e + 1 pixels, the first
+    // weighing 2, the divisor n + 1.
+    std::uint64_t largest_divisor() const { return whole_ + 2; }
+    std::uint64_t most_taps() const { return whole_ + 1; }
+    std::uint64_t largest_weight() const { return 2; }
 
     void restart()
     {
