@@ -3,29 +3,15 @@
 // m = ⌊2^32 (2^l − d) / d⌋ + 1, t = (m × n) >> 32 gives
 // ⌊n / d⌋ = (t + ((n − t) >> min(l, 1))) >> max(l − 1, 0) for every 32-bit n.
 // Plain loops of it vectorise. Sums of 255 × d stay below 2^32 while d is
-// below 2^24 (small()); longer lines divide in 64 bits. The same method in
-// 16 bits (narrow()) serves divisors below 2^16.
+// below 2^24 (small()); longer lines divide in 64 bits. For 16-bit lanes
+// there is reciprocal_16() = ⌊2^16 / d⌋.
 #pragma once
 
 #include <cstdint>
 
-// ⌊n / d⌋ for every 16-bit n, as a 16 × 16-bit high multiply.
-struct t_narrow_divider {
-    std::uint16_t magic = 0;
-    unsigned shift_1 = 0;
-    unsigned shift_2 = 0;
-
-    std::uint16_t divide(std::uint16_t numerator) const
-    {
-        const auto t = static_cast<std::uint16_t>((std::uint32_t{magic} * numerator) >> 16);
-        return static_cast<std::uint16_t>(static_cast<std::uint16_t>(t + ((numerator - t) >> shift_1)) >> shift_2);
-    }
-};
-
 class t_divider {
 public:
     static constexpr std::uint64_t small_limit = std::uint64_t{1} << 24;
-    static constexpr std::uint64_t narrow_limit = std::uint64_t{1} << 16;
 
     explicit t_divider(std::uint64_t divisor) : divisor_(divisor)
     {
@@ -37,17 +23,16 @@ public:
         magic_ = static_cast<std::uint32_t>(((std::uint64_t{1} << 32) * ((std::uint64_t{1} << l) - divisor)) / divisor + 1);
         shift_1_ = l < 1 ? l : 1;
         shift_2_ = l > 1 ? l - 1 : 0;
-        if (divisor < narrow_limit)
-            narrow_ = {static_cast<std::uint16_t>(((std::uint64_t{1} << 16) * ((std::uint64_t{1} << l) - divisor)) / divisor + 1),
-                       shift_1_, shift_2_};
+        if (divisor >= 2 && divisor < (1u << 16))
+            reciprocal_16_ = static_cast<std::uint16_t>((1u << 16) / divisor);
     }
 
     std::uint64_t divisor() const { return divisor_; }
 
     bool small() const { return divisor_ >= 1 && divisor_ < small_limit; }
 
-    // Only for divisors below narrow_limit.
-    const t_narrow_divider& narrow() const { return narrow_; }
+    // ⌊2^16 / d⌋ for d from 2 to 2^16 − 1, else 0.
+    std::uint16_t reciprocal_16() const { return reciprocal_16_; }
 
     // Only when small().
     std::uint32_t divide(std::uint32_t numerator) const
@@ -82,5 +67,5 @@ private:
     std::uint32_t magic_ = 0;
     unsigned shift_1_ = 0;
     unsigned shift_2_ = 0;
-    t_narrow_divider narrow_;
+    std::uint16_t reciprocal_16_ = 0;
 };

@@ -145,6 +145,14 @@ void shrink_rows(const std::uint8_t* in, std::uint64_t in_stride, std::uint8_t* 
     }
 }
 
+// The last block made becomes the image.
+bool finish(t_load_image& image, const t_target& target, const t_image_block& block)
+{
+    fill_bitmap_header(target.width, target.height, 24, block.header);
+    replace_image(image, block);
+    return true;
+}
+
 template <class Taps>
 t_lane_sums lane_sums_of(const Taps& taps)
 {
@@ -158,7 +166,7 @@ void shrink_columns_by(const std::uint8_t* in, std::uint8_t* out, std::uint64_t 
     Taps taps(old_height, new_height);
     const t_lane_sums sums = lane_sums_of(taps);
     if (sums != t_lane_sums::none)
-        shrink_lanes(in, stride, out, stride, 3 * width, new_height, taps, sums);
+        shrink_lanes(in, stride, out, stride, 3 * width, new_height, taps, sums);  // taps start fresh
     else if (sums_fit_32_bits(old_height))
         shrink_columns<std::uint32_t>(in, out, stride, 3 * width, new_height, taps);
     else
@@ -234,6 +242,7 @@ void shrink_turned_rows(const std::uint8_t* in, std::uint64_t in_stride, std::ui
         for (std::uint64_t r = 0; r < lane_rows; ++r)
             block_rows[r] = in + in_stride * (first + std::min(r, count - 1));
         turn_block(block_rows, 3 * old_width, turned_in);
+        taps.restart();
         shrink_lanes(turned_in, pixel_step, turned_out, pixel_step, pixel_step, new_width, taps, sums);
         turn_block_back(turned_out, 3 * new_width, out + out_stride * first, out_stride, count);
     }
@@ -260,6 +269,72 @@ void shrink_rows_by(const std::uint8_t* in, std::uint64_t in_stride, std::uint8_
         shrink_rows<std::uint32_t>(in, in_stride, out, out_stride, rows, new_width, taps);
     else
         shrink_rows<std::uint64_t>(in, in_stride, out, out_stride, rows, new_width, taps);
+}
+
+// Both passes together, lane_rows output rows at a time: the column pass
+// fills a block of rows that the row pass turns and shrinks at once, so the
+// rows between the passes stay in cache instead of making a whole image.
+template <class Taps>
+class t_both_in_lanes {
+public:
+    t_both_in_lanes(std::uint64_t old_width, std::uint64_t old_height, std::uint64_t new_width,
+                    std::uint64_t new_height)
+        : columns_(old_height, new_height), rows_(old_width, new_width), column_sums_(lane_sums_of(columns_)),
+          row_sums_(lane_sums_of(rows_)), old_width_(old_width), new_width_(new_width), new_height_(new_height)
+    {
+    }
+
+    bool fits() const
+    {
+        return column_sums_ != t_lane_sums::none && row_sums_ != t_lane_sums::none && old_width_ <= widest_turned_row;
+    }
+
+    // False when there is no room for the blocks between the passes.
+    bool shrink(const std::uint8_t* in, std::uint64_t in_stride, std::uint8_t* out, std::uint64_t out_stride)
+    {
+        const std::uint64_t block_bytes = lane_rows * in_stride;
+        const std::uint64_t turned_in_bytes = turned_bytes(old_width_);
+        auto* block = static_cast<std::uint8_t*>(
+            platform::page_alloc(block_bytes + turned_in_bytes + turned_bytes(new_width_)));
+        if (!block)
+            return false;
+        std::uint8_t* turned_in = block + block_bytes;
+        for (std::uint64_t first = 0; first < new_height_; first += lane_rows) {
+            const std::uint64_t count = std::min(lane_rows, new_height_ - first);
+            shrink_lanes(in, in_stride, block, in_stride, 3 * old_width_, count, columns_, column_sums_);
+            shrink_turned_rows(block, in_stride, out + out_stride * first, out_stride, count, old_width_, new_width_,
+                               rows_, row_sums_, turned_in, turned_in + turned_in_bytes);
+        }
+        platform::page_free(block);
+        return true;
+    }
+
+private:
+    Taps columns_;
+    Taps rows_;
+    t_lane_sums column_sums_;
+    t_lane_sums row_sums_;
+    std::uint64_t old_width_;
+    std::uint64_t new_width_;
+    std::uint64_t new_height_;
+};
+
+// Both passes in lanes into a new block, when the sums fit and there is room.
+template <class Taps>
+std::optional<t_image_block> shrink_both_by(const std::uint8_t* in, std::uint64_t in_stride, std::uint64_t old_width,
+                                            std::uint64_t old_height, const t_target& target)
+{
+    const auto new_width = static_cast<std::uint64_t>(target.width);
+    const auto new_height = static_cast<std::uint64_t>(target.height);
+    t_both_in_lanes<Taps> both(old_width, old_height, new_width, new_height);
+    if (!both.fits())
+        return std::nullopt;
+    auto result = allocate_image_block(bitmap_header_size, target.width, target.height, 24);
+    if (result && !both.shrink(in, in_stride, result->pixels, row_stride(target.width, 24))) {
+        free_image_block(*result);
+        return std::nullopt;
+    }
+    return result;
 }
 
 }  // namespace
@@ -294,6 +369,14 @@ bool shrink_image(t_load_image& image, const t_save_image& settings)
     }
 
     std::optional<t_image_block> result;
+    if (target.height != image.height && target.width != image.width) {
+        result = quick ? shrink_both_by<t_quick_taps>(work, old_stride, old_width, old_height, target)
+                       : shrink_both_by<t_exact_taps>(work, old_stride, old_width, old_height, target);
+        if (result) {
+            platform::page_free(expanded);
+            return finish(image, target, *result);
+        }
+    }
     if (target.height != image.height) {
         result = allocate_image_block(bitmap_header_size, image.width, target.height, 24);
         if (!result) {
@@ -329,7 +412,5 @@ bool shrink_image(t_load_image& image, const t_save_image& settings)
             free_image_block(*result);
         result = rows;
     }
-    fill_bitmap_header(target.width, target.height, 24, result->header);
-    replace_image(image, *result);
-    return true;
+    return finish(image, target, *result);
 }

@@ -29,39 +29,49 @@ struct t_sums {
 
 std::uint16_t high_half(std::uint16_t a, std::uint16_t b) { return static_cast<std::uint16_t>((std::uint32_t{a} * b) >> 16); }
 
+// The estimate or one more, by the remainder (below 2^15, so compared as
+// signed: 16-bit lanes have no unsigned comparison everywhere).
+std::uint8_t corrected(std::uint16_t sum, std::uint16_t estimate, std::uint16_t divisor)
+{
+    const auto rest = static_cast<std::int16_t>(sum - estimate * divisor);
+    return static_cast<std::uint8_t>(estimate + (rest >= static_cast<std::int16_t>(divisor) ? 1 : 0));
+}
+
 // Adds Count terms to the sums of every lane (or starts them); the finishing
 // pass writes the quotients.
 template <unsigned Count, bool Start, bool Finish>
-void exact_pass(const t_term* terms, const t_sums& sums, std::uint8_t* out, std::uint64_t lanes, const t_divider& divider)
+void exact_pass(const t_term* terms, std::uint64_t offset, const t_sums& sums, std::uint8_t* out, std::uint64_t lanes,
+                const t_divider& divider)
 {
     const std::uint8_t* in[Count];
     std::uint16_t weight[Count];
     for (unsigned c = 0; c < Count; ++c) {
-        in[c] = terms[c].in;
+        in[c] = terms[c].in + offset;
         weight[c] = terms[c].weight;
     }
-    const t_narrow_divider narrow = divider.narrow();
+    const auto divisor = static_cast<std::uint16_t>(divider.divisor());
+    const std::uint16_t reciprocal = divider.reciprocal_16();
     std::uint16_t* const low = sums.low;
     for (std::uint64_t i = 0; i < lanes; ++i) {
         std::uint16_t sum = Start ? 0 : low[i];
         for (unsigned c = 0; c < Count; ++c)
             sum = static_cast<std::uint16_t>(sum + weight[c] * in[c][i]);
         if constexpr (Finish)
-            out[i] = static_cast<std::uint8_t>(narrow.divide(sum));
+            out[i] = corrected(sum, high_half(sum, reciprocal), divisor);
         else
             low[i] = sum;
     }
 }
 
 template <unsigned Count, bool Start, bool Finish>
-void estimated_pass(const t_term* terms, const t_sums& sums, std::uint8_t* out, std::uint64_t lanes,
-                    const t_divider& divider)
+void estimated_pass(const t_term* terms, std::uint64_t offset, const t_sums& sums, std::uint8_t* out,
+                    std::uint64_t lanes, const t_divider& divider)
 {
     const std::uint8_t* in[Count];
     std::uint16_t weight[Count];
     std::uint16_t fraction[Count];
     for (unsigned c = 0; c < Count; ++c) {
-        in[c] = terms[c].in;
+        in[c] = terms[c].in + offset;
         weight[c] = terms[c].weight;
         fraction[c] = terms[c].fraction;
     }
@@ -77,10 +87,7 @@ void estimated_pass(const t_term* terms, const t_sums& sums, std::uint8_t* out, 
             guess = static_cast<std::uint16_t>(guess + high_half(static_cast<std::uint16_t>(byte << 8), fraction[c]));
         }
         if constexpr (Finish) {
-            auto quotient = static_cast<std::uint16_t>(guess >> 8);
-            const auto rest = static_cast<std::uint16_t>(sum - quotient * divisor);
-            quotient = static_cast<std::uint16_t>(quotient + (rest >= divisor ? 1 : 0));
-            out[i] = static_cast<std::uint8_t>(quotient);
+            out[i] = corrected(sum, static_cast<std::uint16_t>(guess >> 8), divisor);
         } else {
             low[i] = sum;
             estimate[i] = guess;
@@ -88,7 +95,7 @@ void estimated_pass(const t_term* terms, const t_sums& sums, std::uint8_t* out, 
     }
 }
 
-using t_pass = void (*)(const t_term*, const t_sums&, std::uint8_t*, std::uint64_t, const t_divider&);
+using t_pass = void (*)(const t_term*, std::uint64_t, const t_sums&, std::uint8_t*, std::uint64_t, const t_divider&);
 
 // The passes by kind, whether they start and finish, and term count − 1.
 template <bool Estimated, bool Start, bool Finish>
@@ -107,14 +114,14 @@ t_pass pass_for(unsigned count, bool start, bool finish)
     return finish ? passes<Estimated, false, true>[count - 1] : passes<Estimated, false, false>[count - 1];
 }
 
-// One output over a run of lanes, terms_per_pass terms at a time.
+// One output over the lanes from offset on, terms_per_pass terms at a time.
 template <bool Estimated>
-void apply_terms(const t_term* terms, unsigned count, const t_sums& sums, std::uint8_t* out, std::uint64_t lanes,
-                 const t_divider& divider)
+void apply_terms(const t_term* terms, unsigned count, std::uint64_t offset, const t_sums& sums, std::uint8_t* out,
+                 std::uint64_t lanes, const t_divider& divider)
 {
     for (unsigned done = 0; done < count;) {
         const unsigned now = std::min(count - done, terms_per_pass);
-        pass_for<Estimated>(now, done == 0, done + now == count)(terms + done, sums, out, lanes, divider);
+        pass_for<Estimated>(now, done == 0, done + now == count)(terms + done, offset, sums, out, lanes, divider);
         done += now;
     }
 }
@@ -153,31 +160,30 @@ t_lane_sums lane_sums_for(std::uint64_t largest_divisor, std::uint64_t most_taps
 {
     if (255 * largest_divisor < (1u << 16) && most_taps <= most_terms)
         return t_lane_sums::exact;
-    if (largest_divisor <= (1u << 15) && most_taps <= most_estimated_terms && largest_weight < largest_divisor)
+    if (largest_divisor <= (1u << 14) && most_taps <= most_estimated_terms && largest_weight < largest_divisor)
         return t_lane_sums::estimated;
     return t_lane_sums::none;
 }
 
 template <class Taps>
 void shrink_lanes(const std::uint8_t* in, std::uint64_t in_step, std::uint8_t* out, std::uint64_t out_step,
-                  std::uint64_t lanes, std::uint64_t new_length, Taps& taps, t_lane_sums sums)
+                  std::uint64_t lanes, std::uint64_t outputs, Taps& taps, t_lane_sums sums)
 {
     const bool estimated = sums == t_lane_sums::estimated;
     std::uint16_t low[chunk_lanes];
     std::uint16_t estimate[chunk_lanes];
     const t_sums running{low, estimate};
     t_term terms[most_terms];
-    for (std::uint64_t chunk = 0; chunk < lanes; chunk += chunk_lanes) {
-        const std::uint64_t count = std::min(chunk_lanes, lanes - chunk);
-        taps.restart();
-        for (std::uint64_t k = 0; k < new_length; ++k) {
-            const t_shrink_tap tap = taps.next();
-            const unsigned term_count = terms_of(tap, in + chunk, in_step, estimated, terms);
+    for (std::uint64_t k = 0; k < outputs; ++k) {
+        const t_shrink_tap tap = taps.next();
+        const unsigned term_count = terms_of(tap, in, in_step, estimated, terms);
+        for (std::uint64_t chunk = 0; chunk < lanes; chunk += chunk_lanes) {
+            const std::uint64_t count = std::min(chunk_lanes, lanes - chunk);
             std::uint8_t* target = out + out_step * k + chunk;
             if (estimated)
-                apply_terms<true>(terms, term_count, running, target, count, *tap.divider);
+                apply_terms<true>(terms, term_count, chunk, running, target, count, *tap.divider);
             else
-                apply_terms<false>(terms, term_count, running, target, count, *tap.divider);
+                apply_terms<false>(terms, term_count, chunk, running, target, count, *tap.divider);
         }
     }
 }

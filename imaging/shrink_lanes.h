@@ -10,18 +10,20 @@
 #include <cstdint>
 
 // How the sums of a line's outputs are kept in 16 bits:
-// - exact: 255 × divisor < 2^16, so the sums themselves;
+// - exact: 255 × divisor < 2^16, so the sums themselves; sum × ⌊2^16 /
+//   divisor⌋ / 2^16 falls short of the quotient by less than 1.
 // - estimated: the sum modulo 2^16 beside an estimate of the quotient from
-//   16-bit fractions weight × 2^16 / divisor, which falls short by less than
-//   taps × (1/256 + 255/2^16) < 1, so it is the quotient or one less, and
-//   the remainder, below 2 × divisor ≤ 2^16, tells which. Needs every weight
-//   below the divisor.
+//   16-bit fractions ⌊weight × 2^16 / divisor⌋, which falls short by less
+//   than taps × (1/256 + 255/2^16) < 1. Needs every weight below the divisor.
+// Either way the estimate is the quotient or one less, and the remainder
+// sum − estimate × divisor, below 2 × divisor ≤ 2^15, tells which.
 // - none: neither fits; the caller sums in 32 or 64 bits.
 enum class t_lane_sums { none, exact, estimated };
 
 t_lane_sums lane_sums_for(std::uint64_t largest_divisor, std::uint64_t most_taps, std::uint64_t largest_weight);
 
-// sums is not none.
+// The next `outputs` outputs of taps (the caller restarts it for each
+// line); sums is not none.
 template <class Taps>
 void shrink_lanes(const std::uint8_t* in, std::uint64_t in_step, std::uint8_t* out, std::uint64_t out_step,
-                  std::uint64_t lanes, std::uint64_t new_length, Taps& taps, t_lane_sums sums);
+                  std::uint64_t lanes, std::uint64_t outputs, Taps& taps, t_lane_sums sums);
