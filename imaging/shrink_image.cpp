@@ -177,7 +177,8 @@ void shrink_columns_by(const std::uint8_t* in, std::uint8_t* out, std::uint64_t 
 // byte j of every row of the block lies together (lane_rows bytes), which
 // makes pixel x a run of 3 × lane_rows bytes; the block is shrunk like
 // columns and turned back.
-constexpr std::uint64_t lane_rows = 32;
+constexpr std::uint64_t lane_rows = plan_lanes / 3;
+static_assert(lane_rows % 16 == 0);
 
 // Rows up to this width are turned; the two turned blocks then stay within
 // a few megabytes.
@@ -229,21 +230,18 @@ void turn_block_back(const std::uint8_t* turned, std::uint64_t bytes, std::uint8
         }
 }
 
-template <class Taps>
 void shrink_turned_rows(const std::uint8_t* in, std::uint64_t in_stride, std::uint8_t* out, std::uint64_t out_stride,
-                        std::uint64_t rows, std::uint64_t old_width, std::uint64_t new_width, Taps& taps,
-                        t_lane_sums sums, std::uint8_t* turned_in, std::uint8_t* turned_out)
+                        std::uint64_t rows, std::uint64_t old_width, std::uint64_t new_width, const t_lane_plan& plan,
+                        std::uint8_t* turned_in, std::uint8_t* turned_out)
 {
     const std::uint8_t* block_rows[lane_rows];
-    constexpr std::uint64_t pixel_step = 3 * lane_rows;
     for (std::uint64_t first = 0; first < rows; first += lane_rows) {
         const std::uint64_t count = std::min(lane_rows, rows - first);
         // A short last block repeats its last row; those lanes are dropped.
         for (std::uint64_t r = 0; r < lane_rows; ++r)
             block_rows[r] = in + in_stride * (first + std::min(r, count - 1));
         turn_block(block_rows, 3 * old_width, turned_in);
-        taps.restart();
-        shrink_lanes(turned_in, pixel_step, turned_out, pixel_step, pixel_step, new_width, taps, sums);
+        plan.shrink(turned_in, turned_out, plan_lanes);
         turn_block_back(turned_out, 3 * new_width, out + out_stride * first, out_stride, count);
     }
 }
@@ -256,10 +254,13 @@ void shrink_rows_by(const std::uint8_t* in, std::uint64_t in_stride, std::uint8_
     const t_lane_sums sums = lane_sums_of(taps);
     if (sums != t_lane_sums::none && old_width <= widest_turned_row) {
         // Without room to turn the rows they are summed one by one.
+        t_lane_plan plan;
         const std::uint64_t in_bytes = turned_bytes(old_width);
-        auto* turned = static_cast<std::uint8_t*>(platform::page_alloc(in_bytes + turned_bytes(new_width)));
+        auto* turned = plan.make(taps, old_width, new_width, plan_lanes, sums)
+                           ? static_cast<std::uint8_t*>(platform::page_alloc(in_bytes + turned_bytes(new_width)))
+                           : nullptr;
         if (turned) {
-            shrink_turned_rows(in, in_stride, out, out_stride, rows, old_width, new_width, taps, sums, turned,
+            shrink_turned_rows(in, in_stride, out, out_stride, rows, old_width, new_width, plan, turned,
                                turned + in_bytes);
             platform::page_free(turned);
             return;
@@ -292,6 +293,9 @@ public:
     // False when there is no room for the blocks between the passes.
     bool shrink(const std::uint8_t* in, std::uint64_t in_stride, std::uint8_t* out, std::uint64_t out_stride)
     {
+        t_lane_plan plan;
+        if (!plan.make(rows_, old_width_, new_width_, plan_lanes, row_sums_))
+            return false;
         const std::uint64_t block_bytes = lane_rows * in_stride;
         const std::uint64_t turned_in_bytes = turned_bytes(old_width_);
         auto* block = static_cast<std::uint8_t*>(
@@ -303,7 +307,7 @@ public:
             const std::uint64_t count = std::min(lane_rows, new_height_ - first);
             shrink_lanes(in, in_stride, block, in_stride, 3 * old_width_, count, columns_, column_sums_);
             shrink_turned_rows(block, in_stride, out + out_stride * first, out_stride, count, old_width_, new_width_,
-                               rows_, row_sums_, turned_in, turned_in + turned_in_bytes);
+                               plan, turned_in, turned_in + turned_in_bytes);
         }
         platform::page_free(block);
         return true;

@@ -1,5 +1,7 @@
 #include "imaging/shrink_lanes.h"
 
+#include "platform/page_alloc.h"
+
 #include <algorithm>
 
 namespace {
@@ -16,15 +18,14 @@ constexpr std::uint64_t most_estimated_terms = 64;
 // Terms added in one pass over the lanes.
 constexpr unsigned terms_per_pass = 4;
 
-struct t_term {
-    const std::uint8_t* in = nullptr;
-    std::uint16_t weight = 0;
-    std::uint16_t fraction = 0;  // ⌊weight × 2^16 / divisor⌋, for estimated sums
-};
-
 struct t_sums {
     std::uint16_t* low;       // the sums (modulo 2^16 when estimated)
     std::uint16_t* estimate;  // Σ ⌊byte × 256 × fraction / 2^16⌋, when estimated
+};
+
+struct t_quotient {
+    std::uint16_t divisor;
+    std::uint16_t reciprocal;
 };
 
 std::uint16_t high_half(std::uint16_t a, std::uint16_t b) { return static_cast<std::uint16_t>((std::uint32_t{a} * b) >> 16); }
@@ -38,47 +39,46 @@ std::uint8_t corrected(std::uint16_t sum, std::uint16_t estimate, std::uint16_t 
 }
 
 // Adds Count terms to the sums of every lane (or starts them); the finishing
-// pass writes the quotients.
-template <unsigned Count, bool Start, bool Finish>
-void exact_pass(const t_term* terms, std::uint64_t offset, const t_sums& sums, std::uint8_t* out, std::uint64_t lanes,
-                const t_divider& divider)
+// pass writes the quotients. Lanes is the lane count when fixed, else 0.
+template <unsigned Count, bool Start, bool Finish, std::uint64_t Lanes>
+void exact_pass(const std::uint8_t* base, const t_lane_term* terms, const t_sums& sums, std::uint8_t* __restrict out,
+                std::uint64_t lanes, t_quotient quotient)
 {
     const std::uint8_t* in[Count];
     std::uint16_t weight[Count];
     for (unsigned c = 0; c < Count; ++c) {
-        in[c] = terms[c].in + offset;
+        in[c] = base + terms[c].offset;
         weight[c] = terms[c].weight;
     }
-    const auto divisor = static_cast<std::uint16_t>(divider.divisor());
-    const std::uint16_t reciprocal = divider.reciprocal_16();
-    std::uint16_t* const low = sums.low;
-    for (std::uint64_t i = 0; i < lanes; ++i) {
+    std::uint16_t* __restrict const low = sums.low;
+    const std::uint64_t count = Lanes != 0 ? Lanes : lanes;
+    for (std::uint64_t i = 0; i < count; ++i) {
         std::uint16_t sum = Start ? 0 : low[i];
         for (unsigned c = 0; c < Count; ++c)
             sum = static_cast<std::uint16_t>(sum + weight[c] * in[c][i]);
         if constexpr (Finish)
-            out[i] = corrected(sum, high_half(sum, reciprocal), divisor);
+            out[i] = corrected(sum, high_half(sum, quotient.reciprocal), quotient.divisor);
         else
             low[i] = sum;
     }
 }
 
-template <unsigned Count, bool Start, bool Finish>
-void estimated_pass(const t_term* terms, std::uint64_t offset, const t_sums& sums, std::uint8_t* out,
-                    std::uint64_t lanes, const t_divider& divider)
+template <unsigned Count, bool Start, bool Finish, std::uint64_t Lanes>
+void estimated_pass(const std::uint8_t* base, const t_lane_term* terms, const t_sums& sums,
+                    std::uint8_t* __restrict out, std::uint64_t lanes, t_quotient quotient)
 {
     const std::uint8_t* in[Count];
     std::uint16_t weight[Count];
     std::uint16_t fraction[Count];
     for (unsigned c = 0; c < Count; ++c) {
-        in[c] = terms[c].in + offset;
+        in[c] = base + terms[c].offset;
         weight[c] = terms[c].weight;
         fraction[c] = terms[c].fraction;
     }
-    const auto divisor = static_cast<std::uint16_t>(divider.divisor());
-    std::uint16_t* const low = sums.low;
-    std::uint16_t* const estimate = sums.estimate;
-    for (std::uint64_t i = 0; i < lanes; ++i) {
+    std::uint16_t* __restrict const low = sums.low;
+    std::uint16_t* __restrict const estimate = sums.estimate;
+    const std::uint64_t count = Lanes != 0 ? Lanes : lanes;
+    for (std::uint64_t i = 0; i < count; ++i) {
         std::uint16_t sum = Start ? 0 : low[i];
         std::uint16_t guess = Start ? 0 : estimate[i];
         for (unsigned c = 0; c < Count; ++c) {
@@ -87,7 +87,7 @@ void estimated_pass(const t_term* terms, std::uint64_t offset, const t_sums& sum
             guess = static_cast<std::uint16_t>(guess + high_half(static_cast<std::uint16_t>(byte << 8), fraction[c]));
         }
         if constexpr (Finish) {
-            out[i] = corrected(sum, static_cast<std::uint16_t>(guess >> 8), divisor);
+            out[i] = corrected(sum, static_cast<std::uint16_t>(guess >> 8), quotient.divisor);
         } else {
             low[i] = sum;
             estimate[i] = guess;
@@ -95,62 +95,66 @@ void estimated_pass(const t_term* terms, std::uint64_t offset, const t_sums& sum
     }
 }
 
-using t_pass = void (*)(const t_term*, std::uint64_t, const t_sums&, std::uint8_t*, std::uint64_t, const t_divider&);
+using t_pass = void (*)(const std::uint8_t*, const t_lane_term*, const t_sums&, std::uint8_t*, std::uint64_t,
+                        t_quotient);
 
-// The passes by kind, whether they start and finish, and term count − 1.
-template <bool Estimated, bool Start, bool Finish>
+// The passes by kind, whether they start and finish, fixed lanes, and term
+// count − 1.
+template <bool Estimated, bool Start, bool Finish, std::uint64_t Lanes>
 constexpr t_pass passes[terms_per_pass] = {
-    Estimated ? estimated_pass<1, Start, Finish> : exact_pass<1, Start, Finish>,
-    Estimated ? estimated_pass<2, Start, Finish> : exact_pass<2, Start, Finish>,
-    Estimated ? estimated_pass<3, Start, Finish> : exact_pass<3, Start, Finish>,
-    Estimated ? estimated_pass<4, Start, Finish> : exact_pass<4, Start, Finish>,
+    Estimated ? estimated_pass<1, Start, Finish, Lanes> : exact_pass<1, Start, Finish, Lanes>,
+    Estimated ? estimated_pass<2, Start, Finish, Lanes> : exact_pass<2, Start, Finish, Lanes>,
+    Estimated ? estimated_pass<3, Start, Finish, Lanes> : exact_pass<3, Start, Finish, Lanes>,
+    Estimated ? estimated_pass<4, Start, Finish, Lanes> : exact_pass<4, Start, Finish, Lanes>,
 };
 
-template <bool Estimated>
+template <bool Estimated, std::uint64_t Lanes>
 t_pass pass_for(unsigned count, bool start, bool finish)
 {
     if (start)
-        return finish ? passes<Estimated, true, true>[count - 1] : passes<Estimated, true, false>[count - 1];
-    return finish ? passes<Estimated, false, true>[count - 1] : passes<Estimated, false, false>[count - 1];
+        return finish ? passes<Estimated, true, true, Lanes>[count - 1] : passes<Estimated, true, false, Lanes>[count - 1];
+    return finish ? passes<Estimated, false, true, Lanes>[count - 1] : passes<Estimated, false, false, Lanes>[count - 1];
 }
 
-// One output over the lanes from offset on, terms_per_pass terms at a time.
-template <bool Estimated>
-void apply_terms(const t_term* terms, unsigned count, std::uint64_t offset, const t_sums& sums, std::uint8_t* out,
-                 std::uint64_t lanes, const t_divider& divider)
+// One output over the lanes at base, terms_per_pass terms at a time.
+template <bool Estimated, std::uint64_t Lanes>
+void apply_terms(const std::uint8_t* base, const t_lane_term* terms, unsigned count, const t_sums& sums,
+                 std::uint8_t* out, std::uint64_t lanes, t_quotient quotient)
 {
     for (unsigned done = 0; done < count;) {
         const unsigned now = std::min(count - done, terms_per_pass);
-        pass_for<Estimated>(now, done == 0, done + now == count)(terms + done, offset, sums, out, lanes, divider);
+        pass_for<Estimated, Lanes>(now, done == 0, done + now == count)(base, terms + done, sums, out, lanes, quotient);
         done += now;
     }
 }
 
-// The tap's pixels as terms, at lane offset `in` of position 0.
-unsigned terms_of(const t_shrink_tap& tap, const std::uint8_t* in, std::uint64_t in_step, bool estimated,
-                  t_term* terms)
+t_quotient quotient_of(const t_divider& divider)
 {
-    auto term = [&](std::uint64_t weight) {
-        t_term t;
+    return {static_cast<std::uint16_t>(divider.divisor()), divider.reciprocal_16()};
+}
+
+// The tap's pixels as terms; returns their count.
+unsigned terms_of(const t_shrink_tap& tap, std::uint64_t in_step, bool estimated, t_lane_term* terms)
+{
+    auto term = [&](std::uint64_t weight, std::uint64_t position) {
+        t_lane_term t;
+        t.offset = in_step * position;
         t.weight = static_cast<std::uint16_t>(weight);
         if (estimated)
             t.fraction = static_cast<std::uint16_t>(tap.divider->divide(static_cast<std::uint32_t>(weight << 16)));
         return t;
     };
     unsigned count = 0;
-    const std::uint8_t* position = in + in_step * tap.first;
-    terms[count] = term(tap.first_weight);
-    terms[count++].in = position;
-    const t_term middle = term(tap.middle_weight);
-    for (std::uint64_t m = 0; m < tap.middle_count; ++m) {
-        position += in_step;
-        terms[count] = middle;
-        terms[count++].in = position;
+    terms[count++] = term(tap.first_weight, tap.first);
+    if (tap.middle_count != 0) {
+        const t_lane_term middle = term(tap.middle_weight, tap.first + 1);
+        for (std::uint64_t m = 0; m < tap.middle_count; ++m) {
+            terms[count] = middle;
+            terms[count++].offset = in_step * (tap.first + 1 + m);
+        }
     }
-    if (tap.last_weight != 0) {
-        terms[count] = term(tap.last_weight);
-        terms[count++].in = position + in_step;
-    }
+    if (tap.last_weight != 0)
+        terms[count++] = term(tap.last_weight, tap.first + 1 + tap.middle_count);
     return count;
 }
 
@@ -173,17 +177,18 @@ void shrink_lanes(const std::uint8_t* in, std::uint64_t in_step, std::uint8_t* o
     std::uint16_t low[chunk_lanes];
     std::uint16_t estimate[chunk_lanes];
     const t_sums running{low, estimate};
-    t_term terms[most_terms];
+    t_lane_term terms[most_terms];
     for (std::uint64_t k = 0; k < outputs; ++k) {
         const t_shrink_tap tap = taps.next();
-        const unsigned term_count = terms_of(tap, in, in_step, estimated, terms);
+        const unsigned count = terms_of(tap, in_step, estimated, terms);
+        const t_quotient quotient = quotient_of(*tap.divider);
         for (std::uint64_t chunk = 0; chunk < lanes; chunk += chunk_lanes) {
-            const std::uint64_t count = std::min(chunk_lanes, lanes - chunk);
+            const std::uint64_t run = std::min(chunk_lanes, lanes - chunk);
             std::uint8_t* target = out + out_step * k + chunk;
             if (estimated)
-                apply_terms<true>(terms, term_count, chunk, running, target, count, *tap.divider);
+                apply_terms<true, 0>(in + chunk, terms, count, running, target, run, quotient);
             else
-                apply_terms<false>(terms, term_count, chunk, running, target, count, *tap.divider);
+                apply_terms<false, 0>(in + chunk, terms, count, running, target, run, quotient);
         }
     }
 }
@@ -192,3 +197,53 @@ template void shrink_lanes<t_exact_taps>(const std::uint8_t*, std::uint64_t, std
                                          std::uint64_t, std::uint64_t, t_exact_taps&, t_lane_sums);
 template void shrink_lanes<t_quick_taps>(const std::uint8_t*, std::uint64_t, std::uint8_t*, std::uint64_t,
                                          std::uint64_t, std::uint64_t, t_quick_taps&, t_lane_sums);
+
+t_lane_plan::~t_lane_plan() { platform::page_free(block_); }
+
+template <class Taps>
+bool t_lane_plan::make(Taps& taps, std::uint64_t old_length, std::uint64_t new_length, std::uint64_t in_step,
+                       t_lane_sums sums)
+{
+    // Each source pixel is the first or a middle term of one output, and
+    // each output has at most one last term.
+    const std::uint64_t most = old_length + new_length;
+    const std::uint64_t term_bytes = most * sizeof(t_lane_term);
+    block_ = platform::page_alloc(term_bytes + new_length * sizeof(t_lane_output));
+    if (!block_)
+        return false;
+    terms_ = static_cast<t_lane_term*>(block_);
+    outputs_ = reinterpret_cast<t_lane_output*>(static_cast<std::uint8_t*>(block_) + term_bytes);
+    new_length_ = new_length;
+    estimated_ = sums == t_lane_sums::estimated;
+    taps.restart();
+    std::uint64_t used = 0;
+    for (std::uint64_t k = 0; k < new_length; ++k) {
+        const t_shrink_tap tap = taps.next();
+        const t_quotient quotient = quotient_of(*tap.divider);
+        const unsigned count = terms_of(tap, in_step, estimated_, terms_ + used);
+        outputs_[k] = {static_cast<std::uint32_t>(used), static_cast<std::uint16_t>(count), quotient.divisor,
+                       quotient.reciprocal};
+        used += count;
+    }
+    return true;
+}
+
+template bool t_lane_plan::make<t_exact_taps>(t_exact_taps&, std::uint64_t, std::uint64_t, std::uint64_t, t_lane_sums);
+template bool t_lane_plan::make<t_quick_taps>(t_quick_taps&, std::uint64_t, std::uint64_t, std::uint64_t, t_lane_sums);
+
+void t_lane_plan::shrink(const std::uint8_t* in, std::uint8_t* out, std::uint64_t out_step) const
+{
+    std::uint16_t low[plan_lanes];
+    std::uint16_t estimate[plan_lanes];
+    const t_sums running{low, estimate};
+    for (std::uint64_t k = 0; k < new_length_; ++k) {
+        const t_lane_output& output = outputs_[k];
+        const t_lane_term* terms = terms_ + output.first_term;
+        const t_quotient quotient{output.divisor, output.reciprocal};
+        std::uint8_t* target = out + out_step * k;
+        if (estimated_)
+            apply_terms<true, plan_lanes>(in, terms, output.terms, running, target, plan_lanes, quotient);
+        else
+            apply_terms<false, plan_lanes>(in, terms, output.terms, running, target, plan_lanes, quotient);
+    }
+}

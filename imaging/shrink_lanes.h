@@ -27,3 +27,42 @@ t_lane_sums lane_sums_for(std::uint64_t largest_divisor, std::uint64_t most_taps
 template <class Taps>
 void shrink_lanes(const std::uint8_t* in, std::uint64_t in_step, std::uint8_t* out, std::uint64_t out_step,
                   std::uint64_t lanes, std::uint64_t outputs, Taps& taps, t_lane_sums sums);
+
+// Lanes of every block a plan shrinks: 32 rows side by side, 3 bytes a pixel.
+constexpr std::uint64_t plan_lanes = 96;
+
+struct t_lane_term {
+    std::uint64_t offset = 0;  // in_step × position
+    std::uint16_t weight = 0;
+    std::uint16_t fraction = 0;  // ⌊weight × 2^16 / divisor⌋, for estimated sums
+};
+
+struct t_lane_output {
+    std::uint32_t first_term = 0;
+    std::uint16_t terms = 0;
+    std::uint16_t divisor = 0;
+    std::uint16_t reciprocal = 0;  // ⌊2^16 / divisor⌋
+};
+
+// A whole line's taps turned into terms once, for shrinking many blocks of
+// plan_lanes lanes the same way.
+class t_lane_plan {
+public:
+    t_lane_plan() = default;
+    ~t_lane_plan();
+    t_lane_plan(const t_lane_plan&) = delete;
+    t_lane_plan& operator=(const t_lane_plan&) = delete;
+
+    // False when there is no memory for the plan. sums is not none.
+    template <class Taps>
+    bool make(Taps& taps, std::uint64_t old_length, std::uint64_t new_length, std::uint64_t in_step, t_lane_sums sums);
+
+    void shrink(const std::uint8_t* in, std::uint8_t* out, std::uint64_t out_step) const;
+
+private:
+    void* block_ = nullptr;
+    t_lane_term* terms_ = nullptr;
+    t_lane_output* outputs_ = nullptr;
+    std::uint64_t new_length_ = 0;
+    bool estimated_ = false;
+};
