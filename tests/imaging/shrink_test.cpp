@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <string>
@@ -284,6 +285,56 @@ TEST(Shrink, MatchesTheDefinitionsWhereTheSidesShareNoDivisor)
             ASSERT_TRUE(shrink_image(owned.image, settings));
             ASSERT_EQ(block_bytes(owned.image), expected);
         }
+}
+
+TEST(Shrink, MatchesTheDefinitionsOnEverySummingPath)
+{
+    // Sums are kept in 16 bits when 255 × divisor fits (exact) or, up to 64
+    // taps, as the sum modulo 2^16 beside an estimate of the quotient;
+    // otherwise in 32 bits. Rows are shrunk 32 at a time, turned in blocks
+    // of 16 bytes, and wider than 65536 pixels one by one; columns 2048
+    // bytes at a time. Saturated pictures give the largest sums.
+    struct Case {
+        std::int32_t width, height, size;
+        bool by_height;
+        const char* path;
+    };
+    const Case cases[] = {
+        {300, 200, 299, false, "columns exact, rows estimated (d 300), short last block of rows"},
+        {997, 40, 16, false, "rows estimated with 64 taps"},
+        {40, 997, 16, true, "columns estimated with 64 taps"},
+        {995, 30, 15, false, "rows exact with 68 taps (d 199)"},
+        {2570, 3, 10, false, "rows exact at d 257; quick beyond 16 bits"},
+        {2580, 3, 10, false, "rows beyond 16 bits (d 258, 260 taps)"},
+        {997, 3, 15, false, "rows beyond 16 bits (d 997, 68 taps)"},
+        {700, 40, 39, true, "columns in two runs of lanes, rows estimated"},
+        {100, 66, 50, false, "33 rows: one block and one row"},
+        {100, 64, 50, false, "32 rows: one whole block"},
+        {66000, 2, 33000, false, "rows too wide to turn"},
+        {17, 5, 5, false, "rows of 51 bytes (a tail of 3) to 15 (no whole group)"},
+    };
+    std::mt19937 random(20240503);
+    std::uniform_int_distribution<unsigned> any(0, 0xFFFFFF);
+    std::uniform_int_distribution<unsigned> high(240, 255);
+    const std::pair<const char*, std::function<unsigned()>> fills[] = {
+        {"random", [&] { return any(random); }},
+        {"white", [] { return 0xFFFFFFu; }},
+        {"bright", [&] { return high(random) | high(random) << 8 | high(random) << 16; }},
+    };
+    for (const auto& c : cases)
+        for (const auto& [fill_name, fill] : fills)
+            for (bool quick : {false, true}) {
+                SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " +
+                             std::to_string(c.size) + " " + fill_name + (quick ? " quick: " : " exact: ") + c.path);
+                OwnedImage owned(c.width, c.height, 24);
+                for (std::int64_t row = 0; row < c.height; ++row)
+                    for (std::int64_t x = 0; x < c.width; ++x)
+                        set_pixel(owned.image, x, row, fill());
+                const auto settings = settings_for(c.size, c.by_height, quick);
+                const auto expected = shrink_by_definition(owned.image, settings);
+                ASSERT_TRUE(shrink_image(owned.image, settings));
+                ASSERT_EQ(block_bytes(owned.image), expected);
+            }
 }
 
 }  // namespace
