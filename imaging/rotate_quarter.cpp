@@ -85,7 +85,7 @@ void turn_strip_4(const t_turn& turn, std::uint64_t first_byte, std::uint64_t st
 
 // Source rows per tile: the destination pixels a tile writes to each of its
 // destination rows.
-constexpr std::uint64_t tile_pixels = 16;
+constexpr std::uint64_t tile_pixels = 32;
 
 std::uint64_t load_8(const std::uint8_t* in)
 {
