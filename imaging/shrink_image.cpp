@@ -166,7 +166,7 @@ void shrink_columns_by(const std::uint8_t* in, std::uint8_t* out, std::uint64_t 
     Taps taps(old_height, new_height);
     const t_lane_sums sums = lane_sums_of(taps);
     if (sums != t_lane_sums::none)
-        shrink_lanes(in, stride, out, stride, 3 * width, new_height, taps, sums);  // taps start fresh
+        shrink_lanes(in, stride, out, stride, 3 * width, new_height, taps, sums);
     else if (sums_fit_32_bits(old_height))
         shrink_columns<std::uint32_t>(in, out, stride, 3 * width, new_height, taps);
     else
