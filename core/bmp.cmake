@@ -1,3 +1,5 @@
 set(KELVANE_BMP_SOURCES
-  core/bmp_pending.cpp
+  core/bitfields.cpp
+  core/bmp_load.cpp
+  core/bmp_save.cpp
 )

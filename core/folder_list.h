@@ -3,6 +3,8 @@
 
 #include "core/window_ui.h"
 
+#include <cstdint>
+#include <ctime>
 #include <string>
 
 struct t_session;

@@ -1,5 +1,16 @@
 include(core/bmp.cmake)
 set(KELVANE_CORE_SOURCES
   ${KELVANE_BMP_SOURCES}
+  core/control_rules.cpp
+  core/folder_history.cpp
+  core/folder_list.cpp
+  core/image_steps.cpp
   core/load_image.cpp
+  core/name_preview.cpp
+  core/naming.cpp
+  core/paths.cpp
+  core/run.cpp
+  core/settings.cpp
+  core/settings_keys.cpp
+  core/step_table.cpp
 )

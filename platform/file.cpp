@@ -1,5 +1,7 @@
 #include "platform/file.h"
 
+#include "platform/write_all.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,7 +25,9 @@ File::~File() { close(); }
 
 File File::open_read(const std::string& path)
 {
-    return File(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a FIFO among the images reads as empty instead of
+    // waiting for a writer; regular files ignore the flag.
+    return File(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 }
 
 File File::create(const std::string& path)
@@ -53,22 +57,7 @@ std::size_t File::read(void* buffer, std::size_t bytes)
 
 bool File::read_exact(void* buffer, std::size_t bytes) { return read(buffer, bytes) == bytes; }
 
-bool File::write(const void* buffer, std::size_t bytes)
-{
-    const auto* in = static_cast<const unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < bytes) {
-        if (fd_ < 0)
-            return false;
-        ssize_t put = ::write(fd_, in + done, bytes - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
+bool File::write(const void* buffer, std::size_t bytes) { return write_all(fd_, buffer, bytes); }
 
 bool File::seek(std::uint64_t offset)
 {

@@ -17,7 +17,8 @@ public:
     File& operator=(File&& other) noexcept;
     ~File();
 
-    // Read-only; not open on failure.
+    // Read-only; not open on failure. A FIFO opens at once and reads short
+    // rather than waiting for a writer.
     static File open_read(const std::string& path);
     // Write-only, created or emptied.
     static File create(const std::string& path);

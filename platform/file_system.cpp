@@ -1,1 +1,157 @@
 #include "platform/file_system.h"
+
+#include "platform/replacement_file.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace platform {
+
+path_type stat_path(const std::string& path)
+{
+    if (path == "/")
+        return path_type::folder;
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return path_type::none;
+    return S_ISDIR(info.st_mode) ? path_type::folder : path_type::file;
+}
+
+bool entry_exists(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && ::lstat(path.c_str(), &info) == 0;
+}
+
+bool delete_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool folder_writable(const std::string& folder)
+{
+    return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool make_folders(const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    // Each prefix that ends before a "/" is a parent; the whole text is the last.
+    for (std::size_t at = 1; at <= folder.size(); ++at) {
+        if (at < folder.size() && folder[at] != '/')
+            continue;
+        const std::string prefix = folder.substr(0, at);
+        if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+    }
+    return stat_path(folder) == path_type::folder;
+}
+
+namespace {
+
+bool copy_with_read_write(int from, int to)
+{
+    std::vector<unsigned char> buffer(1 << 16);
+    for (;;) {
+        ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        std::size_t done = 0;
+        while (done < static_cast<std::size_t>(got)) {
+            ssize_t put = ::write(to, buffer.data() + done, static_cast<std::size_t>(got) - done);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return false;
+            done += static_cast<std::size_t>(put);
+        }
+    }
+}
+
+// The kernel copies (and may share extents); file systems or kernels that
+// refuse leave both offsets where they were, and plain reads take over.
+bool copy_contents(int from, int to)
+{
+    for (;;) {
+        ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+        if (copied == 0)
+            return true;
+        if (copied > 0)
+            continue;
+        if (errno == EINTR)
+            continue;
+        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF ||
+            errno == EPERM)
+            return copy_with_read_write(from, to);
+        return false;
+    }
+}
+
+}  // namespace
+
+bool install_copy(const std::string& source, const std::string& destination)
+{
+    // Non-blocking: a FIFO must not stall the open before it is refused below.
+    int from = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (from < 0)
+        return false;
+    struct stat info {};
+    bool copied = false;
+    ReplacementFile replacement(destination);
+    if (::fstat(from, &info) == 0 && S_ISREG(info.st_mode) && replacement.is_open())
+        copied = copy_contents(from, replacement.descriptor());
+    ::close(from);
+    return copied && replacement.commit();
+}
+
+std::string temp_folder()
+{
+    std::string folder = "/tmp";
+    if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && stat_path(tmpdir) == path_type::folder)
+        folder = tmpdir;
+    if (folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+t_local_time local_time(std::time_t when)
+{
+    std::tm parts {};
+    if (!::localtime_r(&when, &parts))
+        return {1970, 1, 1, 0, 0, 0};
+    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec};
+}
+
+std::string executable_path()
+{
+    std::vector<char> buffer(256);
+    for (;;) {
+        ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0)
+            return {};
+        if (static_cast<std::size_t>(length) < buffer.size())
+            return std::string(buffer.data(), static_cast<std::size_t>(length));
+        if (buffer.size() >= (1u << 20))
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string config_home()
+{
+    // The XDG rule: a relative $XDG_CONFIG_HOME is invalid and ignored.
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
+        return xdg;
+    if (const char* home = std::getenv("HOME"); home && home[0] != '\0')
+        return std::string(home) + "/.config";
+    return {};
+}
+
+}  // namespace platform

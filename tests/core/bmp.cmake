@@ -1,1 +1,5 @@
-# BMP tests: kelvane_test(kelvane_bmp_tests ...)
+kelvane_test(kelvane_bmp_tests
+  core/bmp_fixture.cpp
+  core/bmp_load_test.cpp
+  core/bmp_save_test.cpp
+)

@@ -1,7 +1,8 @@
 #include "tests/support/recording_window.h"
 
+#include "core/folder_history.h"
+
 #include <algorithm>
-#include <strings.h>
 
 std::string RecordingWindow::folder_text(folder_box box)
 {
@@ -10,11 +11,7 @@ std::string RecordingWindow::folder_text(folder_box box)
 
 void RecordingWindow::push_history(folder_box box, const std::string& folder)
 {
-    auto& items = box == folder_box::input ? input_history : output_history;
-    std::erase_if(items, [&](const std::string& item) { return strcasecmp(item.c_str(), folder.c_str()) == 0; });
-    items.insert(items.begin(), folder);
-    if (items.size() > 8)
-        items.resize(8);
+    push_folder_history(box == folder_box::input ? input_history : output_history, folder);
     (box == folder_box::input ? input_folder_text : output_folder_text) = folder;
 }
 

@@ -1,0 +1,157 @@
+#include "batch/batch_window.h"
+
+#include "core/folder_history.h"
+
+#include "platform/terminal.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// A message box's text as terminal lines: its CR LF pairs become line ends
+// and the padding after the last number goes.
+std::string as_lines(std::string text)
+{
+    std::string lines;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text.compare(at, 2, "\r\n") == 0) {
+            ++at;
+            if (lines.empty() || lines.back() != '\n')
+                lines += '\n';
+        } else {
+            lines += text[at];
+        }
+    }
+    while (!lines.empty() && lines.back() == ' ')
+        lines.pop_back();
+    return lines + "\n";
+}
+
+}  // namespace
+
+std::string BatchWindow::folder_text(folder_box box) { return box == folder_box::input ? input_text : output_text; }
+
+void BatchWindow::push_history(folder_box box, const std::string& folder)
+{
+    push_folder_history(box == folder_box::input ? input_history : output_history, folder);
+}
+
+std::vector<std::string> BatchWindow::history(folder_box box)
+{
+    return box == folder_box::input ? input_history : output_history;
+}
+
+std::string BatchWindow::start_folder_text(folder_box box)
+{
+    return box == folder_box::input ? start_input_text : start_output_text;
+}
+
+void BatchWindow::list_clear()
+{
+    rows_.clear();
+    ticks_.clear();
+}
+
+std::size_t BatchWindow::list_insert_rows(std::size_t position, const std::vector<t_list_row>& rows)
+{
+    position = std::min(position, rows_.size());
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(position), rows.begin(), rows.end());
+    ticks_.insert(ticks_.begin() + static_cast<std::ptrdiff_t>(position), rows.size(), false);
+    return rows.size();
+}
+
+std::int32_t BatchWindow::list_count() { return static_cast<std::int32_t>(rows_.size()); }
+
+bool BatchWindow::list_item(std::int32_t row, std::string& name, bool& ticked)
+{
+    if (row < 0 || row >= list_count())
+        return false;
+    name = rows_[static_cast<std::size_t>(row)].name;
+    ticked = ticks_[static_cast<std::size_t>(row)];
+    return true;
+}
+
+void BatchWindow::set_item_ticked(std::int32_t row, bool ticked)
+{
+    if (row >= 0 && row < list_count())
+        ticks_[static_cast<std::size_t>(row)] = ticked;
+}
+
+void BatchWindow::set_all_ticked() { std::fill(ticks_.begin(), ticks_.end(), true); }
+
+void BatchWindow::message_box(const std::string& text, const std::string& caption, message_icon icon)
+{
+    if (icon == message_icon::information) {
+        // The end-of-run summary is the result of the run: standard output.
+        summary.shown = true;
+        summary.input_files = settings_.ticked_count;
+        summary.output_files = settings_.done_count - window_.failure_count;
+        std::fputs(as_lines(text).c_str(), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    error_shown = true;
+    std::fprintf(stderr, "%s: %s", caption.c_str(), as_lines(text).c_str());
+}
+
+void BatchWindow::progress_set_range(std::int32_t upper)
+{
+    progress_upper_ = upper;
+    progress_position_ = 0;
+    draw_progress();
+}
+
+void BatchWindow::progress_step()
+{
+    ++progress_position_;
+    draw_progress();
+}
+
+void BatchWindow::progress_reset()
+{
+    if (show_progress && progress_upper_ > 0)
+        std::fputs("\r\033[K", stderr);
+    progress_upper_ = 0;
+    progress_position_ = 0;
+}
+
+void BatchWindow::draw_progress() const
+{
+    if (!show_progress || progress_upper_ <= 0)
+        return;
+    const int width = 40;
+    int filled = static_cast<int>(static_cast<long long>(progress_position_) * width / progress_upper_);
+    std::fprintf(stderr, "\r[%s%s] %d/%d", std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                 std::string(static_cast<std::size_t>(width - filled), ' ').c_str(), progress_position_,
+                 progress_upper_);
+    std::fflush(stderr);
+}
+
+bool BatchWindow::pump_run_messages()
+{
+    if (platform::interrupt_requested())
+        stopped = true;
+    return stopped;
+}
+
+// The size box shows the stored size; it holds at most 4 characters.
+std::string BatchWindow::size_box_text() { return std::to_string(settings_.shrink_size).substr(0, 4); }
+
+void BatchWindow::naming_read(t_save_image& settings) { settings.name_base = name_base.substr(0, 260); }
+
+bool BatchWindow::name_check_insert(std::int32_t row, const std::string& input_name)
+{
+    if (row != static_cast<std::int32_t>(name_check.size()))
+        return false;
+    name_check.emplace_back(input_name, "");
+    return true;
+}
+
+bool BatchWindow::name_check_set_output(std::int32_t row, const std::string& output_name)
+{
+    if (row < 0 || row >= static_cast<std::int32_t>(name_check.size()))
+        return false;
+    name_check[static_cast<std::size_t>(row)].second = output_name;
+    return true;
+}

@@ -1,0 +1,75 @@
+// The window of the batch front end: the list and folder boxes live in
+// memory, messages go to the terminal, Ctrl-C is the abort key.
+#pragma once
+
+#include "core/active_window.h"
+#include "core/window_ui.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct t_run_summary {
+    bool shown = false;
+    std::int32_t input_files = 0;
+    std::int32_t output_files = 0;
+};
+
+class BatchWindow : public t_window_ui {
+public:
+    BatchWindow(const t_save_image& settings, const t_active_window& window) : settings_(settings), window_(window) {}
+
+    std::string input_text;
+    std::string output_text;
+    std::vector<std::string> input_history;
+    std::vector<std::string> output_history;
+    std::string start_input_text;
+    std::string start_output_text;
+    std::string name_base;
+    bool show_progress = false;
+
+    // What the run reported.
+    t_run_summary summary;
+    bool error_shown = false;
+    bool stopped = false;
+    std::vector<std::pair<std::string, std::string>> name_check;
+
+    const std::vector<t_list_row>& rows() const { return rows_; }
+
+    std::string folder_text(folder_box box) override;
+    void push_history(folder_box box, const std::string& folder) override;
+    std::vector<std::string> history(folder_box box) override;
+    std::string start_folder_text(folder_box box) override;
+    void list_clear() override;
+    std::size_t list_insert_rows(std::size_t position, const std::vector<t_list_row>& rows) override;
+    std::int32_t list_count() override;
+    bool list_item(std::int32_t row, std::string& name, bool& ticked) override;
+    void set_item_ticked(std::int32_t row, bool ticked) override;
+    void set_all_ticked() override;
+    void set_file_count_text(const std::string&) override {}
+    void preview_clear() override {}
+    void message_box(const std::string& text, const std::string& caption, message_icon icon) override;
+    void set_title(const std::string&) override {}
+    void set_busy_cursor(bool) override {}
+    void progress_set_range(std::int32_t upper) override;
+    void progress_step() override;
+    void progress_reset() override;
+    bool pump_run_messages() override;
+    std::string size_box_text() override;
+    void untick_shrink() override {}
+    void untick_comment() override {}
+    void naming_read(t_save_image& settings) override;
+    void name_check_clear() override { name_check.clear(); }
+    bool name_check_insert(std::int32_t row, const std::string& input_name) override;
+    bool name_check_set_output(std::int32_t row, const std::string& output_name) override;
+
+private:
+    void draw_progress() const;
+
+    const t_save_image& settings_;
+    const t_active_window& window_;
+    std::vector<t_list_row> rows_;
+    std::vector<bool> ticks_;
+    std::int32_t progress_upper_ = 0;
+    std::int32_t progress_position_ = 0;
+};

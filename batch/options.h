@@ -1,0 +1,24 @@
+// The command line of kelvane-batch.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct t_batch_options {
+    bool help = false;
+    bool list = false;
+    bool dry_run = false;
+    std::string settings_file;  // empty: the window program's file
+    std::vector<std::pair<std::string, std::string>> overrides;  // --set KEY=VALUE, in order
+    std::optional<std::string> name_base;
+    std::optional<std::string> comment;
+    std::string save_settings_file;
+    std::vector<std::string> folders;
+};
+
+// Nothing, with a reason in error, when the line is not usable.
+std::optional<t_batch_options> parse_batch_options(const std::vector<std::string>& arguments, std::string& error);
+
+extern const char* const batch_usage;

@@ -1,0 +1,28 @@
+#include "platform/terminal.h"
+
+#include <csignal>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void on_interrupt(int) { interrupted = 1; }
+
+}  // namespace
+
+bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+void catch_interrupt()
+{
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+bool interrupt_requested() { return interrupted != 0; }
+
+}  // namespace platform

@@ -1,0 +1,11 @@
+// The terminal and Ctrl-C, for the batch front end.
+#pragma once
+
+namespace platform {
+
+bool stderr_is_terminal();
+// From now on Ctrl-C (SIGINT) only raises a flag.
+void catch_interrupt();
+bool interrupt_requested();
+
+}  // namespace platform

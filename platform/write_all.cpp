@@ -1,0 +1,26 @@
+#include "platform/write_all.h"
+
+#include <cerrno>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace platform {
+
+bool write_all(int fd, const void* buffer, std::size_t bytes)
+{
+    const auto* in = static_cast<const unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < bytes) {
+        if (fd < 0)
+            return false;
+        ssize_t put = ::write(fd, in + done, bytes - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+}  // namespace platform

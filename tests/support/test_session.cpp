@@ -1,0 +1,8 @@
+#include "tests/support/test_session.h"
+
+#include "core/settings.h"
+
+// The defaults of a first start, as read from a missing settings file.
+TestSession::TestSession() { load_settings("/nonexistent/kelvane.ini", settings, window); }
+
+TestSession::~TestSession() { release_image(image); }
