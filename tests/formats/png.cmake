@@ -1,1 +1,4 @@
-# PNG tests: kelvane_test(kelvane_png_tests ...)
+kelvane_test(kelvane_png_tests
+  formats/png_test_files.cpp
+  formats/png_suite_test.cpp
+)
