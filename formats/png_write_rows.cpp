@@ -120,6 +120,7 @@ void unpack_source(t_png_writer& w)
     }
     platform::page_free(w.source_buffer);
     w.source_buffer = out;
+    w.source_unpacked = true;
     w.source = out;
     w.source_stride = stride;
 }
@@ -159,20 +160,14 @@ void assemble_row(const t_png_writer& w, std::uint8_t* out, std::uint32_t y, std
                   std::uint32_t step, std::uint32_t count, std::uint64_t row_bytes)
 {
     const std::uint8_t* in = w.source + (w.image_height - 1 - std::uint64_t{y}) * w.source_stride;
-    bool packed = w.mode == t_png_output_mode::palette_1 || w.mode == t_png_output_mode::palette_4;
-    if (step == 1 && w.mode != t_png_output_mode::rgb) {
-        std::memcpy(out, in, row_bytes);
-    } else if (w.mode == t_png_output_mode::rgb) {
+    if (w.mode == t_png_output_mode::rgb) {
         for (std::uint64_t k = 0; k < count; ++k) {
             const std::uint8_t* p = in + 3 * (start + k * step);
             out[3 * k] = p[2];
             out[3 * k + 1] = p[1];
             out[3 * k + 2] = p[0];
         }
-    } else if (!packed) {
-        for (std::uint64_t k = 0; k < count; ++k)
-            out[k] = in[start + k * step];
-    } else {
+    } else if (w.source_unpacked) {
         // One byte per pixel in, packed out: bits after the last pixel stay 0.
         std::memset(out, 0, row_bytes);
         std::uint32_t bits = w.bit_depth;
@@ -181,6 +176,11 @@ void assemble_row(const t_png_writer& w, std::uint8_t* out, std::uint32_t y, std
             unsigned shift = 8 - bits - static_cast<unsigned>(k % per_byte) * bits;
             out[k / per_byte] = static_cast<std::uint8_t>(out[k / per_byte] | in[start + k * step] << shift);
         }
+    } else if (step == 1) {
+        std::memcpy(out, in, row_bytes);
+    } else {
+        for (std::uint64_t k = 0; k < count; ++k)
+            out[k] = in[start + k * step];
     }
 }
 

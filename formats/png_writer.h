@@ -52,6 +52,7 @@ struct t_png_writer {
     std::uint8_t* source_buffer;
     const std::uint8_t* source;
     std::uint64_t source_stride;
+    bool source_unpacked;
     std::uint8_t reduced_palette[256 * 3];  // red, green, blue as PLTE holds them
     std::uint8_t palette_map[256];
 

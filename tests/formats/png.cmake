@@ -2,4 +2,5 @@ kelvane_test(kelvane_png_tests
   formats/png_test_files.cpp
   formats/png_read_test.cpp
   formats/png_suite_test.cpp
+  formats/png_write_test.cpp
 )
