@@ -1,5 +1,5 @@
-// The image-data run: one zlib stream inflated row by row into a two-row
-// window (current and prior), each row unfiltered and stored straight into
+// The image-data run: one zlib stream inflated into a window of rows (and
+// the prior row), each row unfiltered in place and stored straight into
 // the bitmap, or for interlaced 1- and 4-bit images into a byte-per-pixel
 // scratch that is packed at the end.
 #include "formats/png_reader.h"
@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 namespace {
 
@@ -98,38 +97,50 @@ void store_unpacked(t_png_reader& r, const std::uint8_t* data, std::uint64_t use
     }
 }
 
-bool finish_row(t_png_reader& r, std::uint64_t produced, const t_png_pass_size& pass,
-                const t_png_pass_origin& origin, std::uint32_t row)
+void finish_row(t_png_reader& r, std::uint8_t* row, const std::uint8_t* prior, std::uint64_t produced,
+                const t_png_pass_size& pass, const t_png_pass_origin& origin, std::uint32_t index)
 {
     if (produced < 2)
-        return false;
-    png_unfilter_row(r.current_row[0], r.current_row + 1, r.prior_row + 1, produced - 1, r.filter_distance);
-    r.store_row(r, r.current_row + 1, produced - 1, pass.width, origin, row);
-    return true;
+        return;
+    png_unfilter_row(row[0], row + 1, prior + 1, produced - 1, r.filter_distance);
+    r.store_row(r, row + 1, produced - 1, pass.width, origin, index);
 }
 
-// Inflates the rows of one pass (or of the whole image). False once the
-// stream has ended or failed.
+// Inflates the rows of one pass (or of the whole image), as many rows at a
+// time as the window holds, so that zlib's fast loop runs across row ends.
+// False once the stream has ended or failed.
 bool decode_pass(t_png_reader& r, z_stream& stream, const t_png_pass_size& pass, const t_png_pass_origin& origin)
 {
-    std::memset(r.prior_row, 0, pass.row_length);
-    for (std::uint32_t row = 0; row < pass.height; ++row) {
-        stream.next_out = r.current_row;
-        stream.avail_out = static_cast<uInt>(pass.row_length);
+    const std::uint64_t length = pass.row_length;
+    const std::uint64_t per_window = std::max<std::uint64_t>(1, r.window_bytes / length);
+    std::memset(r.prior_row, 0, length);
+    for (std::uint32_t row = 0; row < pass.height;) {
+        std::uint64_t rows = std::min<std::uint64_t>(per_window, pass.height - row);
+        stream.next_out = r.window;
+        stream.avail_out = static_cast<uInt>(rows * length);
         int result = inflate(&stream, Z_NO_FLUSH);
-        std::uint64_t produced = pass.row_length - stream.avail_out;
-        if (result == Z_STREAM_END) {
-            // An early end keeps what the stream held: a partial last row
-            // gives its complete pixels, the rest of the image stays 0.
-            finish_row(r, produced, pass, origin, row);
-            return false;
-        }
-        if (result != Z_OK || stream.avail_out != 0) {
+        bool ended = result == Z_STREAM_END;
+        if (!ended && (result != Z_OK || stream.avail_out != 0)) {
             r.status = status::inflate_failed;
             return false;
         }
-        finish_row(r, produced, pass, origin, row);
-        std::swap(r.current_row, r.prior_row);
+        std::uint64_t produced = rows * length - stream.avail_out;
+        std::uint64_t complete = produced / length;
+        const std::uint8_t* prior = r.prior_row;
+        for (std::uint64_t i = 0; i < complete; ++i) {
+            std::uint8_t* current = r.window + i * length;
+            finish_row(r, current, prior, length, pass, origin, static_cast<std::uint32_t>(row + i));
+            prior = current;
+        }
+        if (ended) {
+            // An early end keeps what the stream held: a partial last row
+            // gives its complete pixels, the rest of the image stays 0.
+            finish_row(r, r.window + complete * length, prior, produced % length, pass, origin,
+                       static_cast<std::uint32_t>(row + complete));
+            return false;
+        }
+        std::memcpy(r.prior_row, prior, length);
+        row += static_cast<std::uint32_t>(rows);
     }
     return true;
 }
@@ -174,7 +185,10 @@ t_png_store_row png_choose_store(const t_png_reader& r)
 
 void png_decode_run(t_png_reader& r)
 {
-    r.current_row = static_cast<std::uint8_t*>(platform::page_alloc(r.full_row_length));
+    // A window of about 256 KiB of rows (at least one, at most the image).
+    const std::uint64_t length = r.full_row_length;
+    r.window_bytes = std::max(length, std::min<std::uint64_t>(1u << 18, length * std::min<std::uint64_t>(r.height, 1u << 18)));
+    r.window = static_cast<std::uint8_t*>(platform::page_alloc(r.window_bytes));
     r.prior_row = static_cast<std::uint8_t*>(platform::page_alloc(r.full_row_length));
     bool interlaced = r.interlace_method == 1;
     bool unpacked = interlaced && r.output_depth < 8;
@@ -183,7 +197,7 @@ void png_decode_run(t_png_reader& r)
         r.samples_stride = row_stride(r.width, 8);
         r.samples = size ? static_cast<std::uint8_t*>(platform::page_alloc(*size)) : nullptr;
     }
-    if (!r.current_row || !r.prior_row || (unpacked && !r.samples) || r.run_length > 0xFFFFFFFFu) {
+    if (!r.window || !r.prior_row || r.window_bytes > 0xFFFFFFFFu || (unpacked && !r.samples) || r.run_length > 0xFFFFFFFFu) {
         r.status = status::no_memory;
         return;
     }

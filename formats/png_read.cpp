@@ -256,10 +256,10 @@ void fill_gray_ramp(t_png_reader& r)
 void free_buffers(t_png_reader& r)
 {
     platform::page_free(r.run_data);
-    platform::page_free(r.current_row);
+    platform::page_free(r.window);
     platform::page_free(r.prior_row);
     platform::page_free(r.samples);
-    r.run_data = r.current_row = r.prior_row = r.samples = nullptr;
+    r.run_data = r.window = r.prior_row = r.samples = nullptr;
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ struct t_png_reader {
 
     std::uint64_t run_length;
     std::uint8_t* run_data;
-    std::uint8_t* current_row;
+    std::uint8_t* window;  // whole rows as inflated, unfiltered in place
+    std::uint64_t window_bytes;
     std::uint8_t* prior_row;
 
     t_png_store_row store_row;
