@@ -7,6 +7,8 @@
 # files (default 40, about 390 MB) from 200x200 to 4000x3000 are made in a
 # scratch folder under $TMPDIR (or /tmp), then both runs are timed RUNS
 # times (default 3) on a warm cache and the best of each is reported.
+# kelvane-batch runs with its default settings (BMP output, same-name mode
+# 2): its settings file is one that does not exist.
 # Target: kelvane-batch takes at most 1.5 times the floor. BATCH names
 # another kelvane-batch to time.
 set -eu
@@ -56,7 +58,7 @@ best_time() {
 }
 
 floor_time=$(best_time "$floor" "$work/in" "$work/out")
-batch_time=$(best_time "$batch" "$work/in" "$work/out")
+batch_time=$(best_time "$batch" --settings "$work/absent.ini" "$work/in" "$work/out")
 
 # The last batch run must have written every file unchanged.
 for file in "$work/in"/*.bmp; do

@@ -1,9 +1,9 @@
 // The floor for BMP to BMP batch runs: the bytes of every input file moved
-// the way the converter moves them, with no decoding: read the whole file,
-// write it to a temporary file in the temporary folder, copy that into a
-// fresh temporary file beside the output, rename it over the output name and
-// delete the first temporary file.
+// the way the converter moves them, with no decoding: read the whole file
+// into one reused buffer, write it to a temporary file in the temporary
+// folder, install a copy of that over the output name and delete it.
 #include "platform/file.h"
+#include "platform/file_system.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,26 +13,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool read_whole(const std::string& path, std::vector<unsigned char>& bytes)
-{
-    platform::File in = platform::File::open_read(path);
-    auto size = in.size();
-    if (!size)
-        return false;
-    bytes.resize(*size);
-    return in.read_exact(bytes.data(), bytes.size());
-}
-
-bool write_whole(const std::string& path, const std::vector<unsigned char>& bytes)
-{
-    platform::File out = platform::File::create(path);
-    return out.write(bytes.data(), bytes.size()) && out.close();
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     if (argc != 3) {
@@ -40,7 +20,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path output = argv[2];
-    const std::string temporary = (fs::temp_directory_path() / "kelvane-floor.tmp").string();
+    const std::string temporary = platform::temp_folder() + "kelvane-floor.tmp";
     std::vector<fs::path> inputs;
     for (const auto& entry : fs::directory_iterator(argv[1]))
         if (entry.is_regular_file())
@@ -49,15 +29,18 @@ int main(int argc, char** argv)
 
     std::vector<unsigned char> bytes;
     for (const auto& input : inputs) {
-        const fs::path target = output / input.filename();
-        const std::string beside = (output / ".kelvane-floor.tmp").string();
-        if (!read_whole(input.string(), bytes) || !write_whole(temporary, bytes) ||
-            !read_whole(temporary, bytes) || !write_whole(beside, bytes)) {
+        platform::File in = platform::File::open_read(input.string());
+        auto size = in.size();
+        if (size)
+            bytes.resize(*size);
+        platform::File temp = platform::File::create(temporary);
+        bool copied = size && in.read_exact(bytes.data(), bytes.size()) && temp.write(bytes.data(), bytes.size()) &&
+                      temp.close() && platform::install_copy(temporary, (output / input.filename()).string());
+        platform::delete_file(temporary);
+        if (!copied) {
             std::fprintf(stderr, "cannot copy %s\n", input.c_str());
             return 1;
         }
-        fs::rename(beside, target);
-        fs::remove(temporary);
     }
     return 0;
 }

@@ -1,1 +1,3 @@
-# jpeg benchmarks
+# JPEG decode, encode and lossless rotation beside djpeg, cjpeg and jpegtran.
+add_executable(jpeg_bench jpeg_bench.cpp)
+target_link_libraries(jpeg_bench PRIVATE kelvane_core kelvane_test_support)

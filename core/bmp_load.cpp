@@ -111,27 +111,33 @@ bool load_converted(t_load_image& image, platform::File& file, std::uint64_t fil
     auto block_size = image_block_size(prefix, width, height, 24);
     if (!block_size)
         return false;
-    // Only the rows the file holds (the last one perhaps in part) are read
-    // and converted; the rest of the zero-filled block is what converting
-    // zero bytes would give.
+    // Only the pixels the file holds are read and converted: its whole rows,
+    // then what there is of the next one. The rest of the zero-filled block
+    // is what converting zero bytes would give.
     const std::uint64_t source_stride = row_stride(width, headers.bit_count);
+    const std::uint64_t pixel_bytes = static_cast<std::uint64_t>(headers.bit_count / 8);
     const std::uint64_t available = file_size - headers.pixel_offset;
-    const auto rows = static_cast<std::int32_t>(
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(height), (available + source_stride - 1) / source_stride));
-    auto source_size = image_block_size(0, width, rows, headers.bit_count);
-    if (!source_size)
-        return false;
+    const auto whole_rows =
+        static_cast<std::int32_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(height), available / source_stride));
+    const std::uint64_t tail_bytes = whole_rows < height ? available - whole_rows * source_stride : 0;
+    const auto tail_pixels = static_cast<std::int32_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(width), (tail_bytes + pixel_bytes - 1) / pixel_bytes));
+    const std::uint64_t source_size = whole_rows * source_stride + static_cast<std::uint64_t>(tail_pixels) * pixel_bytes;
 
     auto* block = static_cast<std::uint8_t*>(platform::page_alloc(*block_size));
-    auto* source = static_cast<std::uint8_t*>(platform::page_alloc(*source_size));
+    auto* source = static_cast<std::uint8_t*>(platform::page_alloc(source_size));
     if (!block || !source || !file.seek(headers.pixel_offset) ||
-        !file.read_exact(source, std::min(*source_size, available))) {
+        !file.read_exact(source, std::min(source_size, available))) {
         platform::page_free(source);
         platform::page_free(block);
         return false;
     }
-    bitfields_to_rgb24(source, source_stride, headers.bit_count, masks, width, rows, block + prefix,
-                       row_stride(width, 24));
+    const std::uint64_t output_stride = row_stride(width, 24);
+    std::uint8_t* output = block + prefix;
+    bitfields_to_rgb24(source, source_stride, headers.bit_count, masks, width, whole_rows, output, output_stride);
+    if (tail_pixels > 0)
+        bitfields_to_rgb24(source + whole_rows * source_stride, source_stride, headers.bit_count, masks, tail_pixels,
+                           1, output + whole_rows * output_stride, output_stride);
     platform::page_free(source);
     fill_bitmap_header(width, height, 24, block);
     adopt(image, block, headers.pixel_offset);

@@ -1,4 +1,13 @@
 set(KELVANE_IMAGING_SOURCES
   imaging/expand.cpp
-  imaging/steps_pending.cpp
+  imaging/rotate_180.cpp
+  imaging/rotate_image.cpp
+  imaging/rotate_quarter.cpp
+  imaging/sharpen_image.cpp
+  imaging/shrink_image.cpp
 )
+# The pixel loops are written to vectorise; -O2 alone only vectorises loops
+# whose trip count needs no remainder.
+set_source_files_properties(
+  imaging/rotate_180.cpp imaging/rotate_quarter.cpp imaging/sharpen_image.cpp imaging/shrink_image.cpp
+  PROPERTIES COMPILE_OPTIONS "-fvect-cost-model=dynamic")

@@ -180,7 +180,9 @@ void Profile::set_string(const std::string& section, const std::string& key, con
     const std::string_view clean_section = trim(first_line(section));
     auto span = find_section(lines_, clean_section);
     if (!span) {
-        lines_.push_back("[" + std::string(clean_section) + "]");
+        std::string header(1, '[');
+        header.append(clean_section).push_back(']');
+        lines_.push_back(std::move(header));
         lines_.push_back(std::string(clean_key) + "=" + std::string(clean_value));
         return;
     }

@@ -73,6 +73,9 @@ const t_convert_case convert_cases[] = {
     {"truncated_32",
      {.width = 1, .height = 3, .bits = 32, .pixels = {50, 60, 70, 0, 80}},
      {{50, 60, 70}, {80, 0, 0}, {0, 0, 0}}},
+    {"truncated_16_inside_a_row",
+     {.width = 3, .height = 2, .bits = 16, .pixels = {0xFF, 0x7F, 0x1F, 0x00, 0xFF, 0x7F, 0, 0, 0x00, 0x7C, 0x1F}},
+     {{255, 255, 255}, {255, 0, 0}, {255, 255, 255}, {0, 0, 255}, {255, 0, 0}, {0, 0, 0}}},
 };
 
 void PrintTo(const t_convert_case& c, std::ostream* out) { *out << c.name; }

@@ -1,1 +1,7 @@
-# JPEG tests: kelvane_test(kelvane_jpeg_tests ...)
+kelvane_test(kelvane_jpeg_tests
+  formats/jpeg_fixture.cpp
+  formats/jpeg_load_test.cpp
+  formats/jpeg_save_test.cpp
+  formats/jpeg_transform_test.cpp
+  formats/jpeg_corrupt_test.cpp
+)

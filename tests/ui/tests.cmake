@@ -1,1 +1,23 @@
 # window tests (Qt Test, offscreen)
+find_package(Qt6 REQUIRED COMPONENTS Widgets Network Test)
+
+add_library(kelvane_ui_test_support STATIC ui/window_fixture.cpp)
+target_link_libraries(kelvane_ui_test_support PUBLIC kelvane_ui kelvane_test_support Qt6::Test)
+
+# One program per group of window tests, each one CTest test.
+function(kelvane_ui_test name)
+  add_executable(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${name} PRIVATE kelvane_ui_test_support)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+endfunction()
+
+kelvane_ui_test(ui_settings_tests ui/settings_tests.cpp)
+kelvane_ui_test(ui_rule_tests ui/rule_tests.cpp)
+kelvane_ui_test(ui_comment_tests ui/comment_tests.cpp)
+kelvane_ui_test(ui_listing_tests ui/listing_tests.cpp)
+kelvane_ui_test(ui_run_tests ui/run_tests.cpp)
+kelvane_ui_test(ui_instance_tests ui/instance_tests.cpp)
+target_compile_definitions(ui_instance_tests PRIVATE KELVANE_PROGRAM="$<TARGET_FILE:kelvane>")
+add_dependencies(ui_instance_tests kelvane)

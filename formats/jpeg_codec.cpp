@@ -1,0 +1,152 @@
+#include "formats/jpeg_codec.h"
+
+#include <jerror.h>
+
+namespace {
+
+// Large blocks keep the number of system calls small on photographs.
+constexpr std::size_t file_buffer_bytes = 64 * 1024;
+
+[[noreturn]] void jump_back(j_common_ptr codec)
+{
+    std::longjmp(*reinterpret_cast<t_jpeg_error*>(codec->err)->jump, 1);
+}
+
+void count_warning(j_common_ptr codec, int message_level)
+{
+    if (message_level < 0)
+        ++codec->err->num_warnings;
+}
+
+void print_nothing(j_common_ptr) {}
+
+struct t_file_source {
+    jpeg_source_mgr manager;  // first: the library holds a pointer to it
+    platform::File* file;
+    JOCTET* buffer;
+    bool start_of_file;
+};
+
+t_file_source* file_source(j_decompress_ptr decompressor)
+{
+    return reinterpret_cast<t_file_source*>(decompressor->src);
+}
+
+void init_source(j_decompress_ptr decompressor) { file_source(decompressor)->start_of_file = true; }
+
+boolean fill_input_buffer(j_decompress_ptr decompressor)
+{
+    t_file_source* source = file_source(decompressor);
+    std::size_t got = source->file->read(source->buffer, file_buffer_bytes);
+    if (got == 0) {
+        if (source->start_of_file)
+            ERREXIT(decompressor, JERR_INPUT_EMPTY);
+        // A file cut short still decodes: the library sees the end of image.
+        WARNMS(decompressor, JWRN_JPEG_EOF);
+        source->buffer[0] = 0xFF;
+        source->buffer[1] = JPEG_EOI;
+        got = 2;
+    }
+    source->manager.next_input_byte = source->buffer;
+    source->manager.bytes_in_buffer = got;
+    source->start_of_file = false;
+    return TRUE;
+}
+
+void skip_input_data(j_decompress_ptr decompressor, long bytes)
+{
+    if (bytes <= 0)
+        return;
+    jpeg_source_mgr& manager = file_source(decompressor)->manager;
+    auto remaining = static_cast<std::size_t>(bytes);
+    while (remaining > manager.bytes_in_buffer) {
+        remaining -= manager.bytes_in_buffer;
+        fill_input_buffer(decompressor);
+    }
+    manager.next_input_byte += remaining;
+    manager.bytes_in_buffer -= remaining;
+}
+
+void term_source(j_decompress_ptr) {}
+
+struct t_file_destination {
+    jpeg_destination_mgr manager;  // first: the library holds a pointer to it
+    platform::File* file;
+    JOCTET* buffer;
+};
+
+t_file_destination* file_destination(j_compress_ptr compressor)
+{
+    return reinterpret_cast<t_file_destination*>(compressor->dest);
+}
+
+void init_destination(j_compress_ptr compressor)
+{
+    t_file_destination* destination = file_destination(compressor);
+    destination->manager.next_output_byte = destination->buffer;
+    destination->manager.free_in_buffer = file_buffer_bytes;
+}
+
+boolean empty_output_buffer(j_compress_ptr compressor)
+{
+    t_file_destination* destination = file_destination(compressor);
+    // The library hands over a full buffer whatever free_in_buffer says.
+    if (!destination->file->write(destination->buffer, file_buffer_bytes))
+        ERREXIT(compressor, JERR_FILE_WRITE);
+    init_destination(compressor);
+    return TRUE;
+}
+
+void term_destination(j_compress_ptr compressor)
+{
+    t_file_destination* destination = file_destination(compressor);
+    std::size_t used = file_buffer_bytes - destination->manager.free_in_buffer;
+    if (used > 0 && !destination->file->write(destination->buffer, used))
+        ERREXIT(compressor, JERR_FILE_WRITE);
+}
+
+void* permanent_memory(j_common_ptr codec, std::size_t bytes)
+{
+    return (*codec->mem->alloc_small)(codec, JPOOL_PERMANENT, bytes);
+}
+
+}  // namespace
+
+jpeg_error_mgr* jpeg_error_setup(t_jpeg_error& error, std::jmp_buf& jump)
+{
+    jpeg_std_error(&error.manager);
+    error.manager.error_exit = jump_back;
+    error.manager.emit_message = count_warning;
+    error.manager.output_message = print_nothing;
+    error.jump = &jump;
+    return &error.manager;
+}
+
+void jpeg_file_source(j_decompress_ptr decompressor, platform::File& file)
+{
+    auto* codec = reinterpret_cast<j_common_ptr>(decompressor);
+    auto* source = static_cast<t_file_source*>(permanent_memory(codec, sizeof(t_file_source)));
+    source->buffer = static_cast<JOCTET*>(permanent_memory(codec, file_buffer_bytes));
+    source->file = &file;
+    source->start_of_file = true;
+    source->manager.init_source = init_source;
+    source->manager.fill_input_buffer = fill_input_buffer;
+    source->manager.skip_input_data = skip_input_data;
+    source->manager.resync_to_restart = jpeg_resync_to_restart;
+    source->manager.term_source = term_source;
+    source->manager.next_input_byte = nullptr;
+    source->manager.bytes_in_buffer = 0;
+    decompressor->src = &source->manager;
+}
+
+void jpeg_file_destination(j_compress_ptr compressor, platform::File& file)
+{
+    auto* codec = reinterpret_cast<j_common_ptr>(compressor);
+    auto* destination = static_cast<t_file_destination*>(permanent_memory(codec, sizeof(t_file_destination)));
+    destination->buffer = static_cast<JOCTET*>(permanent_memory(codec, file_buffer_bytes));
+    destination->file = &file;
+    destination->manager.init_destination = init_destination;
+    destination->manager.empty_output_buffer = empty_output_buffer;
+    destination->manager.term_destination = term_destination;
+    compressor->dest = &destination->manager;
+}

@@ -1,0 +1,29 @@
+// libjpeg plumbing shared by the JPEG operations: an error manager that
+// hands control back to the operation, and source and destination managers
+// on platform::File.
+//
+// Every operation keeps its codec objects in a context record that outlives
+// the function holding the jump point, and that function owns nothing with a
+// destructor, so a jump from inside the library skips no clean-up.
+#pragma once
+
+#include "platform/file.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+
+struct t_jpeg_error {
+    jpeg_error_mgr manager;  // first, so the library's pointer leads back here
+    std::jmp_buf* jump;
+};
+
+// The standard manager, except: an error jumps to `jump` (never ends the
+// process), warnings only raise manager.num_warnings, nothing is printed.
+jpeg_error_mgr* jpeg_error_setup(t_jpeg_error& error, std::jmp_buf& jump);
+
+// Reads the open file from its current position. An empty file is an error;
+// the end of the data later is a warning and reads as an end-of-image marker.
+void jpeg_file_source(j_decompress_ptr decompressor, platform::File& file);
+// Writes the open file through a buffer; a short write is an error.
+void jpeg_file_destination(j_compress_ptr compressor, platform::File& file);

@@ -1,0 +1,95 @@
+// JPEG reading: the file decodes at full size in the library's own output
+// colour space, gray as 8 bits with a gray palette, YCbCr and RGB as 24-bit
+// blue, green, red (the library's JCS_EXT_BGR); anything else is refused.
+// Scan line k of the file becomes row height − 1 − k of the block.
+#include "formats/jpeg.h"
+#include "formats/jpeg_codec.h"
+#include "platform/page_alloc.h"
+
+#include <jerror.h>
+
+namespace {
+
+struct t_load_context {
+    jpeg_decompress_struct decompressor;
+    t_jpeg_error error;
+    std::jmp_buf jump;
+    t_image_block block;
+};
+
+// Components of the output, or 0 when the file is not gray, YCbCr or RGB.
+int choose_output(jpeg_decompress_struct& decompressor)
+{
+    switch (decompressor.out_color_space) {
+    case JCS_GRAYSCALE: return 1;
+    case JCS_RGB: decompressor.out_color_space = JCS_EXT_BGR; return 3;
+    default: return 0;
+    }
+}
+
+void fill_gray_palette(std::uint8_t* palette)
+{
+    for (unsigned i = 0; i < 256; ++i) {
+        palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = static_cast<std::uint8_t>(i);
+        palette[4 * i + 3] = 0;
+    }
+}
+
+bool decode(t_load_context& context, platform::File& file)
+{
+    jpeg_decompress_struct& decompressor = context.decompressor;
+    decompressor.err = jpeg_error_setup(context.error, context.jump);
+    if (setjmp(context.jump)) {
+        jpeg_destroy_decompress(&decompressor);
+        free_image_block(context.block);
+        return false;
+    }
+    jpeg_create_decompress(&decompressor);
+    // Progressive files keep every coefficient in the library's memory.
+    decompressor.mem->max_memory_to_use = platform::page_alloc_limit;
+    jpeg_file_source(&decompressor, file);
+    jpeg_read_header(&decompressor, TRUE);
+    const int components = choose_output(decompressor);
+    const int bit_count = 8 * components;
+    // Refused before any scan is decoded when the block could never be had.
+    if (components == 0 ||
+        !image_block_size(bitmap_header_size + palette_bytes(bit_count), decompressor.image_width,
+                          decompressor.image_height, bit_count)) {
+        jpeg_destroy_decompress(&decompressor);
+        return false;
+    }
+    jpeg_start_decompress(&decompressor);
+    auto block = decompressor.output_components == components
+                     ? allocate_image(static_cast<std::int32_t>(decompressor.output_width),
+                                      static_cast<std::int32_t>(decompressor.output_height), bit_count)
+                     : std::nullopt;
+    if (!block) {
+        jpeg_destroy_decompress(&decompressor);
+        return false;
+    }
+    context.block = *block;
+    const std::uint64_t stride = row_stride(decompressor.output_width, bit_count);
+    while (decompressor.output_scanline < decompressor.output_height) {
+        JSAMPROW row = context.block.pixels + stride * (decompressor.output_height - 1 - decompressor.output_scanline);
+        if (jpeg_read_scanlines(&decompressor, &row, 1) != 1)
+            ERREXIT(&decompressor, JERR_TOO_LITTLE_DATA);
+    }
+    if (components == 1)
+        fill_gray_palette(context.block.palette);
+    jpeg_finish_decompress(&decompressor);
+    jpeg_destroy_decompress(&decompressor);
+    return true;
+}
+
+}  // namespace
+
+bool jpeg_load(t_load_image& image, platform::File& file)
+{
+    t_load_context context{};
+    if (!decode(context, file))
+        return false;
+    image.header = context.block.header;
+    image.palette = context.block.palette;
+    image.pixels = context.block.pixels;
+    return true;
+}

@@ -1,0 +1,61 @@
+// Lossless transformation helpers on libjpeg's coefficient interface, named
+// as libjpeg's jpegtran helpers are (Debian does not ship them). Used in
+// this order around jpeg_read_coefficients / jpeg_write_coefficients:
+//
+//   jcopy_markers_setup              before jpeg_read_header
+//   jtransform_request_workspace     after jpeg_read_header
+//   jtransform_adjust_parameters     after jpeg_copy_critical_parameters
+//   jcopy_markers_execute            after jpeg_write_coefficients
+//   jtransform_execute_transformation  before jpeg_finish_compress
+//
+// There is no trimming and no forced grayscale: the output keeps every
+// block, and the edge blocks that a rotation cannot move whole stay in place
+// (see jtransform_execute_transformation).
+#pragma once
+
+#include <cstdio>
+#include <jpeglib.h>
+
+enum JXFORM_CODE {
+    JXFORM_NONE,     // coefficients copied unchanged
+    JXFORM_ROT_90,   // 90 degrees clockwise
+    JXFORM_ROT_180,
+    JXFORM_ROT_270,  // 90 degrees counter-clockwise
+};
+
+struct jpeg_transform_info {
+    JXFORM_CODE transform;
+    jvirt_barray_ptr* workspace_coef_arrays;  // the output's blocks, for a rotation
+};
+
+enum JCOPY_OPTION {
+    JCOPYOPT_NONE,      // no marker of the input
+    JCOPYOPT_COMMENTS,  // COM markers only
+    JCOPYOPT_ALL,       // COM and APP0 to APP15
+};
+
+// Asks the source's memory manager for the output's coefficient arrays, so
+// that jpeg_read_coefficients realises them with its own.
+void jtransform_request_workspace(j_decompress_ptr source, jpeg_transform_info* info);
+
+// For 90 and 270 degrees: exchanges the destination's width and height and
+// each component's sampling factors, and transposes every quantisation
+// table. Returns the arrays to give jpeg_write_coefficients.
+jvirt_barray_ptr* jtransform_adjust_parameters(j_decompress_ptr source, j_compress_ptr destination,
+                                               jvirt_barray_ptr* source_arrays, jpeg_transform_info* info);
+
+// Moves the source blocks into the workspace. Per component, the whole part
+// of an output axis is its complete iMCUs times the component's sampling
+// factor; blocks beyond it on an axis the transform mirrors keep their place
+// along that axis and are not mirrored along it.
+void jtransform_execute_transformation(j_decompress_ptr source, j_compress_ptr destination,
+                                       jvirt_barray_ptr* source_arrays, jpeg_transform_info* info);
+
+// Asks the decompressor to keep the markers that the option copies, each up
+// to 65,535 bytes.
+void jcopy_markers_setup(j_decompress_ptr source, JCOPY_OPTION option);
+
+// Writes the kept markers in input order, except a JFIF APP0 when the
+// destination writes its own JFIF marker and an Adobe APP14 when it writes
+// its own Adobe marker.
+void jcopy_markers_execute(j_decompress_ptr source, j_compress_ptr destination, JCOPY_OPTION option);

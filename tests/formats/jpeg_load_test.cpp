@@ -1,0 +1,220 @@
+#include "formats/jpeg.h"
+#include "tests/formats/jpeg_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+std::uint32_t header_u32(const t_load_image& image, int at)
+{
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | image.header[at + i];
+    return value;
+}
+
+// Offset of the first marker with the code, or the file size.
+std::size_t marker_offset(const t_bytes& file, int code)
+{
+    for (std::size_t at = 0; at + 1 < file.size(); ++at)
+        if (file[at] == 0xFF && file[at + 1] == code)
+            return at;
+    return file.size();
+}
+
+struct t_load_case {
+    const char* name;
+    int width;
+    int height;
+    int components;  // of the picture
+    J_COLOR_SPACE file_space;
+    std::vector<std::pair<int, int>> sampling;
+    bool progressive;
+    bool arithmetic;
+};
+
+void PrintTo(const t_load_case& c, std::ostream* out) { *out << c.name; }
+
+class JpegLoadKinds : public ::testing::TestWithParam<t_load_case> {};
+
+// The block is the library's own decoding: rows bottom-up, blue first, a gray
+// palette for one component, fill bytes zero, the header of Part 1.2.
+TEST_P(JpegLoadKinds, LoadsTheLibrarysPixelsIntoTheBitmapLayout)
+{
+    const t_load_case& c = GetParam();
+    t_encode_options options;
+    options.input_space = c.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    options.file_space = c.file_space;
+    options.sampling = c.sampling;
+    options.progressive = c.progressive;
+    options.arithmetic = c.arithmetic;
+    const t_bytes file = encode_jpeg(photo_picture(c.width, c.height, c.components), options);
+    ASSERT_FALSE(file.empty());
+    const t_decoded_jpeg reference = decode_jpeg(file);
+    ASSERT_TRUE(reference.ok);
+
+    TempDir dir;
+    t_owned_image owned;
+    t_load_image& image = owned.image;
+    ASSERT_TRUE(load_jpeg_bytes(dir, file, image));
+    record_loaded_image(image);
+    const int bits = 8 * reference.components;
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+    EXPECT_EQ(image.bit_count, bits);
+    EXPECT_EQ(header_u32(image, 0), 40u);
+    EXPECT_EQ(image.header[12], 1);  // planes
+    for (int at = 16; at < 40; ++at)
+        EXPECT_EQ(image.header[at], 0) << "header byte " << at;
+    if (bits == 8) {
+        ASSERT_EQ(image.palette, image.header + 40);
+        ASSERT_EQ(image.pixels, image.header + 40 + 1024);
+        for (int i = 0; i < 256; ++i) {
+            const std::uint8_t entry[4] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
+                                           static_cast<std::uint8_t>(i), 0};
+            ASSERT_EQ(std::memcmp(image.palette + 4 * i, entry, 4), 0) << "entry " << i;
+        }
+    } else {
+        EXPECT_EQ(image.palette, nullptr);
+        EXPECT_EQ(image.pixels, image.header + 40);
+    }
+    const std::uint64_t stride = row_stride(c.width, bits);
+    const int components = bits / 8;
+    for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x)
+            for (int k = 0; k < components; ++k)
+                ASSERT_EQ(image_sample(image, x, y, k),
+                          reference.samples[(static_cast<std::size_t>(y) * c.width + x) * components + (components - 1 - k)])
+                    << "x " << x << " y " << y << " channel " << k;
+        const std::uint8_t* row = image_pixel(image, 0, y);
+        for (std::uint64_t fill = static_cast<std::uint64_t>(c.width) * components; fill < stride; ++fill)
+            ASSERT_EQ(row[fill], 0) << "fill byte of row " << y;
+    }
+}
+
+const std::vector<std::pair<int, int>> s420 = {{2, 2}, {1, 1}, {1, 1}};
+const std::vector<std::pair<int, int>> s444 = {{1, 1}, {1, 1}, {1, 1}};
+const std::vector<std::pair<int, int>> s_gray = {{1, 1}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, JpegLoadKinds,
+    ::testing::Values(t_load_case{"gray_5x3_rows_of_8", 5, 3, 1, JCS_GRAYSCALE, s_gray, false, false},
+                      t_load_case{"gray_progressive", 33, 17, 1, JCS_GRAYSCALE, s_gray, true, false},
+                      t_load_case{"ycbcr_1x1_rows_of_4", 1, 1, 3, JCS_YCbCr, s420, false, false},
+                      t_load_case{"ycbcr_420", 37, 19, 3, JCS_YCbCr, s420, false, false},
+                      t_load_case{"ycbcr_420_progressive", 37, 19, 3, JCS_YCbCr, s420, true, false},
+                      t_load_case{"ycbcr_444", 16, 16, 3, JCS_YCbCr, s444, false, false},
+                      t_load_case{"rgb", 7, 5, 3, JCS_RGB, s444, false, false},
+                      t_load_case{"rgb_progressive", 20, 9, 3, JCS_RGB, s444, true, false},
+                      // Beyond the version 6b library: arithmetic coding.
+                      t_load_case{"arithmetic", 37, 19, 3, JCS_YCbCr, s420, false, true},
+                      t_load_case{"arithmetic_progressive", 37, 19, 3, JCS_YCbCr, s420, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class JpegLoadRefusals : public ::testing::Test {
+protected:
+    // A failed load leaves the record as it was.
+    void expect_refused(const t_bytes& file)
+    {
+        std::uint8_t sentinel = 0;
+        t_load_image image;
+        image.header = &sentinel;
+        image.width = 77;
+        EXPECT_FALSE(load_jpeg_bytes(dir, file, image));
+        EXPECT_EQ(image.header, &sentinel);
+        EXPECT_EQ(image.palette, nullptr);
+        EXPECT_EQ(image.pixels, nullptr);
+        EXPECT_EQ(image.width, 77);
+    }
+
+    TempDir dir;
+};
+
+TEST_F(JpegLoadRefusals, FourComponentFilesAreRefused)
+{
+    for (J_COLOR_SPACE space : {JCS_CMYK, JCS_YCCK}) {
+        t_encode_options options;
+        options.input_space = JCS_CMYK;
+        options.file_space = space;
+        options.sampling = {{1, 1}, {1, 1}, {1, 1}, {1, 1}};
+        const t_bytes file = encode_jpeg(photo_picture(16, 8, 4), options);
+        ASSERT_TRUE(decode_jpeg(file).ok);
+        SCOPED_TRACE(space == JCS_CMYK ? "CMYK" : "YCCK");
+        expect_refused(file);
+    }
+}
+
+TEST_F(JpegLoadRefusals, EmptyFilesAndFilesCutBeforeTheFirstScanFail)
+{
+    const t_bytes file = encode_jpeg(photo_picture(40, 30), {});
+    const std::size_t scan = marker_offset(file, 0xDA);
+    ASSERT_LT(scan, file.size());
+    expect_refused({});
+    for (std::size_t length : {std::size_t{2}, std::size_t{20}, scan / 2, scan, scan + 6}) {
+        SCOPED_TRACE(length);
+        expect_refused(t_bytes(file.begin(), file.begin() + static_cast<long>(length)));
+    }
+}
+
+// What the installed library cannot decode: the lossless process and 12-bit
+// samples (SOF3, and SOF1 with precision 12).
+TEST_F(JpegLoadRefusals, ProcessesTheLibraryLacksFailCleanly)
+{
+    const t_bytes file = encode_jpeg(photo_picture(16, 16), {});
+    const std::size_t frame = marker_offset(file, 0xC0);
+    ASSERT_LT(frame, file.size());
+    t_bytes lossless = file;
+    lossless[frame + 1] = 0xC3;
+    expect_refused(lossless);
+    t_bytes twelve_bit = file;
+    twelve_bit[frame + 1] = 0xC1;
+    twelve_bit[frame + 4] = 12;
+    expect_refused(twelve_bit);
+}
+
+// 65500 × 65500 cannot have a block under the allocator's cap; the load ends
+// at the header instead of decoding a scan into a coefficient buffer.
+TEST_F(JpegLoadRefusals, DimensionsBeyondTheBlockCapFailAtTheHeader)
+{
+    t_encode_options options;
+    options.progressive = true;
+    const t_bytes file = encode_jpeg(photo_picture(16, 16), options);
+    const std::size_t frame = marker_offset(file, 0xC2);
+    ASSERT_LT(frame, file.size());
+    t_bytes huge = file;
+    huge[frame + 5] = huge[frame + 7] = 0xFF;
+    huge[frame + 6] = huge[frame + 8] = 0xDC;
+    expect_refused(huge);
+}
+
+TEST(JpegLoad, FileCutInsideTheScanDataLoadsWithTheLibrarysFiller)
+{
+    const t_picture picture = photo_picture(64, 64);
+    t_encode_options options;
+    options.sampling = s444;
+    const t_bytes file = encode_jpeg(picture, options);
+    const t_decoded_jpeg whole = decode_jpeg(file);
+    const std::size_t scan = marker_offset(file, 0xDA);
+    const t_bytes cut(file.begin(), file.begin() + static_cast<long>(scan + (file.size() - scan) / 2));
+
+    TempDir dir;
+    t_owned_image owned;
+    ASSERT_TRUE(load_jpeg_bytes(dir, cut, owned.image));
+    record_loaded_image(owned.image);
+    EXPECT_EQ(owned.image.width, 64);
+    EXPECT_EQ(owned.image.height, 64);
+    // The top row was decoded before the cut; the bottom one is filler.
+    for (int x = 0; x < 64; ++x)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(image_sample(owned.image, x, 0, c), whole.samples[static_cast<std::size_t>(x) * 3 + 2 - c]);
+    bool bottom_differs = false;
+    for (int x = 0; x < 64; ++x)
+        bottom_differs |= image_sample(owned.image, x, 63, 1) != whole.samples[(63 * 64 + x) * 3 + 1];
+    EXPECT_TRUE(bottom_differs);
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+#include "imaging/shrink.h"
+#include "tests/imaging/test_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <string>
+
+namespace {
+
+t_save_image settings_for(std::int32_t size, bool by_height, bool quick)
+{
+    t_save_image settings;
+    settings.shrink_on = 1;
+    settings.shrink_size = size;
+    settings.shrink_by_height = by_height ? 1 : 0;
+    settings.quick_shrink = quick ? 1 : 0;
+    return settings;
+}
+
+using Line = std::vector<unsigned>;
+
+// Exact area average as defined: every source pixel split into e
+// sub-samples, output k the sum of sub-samples k·d .. k·d + d − 1 over d.
+Line exact_by_definition(const Line& line, std::uint64_t new_length)
+{
+    const std::uint64_t g = std::gcd<std::uint64_t>(line.size(), new_length);
+    const std::uint64_t d = line.size() / g;
+    const std::uint64_t e = new_length / g;
+    Line out(new_length);
+    for (std::uint64_t k = 0; k < new_length; ++k) {
+        std::uint64_t sum = 0;
+        for (std::uint64_t s = k * d; s < k * d + d; ++s)
+            sum += line[s / e];
+        out[k] = static_cast<unsigned>(sum / d);
+    }
+    return out;
+}
+
+// Quick whole-pixel average as defined: n = ⌊(d + r) / e⌋ pixels, r :=
+// (d + r) mod e, output (2 × first + the rest) / (n + 1).
+Line quick_by_definition(const Line& line, std::uint64_t new_length)
+{
+    const std::uint64_t g = std::gcd<std::uint64_t>(line.size(), new_length);
+    const std::uint64_t d = line.size() / g;
+    const std::uint64_t e = new_length / g;
+    Line out(new_length);
+    std::uint64_t r = 0;
+    std::uint64_t position = 0;
+    for (std::uint64_t k = 0; k < new_length; ++k) {
+        const std::uint64_t n = (d + r) / e;
+        r = (d + r) % e;
+        std::uint64_t sum = 2 * line[position];
+        for (std::uint64_t i = 1; i < n; ++i)
+            sum += line[position + i];
+        out[k] = static_cast<unsigned>(sum / (n + 1));
+        position += n;
+    }
+    return out;
+}
+
+// The whole step as defined, on colours: target size, columns first, then
+// rows; the block a 24-bit result must have.
+std::vector<std::uint8_t> shrink_by_definition(const t_load_image& source, const t_save_image& settings)
+{
+    const std::int64_t w = source.width;
+    const std::int64_t h = source.height;
+    std::int64_t new_w = settings.shrink_size;
+    std::int64_t new_h = settings.shrink_size;
+    if (settings.shrink_by_height)
+        new_w = std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(settings.shrink_size * w) / h + 0.5));
+    else
+        new_h = std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(settings.shrink_size * h) / w + 0.5));
+    auto resample = settings.quick_shrink ? quick_by_definition : exact_by_definition;
+
+    // planes[c][row][x], memory rows.
+    std::vector<std::vector<Line>> planes(3, std::vector<Line>(h, Line(w)));
+    for (std::int64_t row = 0; row < h; ++row)
+        for (std::int64_t x = 0; x < w; ++x) {
+            const auto colour = colour_of(source, x, row);
+            for (int c = 0; c < 3; ++c)
+                planes[c][row][x] = colour[c];
+        }
+    for (auto& plane : planes) {
+        if (new_h != h) {
+            std::vector<Line> shrunk(new_h, Line(w));
+            for (std::int64_t x = 0; x < w; ++x) {
+                Line column(h);
+                for (std::int64_t row = 0; row < h; ++row)
+                    column[row] = plane[row][x];
+                const Line out = resample(column, new_h);
+                for (std::int64_t row = 0; row < new_h; ++row)
+                    shrunk[row][x] = out[row];
+            }
+            plane = shrunk;
+        }
+        if (new_w != w)
+            for (auto& row : plane)
+                row = resample(row, new_w);
+    }
+
+    const auto width = static_cast<std::int32_t>(new_w);
+    const auto height = static_cast<std::int32_t>(new_h);
+    const std::uint64_t stride = row_stride(width, 24);
+    std::vector<std::uint8_t> bytes(bitmap_header_size + stride * height);
+    fill_bitmap_header(width, height, 24, bytes.data());
+    for (std::int64_t row = 0; row < new_h; ++row)
+        for (std::int64_t x = 0; x < new_w; ++x)
+            for (int c = 0; c < 3; ++c)
+                bytes[bitmap_header_size + stride * row + 3 * x + c] = static_cast<std::uint8_t>(planes[c][row][x]);
+    return bytes;
+}
+
+struct WorkedExample {
+    bool quick;
+    std::int32_t new_length;
+    Line in;
+    Line out;
+};
+
+const WorkedExample worked_examples[] = {
+    {false, 3, {10, 20, 30, 40}, {(3 * 10 + 20) / 4, (2 * 20 + 2 * 30) / 4, (30 + 3 * 40) / 4}},
+    {true, 3, {10, 20, 30, 40}, {10, 20, (2 * 30 + 40) / 3}},
+    {false, 2, {0, 255, 0, 255}, {127, 127}},
+    {true, 2, {0, 255, 0, 255}, {85, 85}},
+    {true, 2, {255, 0, 90, 30}, {(2 * 255) / 3, (2 * 90 + 30) / 3}},
+};
+
+TEST(Shrink, WorkedExamplesAlongRowsAndColumns)
+{
+    for (const auto& example : worked_examples)
+        for (bool along_columns : {false, true}) {
+            SCOPED_TRACE(std::string(example.quick ? "quick" : "exact") + " 4 -> " +
+                         std::to_string(example.new_length) + (along_columns ? " columns" : " rows"));
+            // A 4 × 1 image by width (height R(N / 4) = 1) or a 1 × 4 image by height.
+            OwnedImage owned(along_columns ? 1 : 4, along_columns ? 4 : 1, 24);
+            for (int i = 0; i < 4; ++i) {
+                const unsigned v = example.in[i];
+                set_pixel(owned.image, along_columns ? 0 : i, along_columns ? i : 0, v | (255 - v) << 8 | v << 16);
+            }
+            ASSERT_TRUE(shrink_image(owned.image, settings_for(example.new_length, along_columns, example.quick)));
+            ASSERT_EQ(owned.image.width, along_columns ? 1 : example.new_length);
+            ASSERT_EQ(owned.image.height, along_columns ? example.new_length : 1);
+            for (int k = 0; k < example.new_length; ++k) {
+                const auto colour = colour_of(owned.image, along_columns ? 0 : k, along_columns ? k : 0);
+                EXPECT_EQ(colour[0], example.out[k]) << k;
+                EXPECT_EQ(colour[2], example.out[k]) << k;
+            }
+        }
+}
+
+TEST(Shrink, FourByFourToThreeAveragesBothWays)
+{
+    OwnedImage owned(4, 4, 8);
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c)
+            owned.image.palette[4 * i + c] = static_cast<std::uint8_t>(i);
+    const unsigned values[4][4] = {{0, 40, 80, 120}, {160, 200, 240, 255}, {10, 20, 30, 40}, {255, 0, 255, 0}};
+    for (int row = 0; row < 4; ++row)
+        for (int x = 0; x < 4; ++x)
+            set_pixel(owned.image, x, row, values[row][x]);
+    const auto settings = settings_for(3, false, false);
+    const auto expected = shrink_by_definition(owned.image, settings);
+    ASSERT_TRUE(shrink_image(owned.image, settings));
+    EXPECT_EQ(owned.image.width, 3);
+    EXPECT_EQ(owned.image.height, 3);
+    // Columns first: row 0 of column 0 is (3·0 + 160) / 4 = 40, of column 1
+    // (3·40 + 200) / 4 = 80; then across: (3·40 + 80) / 4 = 50.
+    EXPECT_EQ(colour_of(owned.image, 0, 0)[1], 50);
+    EXPECT_EQ(block_bytes(owned.image), expected);
+}
+
+TEST(Shrink, SizesThatDoNotShrinkTheFixedSideLeaveTheImage)
+{
+    struct Case {
+        std::int32_t width, height, size;
+        bool by_height;
+    };
+    const Case cases[] = {{64, 48, 80, false}, {64, 48, 64, false}, {1000, 3, 100, true}, {64, 48, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " size " + std::to_string(c.size));
+        OwnedImage owned(c.width, c.height, 4);
+        std::mt19937 random(1);
+        fill_random(owned.image, random);
+        const auto before = block_bytes(owned.image);
+        EXPECT_FALSE(shrink_image(owned.image, settings_for(c.size, c.by_height, true)));
+        EXPECT_EQ(owned.image.bit_count, 4);
+        EXPECT_NE(owned.image.palette, nullptr);
+        EXPECT_EQ(block_bytes(owned.image), before);
+    }
+}
+
+TEST(Shrink, TargetSizeRounding)
+{
+    struct Case {
+        std::int32_t width, height, size;
+        bool by_height;
+        std::int32_t new_width, new_height;
+    };
+    const Case cases[] = {
+        {1000, 1, 10, false, 10, 1},   // R(0.01) = 0 becomes 1
+        {4, 2, 3, false, 3, 2},        // R(1.5) = 2: half-way goes up, no vertical pass
+        {640, 480, 320, false, 320, 240},
+        {30, 100, 7, true, 2, 7},      // R(2.1) = 2
+        {50, 100, 9, true, 5, 9},      // R(4.5) = 5
+        {3, 7, 2, true, 1, 2},         // R(0.857) = 1
+    };
+    std::mt19937 random(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " size " + std::to_string(c.size));
+        OwnedImage owned(c.width, c.height, 24);
+        fill_random(owned.image, random);
+        const auto settings = settings_for(c.size, c.by_height, false);
+        const auto expected = shrink_by_definition(owned.image, settings);
+        ASSERT_TRUE(shrink_image(owned.image, settings));
+        EXPECT_EQ(owned.image.width, c.new_width);
+        EXPECT_EQ(owned.image.height, c.new_height);
+        EXPECT_EQ(block_bytes(owned.image), expected);
+    }
+}
+
+TEST(Shrink, PaletteImagesComeOutAs24BitsWithoutPalette)
+{
+    std::mt19937 random(5);
+    for (int bits : {1, 4, 8, 24})
+        for (bool quick : {false, true}) {
+            SCOPED_TRACE(std::to_string(bits) + " bits" + (quick ? " quick" : " exact"));
+            OwnedImage owned(64, 48, bits);
+            fill_random(owned.image, random);
+            const auto settings = settings_for(32, false, quick);
+            const auto expected = shrink_by_definition(owned.image, settings);
+            ASSERT_TRUE(shrink_image(owned.image, settings));
+            EXPECT_EQ(owned.image.bit_count, 24);
+            EXPECT_EQ(owned.image.palette, nullptr);
+            EXPECT_EQ(owned.image.pixels, owned.image.header + bitmap_header_size);
+            EXPECT_EQ(block_bytes(owned.image), expected);
+        }
+}
+
+TEST(Shrink, MatchesTheDefinitionsOnRandomSizesAndRatios)
+{
+    std::mt19937 random(20240502);
+    std::uniform_int_distribution<std::int32_t> side(1, 120);
+    for (int round = 0; round < 400; ++round) {
+        const int bits = std::array{1, 4, 8, 24}[round % 4];
+        const bool quick = round % 8 >= 4;
+        const bool by_height = round % 16 >= 8;
+        const std::int32_t w = side(random) + 1;
+        const std::int32_t h = side(random) + 1;
+        const std::int32_t fixed = by_height ? h : w;
+        const std::int32_t size = std::uniform_int_distribution<std::int32_t>(1, fixed - 1)(random);
+        SCOPED_TRACE(std::to_string(bits) + " bits " + std::to_string(w) + "x" + std::to_string(h) + " to " +
+                     std::to_string(size) + (by_height ? " tall" : " wide") + (quick ? " quick" : " exact"));
+        OwnedImage owned(w, h, bits);
+        fill_random(owned.image, random);
+        const auto settings = settings_for(size, by_height, quick);
+        const auto expected = shrink_by_definition(owned.image, settings);
+        ASSERT_TRUE(shrink_image(owned.image, settings));
+        ASSERT_EQ(block_bytes(owned.image), expected);
+    }
+}
+
+TEST(Shrink, MatchesTheDefinitionsWhereTheSidesShareNoDivisor)
+{
+    // d and e large: 1000 → 999 puts 1000 sub-samples in each output pixel.
+    struct Case {
+        std::int32_t width, height, size;
+        bool by_height;
+    };
+    const Case cases[] = {{1000, 3, 999, false}, {997, 2, 3, false}, {1000, 2, 1, false},
+                          {3, 1000, 999, true},  {5, 1009, 1008, true}, {4000, 2, 3999, false},
+                          {30, 40, 29, false}};
+    std::mt19937 random(11);
+    for (const auto& c : cases)
+        for (bool quick : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " + std::to_string(c.size) +
+                         (quick ? " quick" : " exact"));
+            OwnedImage owned(c.width, c.height, 24);
+            fill_random(owned.image, random);
+            const auto settings = settings_for(c.size, c.by_height, quick);
+            const auto expected = shrink_by_definition(owned.image, settings);
+            ASSERT_TRUE(shrink_image(owned.image, settings));
+            ASSERT_EQ(block_bytes(owned.image), expected);
+        }
+}
+
+}  // namespace

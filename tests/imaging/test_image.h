@@ -1,0 +1,35 @@
+// Images made in code for the image step tests, with plain pixel access in
+// memory coordinates (row 0 is the bottom row).
+#pragma once
+
+#include "core/load_image.h"
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+// Owns its block; releases it at the end of the test.
+class OwnedImage {
+public:
+    // A zero-filled image with `gap` bytes between the palette and the pixels.
+    OwnedImage(std::int32_t width, std::int32_t height, int bit_count, std::uint32_t gap = 0);
+    OwnedImage(const OwnedImage&) = delete;
+    OwnedImage& operator=(const OwnedImage&) = delete;
+    ~OwnedImage();
+
+    t_load_image image;
+};
+
+// Random palette and pixels; fill bits and bytes stay 0.
+void fill_random(t_load_image& image, std::mt19937& random);
+
+std::uint64_t stride_of(const t_load_image& image);
+// Palette index (1, 4, 8 bits) or blue | green << 8 | red << 16 (24 bits).
+unsigned get_pixel(const t_load_image& image, std::int64_t x, std::int64_t row);
+void set_pixel(t_load_image& image, std::int64_t x, std::int64_t row, unsigned value);
+// Blue, green, red of a pixel, through the palette for palette images.
+std::array<std::uint8_t, 3> colour_of(const t_load_image& image, std::int64_t x, std::int64_t row);
+
+// Everything from the header to the end of the last row.
+std::vector<std::uint8_t> block_bytes(const t_load_image& image);

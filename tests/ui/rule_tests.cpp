@@ -1,0 +1,182 @@
+// The enable rules R1 and R2, the size rule and the comment switch as a user
+// meets them on the output page.
+#include "core/codes.h"
+#include "tests/ui/ui_test_main.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/control_ids.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include <filesystem>
+
+namespace {
+
+// The R2 table: which controls each output format enables (besides the
+// shrink group, which also needs 縮小, and the rotation radios).
+struct t_format_case {
+    int format_id;
+    bool comment, png, quality, progressive, jpeg_only, segments, sharpen_shrink;
+};
+
+const t_format_case format_cases[] = {
+    {ids::format_bmp, false, false, false, false, false, false, true},
+    {ids::format_png, true, true, false, false, false, false, true},
+    {ids::format_jpeg, true, false, true, true, true, false, true},
+    {ids::format_jpeg_transform, false, false, false, true, false, true, false},
+};
+
+}  // namespace
+
+class RuleTests : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void each_output_format_enables_its_own_options()
+    {
+        WindowFixture fixture("[SImg]\nIFmt=3\nResize=1\nTurn=1\n");  // JPEG input: 423 is available
+        fixture.open();
+        for (const t_format_case& c : format_cases) {
+            fixture.click(c.format_id);
+            const QString at = QString("format %1").arg(c.format_id);
+            QVERIFY2(fixture.enabled(ids::comment_check) == c.comment, qPrintable(at));
+            QVERIFY2(fixture.enabled(ids::comment_button) == c.comment, qPrintable(at));
+            for (int id : {ids::level_display, ids::level_slider, ids::interlace_check, ids::png_gray_check})
+                QVERIFY2(fixture.enabled(id) == c.png, qPrintable(at));
+            QVERIFY2(fixture.output_label("圧縮レベル")->isEnabled() == c.png, qPrintable(at));
+            for (int id : {ids::quality_display, ids::quality_slider})
+                QVERIFY2(fixture.enabled(id) == c.quality, qPrintable(at));
+            QVERIFY2(fixture.output_label("画質")->isEnabled() == c.quality, qPrintable(at));
+            QVERIFY2(fixture.enabled(ids::progressive_check) == c.progressive, qPrintable(at));
+            for (int id : {ids::jpeg_gray_check, ids::sample_4_1, ids::sample_1_1})
+                QVERIFY2(fixture.enabled(id) == c.jpeg_only, qPrintable(at));
+            QVERIFY2(fixture.output_label("サンプル比")->isEnabled() == c.jpeg_only, qPrintable(at));
+            for (int id : {ids::markers_discard_all, ids::markers_keep_comments, ids::markers_keep_all})
+                QVERIFY2(fixture.enabled(id) == c.segments, qPrintable(at));
+            QVERIFY2(fixture.output_label("セグメント")->isEnabled() == c.segments, qPrintable(at));
+            for (int id : {ids::sharpen_check, ids::shrink_check, ids::by_width, ids::by_height, ids::size_box,
+                           ids::quick_check})
+                QVERIFY2(fixture.enabled(id) == c.sharpen_shrink, qPrintable(at));
+            QVERIFY2(fixture.output_label("ピクセル")->isEnabled() == c.sharpen_shrink, qPrintable(at));
+            // 回転 is never disabled; its radios follow it under every format.
+            QVERIFY2(fixture.enabled(ids::rotate_check), qPrintable(at));
+            for (int id : {ids::rotate_left90, ids::rotate_180, ids::rotate_right90})
+                QVERIFY2(fixture.enabled(id), qPrintable(at));
+            fixture.click(ids::rotate_check);
+            for (int id : {ids::rotate_left90, ids::rotate_180, ids::rotate_right90})
+                QVERIFY2(!fixture.enabled(id), qPrintable(at));
+            fixture.click(ids::rotate_check);
+        }
+    }
+
+    void the_shrink_group_follows_its_check_box()
+    {
+        WindowFixture fixture;
+        fixture.open();
+        QVERIFY(!fixture.enabled(ids::size_box));
+        fixture.click(ids::shrink_check);
+        QCOMPARE(fixture.program.settings.shrink_on, std::uint8_t{1});
+        for (int id : {ids::by_width, ids::by_height, ids::size_box, ids::quick_check})
+            QVERIFY(fixture.enabled(id));
+        fixture.click(ids::shrink_check);
+        QVERIFY(!fixture.enabled(ids::size_box));
+    }
+
+    void leaving_the_jpeg_filter_turns_the_lossless_transform_into_jpeg()
+    {
+        WindowFixture fixture;
+        fixture.open();
+        QVERIFY(!fixture.enabled(ids::format_jpeg_transform));
+        fixture.click(ids::filter_jpeg);
+        QVERIFY(fixture.enabled(ids::format_jpeg_transform));
+        fixture.click(ids::format_jpeg_transform);
+        QCOMPARE(fixture.program.settings.output_format, codes::output_jpeg_transform);
+        fixture.click(ids::filter_png);
+        QCOMPARE(fixture.program.settings.output_format, codes::output_jpeg);
+        QVERIFY(fixture.ticked(ids::format_jpeg));
+        QVERIFY(!fixture.ticked(ids::format_jpeg_transform));
+        QVERIFY(!fixture.enabled(ids::format_jpeg_transform));
+        QVERIFY(fixture.enabled(ids::quality_slider));  // R2 ran for JPEG
+    }
+
+    void a_stored_transform_without_jpeg_input_starts_as_jpeg()
+    {
+        WindowFixture fixture("[SImg]\nIFmt=0\nOFmt=3\n");
+        fixture.open();
+        QCOMPARE(fixture.program.settings.output_format, codes::output_jpeg);
+        QVERIFY(fixture.ticked(ids::format_jpeg));
+        QVERIFY(!fixture.enabled(ids::format_jpeg_transform));
+    }
+
+    void the_transform_keeps_the_check_marks_it_disables()
+    {
+        WindowFixture fixture("[SImg]\nIFmt=3\nSharp=1\nResize=1\n");
+        fixture.open();
+        fixture.click(ids::format_jpeg_transform);
+        QVERIFY(!fixture.enabled(ids::sharpen_check));
+        QVERIFY(!fixture.enabled(ids::shrink_check));
+        QVERIFY(fixture.ticked(ids::sharpen_check));
+        QVERIFY(fixture.ticked(ids::shrink_check));
+        fixture.click(ids::format_bmp);
+        QVERIFY(fixture.enabled(ids::sharpen_check));
+        QVERIFY(fixture.ticked(ids::shrink_check));
+        QVERIFY(fixture.enabled(ids::size_box));
+    }
+
+    void stored_codes_outside_their_groups_tick_the_fallbacks()
+    {
+        WindowFixture fixture("[SImg]\nIFmt=9\nOFmt=7\nSample=5\nJMarker=8\n");
+        fixture.open();
+        QVERIFY(fixture.ticked(ids::filter_all));
+        QVERIFY(fixture.ticked(ids::format_jpeg_transform));
+        QVERIFY(fixture.ticked(ids::sample_1_1));
+        for (int id : {ids::markers_discard_all, ids::markers_keep_comments, ids::markers_keep_all})
+            QVERIFY(!fixture.ticked(id));
+    }
+
+    void radios_and_check_boxes_set_their_settings()
+    {
+        WindowFixture fixture("[SImg]\nOFmt=2\nResize=1\nTurn=1\nIFmt=3\n");
+        fixture.open();
+        const t_save_image& s = fixture.program.settings;
+        fixture.click(ids::by_height);
+        QCOMPARE(s.shrink_by_height, std::uint8_t{1});
+        fixture.click(ids::rotate_right90);
+        QCOMPARE(s.rotation, std::uint8_t{codes::rotate_right90});
+        fixture.click(ids::sample_1_1);
+        QCOMPARE(s.jpeg_sampling, std::uint8_t{1});
+        fixture.click(ids::jpeg_gray_check);
+        QCOMPARE(s.jpeg_gray, std::uint8_t{1});
+        fixture.click(ids::quick_check);
+        QCOMPARE(s.quick_shrink, std::uint8_t{0});
+        fixture.click(ids::format_jpeg_transform);
+        fixture.click(ids::markers_discard_all);
+        QCOMPARE(s.jpeg_markers, codes::markers_discard_all);
+        fixture.click(ids::markers_keep_comments);
+        QCOMPARE(s.jpeg_markers, codes::markers_keep_comments);
+    }
+
+    void a_conversion_start_reads_the_size_box_and_the_comment()
+    {
+        TempDir files;
+        write_bmp_files(files.file("in"), "f", 1);
+        std::filesystem::create_directories(files.file("out"));
+        WindowFixture fixture("[Awin]\nIPSet=2\nISPath=" + files.file("in") + "\nOPSet=2\nOSPath=" + files.file("out") +
+                              "\n[SImg]\nOFmt=1\nResize=1\nSize=50\nComment=1\n");
+        fixture.open();
+        fixture.control<QLineEdit>(ids::size_box)->setText("0");
+        QVERIFY(fixture.ticked(ids::comment_check));
+        fixture.click(ids::convert);
+        QVERIFY(!fixture.ticked(ids::shrink_check));
+        QCOMPARE(fixture.program.settings.shrink_size, 0);
+        QCOMPARE(fixture.program.settings.shrink_on, std::uint8_t{0});
+        // No comment text: comment writing is switched off.
+        QVERIFY(!fixture.ticked(ids::comment_check));
+        QCOMPARE(fixture.program.settings.comment_on, std::uint8_t{0});
+        QCOMPARE(fixture.messages.size(), std::size_t{1});
+        QCOMPARE(fixture.messages[0].caption, std::string("変換終了"));
+    }
+};
+
+KELVANE_UI_TEST_MAIN(RuleTests)
+#include "rule_tests.moc"

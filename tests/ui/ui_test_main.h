@@ -1,0 +1,18 @@
+// main() of a window test program: the offscreen platform, the program's
+// font and style, then the Qt Test cases of one class.
+#pragma once
+
+#include "ui/gui_style.h"
+
+#include <QApplication>
+#include <QTest>
+
+#define KELVANE_UI_TEST_MAIN(TestClass)              \
+    int main(int argc, char** argv)                  \
+    {                                                \
+        qputenv("QT_QPA_PLATFORM", "offscreen");     \
+        QApplication application(argc, argv);        \
+        apply_gui_style(application);                \
+        TestClass tests;                             \
+        return QTest::qExec(&tests, argc, argv);     \
+    }

@@ -1,0 +1,71 @@
+// Control ids of the main window and its pages; each control's object name
+// is "id_" followed by its id, so that tests and code find it by id.
+#pragma once
+
+namespace ids {
+
+// Main window.
+inline constexpr int convert_key = 100;  // the Return key accelerator
+inline constexpr int tab_control = 200;
+inline constexpr int convert = 210;
+inline constexpr int abort = 215;
+inline constexpr int quit = 220;
+inline constexpr int help = 230;
+inline constexpr int version = 240;
+inline constexpr int always_on_top = 260;
+inline constexpr int progress = 270;
+
+// Input page.
+inline constexpr int input_folder = 300;
+inline constexpr int input_folder_set = 310;
+inline constexpr int tick_all = 311;
+inline constexpr int untick_all = 312;
+inline constexpr int filter_bmp = 320;
+inline constexpr int filter_png = 321;
+inline constexpr int filter_jpeg = 322;
+inline constexpr int filter_plugin = 323;
+inline constexpr int filter_all = 324;
+inline constexpr int file_list = 330;
+inline constexpr int preview = 340;
+inline constexpr int image_size = 350;
+inline constexpr int file_count = 351;
+
+// Output page.
+inline constexpr int output_folder = 400;
+inline constexpr int output_folder_set = 410;
+inline constexpr int format_bmp = 420;
+inline constexpr int format_png = 421;
+inline constexpr int format_jpeg = 422;
+inline constexpr int format_jpeg_transform = 423;
+inline constexpr int comment_check = 440;
+inline constexpr int comment_button = 450;
+inline constexpr int sharpen_check = 460;
+inline constexpr int shrink_check = 470;
+inline constexpr int rotate_check = 480;
+inline constexpr int by_width = 490;
+inline constexpr int by_height = 491;
+inline constexpr int size_box = 500;
+inline constexpr int quick_check = 510;
+inline constexpr int rotate_left90 = 520;
+inline constexpr int rotate_180 = 521;
+inline constexpr int rotate_right90 = 522;
+inline constexpr int level_display = 530;
+inline constexpr int level_slider = 540;
+inline constexpr int interlace_check = 550;
+inline constexpr int png_gray_check = 551;
+inline constexpr int progressive_check = 560;
+inline constexpr int jpeg_gray_check = 561;
+inline constexpr int quality_display = 570;
+inline constexpr int quality_slider = 580;
+inline constexpr int sample_4_1 = 590;
+inline constexpr int sample_1_1 = 591;
+inline constexpr int markers_discard_all = 592;
+inline constexpr int markers_keep_comments = 593;
+inline constexpr int markers_keep_all = 594;
+
+// Comment dialog.
+inline constexpr int comment_ok = 900;
+inline constexpr int comment_cancel = 910;
+inline constexpr int comment_text = 920;
+
+}  // namespace ids

@@ -1,0 +1,89 @@
+#include "ui/controls.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+
+QString control_name(int id) { return QStringLiteral("id_%1").arg(id); }
+
+void set_control_id(QWidget* control, int id) { control->setObjectName(control_name(id)); }
+
+QLabel* make_label(QWidget* page, const QString& text, QRect rect)
+{
+    auto* label = new QLabel(text, page);
+    label->setGeometry(rect);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QGroupBox* make_group_box(QWidget* page, const QString& text, QRect rect)
+{
+    // A frame behind the controls that follow it; it holds none of them, so
+    // that every control keeps the page as its parent and its page position.
+    auto* group = new QGroupBox(text, page);
+    group->setGeometry(rect);
+    group->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return group;
+}
+
+QPushButton* make_push_button(QWidget* page, int id, const QString& text, QRect rect)
+{
+    auto* button = new QPushButton(text, page);
+    set_control_id(button, id);
+    button->setGeometry(rect);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QCheckBox* make_check_box(QWidget* page, int id, const QString& text, QRect rect)
+{
+    auto* check = new QCheckBox(text, page);
+    set_control_id(check, id);
+    check->setGeometry(rect);
+    return check;
+}
+
+QRadioButton* make_radio(QWidget* page, QButtonGroup* group, int id, const QString& text, QRect rect)
+{
+    auto* radio = new QRadioButton(text, page);
+    set_control_id(radio, id);
+    radio->setGeometry(rect);
+    group->addButton(radio, id);
+    return radio;
+}
+
+QLineEdit* make_edit_box(QWidget* page, int id, QRect rect, const t_edit_style& style)
+{
+    auto* edit = new QLineEdit(page);
+    set_control_id(edit, id);
+    edit->setGeometry(rect);
+    edit->setReadOnly(style.read_only);
+    edit->setFrame(style.border);
+    edit->setAlignment(style.alignment | Qt::AlignVCenter);
+    edit->setTextMargins(0, 0, 0, 0);
+    if (!style.border)
+        edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; padding: 0px; }"));
+    if (style.digits_only)
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    return edit;
+}
+
+QComboBox* make_folder_combo(QWidget* page, int id, QRect rect)
+{
+    auto* combo = new QComboBox(page);
+    set_control_id(combo, id);
+    combo->setGeometry(rect);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setDuplicatesEnabled(true);
+    combo->setMaxVisibleItems(8);
+    // Typed folder texts stay as typed: no completion from the history.
+    combo->setCompleter(nullptr);
+    return combo;
+}

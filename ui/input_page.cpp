@@ -1,0 +1,111 @@
+#include "ui/input_page.h"
+
+#include "core/codes.h"
+#include "ui/control_ids.h"
+#include "ui/controls.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+
+namespace {
+
+// Column widths of the file list: name, size, modified, attributes.
+constexpr int column_widths[] = {125, 55, 116, 43};
+constexpr int row_height = 17;
+
+}  // namespace
+
+std::int32_t InputPage::filter_code(int id)
+{
+    switch (id) {
+    case ids::filter_bmp: return codes::input_bmp;
+    case ids::filter_png: return codes::input_png;
+    case ids::filter_jpeg: return codes::input_jpeg;
+    case ids::filter_plugin: return codes::input_plugin;
+    default: return codes::input_all;
+    }
+}
+
+InputPage::InputPage(QWidget* tab_control, t_save_image& settings, const t_folder_settings& folders,
+                     std::function<void(int)> command)
+    : QWidget(tab_control), settings_(settings), files_(this)
+{
+    auto wire = [&](QAbstractButton* button, int id) {
+        connect(button, &QAbstractButton::clicked, this, [command, id] { command(id); });
+    };
+
+    make_label(this, "フォルダ", {10, 16, 40, 15});
+    folder_combo_ = make_folder_combo(this, ids::input_folder, {56, 13, 475, 20});
+    for (const std::string& folder : folders.input_history)
+        if (!folder.empty())
+            folder_combo_->addItem(QString::fromStdString(folder));
+    folder_combo_->setEditText({});
+    wire(make_push_button(this, ids::input_folder_set, "設定", {535, 12, 40, 21}), ids::input_folder_set);
+
+    make_group_box(this, "ファイル形式", {372, 49, 202, 76});
+    filter_group_ = new QButtonGroup(this);
+    const struct {
+        int id;
+        const char* text;
+        QRect rect;
+    } filters[] = {
+        {ids::filter_bmp, "BMP", {390, 70, 50, 16}},       {ids::filter_png, "PNG", {450, 70, 50, 16}},
+        {ids::filter_jpeg, "JPEG", {510, 70, 50, 16}},     {ids::filter_plugin, "プラグイン", {450, 95, 65, 16}},
+        {ids::filter_all, "すべて", {390, 95, 50, 16}},
+    };
+    for (const auto& filter : filters) {
+        QRadioButton* radio = make_radio(this, filter_group_, filter.id, filter.text, filter.rect);
+        wire(radio, filter.id);
+    }
+    // Any code other than the four named ones ticks "すべて".
+    const int ticked = settings_.input_format >= codes::input_bmp && settings_.input_format <= codes::input_plugin
+                           ? ids::filter_bmp + (settings_.input_format - codes::input_bmp)
+                           : ids::filter_all;
+    filter_group_->button(ticked)->setChecked(true);
+
+    build_list_view();
+
+    preview_ = new QFrame(this);
+    set_control_id(preview_, ids::preview);
+    preview_->setGeometry(372, 135, 202, 202);
+    preview_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    image_size_box_ = make_edit_box(this, ids::image_size, {372, 342, 202, 12},
+                                    {.read_only = true, .border = false, .alignment = Qt::AlignHCenter});
+
+    make_label(this, "チェックボックス(すべて)", {10, 342, 105, 15});
+    wire(make_push_button(this, ids::tick_all, "ON", {120, 340, 40, 17}), ids::tick_all);
+    wire(make_push_button(this, ids::untick_all, "OFF", {164, 340, 40, 17}), ids::untick_all);
+    make_label(this, "ファイル数:", {250, 342, 50, 15});
+    count_box_ = make_edit_box(this, ids::file_count, {304, 342, 116, 12}, {.read_only = true, .border = false});
+}
+
+void InputPage::build_list_view()
+{
+    file_list_ = new QTableView(this);
+    set_control_id(file_list_, ids::file_list);
+    file_list_->setGeometry(6, 55, 360, 282);
+    file_list_->setModel(&files_);
+    file_list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    file_list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    file_list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    file_list_->setShowGrid(true);
+    file_list_->setWordWrap(false);
+    file_list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    file_list_->setTextElideMode(Qt::ElideRight);
+    file_list_->verticalHeader()->hide();
+    // Fixed row heights keep a list of thousands of rows cheap to lay out.
+    file_list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    file_list_->verticalHeader()->setDefaultSectionSize(row_height);
+    QHeaderView* header = file_list_->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(false);
+    header->setHighlightSections(false);
+    for (int column = 0; column < 4; ++column)
+        header->resizeSection(column, column_widths[column]);
+}

@@ -1,0 +1,44 @@
+// The input page "入力設定": the input folder with its history, the input
+// filter, the file list with its ticks, the preview frame and the file count.
+#pragma once
+
+#include "core/save_image.h"
+#include "core/settings.h"
+#include "ui/file_list_model.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QButtonGroup;
+class QComboBox;
+class QFrame;
+class QLineEdit;
+class QRadioButton;
+class QTableView;
+
+class InputPage : public QWidget {
+public:
+    // command receives the id of every control that the dispatcher routes.
+    InputPage(QWidget* tab_control, t_save_image& settings, const t_folder_settings& folders,
+              std::function<void(int)> command);
+
+    QComboBox* folder_combo() const { return folder_combo_; }
+    FileListModel& files() { return files_; }
+    QLineEdit* count_box() const { return count_box_; }
+    // The filter code of a filter radio's id (320-324).
+    static std::int32_t filter_code(int id);
+
+private:
+    void build_list_view();
+
+    t_save_image& settings_;
+    QComboBox* folder_combo_ = nullptr;
+    QButtonGroup* filter_group_ = nullptr;
+    QTableView* file_list_ = nullptr;
+    FileListModel files_;
+    QFrame* preview_ = nullptr;
+    QLineEdit* image_size_box_ = nullptr;
+    QLineEdit* count_box_ = nullptr;
+};

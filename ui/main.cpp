@@ -1,0 +1,37 @@
+// kelvane: the window program. Start-up in order: the settings path, the
+// single-instance rule, the settings, the main window with its pages, then
+// the event loop; closing the window saves the settings.
+#include "core/settings.h"
+#include "ui/gui_style.h"
+#include "ui/main_window.h"
+#include "ui/screenshots.h"
+#include "ui/single_instance.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    t_program program;
+    program.window.settings_path = make_settings_path();
+
+    SingleInstance instance;
+    if (instance.ask_running_instance())
+        return 0;
+
+    load_settings(program.window.settings_path, program.settings, program.window);
+    apply_gui_style(application);
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/kelvane-16.xpm"));
+    icon.addFile(QStringLiteral(":/kelvane-32.xpm"));
+    QApplication::setWindowIcon(icon);
+
+    MainWindow window(program);
+    instance.listen([&window] { window.bring_to_front(); });
+    window.show_centred();
+
+    if (const QString folder = qEnvironmentVariable("KELVANE_SCREENSHOTS"); !folder.isEmpty())
+        return save_screenshots(window, folder);
+    return application.exec();
+}

@@ -1,0 +1,201 @@
+#include "ui/main_window.h"
+
+#include "core/folder_list.h"
+#include "core/run.h"
+#include "core/settings.h"
+#include "ui/comment_dialog.h"
+#include "ui/control_ids.h"
+#include "ui/controls.h"
+#include "ui/event_gate.h"
+#include "ui/input_page.h"
+#include "ui/output_page.h"
+#include "ui/tab_control.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+constexpr int client_width = 600;
+constexpr int client_height = 444;
+
+}  // namespace
+
+MainWindow::MainWindow(t_program& program)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint),
+      program_(program),
+      session_{program.settings, program.image, program.steps, program.window, program.comment, *this},
+      name_digits_(program.settings.name_digits),
+      name_start_(program.settings.name_start)
+{
+    setWindowTitle("Kelvane");
+    setFixedSize(client_width, client_height);
+    gate_ = new EventGate(this, [this] { command(ids::convert_key); });
+    auto dispatch = [this](int id) { command(id); };
+
+    tabs_ = new TabControl(this);
+    tabs_->setGeometry(4, 4, 592, 392);
+    progress_bar_ = new QProgressBar(this);
+    set_control_id(progress_bar_, ids::progress);
+    progress_bar_->setGeometry(10, 398, 580, 10);
+    progress_bar_->setTextVisible(false);
+    progress_bar_->setRange(0, 100);
+    progress_bar_->setValue(0);
+    build_bottom_row();
+
+    const t_folder_settings folders = load_folder_settings(program_.window.settings_path);
+    input_page_ = new InputPage(tabs_, program_.settings, folders, dispatch);
+    output_page_ = new OutputPage(tabs_, program_.settings, folders, dispatch);
+    tabs_->add_page("入力設定", input_page_);
+    tabs_->add_page("出力設定", output_page_);
+    // The file-name, plug-in and options pages: frames for now.
+    for (const char* text : {"ファイル名", "プラグイン", "オプション"})
+        tabs_->add_page(text, new QWidget(tabs_));
+    tabs_->on_changed([this] { name_check_clear(); });
+    connect(input_page_->folder_combo(), &QComboBox::activated, this,
+            [this](int index) { list_folder(session_, input_page_->folder_combo()->itemText(index).toStdString()); });
+
+    apply_start_up_folders(folders.start_input, folders.start_output, folders.last_input, folders.last_output);
+    output_page_->apply_transform_rule();
+    output_page_->apply_format_rule();
+}
+
+MainWindow::~MainWindow()
+{
+    // Stop filtering before the controls go.
+    delete gate_;
+}
+
+void MainWindow::build_bottom_row()
+{
+    auto wire = [this](QAbstractButton* button, int id) {
+        connect(button, &QAbstractButton::clicked, this, [this, id] { command(id); });
+    };
+    wire(make_push_button(this, ids::convert, "変換", {156, 414, 140, 21}), ids::convert);
+    // Its clicks are watched by the run's pump; the dispatcher ignores it.
+    make_push_button(this, ids::abort, "中止", {304, 414, 80, 21});
+    wire(make_push_button(this, ids::quit, "終了", {404, 414, 80, 21}), ids::quit);
+    wire(make_push_button(this, ids::help, "ヘルプ", {492, 414, 50, 21}), ids::help);
+    wire(make_push_button(this, ids::version, "Ver.", {550, 414, 40, 21}), ids::version);
+    always_on_top_check_ = make_check_box(this, ids::always_on_top, "常に手前に表示", {20, 414, 100, 21});
+    always_on_top_check_->setChecked(program_.window.always_on_top == 1);
+    wire(always_on_top_check_, ids::always_on_top);
+}
+
+void MainWindow::apply_start_up_folders(const std::string& start_input, const std::string& start_output,
+                                        const std::string& last_input, const std::string& last_output)
+{
+    start_input_box_ = start_input;
+    start_output_box_ = start_output;
+    const t_active_window& window = program_.window;
+    const std::string input = start_up_folder(window.start_in_mode, last_input, start_input);
+    if (!input.empty()) {
+        input_page_->folder_combo()->setEditText(QString::fromStdString(input));
+        list_folder(session_, input);
+    }
+    const std::string output = start_up_folder(window.start_out_mode, last_output, start_output);
+    if (!output.empty())
+        output_page_->folder_combo()->setEditText(QString::fromStdString(output));
+}
+
+void MainWindow::show_centred()
+{
+    tabs_->tab_bar()->setCurrentIndex(0);
+    tabs_->page(0)->show();
+    setWindowFlag(Qt::WindowStaysOnTopHint, program_.window.always_on_top == 1);
+    hide();
+    showNormal();
+    // The work area's size alone places the window; its origin is not added.
+    const QRect work = screen()->availableGeometry();
+    const QSize outer = frameGeometry().size();
+    move((work.width() - outer.width()) / 2, (work.height() - outer.height()) / 2);
+}
+
+void MainWindow::bring_to_front()
+{
+    if (!isVisible())
+        return;
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::command(int id)
+{
+    switch (id) {
+    case ids::convert_key:
+    case ids::convert: run_batch_conversion(); break;
+    case ids::quit: close(); break;
+    case ids::help:     // the help pages come with their own issue
+    case ids::version:  // so does the version window
+        break;
+    case ids::always_on_top: set_always_on_top(always_on_top_check_->isChecked()); break;
+    case ids::tick_all: input_page_->files().set_all_ticked(true); break;
+    case ids::untick_all: input_page_->files().set_all_ticked(false); break;
+    case ids::filter_bmp:
+    case ids::filter_png:
+    case ids::filter_jpeg:
+    case ids::filter_plugin:
+    case ids::filter_all: change_input_filter(id); break;
+    case ids::comment_button: run_comment_dialog(); break;
+    default:
+        if (id >= ids::format_bmp && id <= ids::markers_keep_all)
+            output_page_->command(id);
+        break;
+    }
+}
+
+void MainWindow::run_batch_conversion()
+{
+    if (running_)
+        return;
+    running_ = true;
+    start_batch(session_);
+    running_ = false;
+}
+
+void MainWindow::change_input_filter(int id)
+{
+    const std::int32_t code = InputPage::filter_code(id);
+    if (code == program_.settings.input_format)
+        return;
+    program_.settings.input_format = code;
+    output_page_->apply_transform_rule();
+    list_folder(session_, folder_text(folder_box::input));
+}
+
+void MainWindow::set_always_on_top(bool on)
+{
+    program_.window.always_on_top = on ? 1 : 0;
+    const bool visible = isVisible();
+    const QPoint position = pos();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    // Changing a window flag hides the window; it comes back where it was.
+    if (visible) {
+        move(position);
+        show();
+    }
+}
+
+void MainWindow::run_comment_dialog()
+{
+    CommentDialog dialog(this, program_.comment);
+    dialog.exec();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (running_) {
+        event->ignore();
+        return;
+    }
+    if (!program_.window.settings_path.empty())
+        save_settings(session_, program_.window.settings_path);
+    event->accept();
+}

@@ -1,0 +1,113 @@
+// The main window "Kelvane": the tab control with the five pages, the
+// progress bar and the bottom row, the command dispatcher by control id, and
+// the window side of the core (t_window_ui): the core reaches the controls
+// only through the methods below.
+#pragma once
+
+#include "core/session.h"
+#include "core/window_ui.h"
+#include "ui/program.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class EventGate;
+class InputPage;
+class OutputPage;
+class QCheckBox;
+class QProgressBar;
+class QPushButton;
+class TabControl;
+
+class MainWindow : public QWidget, public t_window_ui {
+public:
+    // Builds every page from the loaded settings and the folder keys of the
+    // settings file, applies the start-up folders (listing the input one)
+    // and the enable rules. The window is not shown yet.
+    explicit MainWindow(t_program& program);
+    ~MainWindow() override;
+
+    // Shows the input page and the window in its normal state, centred on
+    // the work area, above other windows when "Top" is 1.
+    void show_centred();
+    // A second start's request: restore the window and bring it forward.
+    void bring_to_front();
+    // The command dispatcher: every control's id ends here.
+    void command(int id);
+
+    t_session& session() { return session_; }
+    InputPage* input_page() const { return input_page_; }
+    OutputPage* output_page() const { return output_page_; }
+    TabControl* tabs() const { return tabs_; }
+
+    // Tests replace the modal message boxes by a recorder, and look into the
+    // run's pump as it starts processing (pump index 0 follows the first file).
+    using t_message_hook = std::function<void(const std::string& text, const std::string& caption, message_icon)>;
+    void set_message_hook(t_message_hook hook) { message_hook_ = std::move(hook); }
+    void set_pump_hook(std::function<void(int pump_index)> hook) { pump_hook_ = std::move(hook); }
+
+    // t_window_ui
+    std::string folder_text(folder_box box) override;
+    void push_history(folder_box box, const std::string& folder) override;
+    std::vector<std::string> history(folder_box box) override;
+    std::string start_folder_text(folder_box box) override;
+    void list_clear() override;
+    std::size_t list_insert_rows(std::size_t position, const std::vector<t_list_row>& rows) override;
+    std::int32_t list_count() override;
+    bool list_item(std::int32_t row, std::string& name, bool& ticked) override;
+    void set_item_ticked(std::int32_t row, bool ticked) override;
+    void set_all_ticked() override;
+    void set_file_count_text(const std::string& text) override;
+    void preview_clear() override;
+    void message_box(const std::string& text, const std::string& caption, message_icon icon) override;
+    void set_title(const std::string& title) override;
+    void set_busy_cursor(bool busy) override;
+    void progress_set_range(std::int32_t upper) override;
+    void progress_step() override;
+    void progress_reset() override;
+    bool pump_run_messages() override;
+    std::string size_box_text() override;
+    void untick_shrink() override;
+    void untick_comment() override;
+    void naming_read(t_save_image& settings) override;
+    void name_check_clear() override;
+    bool name_check_insert(std::int32_t row, const std::string& input_name) override;
+    bool name_check_set_output(std::int32_t row, const std::string& output_name) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void build_bottom_row();
+    void apply_start_up_folders(const std::string& start_input, const std::string& start_output,
+                                const std::string& last_input, const std::string& last_output);
+    void change_input_filter(int id);
+    void set_always_on_top(bool on);
+    void run_comment_dialog();
+    void run_batch_conversion();
+
+    t_program& program_;
+    t_session session_;
+    EventGate* gate_ = nullptr;
+    TabControl* tabs_ = nullptr;
+    InputPage* input_page_ = nullptr;
+    OutputPage* output_page_ = nullptr;
+    QProgressBar* progress_bar_ = nullptr;
+    QCheckBox* always_on_top_check_ = nullptr;
+
+    // State of the pages still to come: the options page's start-up folder
+    // boxes and the file-name page's naming fields.
+    std::string start_input_box_;
+    std::string start_output_box_;
+    std::string name_base_;
+    std::uint8_t name_digits_ = 1;
+    std::int32_t name_start_ = 0;
+
+    bool running_ = false;
+    bool busy_cursor_ = false;
+    int pump_index_ = 0;
+    t_message_hook message_hook_;
+    std::function<void(int)> pump_hook_;
+};

@@ -1,0 +1,148 @@
+// The window side of the core: what the core reads from and does to the
+// controls of the main window and its pages.
+#include "ui/event_gate.h"
+#include "ui/input_page.h"
+#include "ui/main_window.h"
+#include "ui/output_page.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+
+namespace {
+
+constexpr int history_limit = 8;
+
+QMessageBox::Icon box_icon(message_icon icon)
+{
+    switch (icon) {
+    case message_icon::warning: return QMessageBox::Warning;
+    case message_icon::error: return QMessageBox::Critical;
+    default: return QMessageBox::Information;
+    }
+}
+
+}  // namespace
+
+std::string MainWindow::folder_text(folder_box box)
+{
+    QComboBox* combo = box == folder_box::input ? input_page_->folder_combo() : output_page_->folder_combo();
+    return combo->currentText().toStdString();
+}
+
+void MainWindow::push_history(folder_box box, const std::string& folder)
+{
+    QComboBox* combo = box == folder_box::input ? input_page_->folder_combo() : output_page_->folder_combo();
+    const QString text = QString::fromStdString(folder);
+    // The same folder in other letter case counts as the same entry.
+    if (const int found = combo->findText(text, Qt::MatchFixedString); found >= 0)
+        combo->removeItem(found);
+    combo->insertItem(0, text);
+    combo->setCurrentIndex(0);
+    if (combo->count() > history_limit)
+        combo->removeItem(history_limit);
+}
+
+std::vector<std::string> MainWindow::history(folder_box box)
+{
+    QComboBox* combo = box == folder_box::input ? input_page_->folder_combo() : output_page_->folder_combo();
+    std::vector<std::string> items;
+    for (int i = 0; i < combo->count() && i < history_limit; ++i)
+        items.push_back(combo->itemText(i).toStdString());
+    return items;
+}
+
+std::string MainWindow::start_folder_text(folder_box box)
+{
+    return box == folder_box::input ? start_input_box_ : start_output_box_;
+}
+
+void MainWindow::list_clear() { input_page_->files().clear(); }
+
+std::size_t MainWindow::list_insert_rows(std::size_t position, const std::vector<t_list_row>& rows)
+{
+    return input_page_->files().insert_rows(position, rows);
+}
+
+std::int32_t MainWindow::list_count() { return input_page_->files().count(); }
+
+bool MainWindow::list_item(std::int32_t row, std::string& name, bool& ticked)
+{
+    return input_page_->files().item(row, name, ticked);
+}
+
+void MainWindow::set_item_ticked(std::int32_t row, bool ticked) { input_page_->files().set_ticked(row, ticked); }
+void MainWindow::set_all_ticked() { input_page_->files().set_all_ticked(true); }
+
+void MainWindow::set_file_count_text(const std::string& text)
+{
+    input_page_->count_box()->setText(QString::fromStdString(text));
+}
+
+// The preview comes with its own issue; until then there is nothing to clear.
+void MainWindow::preview_clear() {}
+
+void MainWindow::message_box(const std::string& text, const std::string& caption, message_icon icon)
+{
+    if (message_hook_) {
+        message_hook_(text, caption, icon);
+        return;
+    }
+    // The core's texts break lines with "\r\n"; the box wants "\n" alone.
+    QString shown = QString::fromStdString(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(box_icon(icon), QString::fromStdString(caption), shown, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.activateWindow();
+    box.exec();
+}
+
+void MainWindow::set_title(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }
+
+void MainWindow::set_busy_cursor(bool busy)
+{
+    if (busy == busy_cursor_)
+        return;
+    busy_cursor_ = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void MainWindow::progress_set_range(std::int32_t upper)
+{
+    progress_bar_->setRange(0, upper);
+    progress_bar_->setValue(0);
+    pump_index_ = 0;
+}
+
+void MainWindow::progress_step() { progress_bar_->setValue(progress_bar_->value() + 1); }
+void MainWindow::progress_reset() { progress_bar_->setValue(0); }
+
+bool MainWindow::pump_run_messages()
+{
+    if (pump_hook_)
+        pump_hook_(pump_index_);
+    ++pump_index_;
+    return gate_->pump();
+}
+
+std::string MainWindow::size_box_text() { return output_page_->size_box()->text().toStdString(); }
+void MainWindow::untick_shrink() { output_page_->shrink_check()->setChecked(false); }
+void MainWindow::untick_comment() { output_page_->comment_check()->setChecked(false); }
+
+void MainWindow::naming_read(t_save_image& settings)
+{
+    settings.name_base = name_base_;
+    settings.name_digits = name_digits_;
+    settings.name_start = name_start_;
+}
+
+// The name-check list belongs to the file-name page, still to come.
+void MainWindow::name_check_clear() {}
+bool MainWindow::name_check_insert(std::int32_t, const std::string&) { return false; }
+bool MainWindow::name_check_set_output(std::int32_t, const std::string&) { return false; }

@@ -1,0 +1,270 @@
+#include "ui/output_page.h"
+
+#include "core/codes.h"
+#include "ui/control_ids.h"
+#include "ui/controls.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+
+namespace {
+
+std::uint8_t ticked(const QAbstractButton* button) { return button->isChecked() ? 1 : 0; }
+
+void tick(QButtonGroup* group, int id)
+{
+    if (QAbstractButton* button = group->button(id))
+        button->setChecked(true);
+}
+
+QSlider* make_track_bar(QWidget* page, int id, QRect rect, int minimum, int maximum, int page_step)
+{
+    auto* slider = new QSlider(Qt::Horizontal, page);
+    set_control_id(slider, id);
+    slider->setGeometry(rect);
+    slider->setRange(minimum, maximum);
+    slider->setPageStep(page_step);
+    slider->setSingleStep(1);
+    slider->setTickPosition(QSlider::NoTicks);
+    return slider;
+}
+
+}  // namespace
+
+OutputPage::OutputPage(QWidget* tab_control, t_save_image& settings, const t_folder_settings& folders,
+                       std::function<void(int)> command)
+    : QWidget(tab_control), settings_(settings)
+{
+    make_label(this, "フォルダ", {10, 16, 40, 15});
+    folder_combo_ = make_folder_combo(this, ids::output_folder, {56, 13, 475, 20});
+    for (const std::string& folder : folders.output_history)
+        if (!folder.empty())
+            folder_combo_->addItem(QString::fromStdString(folder));
+    folder_combo_->setEditText({});
+    QPushButton* set_button = make_push_button(this, ids::output_folder_set, "設定", {535, 12, 40, 21});
+    connect(set_button, &QAbstractButton::clicked, this, [command] { command(ids::output_folder_set); });
+
+    build_general();
+    build_shrink_and_rotation();
+    build_png();
+    build_jpeg();
+    set_initial_states();
+
+    // Every other control of the page reaches the dispatcher by its id.
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        if (button == set_button)
+            continue;
+        const int id = button->objectName().mid(3).toInt();
+        connect(button, &QAbstractButton::clicked, this, [command, id] { command(id); });
+    }
+    for (QSlider* slider : {level_slider_, quality_slider_})
+        connect(slider, &QSlider::valueChanged, this, [this, slider](int position) { track_bar_moved(slider, position); });
+}
+
+void OutputPage::build_general()
+{
+    make_group_box(this, "一般", {6, 45, 568, 80});
+    make_label(this, "ファイル形式", {20, 68, 65, 15});
+    format_group_ = new QButtonGroup(this);
+    make_radio(this, format_group_, ids::format_bmp, "BMP", {110, 66, 50, 16});
+    make_radio(this, format_group_, ids::format_png, "PNG", {170, 66, 50, 16});
+    make_radio(this, format_group_, ids::format_jpeg, "JPEG", {230, 66, 50, 16});
+    make_radio(this, format_group_, ids::format_jpeg_transform, "JPEG変換", {290, 66, 75, 16});
+    make_label(this, "保存オプション", {20, 98, 80, 15});
+    sharpen_check_ = make_check_box(this, ids::sharpen_check, "輪郭強調", {110, 96, 70, 16});
+    shrink_check_ = make_check_box(this, ids::shrink_check, "縮小", {190, 96, 50, 16});
+    rotate_check_ = make_check_box(this, ids::rotate_check, "回転", {250, 96, 50, 16});
+    comment_button_ = make_push_button(this, ids::comment_button, "コメント作成", {480, 94, 80, 20});
+    comment_check_ = make_check_box(this, ids::comment_check, "コメント書き込み", {370, 96, 100, 16});
+}
+
+void OutputPage::build_shrink_and_rotation()
+{
+    make_group_box(this, "縮小 ( 縦横比率保持 )", {6, 137, 336, 50});
+    direction_group_ = new QButtonGroup(this);
+    make_radio(this, direction_group_, ids::by_width, "横指定", {22, 158, 60, 16});
+    make_radio(this, direction_group_, ids::by_height, "縦指定", {87, 158, 60, 16});
+    size_box_ = make_edit_box(this, ids::size_box, {158, 158, 34, 16},
+                              {.digits_only = true, .alignment = Qt::AlignRight});
+    pixels_label_ = make_label(this, "ピクセル", {200, 160, 45, 15});
+    quick_check_ = make_check_box(this, ids::quick_check, "速度優先", {260, 158, 70, 16});
+
+    make_group_box(this, "回転", {359, 137, 215, 50});
+    rotation_group_ = new QButtonGroup(this);
+    make_radio(this, rotation_group_, ids::rotate_left90, "左90度", {375, 158, 60, 16});
+    make_radio(this, rotation_group_, ids::rotate_180, "180度", {440, 158, 60, 16});
+    make_radio(this, rotation_group_, ids::rotate_right90, "右90度", {505, 158, 60, 16});
+}
+
+void OutputPage::build_png()
+{
+    make_group_box(this, "PNG", {6, 199, 568, 50});
+    level_label_ = make_label(this, "圧縮レベル", {22, 222, 60, 15});
+    level_box_ = make_edit_box(this, ids::level_display, {87, 222, 10, 16},
+                               {.read_only = true, .border = false, .alignment = Qt::AlignRight});
+    level_slider_ = make_track_bar(this, ids::level_slider, {104, 216, 225, 24}, 0, 9, 1);
+    interlace_check_ = make_check_box(this, ids::interlace_check, "インターレース", {360, 220, 100, 16});
+    png_gray_check_ = make_check_box(this, ids::png_gray_check, "グレイスケール", {470, 220, 100, 16});
+}
+
+void OutputPage::build_jpeg()
+{
+    make_group_box(this, "JPEG", {6, 261, 568, 80});
+    quality_label_ = make_label(this, "画質", {22, 284, 30, 15});
+    quality_box_ = make_edit_box(this, ids::quality_display, {77, 284, 20, 16},
+                                 {.read_only = true, .border = false, .alignment = Qt::AlignRight});
+    quality_slider_ = make_track_bar(this, ids::quality_slider, {104, 278, 225, 24}, 1, 100, 10);
+    progressive_check_ = make_check_box(this, ids::progressive_check, "プログレッシブ", {360, 282, 100, 16});
+    jpeg_gray_check_ = make_check_box(this, ids::jpeg_gray_check, "グレイスケール", {470, 282, 100, 16});
+    sampling_label_ = make_label(this, "サンプル比", {22, 314, 60, 15});
+    sampling_group_ = new QButtonGroup(this);
+    make_radio(this, sampling_group_, ids::sample_4_1, "4 : 1", {102, 312, 40, 16});
+    make_radio(this, sampling_group_, ids::sample_1_1, "1 : 1", {164, 312, 40, 16});
+    segments_label_ = make_label(this, "セグメント", {250, 314, 60, 15});
+    marker_group_ = new QButtonGroup(this);
+    make_radio(this, marker_group_, ids::markers_discard_all, "すべて破棄", {317, 312, 70, 16});
+    make_radio(this, marker_group_, ids::markers_keep_comments, "コメント保持", {397, 312, 75, 16});
+    make_radio(this, marker_group_, ids::markers_keep_all, "すべて保持", {482, 312, 70, 16});
+}
+
+void OutputPage::set_initial_states()
+{
+    const t_save_image& s = settings_;
+    // Any output format code other than the first three ticks "JPEG変換".
+    const bool known_format = s.output_format >= codes::output_bmp && s.output_format <= codes::output_jpeg;
+    tick(format_group_, known_format ? ids::format_bmp + (s.output_format - codes::output_bmp)
+                                     : ids::format_jpeg_transform);
+    comment_check_->setChecked(s.comment_on != 0);
+    sharpen_check_->setChecked(s.sharpen_on != 0);
+    shrink_check_->setChecked(s.shrink_on != 0);
+    rotate_check_->setChecked(s.rotate_on != 0);
+    quick_check_->setChecked(s.quick_shrink != 0);
+    interlace_check_->setChecked(s.png_interlace != 0);
+    png_gray_check_->setChecked(s.png_gray != 0);
+    progressive_check_->setChecked(s.jpeg_progressive != 0);
+    jpeg_gray_check_->setChecked(s.jpeg_gray != 0);
+    // A direction or rotation outside its group ticks none of its radios.
+    tick(direction_group_, ids::by_width + s.shrink_by_height);
+    if (s.rotation <= codes::rotate_right90)
+        tick(rotation_group_, ids::rotate_left90 + s.rotation);
+    tick(sampling_group_, s.jpeg_sampling == 2 ? ids::sample_4_1 : ids::sample_1_1);
+    switch (s.jpeg_markers) {
+    case codes::markers_discard_all: tick(marker_group_, ids::markers_discard_all); break;
+    case codes::markers_keep_comments: tick(marker_group_, ids::markers_keep_comments); break;
+    case codes::markers_keep_all: tick(marker_group_, ids::markers_keep_all); break;
+    default: break;  // an unknown marker code ticks no segment radio
+    }
+    size_box_->setText(QString::number(s.shrink_size));
+    level_box_->setText(QString::number(s.png_level));
+    quality_box_->setText(QString::number(s.jpeg_quality));
+    const QSignalBlocker level_blocker(level_slider_);
+    const QSignalBlocker quality_blocker(quality_slider_);
+    level_slider_->setValue(s.png_level);
+    quality_slider_->setValue(s.jpeg_quality);
+}
+
+void OutputPage::command(int id)
+{
+    t_save_image& s = settings_;
+    switch (id) {
+    case ids::format_bmp:
+    case ids::format_png:
+    case ids::format_jpeg:
+    case ids::format_jpeg_transform:
+        if (const std::int32_t code = codes::output_bmp + (id - ids::format_bmp); code != s.output_format) {
+            s.output_format = code;
+            apply_format_rule();
+        }
+        break;
+    case ids::comment_check: s.comment_on = ticked(comment_check_); break;
+    case ids::sharpen_check: s.sharpen_on = ticked(sharpen_check_); break;
+    case ids::quick_check: s.quick_shrink = ticked(quick_check_); break;
+    case ids::interlace_check: s.png_interlace = ticked(interlace_check_); break;
+    case ids::png_gray_check: s.png_gray = ticked(png_gray_check_); break;
+    case ids::progressive_check: s.jpeg_progressive = ticked(progressive_check_); break;
+    case ids::jpeg_gray_check: s.jpeg_gray = ticked(jpeg_gray_check_); break;
+    case ids::shrink_check:
+        s.shrink_on = ticked(shrink_check_);
+        apply_format_rule();
+        break;
+    case ids::rotate_check:
+        s.rotate_on = ticked(rotate_check_);
+        apply_format_rule();
+        break;
+    case ids::by_width: s.shrink_by_height = 0; break;
+    case ids::by_height: s.shrink_by_height = 1; break;
+    case ids::rotate_left90: s.rotation = codes::rotate_left90; break;
+    case ids::rotate_180: s.rotation = codes::rotate_180; break;
+    case ids::rotate_right90: s.rotation = codes::rotate_right90; break;
+    case ids::sample_4_1: s.jpeg_sampling = 2; break;
+    case ids::sample_1_1: s.jpeg_sampling = 1; break;
+    case ids::markers_discard_all: s.jpeg_markers = codes::markers_discard_all; break;
+    case ids::markers_keep_comments: s.jpeg_markers = codes::markers_keep_comments; break;
+    case ids::markers_keep_all: s.jpeg_markers = codes::markers_keep_all; break;
+    default: break;
+    }
+}
+
+void OutputPage::track_bar_moved(QSlider* slider, int position)
+{
+    if (slider == level_slider_) {
+        settings_.png_level = static_cast<std::uint8_t>(position);
+        level_box_->setText(QString::number(position));
+    } else {
+        settings_.jpeg_quality = static_cast<std::uint8_t>(position);
+        quality_box_->setText(QString::number(position));
+    }
+}
+
+void OutputPage::apply_transform_rule()
+{
+    const bool jpeg_input = settings_.input_format == codes::input_jpeg;
+    if (!jpeg_input && settings_.output_format == codes::output_jpeg_transform) {
+        settings_.output_format = codes::output_jpeg;
+        tick(format_group_, ids::format_jpeg);
+        apply_format_rule();
+    }
+    format_group_->button(ids::format_jpeg_transform)->setEnabled(jpeg_input);
+}
+
+void OutputPage::apply_format_rule()
+{
+    const std::int32_t format = settings_.output_format;
+    const bool png = format == codes::output_png;
+    const bool jpeg = format == codes::output_jpeg;
+    // BMP, PNG and JPEG decode and re-encode pixels; the lossless transform
+    // and any unknown code do not.
+    const bool pixels = format == codes::output_bmp || png || jpeg;
+    const bool shrink = pixels && settings_.shrink_on != 0;
+    const bool rotate = settings_.rotate_on != 0;
+
+    comment_check_->setEnabled(png || jpeg);
+    comment_button_->setEnabled(png || jpeg);
+    for (QWidget* control : std::initializer_list<QWidget*>{level_label_, level_box_, level_slider_, interlace_check_,
+                                                            png_gray_check_})
+        control->setEnabled(png);
+    for (QWidget* control : std::initializer_list<QWidget*>{quality_label_, quality_box_, quality_slider_,
+                                                            jpeg_gray_check_, sampling_label_})
+        control->setEnabled(jpeg);
+    for (QAbstractButton* radio : sampling_group_->buttons())
+        radio->setEnabled(jpeg);
+    progressive_check_->setEnabled(jpeg || !pixels);
+    segments_label_->setEnabled(!pixels);
+    for (QAbstractButton* radio : marker_group_->buttons())
+        radio->setEnabled(!pixels);
+    sharpen_check_->setEnabled(pixels);
+    shrink_check_->setEnabled(pixels);
+    for (QAbstractButton* radio : direction_group_->buttons())
+        radio->setEnabled(shrink);
+    size_box_->setEnabled(shrink);
+    pixels_label_->setEnabled(shrink);
+    quick_check_->setEnabled(shrink);
+    for (QAbstractButton* radio : rotation_group_->buttons())
+        radio->setEnabled(rotate);
+}

@@ -1,0 +1,72 @@
+// The output page "出力設定": the output folder with its history, the output
+// format and every processing and writer option, with the enable rules R1
+// (lossless transform availability) and R2 (what the output format offers).
+#pragma once
+
+#include "core/save_image.h"
+#include "core/settings.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+
+class OutputPage : public QWidget {
+public:
+    OutputPage(QWidget* tab_control, t_save_image& settings, const t_folder_settings& folders,
+               std::function<void(int)> command);
+
+    QComboBox* folder_combo() const { return folder_combo_; }
+    QLineEdit* size_box() const { return size_box_; }
+    QCheckBox* shrink_check() const { return shrink_check_; }
+    QCheckBox* comment_check() const { return comment_check_; }
+
+    // The settings commands of the page (420-423, 440-594 except 450).
+    void command(int id);
+    void apply_transform_rule();  // R1
+    void apply_format_rule();     // R2
+
+private:
+    void build_general();
+    void build_shrink_and_rotation();
+    void build_png();
+    void build_jpeg();
+    void set_initial_states();
+    void track_bar_moved(QSlider* slider, int position);
+
+    t_save_image& settings_;
+    QComboBox* folder_combo_ = nullptr;
+    QButtonGroup* format_group_ = nullptr;
+    QButtonGroup* direction_group_ = nullptr;
+    QButtonGroup* rotation_group_ = nullptr;
+    QButtonGroup* sampling_group_ = nullptr;
+    QButtonGroup* marker_group_ = nullptr;
+    QCheckBox* sharpen_check_ = nullptr;
+    QCheckBox* shrink_check_ = nullptr;
+    QCheckBox* rotate_check_ = nullptr;
+    QPushButton* comment_button_ = nullptr;
+    QCheckBox* comment_check_ = nullptr;
+    QLineEdit* size_box_ = nullptr;
+    QLabel* pixels_label_ = nullptr;
+    QCheckBox* quick_check_ = nullptr;
+    QLabel* level_label_ = nullptr;
+    QLineEdit* level_box_ = nullptr;
+    QSlider* level_slider_ = nullptr;
+    QCheckBox* interlace_check_ = nullptr;
+    QCheckBox* png_gray_check_ = nullptr;
+    QLabel* quality_label_ = nullptr;
+    QLineEdit* quality_box_ = nullptr;
+    QSlider* quality_slider_ = nullptr;
+    QCheckBox* progressive_check_ = nullptr;
+    QCheckBox* jpeg_gray_check_ = nullptr;
+    QLabel* sampling_label_ = nullptr;
+    QLabel* segments_label_ = nullptr;
+};
