@@ -4,6 +4,7 @@
 // libpng with adaptive filtering.
 #include "bench/png_libpng_reference.h"
 #include "formats/png.h"
+#include "platform/page_alloc.h"
 
 #include <algorithm>
 #include <chrono>
@@ -122,9 +123,10 @@ void compare(const char* name, const std::vector<std::uint8_t>& rows, bool palet
         release_image(loaded);
     });
     double decode_theirs = best_seconds([&] {
-        std::vector<std::uint8_t> decoded;  // a fresh image each time, like png_load's block
+        std::uint8_t* decoded = nullptr;
         if (!libpng_decode(theirs, decoded))
             std::fprintf(stderr, "libpng_decode failed\n");
+        platform::page_free(decoded);
     });
     auto size_of = [](const std::string& path) { return static_cast<unsigned long long>(std::filesystem::file_size(path)); };
     std::printf("%-8s level %d  encode: kelvane %7.1f ms (%llu bytes)  libpng %7.1f ms (%llu bytes)  ratio %.2f (target <= 1.10)\n",

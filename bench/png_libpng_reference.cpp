@@ -1,5 +1,7 @@
 #include "bench/png_libpng_reference.h"
 
+#include "platform/page_alloc.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -37,7 +39,7 @@ bool libpng_encode(const std::string& path, const std::vector<std::uint8_t>& row
     return std::fclose(file) == 0;
 }
 
-bool libpng_decode(const std::string& path, std::vector<std::uint8_t>& rows)
+bool libpng_decode(const std::string& path, std::uint8_t*& rows)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
@@ -56,9 +58,11 @@ bool libpng_decode(const std::string& path, std::vector<std::uint8_t>& rows)
     png_read_update_info(png, info);
     std::size_t stride = png_get_rowbytes(png, info);
     png_uint_32 height = png_get_image_height(png, info);
-    rows.resize(stride * height);
+    rows = static_cast<std::uint8_t*>(platform::page_alloc(std::uint64_t{stride} * height));
+    if (!rows)
+        png_error(png, "no memory");
     for (png_uint_32 y = 0; y < height; ++y)
-        png_read_row(png, rows.data() + y * stride, nullptr);
+        png_read_row(png, rows + y * stride, nullptr);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);

@@ -185,9 +185,9 @@ t_png_store_row png_choose_store(const t_png_reader& r)
 
 void png_decode_run(t_png_reader& r)
 {
-    // A window of about 256 KiB of rows (at least one, at most the image).
+    // A window of about 64 KiB of rows (at least one, at most the image).
     const std::uint64_t length = r.full_row_length;
-    r.window_bytes = std::max(length, std::min<std::uint64_t>(1u << 18, length * std::min<std::uint64_t>(r.height, 1u << 18)));
+    r.window_bytes = std::max(length, std::min<std::uint64_t>(1u << 16, length * std::min<std::uint64_t>(r.height, 1u << 16)));
     r.window = static_cast<std::uint8_t*>(platform::page_alloc(r.window_bytes));
     r.prior_row = static_cast<std::uint8_t*>(platform::page_alloc(r.full_row_length));
     bool interlaced = r.interlace_method == 1;
