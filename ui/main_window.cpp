@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -144,6 +145,8 @@ void MainWindow::command(int id)
     case ids::filter_plugin:
     case ids::filter_all: change_input_filter(id); break;
     case ids::comment_button: run_comment_dialog(); break;
+    case ids::input_folder_set: choose_folder(folder_box::input); break;
+    case ids::output_folder_set: choose_folder(folder_box::output); break;
     default:
         if (id >= ids::format_bmp && id <= ids::markers_keep_all)
             output_page_->command(id);
@@ -168,6 +171,21 @@ void MainWindow::change_input_filter(int id)
     program_.settings.input_format = code;
     output_page_->apply_transform_rule();
     list_folder(session_, folder_text(folder_box::input));
+}
+
+void MainWindow::choose_folder(folder_box box)
+{
+    QWidget* owner = box == folder_box::input ? static_cast<QWidget*>(input_page_) : output_page_;
+    const std::string title = "フォルダ選択";
+    const std::string folder =
+        folder_chooser_ ? folder_chooser_(owner, title)
+                        : QFileDialog::getExistingDirectory(owner, QString::fromStdString(title)).toStdString();
+    if (folder.empty())
+        return;
+    // The history push also makes the folder the box's text.
+    push_history(box, folder);
+    if (box == folder_box::input)
+        list_folder(session_, folder);
 }
 
 void MainWindow::set_always_on_top(bool on)

@@ -47,6 +47,10 @@ public:
     using t_message_hook = std::function<void(const std::string& text, const std::string& caption, message_icon)>;
     void set_message_hook(t_message_hook hook) { message_hook_ = std::move(hook); }
     void set_pump_hook(std::function<void(int pump_index)> hook) { pump_hook_ = std::move(hook); }
+    // The folder chooser behind the "設定" buttons: a folder, or "" when
+    // cancelled. Tests answer in place of the dialog.
+    using t_folder_chooser = std::function<std::string(QWidget* owner, const std::string& title)>;
+    void set_folder_chooser(t_folder_chooser chooser) { folder_chooser_ = std::move(chooser); }
 
     // t_window_ui
     std::string folder_text(folder_box box) override;
@@ -86,6 +90,7 @@ private:
     void change_input_filter(int id);
     void set_always_on_top(bool on);
     void run_comment_dialog();
+    void choose_folder(folder_box box);
     void run_batch_conversion();
 
     t_program& program_;
@@ -110,4 +115,5 @@ private:
     int pump_index_ = 0;
     t_message_hook message_hook_;
     std::function<void(int)> pump_hook_;
+    t_folder_chooser folder_chooser_;
 };
