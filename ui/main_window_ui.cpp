@@ -113,6 +113,8 @@ void MainWindow::set_busy_cursor(bool busy)
         QApplication::restoreOverrideCursor();
 }
 
+void MainWindow::set_window_enabled(bool enabled) { setEnabled(enabled); }
+
 void MainWindow::progress_set_range(std::int32_t upper)
 {
     progress_bar_->setRange(0, upper);

@@ -1,4 +1,5 @@
 kelvane_test(kelvane_core_tests
+  core/drop_conversion_test.cpp
   core/folder_history_test.cpp
   core/folder_list_test.cpp
   core/image_steps_test.cpp
