@@ -6,8 +6,11 @@
 #include "ui/comment_dialog.h"
 #include "ui/control_ids.h"
 #include "ui/controls.h"
+#include "ui/drop_handler.h"
 #include "ui/event_gate.h"
 #include "ui/input_page.h"
+#include "ui/name_page.h"
+#include "ui/options_page.h"
 #include "ui/output_page.h"
 #include "ui/tab_control.h"
 
@@ -30,9 +33,7 @@ MainWindow::MainWindow(t_program& program)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
       program_(program),
-      session_{program.settings, program.image, program.steps, program.window, program.comment, *this},
-      name_digits_(program.settings.name_digits),
-      name_start_(program.settings.name_start)
+      session_{program.settings, program.image, program.steps, program.window, program.comment, *this}
 {
     setWindowTitle("Kelvane");
     setFixedSize(client_width, client_height);
@@ -54,9 +55,7 @@ MainWindow::MainWindow(t_program& program)
     output_page_ = new OutputPage(tabs_, program_.settings, folders, dispatch);
     tabs_->add_page("入力設定", input_page_);
     tabs_->add_page("出力設定", output_page_);
-    // The file-name, plug-in and options pages: frames for now.
-    for (const char* text : {"ファイル名", "プラグイン", "オプション"})
-        tabs_->add_page(text, new QWidget(tabs_));
+    build_last_pages(folders, dispatch);
     tabs_->on_changed([this] { name_check_clear(); });
     connect(input_page_->folder_combo(), &QComboBox::activated, this,
             [this](int index) { list_folder(session_, input_page_->folder_combo()->itemText(index).toStdString()); });
@@ -64,6 +63,10 @@ MainWindow::MainWindow(t_program& program)
     apply_start_up_folders(folders.start_input, folders.start_output, folders.last_input, folders.last_output);
     output_page_->apply_transform_rule();
     output_page_->apply_format_rule();
+    name_page_->apply_naming_rule();
+    options_page_->apply_start_input_rule();
+    options_page_->apply_start_output_rule();
+    new DropHandler(this, [this](const std::string& path) { drop_file(path); });
 }
 
 MainWindow::~MainWindow()
@@ -91,8 +94,6 @@ void MainWindow::build_bottom_row()
 void MainWindow::apply_start_up_folders(const std::string& start_input, const std::string& start_output,
                                         const std::string& last_input, const std::string& last_output)
 {
-    start_input_box_ = start_input;
-    start_output_box_ = start_output;
     const t_active_window& window = program_.window;
     const std::string input = start_up_folder(window.start_in_mode, last_input, start_input);
     if (!input.empty()) {
@@ -150,6 +151,8 @@ void MainWindow::command(int id)
     default:
         if (id >= ids::format_bmp && id <= ids::markers_keep_all)
             output_page_->command(id);
+        else
+            page_command(id);
         break;
     }
 }
@@ -176,16 +179,20 @@ void MainWindow::change_input_filter(int id)
 void MainWindow::choose_folder(folder_box box)
 {
     QWidget* owner = box == folder_box::input ? static_cast<QWidget*>(input_page_) : output_page_;
-    const std::string title = "フォルダ選択";
-    const std::string folder =
-        folder_chooser_ ? folder_chooser_(owner, title)
-                        : QFileDialog::getExistingDirectory(owner, QString::fromStdString(title)).toStdString();
+    const std::string folder = run_folder_chooser(owner, "フォルダ選択");
     if (folder.empty())
         return;
     // The history push also makes the folder the box's text.
     push_history(box, folder);
     if (box == folder_box::input)
         list_folder(session_, folder);
+}
+
+std::string MainWindow::run_folder_chooser(QWidget* owner, const std::string& title)
+{
+    if (folder_chooser_)
+        return folder_chooser_(owner, title);
+    return QFileDialog::getExistingDirectory(owner, QString::fromStdString(title)).toStdString();
 }
 
 void MainWindow::set_always_on_top(bool on)

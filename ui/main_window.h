@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/session.h"
+#include "core/settings.h"
 #include "core/window_ui.h"
 #include "ui/program.h"
 
@@ -15,7 +16,10 @@
 
 class EventGate;
 class InputPage;
+class NamePage;
+class OptionsPage;
 class OutputPage;
+class PluginPage;
 class QCheckBox;
 class QProgressBar;
 class QPushButton;
@@ -40,6 +44,8 @@ public:
     t_session& session() { return session_; }
     InputPage* input_page() const { return input_page_; }
     OutputPage* output_page() const { return output_page_; }
+    NamePage* name_page() const { return name_page_; }
+    OptionsPage* options_page() const { return options_page_; }
     TabControl* tabs() const { return tabs_; }
 
     // Tests replace the modal message boxes by a recorder, and look into the
@@ -92,6 +98,14 @@ private:
     void set_always_on_top(bool on);
     void run_comment_dialog();
     void choose_folder(folder_box box);
+    std::string run_folder_chooser(QWidget* owner, const std::string& title);
+    // The file-name, plug-in and options pages (main_window_pages.cpp).
+    void build_last_pages(const t_folder_settings& folders, const std::function<void(int)>& dispatch);
+    void page_command(int id);
+    void choose_plugin_folder();
+    void clear_plugin_folder();
+    void choose_start_folder(folder_box box);
+    void drop_file(const std::string& path);
     void run_batch_conversion();
 
     t_program& program_;
@@ -100,16 +114,11 @@ private:
     TabControl* tabs_ = nullptr;
     InputPage* input_page_ = nullptr;
     OutputPage* output_page_ = nullptr;
+    NamePage* name_page_ = nullptr;
+    PluginPage* plugin_page_ = nullptr;
+    OptionsPage* options_page_ = nullptr;
     QProgressBar* progress_bar_ = nullptr;
     QCheckBox* always_on_top_check_ = nullptr;
-
-    // State of the pages still to come: the options page's start-up folder
-    // boxes and the file-name page's naming fields.
-    std::string start_input_box_;
-    std::string start_output_box_;
-    std::string name_base_;
-    std::uint8_t name_digits_ = 1;
-    std::int32_t name_start_ = 0;
 
     bool running_ = false;
     bool busy_cursor_ = false;

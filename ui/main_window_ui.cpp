@@ -55,11 +55,6 @@ std::vector<std::string> MainWindow::history(folder_box box)
     return items;
 }
 
-std::string MainWindow::start_folder_text(folder_box box)
-{
-    return box == folder_box::input ? start_input_box_ : start_output_box_;
-}
-
 void MainWindow::list_clear() { input_page_->files().clear(); }
 
 std::size_t MainWindow::list_insert_rows(std::size_t position, const std::vector<t_list_row>& rows)
@@ -136,15 +131,3 @@ bool MainWindow::pump_run_messages()
 std::string MainWindow::size_box_text() { return output_page_->size_box()->text().toStdString(); }
 void MainWindow::untick_shrink() { output_page_->shrink_check()->setChecked(false); }
 void MainWindow::untick_comment() { output_page_->comment_check()->setChecked(false); }
-
-void MainWindow::naming_read(t_save_image& settings)
-{
-    settings.name_base = name_base_;
-    settings.name_digits = name_digits_;
-    settings.name_start = name_start_;
-}
-
-// The name-check list belongs to the file-name page, still to come.
-void MainWindow::name_check_clear() {}
-bool MainWindow::name_check_insert(std::int32_t, const std::string&) { return false; }
-bool MainWindow::name_check_set_output(std::int32_t, const std::string&) { return false; }
