@@ -23,3 +23,4 @@ target_compile_definitions(ui_instance_tests PRIVATE KELVANE_PROGRAM="$<TARGET_F
 add_dependencies(ui_instance_tests kelvane)
 kelvane_ui_test(ui_page_tests ui/page_tests.cpp)
 kelvane_ui_test(ui_naming_tests ui/naming_tests.cpp)
+kelvane_ui_test(ui_option_tests ui/option_tests.cpp)
