@@ -11,8 +11,9 @@
  * and define the four functions declared below with exactly these names and
  * types. Kelvane looks them up by name (dlsym) with the C calling
  * convention, so a C++ plug-in must keep them extern "C" (this header does
- * that). A plug-in may leave out any export but GetPluginInfo; one that lacks
- * IsSupported is never asked to read a file.
+ * that). A plug-in may leave out any export but GetPluginInfo: one without
+ * IsSupported is never asked to read a file, one without GetPicture fails
+ * every file it accepts, and GetPictureInfo is optional.
  *
  * How Kelvane uses a plug-in
  * --------------------------
@@ -28,6 +29,9 @@
  *  - Listing: GetPluginInfo(2, 4, ..., 20) give the file patterns of the
  *    input listing, GetPluginInfo(3, 5, ..., 21) the format names shown
  *    beside them; Kelvane asks for the next number until the result is 0.
+ *    The input listing finds files by these patterns, lower-cased, and
+ *    leaves out patterns of BMP, PNG and JPEG (read by Kelvane itself) and
+ *    patterns already offered by an earlier plug-in; 100 patterns at most.
  *  - Reading a file whose first bytes are not a BMP, PNG or JPEG signature:
  *    Kelvane reads the first 2,176 bytes of the file (zeros after the end of
  *    a shorter file) and asks each plug-in IsSupported(path, head); when the
