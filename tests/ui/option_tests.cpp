@@ -62,6 +62,35 @@ private Q_SLOTS:
         QCOMPARE(fixture.control<QTableWidget>(ids::plugin_list)->rowCount(), 0);  // no plug-ins in it
     }
 
+    void the_plug_in_list_shows_the_plug_ins_of_the_folder()
+    {
+        TempDir files;
+        write_bmp_files(files.file("in"), "f", 1);
+        files.write("in/b.kvx", "KVX1");
+        std::filesystem::create_directories(files.file("plugins"));
+        std::filesystem::copy_file(KELVANE_TEST_PLUGIN_DIR "/kvx_reader.spi", files.file("plugins/kvx_reader.spi"));
+        const std::vector<std::string> kvx_row = {"kvx_reader.spi|*.KVX;*.kv1|KVX/KVX (old)"};
+        const std::vector<std::string> inputs = {"b.kvx", "f0.bmp"};
+        // At start the plug-ins are looked for and listed at once, so the
+        // start-up listing already takes their formats.
+        WindowFixture fixture("[Awin]\nIPSet=2\nISPath=" + files.file("in") + "\n[Path]\nSPI=" +
+                              files.file("plugins") + "\n");
+        MainWindow& window = fixture.open();
+        auto* list = fixture.control<QTableWidget>(ids::plugin_list);
+        QCOMPARE(rows_of(list), kvx_row);
+        QCOMPARE(fixture.listed(), inputs);
+
+        show_tab(fixture, plugin_tab);
+        fixture.click(ids::plugin_folder_clear);
+        QCOMPARE(list->rowCount(), 0);
+        QCOMPARE(window.list_count(), 0);
+        t_chooser_call call;
+        answer_chooser(window, files.file("plugins"), call);
+        fixture.click(ids::plugin_folder_set);
+        QCOMPARE(rows_of(list), kvx_row);
+        QCOMPARE(fixture.listed(), inputs);
+    }
+
     void clearing_the_plug_in_folder_empties_the_input_list()
     {
         TempDir files;
