@@ -1,6 +1,7 @@
 // The screenshot mode of scripts/screenshots.sh: with KELVANE_SCREENSHOTS
-// naming a folder, the program saves input-page.png and output-page.png of
-// its window there and ends without writing its settings.
+// naming a folder, the program saves a picture of each of its five pages
+// there (the file-name page after a name check) and ends without writing
+// its settings.
 #pragma once
 
 class MainWindow;
