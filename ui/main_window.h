@@ -8,6 +8,7 @@
 #include "core/window_ui.h"
 #include "ui/program.h"
 
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -16,6 +17,7 @@
 class EventGate;
 class InputPage;
 class OutputPage;
+class Preview;
 class QCheckBox;
 class QProgressBar;
 class QPushButton;
@@ -51,6 +53,13 @@ public:
     // cancelled. Tests answer in place of the dialog.
     using t_folder_chooser = std::function<std::string(QWidget* owner, const std::string& title)>;
     void set_folder_chooser(t_folder_chooser chooser) { folder_chooser_ = std::move(chooser); }
+    // Opening a file or web page with the desktop's handler (xdg-open);
+    // false when it could not. Tests record the URL instead.
+    using t_url_opener = std::function<bool(const QUrl& url)>;
+    void set_url_opener(t_url_opener opener) { url_opener_ = std::move(opener); }
+    // The folder of the help pages; beside the program unless a test says.
+    void set_help_folder(std::string folder) { help_folder_ = std::move(folder); }
+    Preview* preview() const { return preview_; }
 
     // t_window_ui
     std::string folder_text(folder_box box) override;
@@ -92,6 +101,8 @@ private:
     void run_comment_dialog();
     void choose_folder(folder_box box);
     void run_batch_conversion();
+    bool open_url(const QUrl& url);
+    void open_help();
 
     t_program& program_;
     t_session session_;
@@ -101,6 +112,7 @@ private:
     OutputPage* output_page_ = nullptr;
     QProgressBar* progress_bar_ = nullptr;
     QCheckBox* always_on_top_check_ = nullptr;
+    Preview* preview_ = nullptr;
 
     // State of the pages still to come: the options page's start-up folder
     // boxes and the file-name page's naming fields.
@@ -116,4 +128,6 @@ private:
     t_message_hook message_hook_;
     std::function<void(int)> pump_hook_;
     t_folder_chooser folder_chooser_;
+    t_url_opener url_opener_;
+    std::string help_folder_;
 };

@@ -1,0 +1,82 @@
+#include "ui/preview.h"
+
+#include "core/run.h"
+#include "ui/dib_image.h"
+#include "ui/preview_widget.h"
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+
+Preview::Preview(t_session& session, PreviewWidget* widget, QLineEdit* size_box, QAbstractItemView* file_list,
+                 std::function<bool(const QUrl&)> open_url)
+    : QObject(widget), session_(session), widget_(widget), size_box_(size_box), open_url_(std::move(open_url))
+{
+    watch_selection(file_list);
+}
+
+void Preview::watch_selection(QAbstractItemView* file_list)
+{
+    // A row counts once, when it becomes both selected and current, whichever
+    // of the two comes last; a tick's change is neither and loads nothing.
+    QItemSelectionModel* selection = file_list->selectionModel();
+    connect(selection, &QItemSelectionModel::currentRowChanged, this,
+            [this, selection](const QModelIndex& current, const QModelIndex& previous) {
+                if (current.isValid() && current.row() != previous.row() && selection->isRowSelected(current.row()))
+                    update(current.row());
+            });
+    connect(selection, &QItemSelectionModel::selectionChanged, this,
+            [this, selection](const QItemSelection& selected, const QItemSelection&) {
+                const QModelIndex current = selection->currentIndex();
+                if (current.isValid() && selected.contains(current))
+                    update(current.row());
+            });
+}
+
+void Preview::update(int row)
+{
+    std::string name;
+    bool ticked = false;
+    if (!session_.ui.list_item(row, name, ticked))
+        return;
+    // Texts come back from the folder box as at most 260 characters.
+    const std::string path = session_.ui.folder_text(folder_box::input).substr(0, 260) + "/" + name;
+    t_load_image& image = session_.image;
+    QImage shown;
+    if (load_image_file(session_, path))
+        shown = image_from_block(image);
+    if (!shown.isNull())
+        path_ = path;
+    else
+        image.width = image.height = 0;
+    release_image(image);
+    image.shown_width = image.width;
+    image.shown_height = image.height;
+    if (shown.isNull())
+        widget_->clear();
+    else
+        widget_->show_image(std::move(shown));
+    show_size();
+}
+
+void Preview::show_size()
+{
+    const t_load_image& image = session_.image;
+    size_box_->setText(QString::number(image.shown_width) + " x " + QString::number(image.shown_height));
+}
+
+void Preview::clear()
+{
+    if (!widget_->shows_image())
+        return;
+    widget_->clear();
+    size_box_->clear();
+}
+
+void Preview::open()
+{
+    if (path_.empty())
+        return;
+    if (!open_url_(QUrl::fromLocalFile(QString::fromStdString(path_))))
+        session_.ui.message_box("ファイル実行に失敗しました。", "Error", message_icon::error);
+}
