@@ -17,20 +17,24 @@ Preview::Preview(t_session& session, PreviewWidget* widget, QLineEdit* size_box,
 
 void Preview::watch_selection(QAbstractItemView* file_list)
 {
-    // A row counts once, when it becomes both selected and current, whichever
-    // of the two comes last; a tick's change is neither and loads nothing.
+    // A row counts once, when it becomes both selected and current; the
+    // selection and the current row change in either order, and a tick's
+    // change is neither, so it loads nothing.
     QItemSelectionModel* selection = file_list->selectionModel();
-    connect(selection, &QItemSelectionModel::currentRowChanged, this,
-            [this, selection](const QModelIndex& current, const QModelIndex& previous) {
-                if (current.isValid() && current.row() != previous.row() && selection->isRowSelected(current.row()))
-                    update(current.row());
-            });
-    connect(selection, &QItemSelectionModel::selectionChanged, this,
-            [this, selection](const QItemSelection& selected, const QItemSelection&) {
-                const QModelIndex current = selection->currentIndex();
-                if (current.isValid() && selected.contains(current))
-                    update(current.row());
-            });
+    auto changed = [this, selection] {
+        const QModelIndex current = selection->currentIndex();
+        if (!current.isValid() || !selection->isRowSelected(current.row())) {
+            active_row_ = QPersistentModelIndex();
+            return;
+        }
+        const QModelIndex row = current.siblingAtColumn(0);
+        if (row == active_row_)
+            return;
+        active_row_ = row;
+        update(row.row());
+    };
+    connect(selection, &QItemSelectionModel::currentRowChanged, this, changed);
+    connect(selection, &QItemSelectionModel::selectionChanged, this, changed);
 }
 
 void Preview::update(int row)

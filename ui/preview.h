@@ -8,6 +8,7 @@
 #include "core/session.h"
 
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QUrl>
 
 #include <functional>
@@ -42,4 +43,7 @@ private:
     QLineEdit* size_box_;
     std::function<bool(const QUrl&)> open_url_;
     std::string path_;
+    // Column 0 of the row last made selected and current; it follows the
+    // row through insertions and goes with it.
+    QPersistentModelIndex active_row_;
 };
