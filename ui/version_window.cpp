@@ -53,6 +53,7 @@ VersionWindow::VersionWindow(QWidget* main_window, std::function<bool(const QUrl
     : QWidget(main_window, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                                Qt::MSWindowsFixedSizeDialogHint)
 {
+    setObjectName(QString::fromLatin1(version_window_name));
     setWindowTitle("バージョン情報");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);

@@ -10,6 +10,8 @@
 #include <functional>
 
 inline constexpr const char* version_text = "Kelvane  version 1.31";
+// The window's object name, by which it is found.
+inline constexpr const char* version_window_name = "Kelvane_verp_class";
 inline constexpr const char* web_page = "https://kelvane.example/";
 
 class VersionWindow : public QWidget {

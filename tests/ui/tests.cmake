@@ -22,3 +22,6 @@ kelvane_ui_test(ui_instance_tests ui/instance_tests.cpp)
 target_compile_definitions(ui_instance_tests PRIVATE KELVANE_PROGRAM="$<TARGET_FILE:kelvane>")
 add_dependencies(ui_instance_tests kelvane)
 kelvane_ui_test(ui_preview_tests ui/preview_tests.cpp)
+kelvane_ui_test(ui_version_help_tests ui/version_help_tests.cpp)
+# The help pages as the build puts them beside the program.
+target_compile_definitions(ui_version_help_tests PRIVATE KELVANE_HELP_DIR="$<TARGET_FILE_DIR:kelvane>/help")
