@@ -8,11 +8,14 @@
 #include <vector>
 
 // Rebuilds settings.plugin_names from the plug-in folder: the input
-// plug-ins found, in search order, at most 100.
+// plug-ins found, in search order, at most 100; none when the folder is not
+// a folder. The programs call it at start-up and whenever the folder is set.
 void spi_scan(t_save_image& settings);
 
 // The file patterns the plug-ins declare ("*.pic"), lower case, without
-// duplicates and without BMP, PNG and JPEG patterns; at most 100.
+// duplicates and without BMP, PNG and JPEG patterns; at most 100. An empty
+// pattern declared between two ";" ends the list: nothing after it is
+// returned. Reads the plug-ins named in settings.plugin_names.
 std::vector<std::string> spi_patterns(const t_save_image& settings);
 
 // One row of the plug-in page's list.
@@ -24,5 +27,7 @@ struct t_spi_row {
 std::vector<t_spi_row> spi_list_rows(const t_save_image& settings);
 
 // Loads the file through the first plug-in of the plug-in folder that reads
-// it. True: the image holds a new block (the caller records it).
+// it (rescanning the folder first). True: the image holds a new block, an
+// earlier one released (the caller records it). The public plug-in
+// interface is formats/kelvane_spi.h.
 bool spi_load(t_load_image& image, t_save_image& settings, const std::string& path);
