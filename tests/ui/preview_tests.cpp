@@ -29,9 +29,12 @@ int quarter_of(int x, int y, int width, int height) { return (y >= height / 2 ? 
 
 // A BMP of the four quarters: 24 bits, or indexed with the colours in its
 // palette (1 bit: only the left and right colours).
-std::vector<std::uint8_t> quarter_bmp(int width, int height, int bits)
+std::vector<std::uint8_t> quarter_bmp(int width, int height, int bits, std::uint32_t colours_used = 0)
 {
-    t_bmp_fixture f{.width = width, .height = height, .bits = static_cast<std::uint16_t>(bits)};
+    t_bmp_fixture f{.width = width,
+                    .height = height,
+                    .bits = static_cast<std::uint16_t>(bits),
+                    .colours_used = colours_used};
     const int colours = bits == 24 ? 0 : std::min(4, 1 << bits);
     for (int i = 0; i < colours; ++i)
         f.palette.insert(f.palette.end(), {static_cast<std::uint8_t>(qBlue(quarters[i])),
@@ -161,6 +164,23 @@ private Q_SLOTS:
         QVERIFY(run.fixture.program.image.header == nullptr);
         QCOMPARE(run.fixture.program.window.failure_count, 0);
         QCOMPARE(window.preview()->path(), run.files.file("small.bmp"));
+    }
+
+    void an_indexed_file_shows_only_the_colours_its_header_counts()
+    {
+        PreviewFixture run;
+        run.files.write("two.bmp", quarter_bmp(20, 20, 8, 2));
+        run.open();
+        run.fixture.click(ids::filter_bmp);
+        run.select("two.bmp");
+        QCOMPARE(run.size_text(), QString("20 x 20"));
+        // 20 x 20 is drawn unscaled at (90, 90); indices 2 and 3 lie past
+        // the two colours of biClrUsed and show black.
+        const QImage client = run.client();
+        QCOMPARE(client.pixel(95, 95), quarters[0]);
+        QCOMPARE(client.pixel(105, 95), quarters[1]);
+        QCOMPARE(client.pixel(95, 105), qRgb(0, 0, 0));
+        QCOMPARE(client.pixel(105, 105), qRgb(0, 0, 0));
     }
 
     void a_file_that_does_not_load_empties_the_preview_and_counts_a_failure()
