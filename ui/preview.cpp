@@ -43,8 +43,9 @@ void Preview::update(int row)
     bool ticked = false;
     if (!session_.ui.list_item(row, name, ticked))
         return;
-    // Texts come back from the folder box as at most 260 characters.
-    const std::string path = session_.ui.folder_text(folder_box::input).substr(0, 260) + "/" + name;
+    // The folder box's text is read as the run reads it: a path of at most
+    // PATH_MAX - 1 bytes.
+    const std::string path = session_.ui.folder_text(folder_box::input).substr(0, 4095) + "/" + name;
     t_load_image& image = session_.image;
     QImage shown;
     if (load_image_file(session_, path))
