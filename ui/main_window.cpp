@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "core/folder_list.h"
+#include "core/paths.h"
 #include "core/run.h"
 #include "core/settings.h"
 #include "ui/comment_dialog.h"
@@ -8,19 +9,25 @@
 #include "ui/controls.h"
 #include "ui/drop_handler.h"
 #include "ui/event_gate.h"
+#include "ui/help.h"
 #include "ui/input_page.h"
 #include "ui/name_page.h"
 #include "ui/options_page.h"
 #include "ui/output_page.h"
+#include "ui/preview.h"
+#include "ui/preview_widget.h"
 #include "ui/tab_control.h"
+#include "ui/version_window.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableView>
 
 namespace {
 
@@ -33,7 +40,8 @@ MainWindow::MainWindow(t_program& program)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
       program_(program),
-      session_{program.settings, program.image, program.steps, program.window, program.comment, *this}
+      session_{program.settings, program.image, program.steps, program.window, program.comment, *this},
+      help_folder_(default_help_folder())
 {
     setWindowTitle("Kelvane");
     setFixedSize(client_width, client_height);
@@ -53,6 +61,10 @@ MainWindow::MainWindow(t_program& program)
     const t_folder_settings folders = load_folder_settings(program_.window.settings_path);
     input_page_ = new InputPage(tabs_, program_.settings, folders, dispatch);
     output_page_ = new OutputPage(tabs_, program_.settings, folders, dispatch);
+    auto open = [this](const QUrl& url) { return open_url(url); };
+    preview_ = new Preview(session_, input_page_->preview(), input_page_->image_size_box(),
+                           input_page_->file_list(), open);
+    input_page_->preview()->on_double_click([this] { preview_->open(); });
     tabs_->add_page("入力設定", input_page_);
     tabs_->add_page("出力設定", output_page_);
     build_last_pages(folders, dispatch);
@@ -134,9 +146,8 @@ void MainWindow::command(int id)
     case ids::convert_key:
     case ids::convert: run_batch_conversion(); break;
     case ids::quit: close(); break;
-    case ids::help:     // the help pages come with their own issue
-    case ids::version:  // so does the version window
-        break;
+    case ids::help: open_help(); break;
+    case ids::version: new VersionWindow(this, [this](const QUrl& url) { return open_url(url); }); break;
     case ids::always_on_top: set_always_on_top(always_on_top_check_->isChecked()); break;
     case ids::tick_all: input_page_->files().set_all_ticked(true); break;
     case ids::untick_all: input_page_->files().set_all_ticked(false); break;
@@ -214,12 +225,31 @@ void MainWindow::run_comment_dialog()
     dialog.exec();
 }
 
+bool MainWindow::open_url(const QUrl& url)
+{
+    return url_opener_ ? url_opener_(url) : QDesktopServices::openUrl(url);
+}
+
+void MainWindow::open_help()
+{
+    const std::string page = help_folder_ + "/" + help_page(help_context(tabs_->tab_bar()->currentIndex()));
+    // Without a help viewer of its own, the program says what is missing.
+    if (path_kind(page) != 2) {
+        message_box("ヘルプファイルが見つかりません。\r\n" + page, "Error", message_icon::warning);
+        return;
+    }
+    if (!open_url(QUrl::fromLocalFile(QString::fromStdString(page))))
+        message_box("ヘルプを開けませんでした。", "Error", message_icon::warning);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (running_) {
         event->ignore();
         return;
     }
+    // The shown picture goes first, as the settings save releases it.
+    preview_->clear();
     if (!program_.window.settings_path.empty())
         save_settings(session_, program_.window.settings_path);
     event->accept();

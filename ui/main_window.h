@@ -9,6 +9,7 @@
 #include "core/window_ui.h"
 #include "ui/program.h"
 
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -20,6 +21,7 @@ class NamePage;
 class OptionsPage;
 class OutputPage;
 class PluginPage;
+class Preview;
 class QCheckBox;
 class QProgressBar;
 class QPushButton;
@@ -44,8 +46,6 @@ public:
     t_session& session() { return session_; }
     InputPage* input_page() const { return input_page_; }
     OutputPage* output_page() const { return output_page_; }
-    NamePage* name_page() const { return name_page_; }
-    OptionsPage* options_page() const { return options_page_; }
     TabControl* tabs() const { return tabs_; }
 
     // Tests replace the modal message boxes by a recorder, and look into the
@@ -57,6 +57,13 @@ public:
     // cancelled. Tests answer in place of the dialog.
     using t_folder_chooser = std::function<std::string(QWidget* owner, const std::string& title)>;
     void set_folder_chooser(t_folder_chooser chooser) { folder_chooser_ = std::move(chooser); }
+    // Opening a file or web page with the desktop's handler (xdg-open);
+    // false when it could not. Tests record the URL instead.
+    using t_url_opener = std::function<bool(const QUrl& url)>;
+    void set_url_opener(t_url_opener opener) { url_opener_ = std::move(opener); }
+    // The folder of the help pages; beside the program unless a test says.
+    void set_help_folder(std::string folder) { help_folder_ = std::move(folder); }
+    Preview* preview() const { return preview_; }
 
     // t_window_ui
     std::string folder_text(folder_box box) override;
@@ -107,6 +114,8 @@ private:
     void choose_start_folder(folder_box box);
     void drop_file(const std::string& path);
     void run_batch_conversion();
+    bool open_url(const QUrl& url);
+    void open_help();
 
     t_program& program_;
     t_session session_;
@@ -119,6 +128,7 @@ private:
     OptionsPage* options_page_ = nullptr;
     QProgressBar* progress_bar_ = nullptr;
     QCheckBox* always_on_top_check_ = nullptr;
+    Preview* preview_ = nullptr;
 
     bool running_ = false;
     bool busy_cursor_ = false;
@@ -126,4 +136,6 @@ private:
     t_message_hook message_hook_;
     std::function<void(int)> pump_hook_;
     t_folder_chooser folder_chooser_;
+    t_url_opener url_opener_;
+    std::string help_folder_;
 };

@@ -4,6 +4,7 @@
 #include "ui/input_page.h"
 #include "ui/main_window.h"
 #include "ui/output_page.h"
+#include "ui/preview.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -77,8 +78,7 @@ void MainWindow::set_file_count_text(const std::string& text)
     input_page_->count_box()->setText(QString::fromStdString(text));
 }
 
-// The preview comes with its own issue; until then there is nothing to clear.
-void MainWindow::preview_clear() {}
+void MainWindow::preview_clear() { preview_->clear(); }
 
 void MainWindow::message_box(const std::string& text, const std::string& caption, message_icon icon)
 {
