@@ -51,6 +51,7 @@ public:
     void message_box(const std::string& text, const std::string& caption, message_icon icon) override;
     void set_title(const std::string&) override {}
     void set_busy_cursor(bool) override {}
+    void set_window_enabled(bool) override {}
     void progress_set_range(std::int32_t upper) override;
     void progress_step() override;
     void progress_reset() override;

@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "core/run.h"
 #include "core/settings.h"
+#include "formats/spi.h"
 #include "platform/file_system.h"
 #include "platform/terminal.h"
 
@@ -84,6 +85,8 @@ int main(int argc, char** argv)
         }
     }
 
+    // The listing offers the patterns of the plug-ins found here.
+    spi_scan(settings);
     BatchWindow ui(settings, window);
     ui.input_history = non_empty(folders.input_history);
     ui.output_history = non_empty(folders.output_history);

@@ -2,6 +2,7 @@ include(core/bmp.cmake)
 set(KELVANE_CORE_SOURCES
   ${KELVANE_BMP_SOURCES}
   core/control_rules.cpp
+  core/drop_conversion.cpp
   core/folder_history.cpp
   core/folder_list.cpp
   core/image_steps.cpp

@@ -47,6 +47,8 @@ public:
     // Run feedback and the run's pump (true: stop after this file).
     virtual void set_title(const std::string& title) = 0;
     virtual void set_busy_cursor(bool busy) = 0;
+    // A drop keeps the main window disabled while it converts its file.
+    virtual void set_window_enabled(bool enabled) = 0;
     virtual void progress_set_range(std::int32_t upper) = 0;
     virtual void progress_step() = 0;
     virtual void progress_reset() = 0;

@@ -7,9 +7,27 @@
 #include <string>
 #include <vector>
 
-// Loads the file through the first plug-in of the plug-in folder that reads it.
-bool spi_load(t_load_image& image, const t_save_image& settings, const std::string& path);
+// Rebuilds settings.plugin_names from the plug-in folder: the input
+// plug-ins found, in search order, at most 100; none when the folder is not
+// a folder. The programs call it at start-up and whenever the folder is set.
+void spi_scan(t_save_image& settings);
 
 // The file patterns the plug-ins declare ("*.pic"), lower case, without
-// duplicates and without BMP, PNG and JPEG patterns; at most 100.
+// duplicates and without BMP, PNG and JPEG patterns; at most 100. An empty
+// pattern declared between two ";" ends the list: nothing after it is
+// returned. Reads the plug-ins named in settings.plugin_names.
 std::vector<std::string> spi_patterns(const t_save_image& settings);
+
+// One row of the plug-in page's list.
+struct t_spi_row {
+    std::string file_name;   // "ファイル名"
+    std::string extensions;  // "対応拡張子": info 2, 4, ... joined with ";"
+    std::string formats;     // "対応形式": info 3, 5, ... joined with "/"
+};
+std::vector<t_spi_row> spi_list_rows(const t_save_image& settings);
+
+// Loads the file through the first plug-in of the plug-in folder that reads
+// it (rescanning the folder first). True: the image holds a new block, an
+// earlier one released (the caller records it). The public plug-in
+// interface is formats/kelvane_spi.h.
+bool spi_load(t_load_image& image, t_save_image& settings, const std::string& path);

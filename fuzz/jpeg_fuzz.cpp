@@ -1,41 +1,13 @@
 // Loads any bytes as a JPEG file and writes back whatever loads, then turns
-// the same bytes losslessly. The codecs take platform::File, so each input
-// goes through one private file.
+// the same bytes losslessly.
 #include "formats/jpeg.h"
+#include "fuzz/fuzz_input.h"
 #include "tests/support/recording_window.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <random>
-#include <string>
 
 namespace {
-
-// A name of our own in the temporary folder, taken once per process and
-// deleted at its end.
-struct t_input_file {
-    std::string path;
-
-    t_input_file()
-    {
-        std::random_device random;
-        do
-            path = (std::filesystem::temp_directory_path() / ("kelvane-jpeg-fuzz-" + std::to_string(random()) + ".jpg")).string();
-        while (!platform::File::create_exclusive(path).is_open());
-    }
-    ~t_input_file()
-    {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-};
-
-const std::string& input_path()
-{
-    static const t_input_file file;
-    return file.path;
-}
 
 // The settings vary with the input's size, so the corpus reaches each
 // rotation, marker option and output process.
@@ -56,13 +28,10 @@ t_save_image settings_for(std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    {
-        platform::File out = platform::File::create(input_path());
-        if (!out.write(data, size) || !out.close())
-            return 0;
-    }
+    platform::File in = open_fuzz_input(data, size, ".jpg");
+    if (!in.is_open())
+        return 0;
     const t_save_image settings = settings_for(size);
-    platform::File in = platform::File::open_read(input_path());
     t_load_image image;
     if (jpeg_load(image, in)) {
         record_loaded_image(image);
@@ -72,6 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     RecordingWindow window;
     platform::File sink = platform::File::create("/dev/null");
-    jpeg_transform(settings, input_path(), sink, true, window);
+    jpeg_transform(settings, fuzz_input_path(".jpg"), sink, true, window);
     return 0;
 }

@@ -1,15 +1,51 @@
 #!/bin/bash
 # Starts the window program under Xvfb on a fixture folder and saves a
-# screenshot of the input page and of the output page:
+# screenshot of each of its five pages (the input page's preview showing a
+# picture, the file-name page after a name check) and of the version window:
 #   scripts/screenshots.sh [BUILD_DIR]   (default: build)
-# gives docs/input-page.png and docs/output-page.png. The program runs from a
-# private copy with its own settings file, so no real settings are touched;
-# KELVANE_SCREENSHOTS tells it to grab its two pages into a folder and end.
+# gives docs/input-page.png, output-page.png, file-name-page.png,
+# plugin-page.png, options-page.png and version-window.png. The plug-in page
+# lists the test plug-ins when the build has made them.
+# The program runs from a private copy with its own settings file and help
+# pages, so no real settings are touched; KELVANE_SCREENSHOTS tells it to grab
+# its windows into a folder and end.
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build}
 program="$build/ui/kelvane"
 [ -x "$program" ] || { echo "no $program: build with -DKELVANE_BUILD_UI=ON first" >&2; exit 1; }
+
+# A 24-bit BMP of a sunset over hills, for the preview: write_picture FILE W H
+write_picture() {
+  LC_ALL=C awk -v w="$2" -v h="$3" '
+    function le(v, n,  i) { for (i = 0; i < n; i++) { printf "%c", v % 256; v = int(v / 256) } }
+    function clamp(v) { v = int(v); return v < 0 ? 0 : v > 255 ? 255 : v }
+    BEGIN {
+      stride = int((w * 3 + 3) / 4) * 4
+      printf "BM"; le(54 + stride * h, 4); le(0, 4); le(54, 4)
+      le(40, 4); le(w, 4); le(h, 4); le(1, 2); le(24, 2); le(0, 4); le(stride * h, 4); le(2835, 4); le(2835, 4)
+      le(0, 8)
+      horizon = h * 0.62; sun_x = w * 0.68; sun_y = h * 0.52; sun_r = h * 0.11
+      for (row = 0; row < h; row++) {
+        y = h - 1 - row  # rows are stored bottom-up
+        for (x = 0; x < w; x++) {
+          hill = horizon + h * 0.06 * sin(x / (w * 0.09)) + h * 0.04 * sin(x / (w * 0.037) + 1)
+          if (y > hill) {
+            t = (y - hill) / (h - hill + 1)
+            r = 40 + 30 * t; g = 110 - 50 * t; b = 40 - 10 * t
+          } else {
+            t = y / horizon
+            r = 60 + 195 * t; g = 100 + 70 * t; b = 190 - 110 * t
+            d = sqrt((x - sun_x) ^ 2 + (y - sun_y) ^ 2)
+            if (d < sun_r) { r = 255; g = 236; b = 150 }
+            else if (d < sun_r * 2.2) { k = (sun_r * 2.2 - d) / (sun_r * 1.2) * 0.5; r += (255 - r) * k; g += (220 - g) * k; b += (140 - b) * k }
+          }
+          printf "%c%c%c", clamp(b), clamp(g), clamp(r)
+        }
+        for (p = w * 3; p < stride; p++) printf "%c", 0
+      }
+    }' > "$1"
+}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -19,9 +55,15 @@ in="$work/写真"
 out="$work/変換後"
 mkdir -p "$out"
 scripts/make-example-folder.sh "$in" >/dev/null
-cp "$in/sunrise.bmp" "$in/夕焼け_001.bmp"
+write_picture "$in/夕焼け_001.bmp" 320 200
 cp "$in/tall.bmp" "$in/写真 (縦).bmp"
 cp "$program" "$work/kelvane"
+cp -r "$build/ui/help" "$work/help"
+plugins="$work/プラグイン"
+mkdir -p "$plugins"
+for plugin in kvx_reader pic; do
+  if [ -f "$build/tests/spi_plugins/$plugin.spi" ]; then cp "$build/tests/spi_plugins/$plugin.spi" "$plugins/"; fi
+done
 cat > "$work/kelvane.ini" <<INI
 [Awin]
 IPSet=2
@@ -34,8 +76,11 @@ OH0=$out
 OFmt=2
 Resize=1
 Size=640
+[Path]
+SPI=$plugins
 INI
 
 XDG_RUNTIME_DIR="$work/run" KELVANE_SCREENSHOTS="$PWD/docs" \
   xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$work/kelvane"
-ls -l docs/input-page.png docs/output-page.png
+ls -l docs/input-page.png docs/output-page.png docs/file-name-page.png docs/plugin-page.png docs/options-page.png \
+  docs/version-window.png

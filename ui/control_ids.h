@@ -63,9 +63,46 @@ inline constexpr int markers_discard_all = 592;
 inline constexpr int markers_keep_comments = 593;
 inline constexpr int markers_keep_all = 594;
 
+// File-name page.
+inline constexpr int name_from_input = 600;
+inline constexpr int name_numbered = 601;
+inline constexpr int name_base = 610;
+inline constexpr int digits_box = 611;
+inline constexpr int start_box = 612;
+inline constexpr int digits_spin = 620;
+inline constexpr int start_spin = 621;
+inline constexpr int same_name_dont_save = 630;
+inline constexpr int same_name_overwrite = 631;
+inline constexpr int same_name_another = 632;
+inline constexpr int name_check = 640;
+inline constexpr int name_check_list = 650;
+
+// Plug-in page.
+inline constexpr int plugin_folder = 700;
+inline constexpr int plugin_folder_set = 710;
+inline constexpr int plugin_folder_clear = 720;
+inline constexpr int plugin_list = 730;
+
+// Options page.
+inline constexpr int start_in_none = 800;
+inline constexpr int start_in_last = 801;
+inline constexpr int start_in_given = 802;
+inline constexpr int start_in_folder = 810;
+inline constexpr int start_in_folder_set = 820;
+inline constexpr int start_out_none = 830;
+inline constexpr int start_out_last = 831;
+inline constexpr int start_out_given = 832;
+inline constexpr int start_out_folder = 840;
+inline constexpr int start_out_folder_set = 850;
+inline constexpr int no_end_message = 860;
+
 // Comment dialog.
 inline constexpr int comment_ok = 900;
 inline constexpr int comment_cancel = 910;
 inline constexpr int comment_text = 920;
+
+// Version window.
+inline constexpr int version_link = 240;
+inline constexpr int version_ok = 250;
 
 }  // namespace ids

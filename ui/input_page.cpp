@@ -3,10 +3,10 @@
 #include "core/codes.h"
 #include "ui/control_ids.h"
 #include "ui/controls.h"
+#include "ui/preview_widget.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,10 +71,7 @@ InputPage::InputPage(QWidget* tab_control, t_save_image& settings, const t_folde
 
     build_list_view();
 
-    preview_ = new QFrame(this);
-    set_control_id(preview_, ids::preview);
-    preview_->setGeometry(372, 135, 202, 202);
-    preview_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    preview_ = new PreviewWidget(this);
     image_size_box_ = make_edit_box(this, ids::image_size, {372, 342, 202, 12},
                                     {.read_only = true, .border = false, .alignment = Qt::AlignHCenter});
 

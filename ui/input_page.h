@@ -13,7 +13,7 @@
 
 class QButtonGroup;
 class QComboBox;
-class QFrame;
+class PreviewWidget;
 class QLineEdit;
 class QRadioButton;
 class QTableView;
@@ -27,6 +27,9 @@ public:
     QComboBox* folder_combo() const { return folder_combo_; }
     FileListModel& files() { return files_; }
     QLineEdit* count_box() const { return count_box_; }
+    QTableView* file_list() const { return file_list_; }
+    PreviewWidget* preview() const { return preview_; }
+    QLineEdit* image_size_box() const { return image_size_box_; }
     // The filter code of a filter radio's id (320-324).
     static std::int32_t filter_code(int id);
 
@@ -38,7 +41,7 @@ private:
     QButtonGroup* filter_group_ = nullptr;
     QTableView* file_list_ = nullptr;
     FileListModel files_;
-    QFrame* preview_ = nullptr;
+    PreviewWidget* preview_ = nullptr;
     QLineEdit* image_size_box_ = nullptr;
     QLineEdit* count_box_ = nullptr;
 };

@@ -1,22 +1,33 @@
 #include "ui/main_window.h"
 
 #include "core/folder_list.h"
+#include "core/paths.h"
 #include "core/run.h"
 #include "core/settings.h"
 #include "ui/comment_dialog.h"
 #include "ui/control_ids.h"
 #include "ui/controls.h"
+#include "ui/drop_handler.h"
 #include "ui/event_gate.h"
+#include "ui/help.h"
 #include "ui/input_page.h"
+#include "ui/name_page.h"
+#include "ui/options_page.h"
 #include "ui/output_page.h"
+#include "ui/preview.h"
+#include "ui/preview_widget.h"
 #include "ui/tab_control.h"
+#include "ui/version_window.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableView>
 
 namespace {
 
@@ -30,8 +41,7 @@ MainWindow::MainWindow(t_program& program)
                            Qt::WindowCloseButtonHint),
       program_(program),
       session_{program.settings, program.image, program.steps, program.window, program.comment, *this},
-      name_digits_(program.settings.name_digits),
-      name_start_(program.settings.name_start)
+      help_folder_(default_help_folder())
 {
     setWindowTitle("Kelvane");
     setFixedSize(client_width, client_height);
@@ -51,11 +61,13 @@ MainWindow::MainWindow(t_program& program)
     const t_folder_settings folders = load_folder_settings(program_.window.settings_path);
     input_page_ = new InputPage(tabs_, program_.settings, folders, dispatch);
     output_page_ = new OutputPage(tabs_, program_.settings, folders, dispatch);
+    auto open = [this](const QUrl& url) { return open_url(url); };
+    preview_ = new Preview(session_, input_page_->preview(), input_page_->image_size_box(),
+                           input_page_->file_list(), open);
+    input_page_->preview()->on_double_click([this] { preview_->open(); });
     tabs_->add_page("入力設定", input_page_);
     tabs_->add_page("出力設定", output_page_);
-    // The file-name, plug-in and options pages: frames for now.
-    for (const char* text : {"ファイル名", "プラグイン", "オプション"})
-        tabs_->add_page(text, new QWidget(tabs_));
+    build_last_pages(folders, dispatch);
     tabs_->on_changed([this] { name_check_clear(); });
     connect(input_page_->folder_combo(), &QComboBox::activated, this,
             [this](int index) { list_folder(session_, input_page_->folder_combo()->itemText(index).toStdString()); });
@@ -63,6 +75,10 @@ MainWindow::MainWindow(t_program& program)
     apply_start_up_folders(folders.start_input, folders.start_output, folders.last_input, folders.last_output);
     output_page_->apply_transform_rule();
     output_page_->apply_format_rule();
+    name_page_->apply_naming_rule();
+    options_page_->apply_start_input_rule();
+    options_page_->apply_start_output_rule();
+    new DropHandler(this, [this](const std::string& path) { drop_file(path); });
 }
 
 MainWindow::~MainWindow()
@@ -90,8 +106,6 @@ void MainWindow::build_bottom_row()
 void MainWindow::apply_start_up_folders(const std::string& start_input, const std::string& start_output,
                                         const std::string& last_input, const std::string& last_output)
 {
-    start_input_box_ = start_input;
-    start_output_box_ = start_output;
     const t_active_window& window = program_.window;
     const std::string input = start_up_folder(window.start_in_mode, last_input, start_input);
     if (!input.empty()) {
@@ -132,9 +146,8 @@ void MainWindow::command(int id)
     case ids::convert_key:
     case ids::convert: run_batch_conversion(); break;
     case ids::quit: close(); break;
-    case ids::help:     // the help pages come with their own issue
-    case ids::version:  // so does the version window
-        break;
+    case ids::help: open_help(); break;
+    case ids::version: new VersionWindow(this, [this](const QUrl& url) { return open_url(url); }); break;
     case ids::always_on_top: set_always_on_top(always_on_top_check_->isChecked()); break;
     case ids::tick_all: input_page_->files().set_all_ticked(true); break;
     case ids::untick_all: input_page_->files().set_all_ticked(false); break;
@@ -144,9 +157,13 @@ void MainWindow::command(int id)
     case ids::filter_plugin:
     case ids::filter_all: change_input_filter(id); break;
     case ids::comment_button: run_comment_dialog(); break;
+    case ids::input_folder_set: choose_folder(folder_box::input); break;
+    case ids::output_folder_set: choose_folder(folder_box::output); break;
     default:
         if (id >= ids::format_bmp && id <= ids::markers_keep_all)
             output_page_->command(id);
+        else
+            page_command(id);
         break;
     }
 }
@@ -170,6 +187,25 @@ void MainWindow::change_input_filter(int id)
     list_folder(session_, folder_text(folder_box::input));
 }
 
+void MainWindow::choose_folder(folder_box box)
+{
+    QWidget* owner = box == folder_box::input ? static_cast<QWidget*>(input_page_) : output_page_;
+    const std::string folder = run_folder_chooser(owner, "フォルダ選択");
+    if (folder.empty())
+        return;
+    // The history push also makes the folder the box's text.
+    push_history(box, folder);
+    if (box == folder_box::input)
+        list_folder(session_, folder);
+}
+
+std::string MainWindow::run_folder_chooser(QWidget* owner, const std::string& title)
+{
+    if (folder_chooser_)
+        return folder_chooser_(owner, title);
+    return QFileDialog::getExistingDirectory(owner, QString::fromStdString(title)).toStdString();
+}
+
 void MainWindow::set_always_on_top(bool on)
 {
     program_.window.always_on_top = on ? 1 : 0;
@@ -189,12 +225,31 @@ void MainWindow::run_comment_dialog()
     dialog.exec();
 }
 
+bool MainWindow::open_url(const QUrl& url)
+{
+    return url_opener_ ? url_opener_(url) : QDesktopServices::openUrl(url);
+}
+
+void MainWindow::open_help()
+{
+    const std::string page = help_folder_ + "/" + help_page(help_context(tabs_->tab_bar()->currentIndex()));
+    // Without a help viewer of its own, the program says what is missing.
+    if (path_kind(page) != 2) {
+        message_box("ヘルプファイルが見つかりません。\r\n" + page, "Error", message_icon::warning);
+        return;
+    }
+    if (!open_url(QUrl::fromLocalFile(QString::fromStdString(page))))
+        message_box("ヘルプを開けませんでした。", "Error", message_icon::warning);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (running_) {
         event->ignore();
         return;
     }
+    // The shown picture goes first, as the settings save releases it.
+    preview_->clear();
     if (!program_.window.settings_path.empty())
         save_settings(session_, program_.window.settings_path);
     event->accept();

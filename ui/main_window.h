@@ -5,9 +5,11 @@
 #pragma once
 
 #include "core/session.h"
+#include "core/settings.h"
 #include "core/window_ui.h"
 #include "ui/program.h"
 
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -15,7 +17,11 @@
 
 class EventGate;
 class InputPage;
+class NamePage;
+class OptionsPage;
 class OutputPage;
+class PluginPage;
+class Preview;
 class QCheckBox;
 class QProgressBar;
 class QPushButton;
@@ -47,6 +53,17 @@ public:
     using t_message_hook = std::function<void(const std::string& text, const std::string& caption, message_icon)>;
     void set_message_hook(t_message_hook hook) { message_hook_ = std::move(hook); }
     void set_pump_hook(std::function<void(int pump_index)> hook) { pump_hook_ = std::move(hook); }
+    // The folder chooser behind the "設定" buttons: a folder, or "" when
+    // cancelled. Tests answer in place of the dialog.
+    using t_folder_chooser = std::function<std::string(QWidget* owner, const std::string& title)>;
+    void set_folder_chooser(t_folder_chooser chooser) { folder_chooser_ = std::move(chooser); }
+    // Opening a file or web page with the desktop's handler (xdg-open);
+    // false when it could not. Tests record the URL instead.
+    using t_url_opener = std::function<bool(const QUrl& url)>;
+    void set_url_opener(t_url_opener opener) { url_opener_ = std::move(opener); }
+    // The folder of the help pages; beside the program unless a test says.
+    void set_help_folder(std::string folder) { help_folder_ = std::move(folder); }
+    Preview* preview() const { return preview_; }
 
     // t_window_ui
     std::string folder_text(folder_box box) override;
@@ -64,6 +81,7 @@ public:
     void message_box(const std::string& text, const std::string& caption, message_icon icon) override;
     void set_title(const std::string& title) override;
     void set_busy_cursor(bool busy) override;
+    void set_window_enabled(bool enabled) override;
     void progress_set_range(std::int32_t upper) override;
     void progress_step() override;
     void progress_reset() override;
@@ -86,7 +104,18 @@ private:
     void change_input_filter(int id);
     void set_always_on_top(bool on);
     void run_comment_dialog();
+    void choose_folder(folder_box box);
+    std::string run_folder_chooser(QWidget* owner, const std::string& title);
+    // The file-name, plug-in and options pages (main_window_pages.cpp).
+    void build_last_pages(const t_folder_settings& folders, const std::function<void(int)>& dispatch);
+    void page_command(int id);
+    void choose_plugin_folder();
+    void clear_plugin_folder();
+    void choose_start_folder(folder_box box);
+    void drop_file(const std::string& path);
     void run_batch_conversion();
+    bool open_url(const QUrl& url);
+    void open_help();
 
     t_program& program_;
     t_session session_;
@@ -94,20 +123,19 @@ private:
     TabControl* tabs_ = nullptr;
     InputPage* input_page_ = nullptr;
     OutputPage* output_page_ = nullptr;
+    NamePage* name_page_ = nullptr;
+    PluginPage* plugin_page_ = nullptr;
+    OptionsPage* options_page_ = nullptr;
     QProgressBar* progress_bar_ = nullptr;
     QCheckBox* always_on_top_check_ = nullptr;
-
-    // State of the pages still to come: the options page's start-up folder
-    // boxes and the file-name page's naming fields.
-    std::string start_input_box_;
-    std::string start_output_box_;
-    std::string name_base_;
-    std::uint8_t name_digits_ = 1;
-    std::int32_t name_start_ = 0;
+    Preview* preview_ = nullptr;
 
     bool running_ = false;
     bool busy_cursor_ = false;
     int pump_index_ = 0;
     t_message_hook message_hook_;
     std::function<void(int)> pump_hook_;
+    t_folder_chooser folder_chooser_;
+    t_url_opener url_opener_;
+    std::string help_folder_;
 };

@@ -4,6 +4,7 @@
 #include "ui/input_page.h"
 #include "ui/main_window.h"
 #include "ui/output_page.h"
+#include "ui/preview.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,11 +56,6 @@ std::vector<std::string> MainWindow::history(folder_box box)
     return items;
 }
 
-std::string MainWindow::start_folder_text(folder_box box)
-{
-    return box == folder_box::input ? start_input_box_ : start_output_box_;
-}
-
 void MainWindow::list_clear() { input_page_->files().clear(); }
 
 std::size_t MainWindow::list_insert_rows(std::size_t position, const std::vector<t_list_row>& rows)
@@ -82,8 +78,7 @@ void MainWindow::set_file_count_text(const std::string& text)
     input_page_->count_box()->setText(QString::fromStdString(text));
 }
 
-// The preview comes with its own issue; until then there is nothing to clear.
-void MainWindow::preview_clear() {}
+void MainWindow::preview_clear() { preview_->clear(); }
 
 void MainWindow::message_box(const std::string& text, const std::string& caption, message_icon icon)
 {
@@ -113,6 +108,8 @@ void MainWindow::set_busy_cursor(bool busy)
         QApplication::restoreOverrideCursor();
 }
 
+void MainWindow::set_window_enabled(bool enabled) { setEnabled(enabled); }
+
 void MainWindow::progress_set_range(std::int32_t upper)
 {
     progress_bar_->setRange(0, upper);
@@ -134,15 +131,3 @@ bool MainWindow::pump_run_messages()
 std::string MainWindow::size_box_text() { return output_page_->size_box()->text().toStdString(); }
 void MainWindow::untick_shrink() { output_page_->shrink_check()->setChecked(false); }
 void MainWindow::untick_comment() { output_page_->comment_check()->setChecked(false); }
-
-void MainWindow::naming_read(t_save_image& settings)
-{
-    settings.name_base = name_base_;
-    settings.name_digits = name_digits_;
-    settings.name_start = name_start_;
-}
-
-// The name-check list belongs to the file-name page, still to come.
-void MainWindow::name_check_clear() {}
-bool MainWindow::name_check_insert(std::int32_t, const std::string&) { return false; }
-bool MainWindow::name_check_set_output(std::int32_t, const std::string&) { return false; }

@@ -1,5 +1,4 @@
 kelvane_test(kelvane_bmp_tests
-  core/bmp_fixture.cpp
   core/bmp_load_test.cpp
   core/bmp_save_test.cpp
 )

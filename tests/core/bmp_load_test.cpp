@@ -1,5 +1,5 @@
 #include "core/bmp.h"
-#include "tests/core/bmp_fixture.h"
+#include "tests/support/bmp_fixture.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

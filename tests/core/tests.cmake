@@ -1,6 +1,9 @@
 kelvane_test(kelvane_core_tests
+  core/drop_conversion_test.cpp
   core/folder_history_test.cpp
   core/folder_list_test.cpp
+  core/image_steps_test.cpp
+  core/load_image_test.cpp
   core/name_preview_test.cpp
   core/naming_test.cpp
   core/paths_test.cpp

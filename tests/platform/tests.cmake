@@ -4,5 +4,6 @@ kelvane_test(kelvane_platform_tests
   platform/file_system_test.cpp
   platform/file_test.cpp
   platform/lead_byte_test.cpp
+  platform/page_alloc_test.cpp
   platform/profile_test.cpp
 )

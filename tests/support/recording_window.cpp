@@ -70,6 +70,7 @@ void RecordingWindow::message_box(const std::string& text, const std::string& ca
 
 void RecordingWindow::set_title(const std::string& title) { titles.push_back(title); }
 void RecordingWindow::set_busy_cursor(bool busy) { cursor_changes.push_back(busy); }
+void RecordingWindow::set_window_enabled(bool enabled) { window_enabled_changes.push_back(enabled); }
 
 void RecordingWindow::progress_set_range(std::int32_t upper)
 {

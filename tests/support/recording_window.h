@@ -46,6 +46,7 @@ public:
     std::vector<t_recorded_message> messages;
     std::vector<std::string> titles;
     std::vector<bool> cursor_changes;
+    std::vector<bool> window_enabled_changes;
     std::int32_t progress_upper = 0;
     std::int32_t progress_position = 0;
     int pumps = 0;
@@ -67,6 +68,7 @@ public:
     void message_box(const std::string& text, const std::string& caption, message_icon icon) override;
     void set_title(const std::string& title) override;
     void set_busy_cursor(bool busy) override;
+    void set_window_enabled(bool enabled) override;
     void progress_set_range(std::int32_t upper) override;
     void progress_step() override;
     void progress_reset() override;

@@ -1,6 +1,6 @@
 // The file list as the input page fills it: the input filter change with
 // its relisting, a choice from the folder history, "ON" and "OFF", and a
-// folder of 10,000 files.
+// folder of 10,000 files, and the folder "設定" buttons.
 #include "tests/ui/ui_test_main.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/control_ids.h"
@@ -87,6 +87,33 @@ private Q_SLOTS:
         QCOMPARE(ticked_rows(window), 1);
         fixture.click(ids::tick_all);
         QCOMPARE(ticked_rows(window), 4);
+    }
+
+    void the_set_buttons_choose_push_and_list()
+    {
+        TempDir files;
+        write_bmp_files(files.path(), "f", 3);
+        WindowFixture fixture("[Awin]\nIH0=/elsewhere\nOH0=/out\n");
+        MainWindow& window = fixture.open();
+        std::string answer = files.path();
+        std::string title;
+        window.set_folder_chooser([&](QWidget*, const std::string& asked) {
+            title = asked;
+            return answer;
+        });
+        fixture.click(ids::input_folder_set);
+        QCOMPARE(title, std::string("フォルダ選択"));
+        QCOMPARE(window.folder_text(folder_box::input), files.path());
+        QCOMPARE(window.history(folder_box::input), (std::vector<std::string>{files.path(), "/elsewhere"}));
+        QCOMPARE(window.list_count(), 3);
+
+        fixture.click(ids::output_folder_set);
+        QCOMPARE(window.history(folder_box::output), (std::vector<std::string>{files.path(), "/out"}));
+
+        answer.clear();  // cancelled: nothing changes
+        fixture.click(ids::input_folder_set);
+        QCOMPARE(window.history(folder_box::input).size(), std::size_t{2});
+        QCOMPARE(window.list_count(), 3);
     }
 
     void ten_thousand_files_are_listed_in_bulk()

@@ -1,0 +1,30 @@
+// PNG chunk framing: big-endian fields, the signature and chunk CRCs.
+#pragma once
+
+#include "platform/file.h"
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr std::uint8_t png_signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+inline constexpr std::uint32_t png_max_chunk_length = 0x7FFFFFFFu;
+
+inline std::uint32_t png_get_u32(const std::uint8_t* at)
+{
+    return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
+}
+
+inline void png_put_u32(std::uint8_t* at, std::uint32_t value)
+{
+    at[0] = static_cast<std::uint8_t>(value >> 24);
+    at[1] = static_cast<std::uint8_t>(value >> 16);
+    at[2] = static_cast<std::uint8_t>(value >> 8);
+    at[3] = static_cast<std::uint8_t>(value);
+}
+
+// CRC-32 continued over more bytes (zlib's crc32 with a 64-bit length).
+std::uint32_t png_crc_update(std::uint32_t crc, const std::uint8_t* data, std::uint64_t length);
+std::uint32_t png_crc_start();
+
+// Writes length, type, data and CRC. True when every byte was written.
+bool png_write_chunk(platform::File& file, const char type[4], const std::uint8_t* data, std::uint64_t length);

@@ -1,0 +1,300 @@
+// png_load: signature, IHDR, then the chunk loop (PLTE, one image-data run,
+// IEND), the gray ramp for gray images. Only inflate and crc32 come from zlib.
+#include "formats/png.h"
+
+#include "formats/png_chunk.h"
+#include "formats/png_reader.h"
+#include "platform/page_alloc.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using status = t_png_read_status;
+
+struct t_png_format {
+    std::uint8_t color_type, bit_depth, output_depth, samples;
+};
+
+constexpr t_png_format png_formats[] = {
+    {0, 1, 1, 1}, {0, 2, 4, 1}, {0, 4, 4, 1}, {0, 8, 8, 1}, {0, 16, 8, 1},
+    {2, 8, 24, 3}, {2, 16, 24, 3},
+    {3, 1, 1, 1}, {3, 2, 4, 1}, {3, 4, 4, 1}, {3, 8, 8, 1},
+    {4, 8, 8, 2}, {4, 16, 8, 2},
+    {6, 8, 24, 4}, {6, 16, 24, 4},
+};
+
+bool same_type(const std::uint8_t* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
+
+struct t_chunk_head {
+    std::uint32_t length;
+    std::uint8_t type[4];
+};
+
+// False at the end of the file.
+bool read_chunk_head(platform::File& file, t_chunk_head& head)
+{
+    std::uint8_t bytes[8];
+    if (!file.read_exact(bytes, sizeof bytes))
+        return false;
+    head.length = png_get_u32(bytes);
+    std::memcpy(head.type, bytes + 4, 4);
+    return true;
+}
+
+// Reads a chunk's data and CRC, keeping its first keep_bytes in keep. False
+// when the CRC does not match or the chunk is cut short.
+bool read_checked_chunk(platform::File& file, const t_chunk_head& head, std::uint8_t* keep, std::size_t keep_bytes)
+{
+    std::uint32_t crc = png_crc_update(png_crc_start(), head.type, 4);
+    std::uint8_t slice[4096];
+    std::uint64_t done = 0;
+    while (done < head.length) {
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof slice, head.length - done));
+        if (!file.read_exact(slice, want))
+            return false;
+        crc = png_crc_update(crc, slice, want);
+        if (done < keep_bytes)
+            std::memcpy(keep + done, slice, static_cast<std::size_t>(std::min<std::uint64_t>(want, keep_bytes - done)));
+        done += want;
+    }
+    std::uint8_t stored[4];
+    return file.read_exact(stored, 4) && png_get_u32(stored) == crc;
+}
+
+void set_sizes(t_png_reader& r, const t_png_format& format)
+{
+    r.output_depth = format.output_depth;
+    r.bits_per_pixel = std::uint32_t{format.bit_depth} * format.samples;
+    r.filter_distance = format.bit_depth < 8 ? 1 : r.bits_per_pixel / 8;
+    r.output_stride = row_stride(r.width, r.output_depth);
+    r.full_row_length = png_row_bytes(r.width, r.bits_per_pixel) + 1;
+    for (int p = 0; p < png_pass_count; ++p) {
+        t_png_pass_size& pass = r.passes[p];
+        pass.width = png_pass_width(p, r.width);
+        pass.height = png_pass_height(p, r.height);
+        pass.row_length = pass.width && pass.height ? png_row_bytes(pass.width, r.bits_per_pixel) + 1 : 0;
+    }
+}
+
+void read_header(t_png_reader& r, platform::File& file)
+{
+    t_chunk_head head;
+    if (!read_chunk_head(file, head) || head.length != 13) {
+        r.status = status::bad_header_length;
+        return;
+    }
+    if (!same_type(head.type, "IHDR")) {
+        r.status = status::no_header;
+        return;
+    }
+    std::uint8_t data[13];
+    if (!read_checked_chunk(file, head, data, sizeof data)) {
+        r.status = status::bad_crc;
+        return;
+    }
+    r.width = png_get_u32(data);
+    r.height = png_get_u32(data + 4);
+    r.bit_depth = data[8];
+    r.color_type = data[9];
+    r.compression_method = data[10];
+    r.filter_method = data[11];
+    r.interlace_method = data[12];
+    if (r.width == 0 || r.height == 0) {
+        r.status = status::zero_size;
+        return;
+    }
+    if (r.bit_depth != 1 && r.bit_depth != 2 && r.bit_depth != 4 && r.bit_depth != 8 && r.bit_depth != 16) {
+        r.status = status::bad_bit_depth;
+        return;
+    }
+    auto format = std::find_if(std::begin(png_formats), std::end(png_formats), [&](const t_png_format& f) {
+        return f.color_type == r.color_type && f.bit_depth == r.bit_depth;
+    });
+    if (format == std::end(png_formats)) {
+        r.status = status::bad_color_type;
+        return;
+    }
+    set_sizes(r, *format);
+    if (r.compression_method != 0)
+        r.status = status::bad_compression;
+    else if (r.filter_method != 0)
+        r.status = status::bad_filter_method;
+    else if (r.interlace_method > 1)
+        r.status = status::bad_interlace;
+}
+
+void read_palette(t_png_reader& r, platform::File& file, const t_chunk_head& head)
+{
+    std::uint8_t entries[256 * 3];
+    if (!read_checked_chunk(file, head, entries, sizeof entries)) {
+        r.status = status::bad_crc;
+        return;
+    }
+    if (r.color_type != 3)
+        return;
+    if (r.palette_seen || r.image_data_decoded) {
+        r.status = status::chunk_out_of_order;
+        return;
+    }
+    if (head.length % 3 != 0) {
+        r.status = status::bad_palette_length;
+        return;
+    }
+    r.palette_seen = true;
+    r.palette_entries = std::min(head.length / 3, 1u << r.bit_depth);
+    for (std::uint32_t i = 0; i < r.palette_entries; ++i) {
+        std::uint8_t* entry = r.block.palette + 4 * i;
+        entry[0] = entries[3 * i + 2];
+        entry[1] = entries[3 * i + 1];
+        entry[2] = entries[3 * i];
+    }
+}
+
+// The run of consecutive IDAT chunks that starts at `start`: lengths first
+// (each checked against the file before anything is allocated), then the
+// data of all of them into one buffer, CRCs checked on the way.
+void read_image_data(t_png_reader& r, platform::File& file, std::uint64_t start)
+{
+    if (r.image_data_decoded) {
+        r.status = status::chunk_out_of_order;
+        return;
+    }
+    auto file_size = file.size();
+    if (!file_size) {
+        r.status = status::bad_image_data_chunk;
+        return;
+    }
+    std::uint64_t end = start;
+    std::uint64_t total = 0;
+    t_chunk_head head;
+    while (file.seek(end) && read_chunk_head(file, head) && same_type(head.type, "IDAT")) {
+        if (head.length > png_max_chunk_length) {
+            r.status = status::chunk_too_long;
+            return;
+        }
+        if (end + 12 + head.length > *file_size) {
+            r.status = status::bad_image_data_chunk;
+            return;
+        }
+        total += head.length;
+        end += 12 + std::uint64_t{head.length};
+    }
+    r.run_length = total;
+    r.run_data = total ? static_cast<std::uint8_t*>(platform::page_alloc(total)) : nullptr;
+    if (!r.run_data) {
+        r.status = status::no_memory;
+        return;
+    }
+    std::uint64_t filled = 0;
+    if (!file.seek(start)) {
+        r.status = status::bad_image_data_chunk;
+        return;
+    }
+    for (std::uint64_t at = start; at < end; at += 12 + std::uint64_t{head.length}) {
+        std::uint8_t stored[4];
+        if (!read_chunk_head(file, head) || !file.read_exact(r.run_data + filled, head.length) ||
+            !file.read_exact(stored, 4) ||
+            png_get_u32(stored) != png_crc_update(png_crc_update(png_crc_start(), head.type, 4),
+                                                  r.run_data + filled, head.length)) {
+            r.status = status::bad_image_data_chunk;
+            return;
+        }
+        filled += head.length;
+    }
+    png_decode_run(r);
+    platform::page_free(r.run_data);
+    r.run_data = nullptr;
+    r.image_data_decoded = true;
+    if (!file.seek(end) && r.status == status::ok)
+        r.status = status::bad_image_data_chunk;
+}
+
+void read_chunks(t_png_reader& r, platform::File& file)
+{
+    t_chunk_head head;
+    while (r.status == status::ok) {
+        auto start = file.position();
+        if (!start || !read_chunk_head(file, head))
+            break;
+        if (head.length > png_max_chunk_length) {
+            r.status = status::chunk_too_long;
+        } else if (same_type(head.type, "IEND")) {
+            if (!read_checked_chunk(file, head, nullptr, 0))
+                r.status = status::bad_crc;
+            else
+                r.end_seen = true;
+            break;
+        } else if (same_type(head.type, "PLTE")) {
+            read_palette(r, file, head);
+        } else if (same_type(head.type, "IHDR")) {
+            r.status = status::chunk_out_of_order;
+        } else if (same_type(head.type, "IDAT")) {
+            read_image_data(r, file, *start);
+        } else if (!file.seek(*start + 12 + std::uint64_t{head.length})) {
+            break;
+        }
+    }
+    if (r.status == status::ok && (!r.image_data_decoded || (r.color_type == 3 && !r.palette_seen) || !r.end_seen))
+        r.status = status::incomplete;
+}
+
+// Gray images get a ramp from black to white over their sample values.
+void fill_gray_ramp(t_png_reader& r)
+{
+    if (r.color_type != 0 && r.color_type != 4)
+        return;
+    std::uint32_t top = r.bit_depth == 2 ? 3 : (1u << r.output_depth) - 1;
+    for (std::uint32_t i = 0; i <= top; ++i) {
+        auto level = static_cast<std::uint8_t>(i * 255 / top);
+        std::uint8_t* entry = r.block.palette + 4 * i;
+        entry[0] = entry[1] = entry[2] = level;
+    }
+}
+
+void free_buffers(t_png_reader& r)
+{
+    platform::page_free(r.run_data);
+    platform::page_free(r.window);
+    platform::page_free(r.prior_row);
+    platform::page_free(r.samples);
+    r.run_data = r.window = r.prior_row = r.samples = nullptr;
+}
+
+}  // namespace
+
+bool png_read(t_png_reader& r, t_load_image& image, platform::File& file)
+{
+    std::uint8_t signature[8];
+    if (!file.read_exact(signature, sizeof signature) || std::memcmp(signature, png_signature, 8) != 0)
+        return false;
+    read_header(r, file);
+    if (r.status != status::ok)
+        return false;
+    if (r.width > 0x7FFFFFFFu || r.height > 0x7FFFFFFFu)
+        return false;
+    auto block = allocate_image(static_cast<std::int32_t>(r.width), static_cast<std::int32_t>(r.height),
+                                r.output_depth);
+    if (!block)
+        return false;
+    r.block = *block;
+    r.store_row = png_choose_store(r);
+    read_chunks(r, file);
+    free_buffers(r);
+    if (r.status != status::ok) {
+        free_image_block(r.block);
+        return false;
+    }
+    fill_gray_ramp(r);
+    image.header = r.block.header;
+    image.palette = r.block.palette;
+    image.pixels = r.block.pixels;
+    return true;
+}
+
+bool png_load(t_load_image& image, platform::File& file)
+{
+    t_png_reader reader{};
+    return png_read(reader, image, file);
+}

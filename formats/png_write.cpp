@@ -1,0 +1,194 @@
+// png_save: signature, IHDR, [PLTE], one IDAT from a single deflate call,
+// [tEXt "Comment"], IEND. The mode follows the grayscale option and the
+// run's output depth.
+#include "formats/png.h"
+
+#include "formats/png_chunk.h"
+#include "formats/png_writer.h"
+#include "platform/page_alloc.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using status = t_png_write_status;
+using mode = t_png_output_mode;
+
+// False when the depth has no output mode, or when a palette or RGB mode
+// would read the bitmap as something it is not.
+bool choose_mode(t_png_writer& w)
+{
+    switch (w.image_bit_count) {
+    case 1: case 4: case 8: case 24: break;
+    default: return false;
+    }
+    if (w.gray != 0) {
+        w.mode = mode::gray;
+        w.color_type = 0;
+        w.bit_depth = 8;
+        w.filter_distance = 1;
+        w.filter_per_row = true;
+        return true;
+    }
+    if (w.current_depth != w.image_bit_count)
+        return false;
+    switch (w.current_depth) {
+    case 24: w.mode = mode::rgb; w.color_type = 2; w.bit_depth = 8; w.filter_distance = 3; w.filter_per_row = true; break;
+    case 1: w.mode = mode::palette_1; w.color_type = 3; w.bit_depth = 1; w.filter_distance = 1; break;
+    case 4: w.mode = mode::palette_4; w.color_type = 3; w.bit_depth = 4; w.filter_distance = 1; break;
+    default: w.mode = mode::palette_8; w.color_type = 3; w.bit_depth = 8; w.filter_distance = 1; break;
+    }
+    return true;
+}
+
+std::uint32_t bits_per_pixel(const t_png_writer& w) { return w.mode == mode::rgb ? 24 : w.bit_depth; }
+
+void set_sizes(t_png_writer& w)
+{
+    w.width = w.image_width;
+    w.height = w.image_height;
+    w.interlace_method = w.interlace == 1 ? 1 : 0;
+    w.full_row_length = png_row_bytes(w.width, bits_per_pixel(w)) + 1;
+    if (w.interlace_method == 0) {
+        w.filtered_size = w.full_row_length * w.height;
+    } else {
+        for (int p = 0; p < png_pass_count; ++p) {
+            auto& pass = w.passes[p];
+            pass.width = png_pass_width(p, w.width);
+            pass.height = png_pass_height(p, w.height);
+            pass.row_length = pass.width && pass.height ? png_row_bytes(pass.width, bits_per_pixel(w)) + 1 : 0;
+            w.filtered_size += pass.row_length * pass.height;
+        }
+    }
+    w.compressed_size = ((w.filtered_size + 12) / 1000 + 1) * 1001;
+}
+
+bool write_header(t_png_writer& w, platform::File& output)
+{
+    std::uint8_t data[13];
+    png_put_u32(data, w.width);
+    png_put_u32(data + 4, w.height);
+    data[8] = w.bit_depth;
+    data[9] = w.color_type;
+    data[10] = w.compression_method;
+    data[11] = w.filter_method;
+    data[12] = w.interlace_method;
+    return output.write(png_signature, sizeof png_signature) && png_write_chunk(output, "IHDR", data, sizeof data);
+}
+
+bool obtain_work_block(t_png_writer& w)
+{
+    std::uint64_t size = w.filtered_size + 6 * w.full_row_length;
+    w.work = static_cast<std::uint8_t*>(platform::page_alloc(size));
+    if (!w.work)
+        return false;
+    w.prior_row = w.work + w.filtered_size;
+    for (int i = 0; i < 5; ++i)
+        w.candidates[i] = w.prior_row + (i + 1) * w.full_row_length;
+    return true;
+}
+
+void compress_and_write(t_png_writer& w, platform::File& output)
+{
+    w.compressed = static_cast<std::uint8_t*>(platform::page_alloc(w.compressed_size));
+    if (!w.compressed || w.filtered_size > 0xFFFFFFFFu || w.compressed_size > 0xFFFFFFFFu) {
+        w.status = status::no_memory;
+        return;
+    }
+    z_stream stream{};
+    int strategy = w.filter_per_row ? Z_FILTERED : Z_DEFAULT_STRATEGY;
+    if (deflateInit2(&stream, w.level, Z_DEFLATED, 15, 8, strategy) != Z_OK) {
+        w.status = status::deflate_failed;
+        return;
+    }
+    stream.next_in = w.work;
+    stream.avail_in = static_cast<uInt>(w.filtered_size);
+    stream.next_out = w.compressed;
+    stream.avail_out = static_cast<uInt>(w.compressed_size);
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END) {
+        deflateEnd(&stream);
+        w.status = status::deflate_failed;
+        return;
+    }
+    std::uint64_t length = stream.total_out;
+    if (deflateEnd(&stream) != Z_OK) {
+        w.status = status::deflate_failed;
+        return;
+    }
+    if (!png_write_chunk(output, "IDAT", w.compressed, length))
+        w.status = status::write_failed;
+}
+
+// "Comment", a zero byte, then the text without its carriage returns.
+bool write_comment(platform::File& output, const std::string& comment)
+{
+    std::vector<std::uint8_t> data{'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+    data.reserve(8 + comment.size());
+    for (char c : comment) {
+        if (c != '\r')
+            data.push_back(static_cast<std::uint8_t>(c));
+    }
+    return png_write_chunk(output, "tEXt", data.data(), data.size());
+}
+
+void free_buffers(t_png_writer& w)
+{
+    platform::page_free(w.work);
+    platform::page_free(w.source_buffer);
+    platform::page_free(w.compressed);
+    w.work = w.source_buffer = w.compressed = nullptr;
+}
+
+}  // namespace
+
+bool png_write(t_png_writer& w, const t_save_image& settings, const t_load_image& image,
+               const std::string& comment, platform::File& output)
+{
+    w.comment_on = settings.comment_on;
+    w.level = settings.png_level;
+    w.interlace = settings.png_interlace;
+    w.gray = settings.png_gray;
+    w.current_depth = settings.output_depth;
+    if (image.width < 1 || image.height < 1 || !image.pixels)
+        return false;
+    w.image_width = static_cast<std::uint32_t>(image.width);
+    w.image_height = static_cast<std::uint32_t>(image.height);
+    w.image_bit_count = image.bit_count;
+    w.image_palette = image.palette;
+    w.image_pixels = image.pixels;
+    w.image_stride = row_stride(image.width, image.bit_count);
+    if (!choose_mode(w) || (w.image_bit_count != 24 && !w.image_palette))
+        return false;
+    set_sizes(w);
+    if (!write_header(w, output)) {
+        w.status = status::write_failed;
+        return false;
+    }
+    if (!obtain_work_block(w))
+        return false;
+    png_build_filtered_image(w, output);
+    if (w.status == status::ok)
+        compress_and_write(w, output);
+    free_buffers(w);
+    if (w.status != status::ok)
+        return false;
+    if (w.comment_on == 1 && !comment.empty() && !write_comment(output, comment)) {
+        w.status = status::write_failed;
+        return false;
+    }
+    if (!png_write_chunk(output, "IEND", nullptr, 0)) {
+        w.status = status::write_failed;
+        return false;
+    }
+    return true;
+}
+
+bool png_save(const t_save_image& settings, const t_load_image& image, const std::string& comment,
+              platform::File& output)
+{
+    t_png_writer writer{};
+    return png_write(writer, settings, image, comment, output);
+}

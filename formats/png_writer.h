@@ -1,0 +1,74 @@
+// The PNG encoder's per-call context and its failure codes.
+#pragma once
+
+#include "core/load_image.h"
+#include "core/save_image.h"
+#include "formats/png_layout.h"
+#include "platform/file.h"
+
+#include <cstdint>
+#include <string>
+
+enum class t_png_write_status : std::int32_t {
+    ok = 0,
+    no_memory = 1,        // a source buffer or the compressed-data buffer
+    deflate_failed = 17,  // any zlib error, the output buffer too small included
+    write_failed = 18,    // the output file took fewer bytes than given
+};
+
+enum class t_png_output_mode : std::uint8_t { gray, rgb, palette_1, palette_4, palette_8 };
+
+struct t_png_writer {
+    t_png_write_status status;
+    std::uint32_t width, height;
+    std::uint8_t bit_depth, color_type, compression_method, filter_method, interlace_method;
+    struct {
+        std::uint64_t row_length;  // row bytes + 1, 0 for an empty pass
+        std::uint32_t width, height;
+    } passes[png_pass_count];
+    std::uint64_t full_row_length;
+    std::uint32_t filter_distance;
+    std::uint32_t palette_entries;
+
+    std::uint8_t comment_on, level, interlace, gray, current_depth;
+    t_png_output_mode mode;
+    bool filter_per_row;  // otherwise None in every row
+
+    std::uint32_t image_width, image_height;
+    std::uint8_t image_bit_count;
+    const std::uint8_t* image_palette;
+    const std::uint8_t* image_pixels;
+    std::uint64_t image_stride;
+
+    // The work block: the filtered image, then the prior row and the five
+    // candidates (None, Sub, Up, Average, Paeth), one full row each.
+    std::uint8_t* work;
+    std::uint64_t filtered_size;
+    std::uint8_t* prior_row;
+    std::uint8_t* candidates[5];
+
+    // Pixels the rows are taken from: the bitmap itself (RGB, 1-bit
+    // palette), luminance, the remapped image, or one byte per pixel.
+    std::uint8_t* source_buffer;
+    const std::uint8_t* source;
+    std::uint64_t source_stride;
+    bool source_unpacked;
+    std::uint8_t reduced_palette[256 * 3];  // red, green, blue as PLTE holds them
+    std::uint8_t palette_map[256];
+
+    std::uint8_t* compressed;
+    std::uint64_t compressed_size;
+};
+
+// png_save with its context open to inspection: writer must be zero-filled.
+bool png_write(t_png_writer& writer, const t_save_image& settings, const t_load_image& image,
+               const std::string& comment, platform::File& output);
+
+// Builds the filtered image into the work block, writing PLTE on the way in
+// palette modes; sets a status on failure.
+void png_build_filtered_image(t_png_writer& writer, platform::File& output);
+
+// Palette reduction: duplicates (blue, green, red equal) fold onto their
+// first appearance. Returns the reduced count.
+std::uint32_t png_reduce_palette(const std::uint8_t* palette, std::uint32_t entries, std::uint8_t* reduced_rgb,
+                                 std::uint8_t* map);

@@ -1,0 +1,55 @@
+#include "formats/spi_library.h"
+
+#include "core/paths.h"
+
+#include <cstring>
+
+namespace {
+
+template <class Function>
+Function export_of(const platform::DynamicLibrary& library, const char* name)
+{
+    return reinterpret_cast<Function>(library.symbol(name));
+}
+
+}  // namespace
+
+std::string spi_path(const std::string& folder, const std::string& name)
+{
+    return folder == "/" ? folder + name : folder + "/" + name;
+}
+
+bool spi_folder_usable(const t_save_image& settings) { return path_kind(settings.plugin_folder) == 1; }
+
+std::optional<t_spi_library> spi_open(const std::string& folder, const std::string& name)
+{
+    // No folder is no plug-ins, not a search from the root.
+    if (folder.empty())
+        return std::nullopt;
+    t_spi_library plugin;
+    plugin.library = platform::DynamicLibrary::open(spi_path(folder, name));
+    if (!plugin.library.is_loaded())
+        return std::nullopt;
+    plugin.get_plugin_info = export_of<kelvane_spi_get_plugin_info>(plugin.library, "GetPluginInfo");
+    plugin.is_supported = export_of<kelvane_spi_is_supported>(plugin.library, "IsSupported");
+    plugin.get_picture_info = export_of<kelvane_spi_get_picture_info>(plugin.library, "GetPictureInfo");
+    plugin.get_picture = export_of<kelvane_spi_get_picture>(plugin.library, "GetPicture");
+    return plugin;
+}
+
+std::optional<std::string> spi_info(const t_spi_library& plugin, int number)
+{
+    if (!plugin.get_plugin_info)
+        return std::nullopt;
+    char buffer[KELVANE_SPI_INFO_BUFFER] = {};
+    int result = plugin.get_plugin_info(number, buffer, KELVANE_SPI_INFO_BUFFER);
+    if (result == 0)
+        return std::nullopt;
+    // The plug-in may have filled the buffer to its end without a zero, or
+    // claimed more characters than it wrote.
+    buffer[KELVANE_SPI_INFO_BUFFER - 1] = '\0';
+    std::size_t length = std::strlen(buffer);
+    if (result > 0 && static_cast<std::size_t>(result) < length)
+        length = static_cast<std::size_t>(result);
+    return std::string(buffer, length);
+}

@@ -1,0 +1,33 @@
+// One plug-in of the plug-in folder, loaded for the length of one operation.
+#pragma once
+
+#include "core/save_image.h"
+#include "formats/kelvane_spi.h"
+#include "platform/dynamic_library.h"
+
+#include <optional>
+#include <string>
+
+inline constexpr std::size_t spi_max_plugins = 100;
+
+// folder + "/" + name; the root "/" takes the name directly.
+std::string spi_path(const std::string& folder, const std::string& name);
+
+// Plug-ins are used only while the plug-in folder is a folder.
+bool spi_folder_usable(const t_save_image& settings);
+
+struct t_spi_library {
+    platform::DynamicLibrary library;
+    kelvane_spi_get_plugin_info get_plugin_info = nullptr;
+    kelvane_spi_is_supported is_supported = nullptr;
+    kelvane_spi_get_picture_info get_picture_info = nullptr;
+    kelvane_spi_get_picture get_picture = nullptr;
+};
+
+// Loads folder/name and looks up the four exports (each null when absent).
+// Nothing when the library cannot be loaded.
+std::optional<t_spi_library> spi_open(const std::string& folder, const std::string& name);
+
+// The text of info number n, cut at its terminating zero and at the
+// character count the plug-in returned; nothing when the result is 0.
+std::optional<std::string> spi_info(const t_spi_library& plugin, int number);

@@ -1,0 +1,16 @@
+// The codecs read platform::File, so each fuzz input goes through one
+// private file in the temporary folder, taken once per process and deleted
+// at its end.
+#pragma once
+
+#include "platform/file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The private file's path; the extension only names it.
+const std::string& fuzz_input_path(const char* extension);
+// Writes the input into the private file and opens it for reading (not open
+// when the bytes could not be written).
+platform::File open_fuzz_input(const std::uint8_t* data, std::size_t size, const char* extension);

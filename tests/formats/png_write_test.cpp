@@ -1,0 +1,418 @@
+// The writer: every mode, interlaced or not, read back by png_load to the
+// same pixels and accepted by pngcheck; the chunk layout, palette
+// reduction, luminance and filter choice.
+#include "formats/png.h"
+#include "formats/png_filter_choice.h"
+#include "formats/png_writer.h"
+#include "tests/formats/png_test_files.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+namespace {
+
+// A test image owning its block.
+struct test_image {
+    t_load_image image;
+    test_image(int w, int h, int bits)
+    {
+        auto block = allocate_image(w, h, bits);
+        if (!block)
+            throw std::runtime_error("allocate_image");
+        replace_image(image, *block);
+    }
+    ~test_image() { release_image(image); }
+    std::uint8_t* row(int y_from_top) const
+    {
+        return image.pixels + (image.height - 1 - y_from_top) * row_stride(image.width, image.bit_count);
+    }
+    void set(int x, int y, std::uint32_t v)
+    {
+        std::uint8_t* r = row(y);
+        switch (image.bit_count) {
+        case 1: r[x / 8] = static_cast<std::uint8_t>((r[x / 8] & ~(0x80 >> x % 8)) | (v & 1) << (7 - x % 8)); break;
+        case 4: r[x / 2] = static_cast<std::uint8_t>(x % 2 ? (r[x / 2] & 0xF0) | (v & 15) : (r[x / 2] & 15) | v << 4); break;
+        case 8: r[x] = static_cast<std::uint8_t>(v); break;
+        default: r[3 * x] = static_cast<std::uint8_t>(v); r[3 * x + 1] = static_cast<std::uint8_t>(v >> 8); r[3 * x + 2] = static_cast<std::uint8_t>(v >> 16);
+        }
+    }
+    void set_palette(int i, std::uint8_t r, std::uint8_t g, std::uint8_t b)
+    {
+        std::uint8_t* e = image.palette + 4 * i;
+        e[0] = b;
+        e[1] = g;
+        e[2] = r;
+    }
+};
+
+// Smooth gradients with some noise, so that every filter can win somewhere.
+test_image make_image(int w, int h, int bits)
+{
+    test_image t(w, h, bits);
+    std::uint32_t seed = 12345;
+    for (int i = 0; bits != 24 && i < (1 << bits); ++i)  // duplicates for the reduction to fold
+        t.set_palette(i, static_cast<std::uint8_t>(i * 7 % 64), static_cast<std::uint8_t>(i % 5 * 40), static_cast<std::uint8_t>(i / 3));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1103515245 + 12345;
+            std::uint32_t noise = (seed >> 16) & 7;
+            std::uint32_t v = bits == 24 ? ((x * 3 + noise) & 255) | ((y * 5) & 255) << 8 | ((x + y + noise * (y % 3)) & 255) << 16
+                                         : (x / 2 + y + noise * (x % 4 == 0)) % (1u << bits);
+            t.set(x, y, v);
+        }
+    }
+    return t;
+}
+
+struct chunk {
+    std::string type;
+    bytes data;
+};
+
+std::vector<chunk> read_chunks(const bytes& file)
+{
+    std::vector<chunk> chunks;
+    for (std::size_t at = 8; at + 12 <= file.size();) {
+        std::size_t length = std::size_t{file[at]} << 24 | std::size_t{file[at + 1]} << 16 | std::size_t{file[at + 2]} << 8 | file[at + 3];
+        chunks.push_back({std::string(file.begin() + at + 4, file.begin() + at + 8),
+                          bytes(file.begin() + at + 8, file.begin() + at + 8 + length)});
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+const bytes& idat_of(const std::vector<chunk>& chunks)
+{
+    for (const chunk& c : chunks)
+        if (c.type == "IDAT")
+            return c.data;
+    throw std::runtime_error("no IDAT");
+}
+
+bytes inflate_all(const bytes& z)
+{
+    bytes out(1 << 24);
+    uLongf size = out.size();
+    if (uncompress(out.data(), &size, z.data(), static_cast<uLong>(z.size())) != Z_OK)
+        throw std::runtime_error("uncompress");
+    out.resize(size);
+    return out;
+}
+
+t_save_image settings_for(int depth, bool gray, bool interlace, int level = 6)
+{
+    t_save_image s;
+    s.output_depth = static_cast<std::uint8_t>(gray ? 8 : depth);
+    s.png_gray = gray;
+    s.png_interlace = interlace;
+    s.png_level = static_cast<std::uint8_t>(level);
+    return s;
+}
+
+struct saved {
+    bool ok = false;
+    t_png_write_status status = t_png_write_status::ok;
+    std::string path;
+    bytes file;
+};
+
+saved save(const TempDir& dir, const t_save_image& s, const t_load_image& image, const std::string& comment = "")
+{
+    saved out;
+    out.path = dir.file("out" + std::to_string(std::rand()) + ".png");
+    platform::File file = platform::File::create(out.path);
+    t_png_writer writer{};
+    out.ok = png_write(writer, s, image, comment, file);
+    out.status = writer.status;
+    file.close();
+    out.file = read_file_bytes(out.path);
+    return out;
+}
+
+bool pngcheck_present() { return std::filesystem::exists("/usr/bin/pngcheck"); }
+
+// The independent checker, when it is installed.
+void expect_pngcheck_accepts(const std::string& path)
+{
+    if (pngcheck_present()) {
+        EXPECT_EQ(std::system(("/usr/bin/pngcheck -q '" + path + "' > /dev/null").c_str()), 0) << path;
+    }
+}
+
+std::uint8_t luminance(std::array<std::uint8_t, 3> rgb) { return static_cast<std::uint8_t>((114 * rgb[2] + 587 * rgb[1] + 299 * rgb[0]) / 1000); }
+
+std::array<std::uint8_t, 3> source_rgb(const t_load_image& image, int x, int y)
+{
+    std::uint64_t stride = row_stride(image.width, image.bit_count);
+    const std::uint8_t* r = image.pixels + (image.height - 1 - y) * stride;
+    std::uint32_t v;
+    switch (image.bit_count) {
+    case 1: v = (r[x / 8] >> (7 - x % 8)) & 1; break;
+    case 4: v = (r[x / 2] >> (x % 2 ? 0 : 4)) & 15; break;
+    case 8: v = r[x]; break;
+    default: return {r[3 * x + 2], r[3 * x + 1], r[3 * x]};
+    }
+    const std::uint8_t* e = image.palette + 4 * v;
+    return {e[2], e[1], e[0]};
+}
+
+}  // namespace
+
+TEST(PngWrite, EveryModeRoundTripsInterlacedOrNotAndPassesPngcheck)
+{
+    TempDir dir;
+    const std::pair<int, int> sizes[] = {{1, 1}, {3, 2}, {1, 10}, {10, 1}, {37, 23}, {64, 9}};
+    for (int bits : {1, 4, 8, 24}) {
+        for (bool gray : {false, true}) {
+            for (bool interlace : {false, true}) {
+                for (auto [w, h] : sizes) {
+                    SCOPED_TRACE(testing::Message() << bits << " bits, gray " << gray << ", interlace " << interlace
+                                                    << ", " << w << " x " << h);
+                    test_image source = make_image(w, h, bits);
+                    saved out = save(dir, settings_for(bits, gray, interlace), source.image);
+                    ASSERT_TRUE(out.ok);
+                    expect_pngcheck_accepts(out.path);
+                    loaded_png back;
+                    load_png_file(out.path, back);
+                    ASSERT_TRUE(back.ok) << static_cast<int>(back.status);
+                    EXPECT_EQ(back.image.bit_count, gray ? 8 : bits);
+                    for (int y = 0; y < h; ++y) {
+                        for (int x = 0; x < w; ++x) {
+                            auto want = source_rgb(source.image, x, y);
+                            if (gray) {
+                                std::uint8_t l = luminance(want);
+                                ASSERT_EQ(back.value(x, y), l) << x << "," << y;
+                            } else {
+                                ASSERT_EQ(back.rgb(x, y), want) << x << "," << y;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    if (!pngcheck_present())
+        GTEST_SKIP() << "pngcheck missing: the files were only read back";
+}
+
+TEST(PngWrite, ChunkOrderAndCommentChunk)
+{
+    TempDir dir;
+    test_image source = make_image(5, 5, 8);
+    t_save_image s = settings_for(8, false, false);
+    s.comment_on = 1;
+    saved with = save(dir, s, source.image, "a\r\nb");
+    ASSERT_TRUE(with.ok);
+    auto chunks = read_chunks(with.file);
+    ASSERT_EQ(chunks.size(), 5u);
+    EXPECT_EQ(chunks[0].type, "IHDR");
+    EXPECT_EQ(chunks[1].type, "PLTE");
+    EXPECT_EQ(chunks[2].type, "IDAT");
+    EXPECT_EQ(chunks[3].type, "tEXt");
+    EXPECT_EQ(chunks[3].data, (bytes{'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'a', '\n', 'b'}));
+    EXPECT_EQ(chunks[4].type, "IEND");
+    expect_pngcheck_accepts(with.path);
+
+    saved empty = save(dir, s, source.image, "");
+    s.comment_on = 0;
+    saved off = save(dir, s, source.image, "text");
+    for (const saved* none : {&empty, &off}) {
+        auto types = read_chunks(none->file);
+        ASSERT_EQ(types.size(), 4u);
+        EXPECT_EQ(types[3].type, "IEND");
+    }
+    s.png_gray = 1;
+    auto gray = read_chunks(save(dir, s, source.image).file);
+    ASSERT_EQ(gray.size(), 3u);
+    EXPECT_EQ(gray[1].type, "IDAT");
+}
+
+TEST(PngWrite, HeaderFieldsFollowTheMode)
+{
+    TempDir dir;
+    struct { int bits; bool gray; int color_type, bit_depth; } cases[] = {
+        {24, false, 2, 8}, {24, true, 0, 8}, {1, false, 3, 1}, {4, false, 3, 4}, {8, false, 3, 8}, {4, true, 0, 8},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " gray " << c.gray);
+        test_image source = make_image(6, 4, c.bits);
+        for (bool interlace : {false, true}) {
+            auto ihdr = read_chunks(save(dir, settings_for(c.bits, c.gray, interlace), source.image).file).at(0).data;
+            EXPECT_EQ(ihdr, ihdr_data(6, 4, static_cast<std::uint8_t>(c.bit_depth), static_cast<std::uint8_t>(c.color_type),
+                                      interlace));
+        }
+    }
+}
+
+TEST(PngWrite, PaletteReductionFoldsDuplicatesInOrderOfFirstAppearance)
+{
+    TempDir dir;
+    test_image source(4, 1, 8);
+    for (int i = 0; i < 256; ++i)  // 3 distinct colours: entry 0 black, then green and red
+        source.set_palette(i, 0, 0, 0);
+    for (int i = 10; i < 256; i += 2)
+        source.set_palette(i, 0, 200, 0);
+    for (int i = 11; i < 256; i += 2)
+        source.set_palette(i, 200, 0, 0);
+    source.image.palette[4 * 3 + 3] = 99;  // the reserved byte does not count
+    for (int x = 0; x < 4; ++x)
+        source.set(x, 0, std::uint32_t(x == 0 ? 3 : 9 + x * 2));  // 3 → black, 11, 13 → red, 15 → red
+    source.set(1, 0, 12);
+    auto chunks = read_chunks(save(dir, settings_for(8, false, false), source.image).file);
+    EXPECT_EQ(chunks.at(1).data, (bytes{0, 0, 0, 0, 200, 0, 200, 0, 0}));
+    bytes rows = inflate_all(chunks.at(2).data);
+    EXPECT_EQ(rows, (bytes{0, 0, 1, 2, 2}));
+
+    // Two identical 1-bit entries still give a 2-entry PLTE.
+    test_image mono(9, 2, 1);
+    auto mono_chunks = read_chunks(save(dir, settings_for(1, false, false), mono.image).file);
+    EXPECT_EQ(mono_chunks.at(1).data, bytes(6, 0));
+}
+
+TEST(PngWrite, OddWidth4BitKeepsTheLastPixelInTheHighNibble)
+{
+    TempDir dir;
+    test_image source(3, 1, 4);
+    source.set_palette(0, 1, 1, 1);
+    source.set_palette(5, 1, 1, 1);  // folds onto 0
+    source.set_palette(7, 9, 9, 9);
+    source.set(0, 0, 7);
+    source.set(1, 0, 5);
+    source.set(2, 0, 7);
+    auto chunks = read_chunks(save(dir, settings_for(4, false, false), source.image).file);
+    bytes rows = inflate_all(chunks.at(2).data);
+    // Entries 1..4 are black and fold into one new entry 1; 5 → 0; 6 → 1; 7 → 2.
+    EXPECT_EQ(rows, (bytes{0, 0x20, 0x20}));
+}
+
+TEST(PngWrite, PaletteRowsAlwaysUseFilterNoneAndTruecolourMixesFilters)
+{
+    TempDir dir;
+    for (int bits : {1, 4, 8, 24}) {
+        test_image source = make_image(40, 30, bits);
+        bytes rows = inflate_all(idat_of(read_chunks(save(dir, settings_for(bits, false, false), source.image).file)));
+        std::uint64_t length = (40 * (bits == 24 ? 24 : bits) + 7) / 8 + 1;
+        std::set<int> filters;
+        for (std::uint64_t at = 0; at < rows.size(); at += length)
+            filters.insert(rows[at]);
+        if (bits == 24)
+            EXPECT_GE(filters.size(), 3u);
+        else
+            EXPECT_EQ(filters, std::set<int>{0}) << bits;
+    }
+}
+
+TEST(PngWrite, FilterChoiceScoresAndBreaksTiesTowardsTheLowerType)
+{
+    // First gray row, every pixel 100: Sub and Paeth both score width − 2.
+    const std::uint64_t length = 8;
+    bytes storage(6 * length, 0);
+    std::uint8_t* rows[5];
+    for (int i = 0; i < 5; ++i)
+        rows[i] = storage.data() + (i + 1) * length;
+    const std::uint8_t* prior = storage.data();
+    for (std::uint64_t i = 1; i < length; ++i)
+        rows[0][i] = 100;
+    EXPECT_EQ(png_choose_filter(rows, prior, length, 1), 1);
+    EXPECT_EQ(rows[1][1], 100);
+    EXPECT_EQ(rows[1][2], 0);
+    EXPECT_EQ(rows[4][2], 0);
+
+    // A prior row equal to the raw row: Up and Paeth give all zeros and tie;
+    // the tie goes to Up.
+    bytes prior_row(length, 0);
+    for (std::uint64_t i = 1; i < length; ++i) {
+        rows[0][i] = static_cast<std::uint8_t>(37 * i);
+        prior_row[i] = rows[0][i];
+    }
+    EXPECT_EQ(png_choose_filter(rows, prior_row.data(), length, 1), 2);
+
+    // All scores 0 (no byte equals its predecessor): None.
+    for (std::uint64_t i = 1; i < length; ++i)
+        rows[0][i] = static_cast<std::uint8_t>(i * i * 41 + 7);
+    bytes zero(length, 0);
+    EXPECT_EQ(png_choose_filter(rows, zero.data(), length, 1), 0);
+
+    // A run of 253 scores 6 for None and Up (the byte before the run is the
+    // filter type), Sub's zeros 5, Paeth 5: Up only ties None, so None.
+    for (std::uint64_t i = 1; i < length; ++i)
+        rows[0][i] = 253;
+    bytes ones(length, 0);
+    EXPECT_EQ(png_choose_filter(rows, ones.data(), length, 1), 0);
+}
+
+TEST(PngWrite, GrayIsTheLuminanceOfEachPixel)
+{
+    TempDir dir;
+    test_image source(2, 1, 24);
+    source.set(0, 0, 0x0A1428);  // B 40, G 20, R 10
+    source.set(1, 0, 0xFFFFFF);
+    bytes rows = inflate_all(read_chunks(save(dir, settings_for(24, true, false), source.image).file).at(1).data);
+    ASSERT_EQ(rows.size(), 3u);
+    std::uint8_t first = static_cast<std::uint8_t>((114 * 40 + 587 * 20 + 299 * 10) / 1000);
+    // Whatever filter was chosen, undo it for the two bytes of a first row.
+    std::uint8_t a = rows[1], b = rows[2];
+    switch (rows[0]) {
+    case 1: case 4: b = static_cast<std::uint8_t>(b + a); break;
+    case 3: b = static_cast<std::uint8_t>(b + a / 2); break;
+    default: break;
+    }
+    EXPECT_EQ(a, first);
+    EXPECT_EQ(b, 255);
+}
+
+TEST(PngWrite, LevelZeroStillWritesOneIdat)
+{
+    TempDir dir;
+    test_image source = make_image(300, 300, 24);
+    saved out = save(dir, settings_for(24, false, false, 0), source.image);
+    ASSERT_TRUE(out.ok);
+    auto chunks = read_chunks(out.file);
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(chunks[1].type, "IDAT");
+    EXPECT_GT(chunks[1].data.size(), 300u * 900u);
+    expect_pngcheck_accepts(out.path);
+}
+
+TEST(PngWrite, RefusedSettingsAndDepths)
+{
+    TempDir dir;
+    test_image source = make_image(4, 4, 8);
+    // A depth without a mode writes nothing.
+    saved odd = save(dir, settings_for(16, false, false), source.image);
+    EXPECT_FALSE(odd.ok);
+    EXPECT_TRUE(odd.file.empty());
+    // An output depth that is not the bitmap's would read past its rows.
+    saved mismatch = save(dir, settings_for(24, false, false), source.image);
+    EXPECT_FALSE(mismatch.ok);
+    EXPECT_TRUE(mismatch.file.empty());
+    // Levels beyond 9 fail in deflateInit2.
+    saved level = save(dir, settings_for(8, false, false, 10), source.image);
+    EXPECT_FALSE(level.ok);
+    EXPECT_EQ(level.status, t_png_write_status::deflate_failed);
+}
+
+TEST(PngWrite, SaveThroughTheContractEntry)
+{
+    TempDir dir;
+    test_image source = make_image(16, 16, 24);
+    std::string path = dir.file("plain.png");
+    {
+        platform::File file = platform::File::create(path);
+        ASSERT_TRUE(png_save(settings_for(24, false, true), source.image, "", file));
+    }
+    platform::File in = platform::File::open_read(path);
+    t_load_image back;
+    ASSERT_TRUE(png_load(back, in));
+    record_loaded_image(back);
+    EXPECT_EQ(back.width, 16);
+    EXPECT_EQ(back.bit_count, 24);
+    EXPECT_EQ(std::memcmp(back.pixels, source.image.pixels, row_stride(16, 24) * 16), 0);
+    release_image(back);
+}

@@ -1,0 +1,182 @@
+// Loading through plug-ins: which plug-in is asked, the head bytes and the
+// offset it is given, and which returned bitmaps become the image.
+#include "formats/spi.h"
+#include "tests/formats/spi_fixture.h"
+#include "tests/support/bmp_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SpiLoad : public ::testing::Test {
+protected:
+    ~SpiLoad() override { release_image(image); }
+    bool load(const std::string& name, const std::vector<std::uint8_t>& bytes)
+    {
+        bool loaded = spi_load(image, folder.settings, folder.dir.write(name, bytes));
+        if (loaded)
+            record_loaded_image(image);
+        return loaded;
+    }
+
+    PluginFolder folder;
+    t_load_image image;
+};
+
+TEST_F(SpiLoad, ReadsThroughTheAcceptingPlugin)
+{
+    folder.add("pic");
+    HeldProbe kvx(folder.add("kvx_reader"));
+    ASSERT_TRUE(load("photo.kvx", kvx_file(5, 3, 7)));
+    auto bmp = make_bmp24(5, 3, 7);
+    EXPECT_EQ(image.width, 5);
+    EXPECT_EQ(image.height, 3);
+    EXPECT_EQ(image.bit_count, 24);
+    EXPECT_EQ(image.pixels, image.header + 40);
+    EXPECT_EQ(image_bytes(image), std::vector<std::uint8_t>(bmp.begin() + 14, bmp.end()));
+    // Flag 0, both handles preset to none, callback data 0.
+    EXPECT_EQ(kvx.log(), "supported photo.kvx\ninfo 0 0\npicture 0 0 null null 0\n");
+}
+
+TEST_F(SpiLoad, DataAfterA128BytePrefixAreReadAtOffset128)
+{
+    HeldProbe kvx(folder.add("kvx_reader"));
+    auto bytes = std::vector<std::uint8_t>(128, 'P');
+    auto picture = kvx_file(2, 2, 1);
+    bytes.insert(bytes.end(), picture.begin(), picture.end());
+    ASSERT_TRUE(load("prefixed.kvx", bytes));
+    EXPECT_EQ(image.width, 2);
+    EXPECT_EQ(kvx.log(), "supported prefixed.kvx\nsupported prefixed.kvx\ninfo 128 0\npicture 128 0 null null 0\n");
+}
+
+TEST_F(SpiLoad, HeadBytesAreZeroAfterTheEndOfTheFile)
+{
+    for (std::size_t size : {std::size_t{1000}, std::size_t{2175}, std::size_t{3000}}) {
+        PluginFolder each;
+        HeldProbe kvx(each.add("kvx_reader"));
+        std::vector<std::uint8_t> bytes(size);
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<std::uint8_t>(i % 251 + 1);
+        EXPECT_FALSE(spi_load(image, each.settings, each.dir.write("noise.bin", bytes)));
+        ASSERT_EQ(kvx.head_count(), 2);
+        for (int call = 0; call < 2; ++call) {
+            std::vector<std::uint8_t> expected(2048);
+            for (std::size_t i = 0; i < expected.size() && call * 128 + i < size; ++i)
+                expected[i] = bytes[call * 128 + i];
+            EXPECT_EQ(kvx.head(call), expected) << size << " bytes, call " << call;
+        }
+    }
+}
+
+TEST_F(SpiLoad, TheFirstAcceptingPluginIsTheOnlyOneTried)
+{
+    // "failing" accepts everything and then fails; "kvx_reader" comes later.
+    HeldProbe failing(folder.add("failing", "a_failing.spi"));
+    HeldProbe kvx(folder.add("kvx_reader"));
+    EXPECT_FALSE(load("photo.kvx", kvx_file(2, 2, 0)));
+    EXPECT_EQ(failing.log(), "supported photo.kvx\ninfo 0\npicture 0\n");
+    EXPECT_EQ(kvx.log(), "");
+    EXPECT_EQ(image.header, nullptr);
+}
+
+TEST_F(SpiLoad, OtherPluginKindsAreNeverAsked)
+{
+    HeldProbe archive(folder.add("archive"));
+    HeldProbe no_info(folder.add("no_plugin_info"));
+    EXPECT_FALSE(load("photo.kvx", kvx_file(2, 2, 0)));
+    folder.add("kvx_reader");
+    EXPECT_TRUE(load("photo.kvx", kvx_file(2, 2, 0)));
+    EXPECT_EQ(archive.log(), "");
+    EXPECT_EQ(no_info.log(), "");
+}
+
+TEST_F(SpiLoad, NoFileNoFolderNoLoad)
+{
+    HeldProbe kvx(folder.add("kvx_reader"));
+    EXPECT_FALSE(spi_load(image, folder.settings, folder.dir.file("missing.kvx")));
+    auto path = folder.dir.write("photo.kvx", kvx_file(2, 2, 0));
+    folder.settings.plugin_folder = folder.dir.file("elsewhere");
+    EXPECT_FALSE(spi_load(image, folder.settings, path));
+    EXPECT_EQ(kvx.log(), "");
+}
+
+TEST_F(SpiLoad, OnlyTheFirstHundredPluginsAreAsked)
+{
+    // Folder order: 99 or 100 copies of a plug-in that accepts nothing, then
+    // the reader.
+    for (int copies : {99, 100}) {
+        PluginFolder each;
+        for (int i = 0; i < copies; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "p%03d.spi", i);
+            each.add("pic", name);
+        }
+        each.add("kvx_reader", "q.spi");
+        bool loaded = spi_load(image, each.settings, each.dir.write("photo.kvx", kvx_file(1, 1, 0)));
+        EXPECT_EQ(loaded, copies == 99) << copies;
+        release_image(image);
+    }
+}
+
+struct BitmapCase {
+    const char* what;
+    std::vector<std::uint8_t> info;
+    std::vector<std::uint8_t> bits;
+    bool loads;
+};
+
+std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<std::uint8_t> patterned(std::size_t bytes)
+{
+    std::vector<std::uint8_t> result(bytes);
+    for (std::size_t i = 0; i < bytes; ++i)
+        result[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    return result;
+}
+
+TEST_F(SpiLoad, ReturnedBitmapsAreCheckedBeforeTheyAreCopied)
+{
+    const BitmapCase cases[] = {
+        {"1 bit", bitmap_header(9, 2, 1) + patterned(8), patterned(8), true},
+        {"4 bits", bitmap_header(3, 2, 4) + patterned(64), patterned(8), true},
+        {"8 bits", bitmap_header(5, 3, 8) + patterned(1024), patterned(24), true},
+        {"24 bits, blocks larger than needed", bitmap_header(2, 2, 24) + patterned(9), patterned(40), true},
+        {"16 bits", bitmap_header(2, 2, 16), patterned(8), false},
+        {"32 bits", bitmap_header(2, 2, 32), patterned(16), false},
+        {"2 bits", bitmap_header(2, 2, 2) + patterned(16), patterned(8), false},
+        {"top-down", bitmap_header(2, -2, 24), patterned(16), false},
+        {"run-length", bitmap_header(4, 2, 8, 1) + patterned(1024), patterned(16), false},
+        {"bit fields", bitmap_header(2, 2, 24, 3), patterned(16), false},
+        {"width 0", bitmap_header(0, 2, 24), patterned(16), false},
+        {"height 0", bitmap_header(2, 0, 24), patterned(16), false},
+        {"above the allocator's cap", bitmap_header(0x7FFFFFFF, 1, 24), patterned(16), false},
+        {"no bitmap information", {}, patterned(16), false},
+        {"no bitmap", bitmap_header(2, 2, 24), {}, false},
+        // Short by more than the C library's rounding of block sizes, so that
+        // the refusal does not depend on running under AddressSanitizer.
+        {"header cut short", std::vector<std::uint8_t>(8, 40), patterned(16), false},
+        {"palette cut short", bitmap_header(2, 2, 8) + patterned(960), patterned(8), false},
+        {"rows cut short", bitmap_header(40, 10, 24), patterned(1200 - 64), false},
+    };
+    folder.add("raw_bitmap");
+    for (const auto& c : cases) {
+        bool loaded = load("picture.raw", raw_file(c.info, c.bits));
+        ASSERT_EQ(loaded, c.loads) << c.what;
+        if (loaded) {
+            const std::size_t prefix = 40 + palette_bytes(image.bit_count);
+            auto expected = std::vector<std::uint8_t>(c.info.begin(), c.info.begin() + prefix) + c.bits;
+            expected.resize(image_bytes(image).size());
+            EXPECT_EQ(image_bytes(image), expected) << c.what;
+        } else {
+            EXPECT_EQ(image.header, nullptr) << c.what;
+        }
+        release_image(image);
+    }
+}
+
+}  // namespace

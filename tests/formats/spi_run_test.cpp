@@ -1,0 +1,126 @@
+// Plug-in formats in the run: the listing under the filters "すべて" and
+// "プラグイン", the load step, and kelvane-batch converting a plug-in file.
+#include "core/codes.h"
+#include "core/folder_list.h"
+#include "core/run.h"
+#include "formats/spi.h"
+#include "tests/formats/spi_fixture.h"
+#include "tests/support/bmp_fixture.h"
+#include "tests/support/test_session.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace {
+
+using names = std::vector<std::string>;
+
+// The first tab-separated field of every line.
+names first_fields(const std::string& text)
+{
+    names fields;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        fields.push_back(text.substr(at, text.find('\t', at) < end ? text.find('\t', at) - at : end - at));
+        at = end + 1;
+    }
+    return fields;
+}
+
+class SpiRun : public ::testing::Test {
+protected:
+    SpiRun()
+    {
+        std::filesystem::create_directory(input);
+        folder.add("kvx_reader");
+        folder.add("pic");
+        folder.add("jpg_mag");
+        folder.dir.write("in/a.kvx", kvx_file(3, 2, 9));
+        folder.dir.write("in/b.bmp", make_bmp24(2, 2, 1));
+        folder.dir.write("in/c.PIC", "not read");
+        folder.dir.write("in/d.jpg", "not a jpeg");
+        folder.dir.write("in/e.txt", "text");
+        test.settings.plugin_folder = folder.path();
+        spi_scan(test.settings);
+    }
+    ~SpiRun() override { release_image(test.image); }
+
+    PluginFolder folder;
+    std::string input = folder.dir.file("in");
+    TestSession test;
+};
+
+TEST_F(SpiRun, PluginPatternsAreListedUnderAllAndPluginFilters)
+{
+    // Each pattern's pass inserts at the top: *.mag, *.pic2, *.pic, *.kv1, *.kvx.
+    struct Case {
+        int filter;
+        names rows;
+    };
+    for (const auto& c : {Case{codes::input_plugin, {"c.PIC", "a.kvx"}},
+                          Case{codes::input_all, {"c.PIC", "a.kvx", "d.jpg", "b.bmp"}},
+                          Case{codes::input_bmp, {"b.bmp"}}}) {
+        test.settings.input_format = c.filter;
+        list_folder(test.session, input);
+        EXPECT_EQ(test.ui.names(), c.rows) << c.filter;
+    }
+    // Without a plug-in folder the plug-in filter lists nothing.
+    test.settings.plugin_folder = folder.dir.file("missing");
+    test.settings.input_format = codes::input_plugin;
+    list_folder(test.session, input);
+    EXPECT_EQ(test.ui.names(), names{});
+    EXPECT_EQ(test.ui.file_count_text, "0");
+}
+
+TEST_F(SpiRun, TheLoadStepUsesPluginsForOtherContent)
+{
+    struct Case {
+        int filter;
+        bool folder_set;
+        bool loads;
+    };
+    for (const auto& c : {Case{codes::input_plugin, true, true}, Case{codes::input_all, true, true},
+                          Case{codes::input_bmp, true, false}, Case{codes::input_plugin, false, false}}) {
+        test.settings.input_format = c.filter;
+        test.settings.plugin_folder = c.folder_set ? folder.path() : "";
+        test.window.failure_count = 0;
+        EXPECT_EQ(load_image_file(test.session, input + "/a.kvx"), c.loads) << c.filter << " " << c.folder_set;
+        EXPECT_EQ(test.window.failure_count, c.loads ? 0 : 1);
+        if (c.loads) {
+            EXPECT_EQ(test.image.width, 3);
+            EXPECT_EQ(test.image.height, 2);
+            EXPECT_EQ(test.image.bit_count, 24);
+        }
+    }
+}
+
+TEST_F(SpiRun, KelvaneBatchConvertsAPluginFileToBmp)
+{
+    const std::string output = folder.dir.file("out");
+    std::filesystem::create_directory(output);
+    auto batch = [&](const std::string& arguments) {
+        std::string command = std::string(KELVANE_BINARY_DIR) + "/batch/kelvane-batch --settings '" +
+                              folder.dir.file("kelvane.ini") + "' --set 'SPI=" + folder.path() + "' " + arguments +
+                              " >'" + folder.dir.file("stdout") + "' 2>&1";
+        int status = std::system(command.c_str());
+        auto out = read_file_bytes(folder.dir.file("stdout"));
+        return std::make_pair(status, std::string(out.begin(), out.end()));
+    };
+    for (const auto& [filter, rows] : {std::pair{"0", names{"c.PIC", "a.kvx", "d.jpg", "b.bmp"}},
+                                       std::pair{"4", names{"c.PIC", "a.kvx"}}}) {
+        auto [status, out] = batch("--set IFmt=" + std::string(filter) + " --list '" + input + "'");
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_EQ(first_fields(out), rows) << out;
+    }
+    // c.PIC is listed but no plug-in reads it.
+    auto [status, out] = batch("--set IFmt=4 '" + input + "' '" + output + "'");
+    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_EQ(out, "入力ファイル数  2\n出力ファイル数  1\n");
+    EXPECT_EQ(read_file_bytes(output + "/a.bmp"), make_bmp24(3, 2, 9));
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+// The help pages: HTML files in the folder help/ beside the program, one page
+// per tab, chosen by the tab's context id.
+#pragma once
+
+#include <string>
+
+// The context id of a tab: 10 入力設定, 12 出力設定, 24 ファイル名, 26 プラグイン,
+// 28 オプション; 0 when no tab is selected (-1) or the index is unknown.
+int help_context(int tab_index);
+// The page of a context id ("input.html" ...; the contents page for 0).
+std::string help_page(int context);
+// directory_part of the running program's path + "help".
+std::string default_help_folder();

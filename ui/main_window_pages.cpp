@@ -1,0 +1,95 @@
+// The file-name, plug-in and options pages in the main window: their
+// commands, the naming read, the name check and the start-up folder boxes,
+// and the file drop.
+#include "core/drop_conversion.h"
+#include "core/folder_list.h"
+#include "core/name_preview.h"
+#include "ui/control_ids.h"
+#include "ui/main_window.h"
+#include "ui/name_page.h"
+#include "ui/options_page.h"
+#include "ui/plugin_page.h"
+#include "ui/tab_control.h"
+
+void MainWindow::build_last_pages(const t_folder_settings& folders, const std::function<void(int)>& dispatch)
+{
+    name_page_ = new NamePage(tabs_, program_.settings, dispatch);
+    plugin_page_ = new PluginPage(tabs_, program_.settings, dispatch);
+    options_page_ = new OptionsPage(tabs_, program_.window, folders, dispatch);
+    tabs_->add_page("ファイル名", name_page_);
+    tabs_->add_page("プラグイン", plugin_page_);
+    tabs_->add_page("オプション", options_page_);
+}
+
+void MainWindow::page_command(int id)
+{
+    switch (id) {
+    case ids::name_from_input:
+    case ids::name_numbered:
+    case ids::same_name_dont_save:
+    case ids::same_name_overwrite:
+    case ids::same_name_another: name_page_->command(id); break;
+    case ids::name_check: preview_names(session_); break;
+    case ids::plugin_folder_set: choose_plugin_folder(); break;
+    case ids::plugin_folder_clear: clear_plugin_folder(); break;
+    case ids::start_in_folder_set: choose_start_folder(folder_box::input); break;
+    case ids::start_out_folder_set: choose_start_folder(folder_box::output); break;
+    case ids::start_in_none:
+    case ids::start_in_last:
+    case ids::start_in_given:
+    case ids::start_out_none:
+    case ids::start_out_last:
+    case ids::start_out_given:
+    case ids::no_end_message: options_page_->command(id); break;
+    default: break;
+    }
+}
+
+void MainWindow::choose_plugin_folder()
+{
+    const std::string folder = run_folder_chooser(plugin_page_, "プラグインフォルダ設定");
+    if (folder.empty())
+        return;
+    plugin_page_->set_folder(folder);
+    // Files of the new plug-in formats join the list.
+    list_folder(session_, folder_text(folder_box::input));
+}
+
+void MainWindow::clear_plugin_folder()
+{
+    plugin_page_->clear_folder();
+    list_folder(session_, "");
+}
+
+void MainWindow::choose_start_folder(folder_box box)
+{
+    const std::string folder = run_folder_chooser(options_page_, "フォルダ選択");
+    if (!folder.empty())
+        options_page_->set_start_folder(box, folder);
+}
+
+void MainWindow::drop_file(const std::string& path)
+{
+    // A drop that slipped in while a run or another drop works is lost.
+    if (running_)
+        return;
+    running_ = true;
+    raise();
+    activateWindow();
+    convert_dropped_file(session_, path);
+    running_ = false;
+}
+
+std::string MainWindow::start_folder_text(folder_box box) { return options_page_->start_folder(box); }
+void MainWindow::naming_read(t_save_image& settings) { name_page_->naming_read(settings); }
+void MainWindow::name_check_clear() { name_page_->name_check_clear(); }
+
+bool MainWindow::name_check_insert(std::int32_t row, const std::string& input_name)
+{
+    return name_page_->name_check_insert(row, input_name);
+}
+
+bool MainWindow::name_check_set_output(std::int32_t row, const std::string& output_name)
+{
+    return name_page_->name_check_set_output(row, output_name);
+}

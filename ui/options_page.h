@@ -1,0 +1,45 @@
+// The options page "オプション": the start-up input and output folders (rules
+// R4 and R5) and the end-message check box.
+#pragma once
+
+#include "core/active_window.h"
+#include "core/settings.h"
+#include "core/window_ui.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class QButtonGroup;
+class QCheckBox;
+class QLineEdit;
+
+class OptionsPage : public QWidget {
+public:
+    // The folder boxes show ISPath and OSPath.
+    OptionsPage(QWidget* tab_control, t_active_window& window, const t_folder_settings& folders,
+                std::function<void(int)> command);
+
+    // The radios 800-802, 830-832 and the check box 860.
+    void command(int id);
+    void apply_start_input_rule();   // R4
+    void apply_start_output_rule();  // R5
+
+    // Box 810 or 840: ISPath or OSPath at closing.
+    std::string start_folder(folder_box box) const;
+    void set_start_folder(folder_box box, const std::string& folder);
+
+private:
+    struct t_start_group {
+        QButtonGroup* radios = nullptr;
+        QLineEdit* box = nullptr;
+        QList<QWidget*> given_controls;  // enabled for "フォルダを指定する"
+    };
+    t_start_group build_start_group(const char* title, int first_id, int top, const std::string& folder);
+
+    t_active_window& window_;
+    t_start_group input_;
+    t_start_group output_;
+    QCheckBox* end_message_check_ = nullptr;
+};

@@ -1,0 +1,57 @@
+#include "ui/plugin_page.h"
+
+#include "core/paths.h"
+#include "formats/spi.h"
+#include "ui/control_ids.h"
+#include "ui/controls.h"
+#include "ui/report_list.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+PluginPage::PluginPage(QWidget* tab_control, t_save_image& settings, std::function<void(int)> command)
+    : QWidget(tab_control), settings_(settings)
+{
+    make_label(this, "フォルダ", {10, 20, 40, 15});
+    for (const auto& [id, text, rect] : {std::tuple{ids::plugin_folder_set, "設定", QRect{491, 16, 40, 21}},
+                                         std::tuple{ids::plugin_folder_clear, "解除", QRect{535, 16, 40, 21}}}) {
+        QPushButton* button = make_push_button(this, id, text, rect);
+        connect(button, &QAbstractButton::clicked, this, [command, id = id] { command(id); });
+    }
+    folder_box_ = make_edit_box(this, ids::plugin_folder, {56, 17, 431, 19}, {.read_only = true});
+    list_ = make_report_list(this, ids::plugin_list, {6, 56, 568, 298},
+                             {{"ファイル名", 140}, {"対応拡張子", 190}, {"対応形式", 234}});
+
+    if (!settings_.plugin_folder.empty())
+        folder_box_->setText(QString::fromStdString(settings_.plugin_folder));
+    // The names table starts empty; a folder gone since the last start is
+    // shown but not listed.
+    if (path_kind(settings_.plugin_folder) == 1)
+        scan_and_list();
+}
+
+void PluginPage::set_folder(const std::string& folder)
+{
+    folder_box_->setText(QString::fromStdString(folder));
+    settings_.plugin_folder = folder;
+    settings_.plugin_names.names.clear();
+    scan_and_list();
+}
+
+void PluginPage::clear_folder()
+{
+    settings_.plugin_folder.clear();
+    settings_.plugin_names.names.clear();
+    folder_box_->clear();
+    list_->setRowCount(0);
+}
+
+void PluginPage::scan_and_list()
+{
+    spi_scan(settings_);
+    list_->setRowCount(0);
+    for (const t_spi_row& row : spi_list_rows(settings_))
+        append_report_row(list_, {QString::fromStdString(row.file_name), QString::fromStdString(row.extensions),
+                                  QString::fromStdString(row.formats)});
+}

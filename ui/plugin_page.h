@@ -1,0 +1,31 @@
+// The plug-in page "プラグイン": the plug-in folder with "設定" and "解除", and
+// the list of the plug-ins found in it.
+#pragma once
+
+#include "core/save_image.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class QLineEdit;
+class QTableWidget;
+
+class PluginPage : public QWidget {
+public:
+    // Lists the plug-ins at once when the plug-in folder exists.
+    PluginPage(QWidget* tab_control, t_save_image& settings, std::function<void(int)> command);
+
+    // The folder becomes SPI; the plug-ins are looked for afresh and listed.
+    void set_folder(const std::string& folder);
+    // No plug-in folder, no plug-ins.
+    void clear_folder();
+
+private:
+    void scan_and_list();
+
+    t_save_image& settings_;
+    QLineEdit* folder_box_ = nullptr;
+    QTableWidget* list_ = nullptr;
+};

@@ -1,0 +1,87 @@
+#include "ui/preview.h"
+
+#include "core/run.h"
+#include "ui/dib_image.h"
+#include "ui/preview_widget.h"
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+
+Preview::Preview(t_session& session, PreviewWidget* widget, QLineEdit* size_box, QAbstractItemView* file_list,
+                 std::function<bool(const QUrl&)> open_url)
+    : QObject(widget), session_(session), widget_(widget), size_box_(size_box), open_url_(std::move(open_url))
+{
+    watch_selection(file_list);
+}
+
+void Preview::watch_selection(QAbstractItemView* file_list)
+{
+    // A row counts once, when it becomes both selected and current; the
+    // selection and the current row change in either order, and a tick's
+    // change is neither, so it loads nothing.
+    QItemSelectionModel* selection = file_list->selectionModel();
+    auto changed = [this, selection] {
+        const QModelIndex current = selection->currentIndex();
+        if (!current.isValid() || !selection->isRowSelected(current.row())) {
+            active_row_ = QPersistentModelIndex();
+            return;
+        }
+        const QModelIndex row = current.siblingAtColumn(0);
+        if (row == active_row_)
+            return;
+        active_row_ = row;
+        update(row.row());
+    };
+    connect(selection, &QItemSelectionModel::currentRowChanged, this, changed);
+    connect(selection, &QItemSelectionModel::selectionChanged, this, changed);
+}
+
+void Preview::update(int row)
+{
+    std::string name;
+    bool ticked = false;
+    if (!session_.ui.list_item(row, name, ticked))
+        return;
+    // The folder box's text is read as the run reads it: a path of at most
+    // PATH_MAX - 1 bytes.
+    const std::string path = session_.ui.folder_text(folder_box::input).substr(0, 4095) + "/" + name;
+    t_load_image& image = session_.image;
+    QImage shown;
+    if (load_image_file(session_, path))
+        shown = image_from_block(image);
+    if (!shown.isNull())
+        path_ = path;
+    else
+        image.width = image.height = 0;
+    release_image(image);
+    image.shown_width = image.width;
+    image.shown_height = image.height;
+    if (shown.isNull())
+        widget_->clear();
+    else
+        widget_->show_image(std::move(shown));
+    show_size();
+}
+
+void Preview::show_size()
+{
+    const t_load_image& image = session_.image;
+    size_box_->setText(QString::number(image.shown_width) + " x " + QString::number(image.shown_height));
+}
+
+void Preview::clear()
+{
+    if (!widget_->shows_image())
+        return;
+    widget_->clear();
+    size_box_->clear();
+}
+
+void Preview::open()
+{
+    if (path_.empty())
+        return;
+    if (!open_url_(QUrl::fromLocalFile(QString::fromStdString(path_))))
+        session_.ui.message_box("ファイル実行に失敗しました。", "Error", message_icon::error);
+}
