@@ -4,6 +4,7 @@
 #include "imaging/rotate.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -72,10 +73,35 @@ void mirror_row_8(const std::uint8_t* in, std::uint8_t* out, std::uint64_t width
         out[x] = in[width - 1 - x];
 }
 
+std::uint64_t load_64(const std::uint8_t* at)
+{
+    std::uint64_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+static_assert(std::endian::native == std::endian::little, "the word moves below assume little-endian words");
+
+// Four pixels a b c d (12 bytes) become d c b a, as one 8-byte and one
+// 4-byte store built from two overlapping loads (little-endian words).
 void mirror_row_24(const std::uint8_t* in, std::uint8_t* out, std::uint64_t width)
 {
     const std::uint8_t* from = in + 3 * width;
-    for (std::uint64_t x = 0; x < width; ++x) {
+    std::uint64_t x = 0;
+    for (; x + 4 <= width; x += 4) {
+        from -= 12;
+        const std::uint64_t low = load_64(from);       // a, b, c's first two bytes
+        const std::uint64_t high = load_64(from + 4);  // b's last two bytes, c, d
+        const std::uint64_t a = low & 0xFFFFFF;
+        const std::uint64_t b = (low >> 24) & 0xFFFFFF;
+        const std::uint64_t c = (high >> 16) & 0xFFFFFF;
+        const std::uint64_t d = high >> 40;
+        const std::uint64_t first = d | (c << 24) | (b << 48);
+        const auto last = static_cast<std::uint32_t>((b >> 16) | (a << 8));
+        std::memcpy(out + 3 * x, &first, sizeof first);
+        std::memcpy(out + 3 * x + 8, &last, sizeof last);
+    }
+    for (; x < width; ++x) {
         from -= 3;
         out[3 * x] = from[0];
         out[3 * x + 1] = from[1];
