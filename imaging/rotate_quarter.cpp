@@ -94,13 +94,6 @@ std::uint64_t load_8(const std::uint8_t* in)
     return bytes;
 }
 
-std::uint32_t load_4(const std::uint8_t* in)
-{
-    std::uint32_t bytes;
-    std::memcpy(&bytes, in, 4);
-    return bytes;
-}
-
 // Swaps the `bits`-wide pieces of a that lie above those of b: one stage of
 // an 8 × 8 byte transpose.
 template <unsigned Bits>
@@ -130,6 +123,11 @@ struct t_tile {
     std::uint64_t first_pixel;
     std::uint64_t width;   // W
     bool left;
+    // From a source row of this tile to the same row of the next tile, and
+    // from this tile's bytes of a destination row to the next tile's: 0
+    // unless the next tile is whole, so that prefetches stay in the blocks.
+    std::ptrdiff_t source_ahead;
+    std::uint64_t destination_ahead[2];  // its first line and the one after
     std::uint8_t* destination;
     std::uint64_t destination_stride;
 
@@ -163,31 +161,61 @@ void turn_tile_8(const t_tile& tile, std::uint64_t first_column, std::uint64_t e
     }
 }
 
-// Four pixels, each the low three bytes of a four-byte word, as 12 bytes.
-void store_four_pixels(std::uint8_t* out, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
+// Two 64-bit lanes, one destination row each.
+typedef std::uint64_t t_row_pair __attribute__((vector_size(16)));
+
+// Eight pixels per lane, each the low three bytes of a word (the others
+// zero), as 24 bytes of each lane's destination row.
+void store_eight_pixels(std::uint8_t* a, std::uint8_t* b, const t_row_pair (&p)[8])
 {
-    const std::uint64_t low = (a & 0xFFFFFFu) | std::uint64_t{b & 0xFFFFFFu} << 24 | std::uint64_t{c} << 48;
-    const std::uint32_t high = ((c >> 16) & 0xFFu) | d << 8;
-    std::memcpy(out, &low, 8);
-    std::memcpy(out + 8, &high, 4);
+    const t_row_pair w0 = p[0] | p[1] << 24 | p[2] << 48;
+    const t_row_pair w1 = p[2] >> 16 | p[3] << 8 | p[4] << 32 | p[5] << 56;
+    const t_row_pair w2 = p[5] >> 8 | p[6] << 16 | p[7] << 40;
+    std::memcpy(a, &w0[0], 8);
+    std::memcpy(a + 8, &w1[0], 8);
+    std::memcpy(a + 16, &w2[0], 8);
+    std::memcpy(b, &w0[1], 8);
+    std::memcpy(b + 8, &w1[1], 8);
+    std::memcpy(b + 16, &w2[1], 8);
 }
 
-// 24-bit tile: each pixel read as four bytes (the fourth belongs to the
-// next pixel, so not in the last column) and written four at a time.
+// Tile rows group … group + 7 at source columns column and column + 1: one
+// 8-byte load per pixel (reaching into column + 3), the two destination
+// rows assembled side by side. Each block also prefetches a line of the
+// next tile's source rows (all of them over eight blocks) and one of the
+// first two lines of its bytes in these destination rows (each group its
+// own), so that the fetches spread over the tile instead of queueing at
+// its start, where they would stall the turn.
+void turn_block_24(const t_tile& tile, std::uint64_t group, std::uint64_t column)
+{
+    const std::uint8_t* const* rows = tile.rows + group;
+    t_row_pair p[8];
+    for (unsigned i = 0; i < 8; ++i)
+        p[i] = t_row_pair{load_8(rows[i] + 3 * column), load_8(rows[i] + 3 * column + 3)} & 0xFFFFFF;
+    __builtin_prefetch(rows[(column / 2) % 8] + 3 * column + tile.source_ahead);
+    std::uint8_t* a = tile.row(column) + 3 * (tile.first_pixel + group);
+    std::uint8_t* b = tile.row(column + 1) + 3 * (tile.first_pixel + group);
+    static_assert(tile_pixels == 32);
+    __builtin_prefetch((group & 16 ? b : a) - 3 * group + tile.destination_ahead[(group / 8) % 2], 1);
+    store_eight_pixels(a, b, p);
+}
+
+// 24-bit tile: groups of eight rows, each along the tile's columns in
+// pairs; the columns whose loads would pass the row's last pixel, and the
+// rows past the last whole group, pixel by pixel.
 void turn_tile_24(const t_tile& tile, std::uint64_t first_column, std::uint64_t end_column)
 {
-    const std::uint8_t* const* rows = tile.rows;
+    const std::uint64_t pair_end = tile.width >= 4 ? std::min(end_column, tile.width - 2) : 0;
+    const std::uint64_t pairs = pair_end > first_column ? (pair_end - first_column) / 2 : 0;
+    const std::uint64_t groups = tile.pixels / 8;
+    for (std::uint64_t group = 0; group < 8 * groups; group += 8)
+        for (std::uint64_t k = 0; k < pairs; ++k)
+            turn_block_24(tile, group, first_column + 2 * k);
     for (std::uint64_t column = first_column; column < end_column; ++column) {
         std::uint8_t* out = tile.row(column) + 3 * tile.first_pixel;
-        const std::uint64_t offset = 3 * column;
-        if (tile.pixels == tile_pixels && column + 1 < tile.width) {
-            for (unsigned i = 0; i < tile_pixels; i += 4)
-                store_four_pixels(out + 3 * i, load_4(rows[i] + offset), load_4(rows[i + 1] + offset),
-                                  load_4(rows[i + 2] + offset), load_4(rows[i + 3] + offset));
-            continue;
-        }
-        for (std::uint64_t i = 0; i < tile.pixels; ++i)
-            std::memcpy(out + 3 * i, rows[i] + offset, 3);
+        const std::uint64_t first_row = column < first_column + 2 * pairs ? 8 * groups : 0;
+        for (std::uint64_t i = first_row; i < tile.pixels; ++i)
+            std::memcpy(out + 3 * i, tile.rows[i] + 3 * column, 3);
     }
 }
 
@@ -220,13 +248,18 @@ void turn_whole(const t_load_image& source, const t_image_block& destination, bo
             tile.pixels = std::min(tile_pixels, height - first_pixel);
             for (std::uint64_t i = 0; i < tile.pixels; ++i)
                 tile.rows[i] = source_row(first_pixel + i);
+            if (wide) {
+                const bool whole_next = first_pixel + 2 * tile_pixels <= height;
+                tile.source_ahead = whole_next ? source_row(first_pixel + tile_pixels) - source_row(first_pixel) : 0;
+                tile.destination_ahead[0] = whole_next ? 3 * tile_pixels : 0;
+                tile.destination_ahead[1] = whole_next ? 3 * tile_pixels + 64 : 0;
+                turn_tile_24(tile, first_column, end_column);
+                continue;
+            }
             for (std::uint64_t x = first_pixel + tile_pixels; x < std::min(height, first_pixel + 2 * tile_pixels); ++x)
                 for (std::uint64_t byte = 0; byte < span; byte += 64)
                     __builtin_prefetch(source_row(x) + pixel_bytes * first_column + byte);
-            if (wide)
-                turn_tile_24(tile, first_column, end_column);
-            else
-                turn_tile_8(tile, first_column, end_column);
+            turn_tile_8(tile, first_column, end_column);
         }
     }
 }
