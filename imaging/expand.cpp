@@ -1,5 +1,7 @@
 #include "imaging/expand.h"
 
+#include "platform/page_alloc.h"
+
 #include <cstring>
 
 namespace {
@@ -41,4 +43,25 @@ void expand_to_24(const t_load_image& image, std::uint8_t* destination, std::uin
             return;
         }
     }
+}
+
+t_rows_24::t_rows_24(const t_load_image& image)
+{
+    if (image.bit_count == 24) {
+        rows_ = image.pixels;
+        return;
+    }
+    const auto bytes = image_block_size(0, image.width, image.height, 24);
+    copy_ = bytes ? static_cast<std::uint8_t*>(platform::page_alloc(*bytes)) : nullptr;
+    if (!copy_)
+        return;
+    expand_to_24(image, copy_, row_stride(image.width, 24));
+    rows_ = copy_;
+}
+
+void t_rows_24::release()
+{
+    platform::page_free(copy_);
+    copy_ = nullptr;
+    rows_ = nullptr;
 }

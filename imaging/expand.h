@@ -9,3 +9,23 @@
 // a zero-filled destination of destination_stride × height bytes. A 24-bit
 // image's rows are copied. Fill bytes are not written.
 void expand_to_24(const t_load_image& image, std::uint8_t* destination, std::uint64_t destination_stride);
+
+// The image's pixels as 24-bit rows of row_stride(width, 24) bytes: a 24-bit
+// image's own rows (only read), otherwise an expanded copy that lives as
+// long as this object or until release().
+class t_rows_24 {
+public:
+    explicit t_rows_24(const t_load_image& image);
+    t_rows_24(const t_rows_24&) = delete;
+    t_rows_24& operator=(const t_rows_24&) = delete;
+    ~t_rows_24() { release(); }
+
+    // Null when the copy could not be had.
+    const std::uint8_t* rows() const { return rows_; }
+    // Frees the copy early; rows() is null afterwards.
+    void release();
+
+private:
+    const std::uint8_t* rows_ = nullptr;
+    std::uint8_t* copy_ = nullptr;
+};

@@ -11,7 +11,6 @@
 #include "imaging/sharpen.h"
 
 #include "imaging/expand.h"
-#include "platform/page_alloc.h"
 
 #include <vector>
 
@@ -67,22 +66,13 @@ bool sharpen_image(t_load_image& image)
     const auto width = static_cast<std::uint64_t>(image.width);
     const auto height = static_cast<std::uint64_t>(image.height);
 
-    // A 24-bit image's own rows are the work copy: they are only read.
-    const std::uint8_t* work = image.pixels;
-    std::uint8_t* expanded = nullptr;
-    if (image.bit_count != 24) {
-        const auto bytes = image_block_size(0, image.width, image.height, 24);
-        expanded = bytes ? static_cast<std::uint8_t*>(platform::page_alloc(*bytes)) : nullptr;
-        if (!expanded)
-            return false;
-        expand_to_24(image, expanded, stride);
-        work = expanded;
-    }
-    auto result = allocate_image(image.width, image.height, 24);
-    if (!result) {
-        platform::page_free(expanded);
+    const t_rows_24 source(image);
+    const std::uint8_t* work = source.rows();
+    if (!work)
         return false;
-    }
+    auto result = allocate_image(image.width, image.height, 24);
+    if (!result)
+        return false;
 
     std::vector<std::uint16_t> column_sums(3 * width);
     for (std::uint64_t y = 0; y < height; ++y) {
@@ -105,7 +95,6 @@ bool sharpen_image(t_load_image& image)
         default: sharpen_row<1>(row, column_sums.data(), out, width); break;
         }
     }
-    platform::page_free(expanded);
     replace_image(image, *result);
     return true;
 }

@@ -359,47 +359,34 @@ bool shrink_image(t_load_image& image, const t_save_image& settings)
     const auto old_height = static_cast<std::uint64_t>(image.height);
     const std::uint64_t old_stride = row_stride(image.width, 24);
 
-    // A 24-bit image's own rows serve as the work copy: the passes only read
-    // them, and only their pixel bytes.
-    const std::uint8_t* work = image.pixels;
-    std::uint8_t* expanded = nullptr;
-    if (image.bit_count != 24) {
-        const auto bytes = image_block_size(0, image.width, image.height, 24);
-        expanded = bytes ? static_cast<std::uint8_t*>(platform::page_alloc(*bytes)) : nullptr;
-        if (!expanded)
-            return false;
-        expand_to_24(image, expanded, old_stride);
-        work = expanded;
-    }
+    // The passes read only the pixel bytes of these rows.
+    t_rows_24 source(image);
+    const std::uint8_t* work = source.rows();
+    if (!work)
+        return false;
 
     std::optional<t_image_block> result;
     if (target.height != image.height && target.width != image.width) {
         result = quick ? shrink_both_by<t_quick_taps>(work, old_stride, old_width, old_height, target)
                        : shrink_both_by<t_exact_taps>(work, old_stride, old_width, old_height, target);
-        if (result) {
-            platform::page_free(expanded);
+        if (result)
             return finish(image, target, *result);
-        }
     }
     if (target.height != image.height) {
         result = allocate_image_block(bitmap_header_size, image.width, target.height, 24);
-        if (!result) {
-            platform::page_free(expanded);
+        if (!result)
             return false;
-        }
         const auto new_height = static_cast<std::uint64_t>(target.height);
         if (quick)
             shrink_columns_by<t_quick_taps>(work, result->pixels, old_stride, old_width, old_height, new_height);
         else
             shrink_columns_by<t_exact_taps>(work, result->pixels, old_stride, old_width, old_height, new_height);
-        platform::page_free(expanded);
-        expanded = nullptr;
+        source.release();  // the rest works on the shrunk columns
         work = result->pixels;
     }
     if (target.width != image.width) {
         auto rows = allocate_image_block(bitmap_header_size, target.width, target.height, 24);
         if (!rows) {
-            platform::page_free(expanded);
             if (result)
                 free_image_block(*result);
             return false;
@@ -411,7 +398,6 @@ bool shrink_image(t_load_image& image, const t_save_image& settings)
             shrink_rows_by<t_quick_taps>(work, old_stride, rows->pixels, new_stride, height, old_width, new_width);
         else
             shrink_rows_by<t_exact_taps>(work, old_stride, rows->pixels, new_stride, height, old_width, new_width);
-        platform::page_free(expanded);
         if (result)
             free_image_block(*result);
         result = rows;
