@@ -3,12 +3,12 @@
 # missing ones, with sudo when not root.
 set -eu
 
-packages="cmake ninja-build g++ pkg-config
+packages="cmake ninja-build gcc g++ pkg-config
   zlib1g-dev libjpeg62-turbo-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   pngcheck libpng-dev libjpeg-turbo-progs
-  xvfb xauth x11-apps"
+  xvfb xauth"
 
 missing=""
 for package in $packages; do
