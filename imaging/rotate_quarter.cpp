@@ -94,6 +94,12 @@ std::uint64_t load_8(const std::uint8_t* in)
     return bytes;
 }
 
+// Takes the word by value, as clang allows no address of a vector lane.
+void store_8(std::uint8_t* out, std::uint64_t word)
+{
+    std::memcpy(out, &word, 8);
+}
+
 // Swaps the `bits`-wide pieces of a that lie above those of b: one stage of
 // an 8 × 8 byte transpose.
 template <unsigned Bits>
@@ -171,12 +177,12 @@ void store_eight_pixels(std::uint8_t* a, std::uint8_t* b, const t_row_pair (&p)[
     const t_row_pair w0 = p[0] | p[1] << 24 | p[2] << 48;
     const t_row_pair w1 = p[2] >> 16 | p[3] << 8 | p[4] << 32 | p[5] << 56;
     const t_row_pair w2 = p[5] >> 8 | p[6] << 16 | p[7] << 40;
-    std::memcpy(a, &w0[0], 8);
-    std::memcpy(a + 8, &w1[0], 8);
-    std::memcpy(a + 16, &w2[0], 8);
-    std::memcpy(b, &w0[1], 8);
-    std::memcpy(b + 8, &w1[1], 8);
-    std::memcpy(b + 16, &w2[1], 8);
+    store_8(a, w0[0]);
+    store_8(a + 8, w1[0]);
+    store_8(a + 16, w2[0]);
+    store_8(b, w0[1]);
+    store_8(b + 8, w1[1]);
+    store_8(b + 16, w2[1]);
 }
 
 // Tile rows group … group + 7 at source columns column and column + 1: one
