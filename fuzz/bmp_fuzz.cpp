@@ -13,8 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     t_load_image image;
     if (bmp_load(image, in, size)) {
         record_loaded_image(image);
-        platform::File sink = platform::File::create("/dev/null");
-        bmp_save(image, image.bit_count, sink);
+        if (small_enough_to_write_back(image)) {
+            platform::File sink = platform::File::create("/dev/null");
+            bmp_save(image, image.bit_count, sink);
+        }
         release_image(image);
     }
     return 0;

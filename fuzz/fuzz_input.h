@@ -3,6 +3,7 @@
 // at its end.
 #pragma once
 
+#include "core/load_image.h"
 #include "platform/file.h"
 
 #include <cstddef>
@@ -14,3 +15,7 @@ const std::string& fuzz_input_path(const char* extension);
 // Writes the input into the private file and opens it for reading (not open
 // when the bytes could not be written).
 platform::File open_fuzz_input(const std::uint8_t* data, std::size_t size, const char* extension);
+// Whether a loaded image is small enough to be written back. A few bytes
+// may declare an image of gigabytes whose missing rows load as zero; writing
+// that back is slow but proves nothing new, and it would stall the fuzzer.
+bool small_enough_to_write_back(const t_load_image& image);

@@ -35,8 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     t_load_image image;
     if (jpeg_load(image, in)) {
         record_loaded_image(image);
-        platform::File sink = platform::File::create("/dev/null");
-        jpeg_save(settings, image, "fuzz", sink);
+        if (small_enough_to_write_back(image)) {
+            platform::File sink = platform::File::create("/dev/null");
+            jpeg_save(settings, image, "fuzz", sink);
+        }
         release_image(image);
     }
     RecordingWindow window;

@@ -6,6 +6,24 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace {
+
+void write_back(const t_load_image& image)
+{
+    t_save_image settings;
+    settings.png_level = 1;
+    settings.comment_on = 1;
+    settings.output_depth = image.bit_count;
+    platform::File sink = platform::File::create("/dev/null");
+    png_save(settings, image, "a\r\nb", sink);
+    settings.png_gray = 1;
+    settings.png_interlace = 1;
+    settings.output_depth = 8;
+    png_save(settings, image, "", sink);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     platform::File in = open_fuzz_input(data, size, ".png");
@@ -14,16 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     t_load_image image;
     if (png_load(image, in)) {
         record_loaded_image(image);
-        t_save_image settings;
-        settings.png_level = 1;
-        settings.comment_on = 1;
-        settings.output_depth = image.bit_count;
-        platform::File sink = platform::File::create("/dev/null");
-        png_save(settings, image, "a\r\nb", sink);
-        settings.png_gray = 1;
-        settings.png_interlace = 1;
-        settings.output_depth = 8;
-        png_save(settings, image, "", sink);
+        if (small_enough_to_write_back(image))
+            write_back(image);
         release_image(image);
     }
     return 0;

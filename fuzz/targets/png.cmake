@@ -1,1 +1,5 @@
 kelvane_fuzz_target(png png_fuzz.cpp)
+if(TARGET png_fuzz)
+  target_sources(png_fuzz PRIVATE png_crc_mutator.cpp)
+  target_link_libraries(png_fuzz PRIVATE ZLIB::ZLIB)
+endif()
