@@ -28,9 +28,11 @@ bool set_folder_key(t_folder_settings& folders, const std::string& key, const st
     else if (is("OSPath")) folders.start_output = text;
     else if (is("ILPath")) folders.last_input = text;
     else if (is("OLPath")) folders.last_output = text;
-    else if (key.size() == 3 && (toupper(key[0]) == 'I' || toupper(key[0]) == 'O') && toupper(key[1]) == 'H' &&
-             key[2] >= '0' && key[2] <= '7')
-        (toupper(key[0]) == 'I' ? folders.input_history : folders.output_history)[key[2] - '0'] = text;
+    // strncasecmp, not toupper: a key's bytes may be negative chars.
+    else if (key.size() == 3 && key[2] >= '0' && key[2] <= '7' && strncasecmp(key.c_str(), "IH", 2) == 0)
+        folders.input_history[key[2] - '0'] = text;
+    else if (key.size() == 3 && key[2] >= '0' && key[2] <= '7' && strncasecmp(key.c_str(), "OH", 2) == 0)
+        folders.output_history[key[2] - '0'] = text;
     else
         return false;
     return true;
