@@ -23,14 +23,16 @@ enum exit_status { all_converted = 0, some_failed = 1, nothing_ran = 2, interrup
 bool set_folder_key(t_folder_settings& folders, const std::string& key, const std::string& value)
 {
     auto is = [&](const char* name) { return strcasecmp(key.c_str(), name) == 0; };
-    std::string text = value.substr(0, 260);
+    std::string text = value.substr(0, 4095);  // a folder path, PATH_MAX - 1 bytes at most
     if (is("ISPath")) folders.start_input = text;
     else if (is("OSPath")) folders.start_output = text;
     else if (is("ILPath")) folders.last_input = text;
     else if (is("OLPath")) folders.last_output = text;
-    else if (key.size() == 3 && (toupper(key[0]) == 'I' || toupper(key[0]) == 'O') && toupper(key[1]) == 'H' &&
-             key[2] >= '0' && key[2] <= '7')
-        (toupper(key[0]) == 'I' ? folders.input_history : folders.output_history)[key[2] - '0'] = text;
+    // strncasecmp, not toupper: a key's bytes may be negative chars.
+    else if (key.size() == 3 && key[2] >= '0' && key[2] <= '7' && strncasecmp(key.c_str(), "IH", 2) == 0)
+        folders.input_history[key[2] - '0'] = text;
+    else if (key.size() == 3 && key[2] >= '0' && key[2] <= '7' && strncasecmp(key.c_str(), "OH", 2) == 0)
+        folders.output_history[key[2] - '0'] = text;
     else
         return false;
     return true;

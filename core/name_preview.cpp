@@ -7,19 +7,19 @@
 #include "core/run.h"
 #include "core/session.h"
 
-#include <algorithm>
 #include <new>
+#include <unordered_set>
 
 namespace {
 
 // Like the run's another-name rule, but the names given to earlier rows
-// count as taken, since nothing is written. Empty: not saved.
+// count as taken, since nothing is written. Empty: not saved. A set, so that
+// a row costs the same however many rows came before it.
 std::string free_preview_name(const t_save_image& settings, std::string base_name, const std::string& extension,
-                              const std::vector<std::string>& given)
+                              const std::unordered_set<std::string>& given)
 {
     auto collides = [&](const std::string& name) {
-        return path_exists(settings.output_folder + "/" + name) ||
-               std::find(given.begin(), given.end(), name) != given.end();
+        return path_exists(settings.output_folder + "/" + name) || given.contains(name);
     };
     for (int signs = 0;; ++signs) {
         std::string name = base_name + extension;
@@ -44,7 +44,7 @@ void preview_names(t_session& session)
     std::string extension = settings.output_format == codes::output_bmp   ? ".bmp"
                             : settings.output_format == codes::output_png ? ".png"
                                                                           : ".jpg";
-    std::vector<std::string> given;
+    std::unordered_set<std::string> given;
     try {
         given.reserve(static_cast<std::size_t>(settings.ticked_count));
     } catch (const std::bad_alloc&) {
@@ -68,7 +68,7 @@ void preview_names(t_session& session)
             output_name = free_preview_name(settings, base_name, extension, given);
         if (!ui.name_check_insert(i, item))
             break;
-        given.push_back(output_name);
+        given.insert(output_name);
         if (!output_name.empty() && !ui.name_check_set_output(i, output_name))
             break;
         ++settings.done_count;

@@ -28,16 +28,18 @@ int path_kind(const std::string& path)
         return 1;
     if (path.empty())
         return 0;
-    if (has_wildcards(path)) {
-        auto matches = platform::find_files(path);
-        if (matches.empty())
-            return 0;
-        return matches.front().is_folder ? 1 : 2;
-    }
     switch (platform::stat_path(path)) {
     case platform::path_type::folder: return 1;
     case platform::path_type::file: return 2;
     case platform::path_type::none: break;
+    }
+    // Only a text that names nothing as it stands is a pattern: "?" and "*"
+    // are ordinary bytes of Linux names, and a file named so must not be
+    // judged by another match nor cost a pass over its folder.
+    if (has_wildcards(path)) {
+        auto matches = platform::find_files(path);
+        if (!matches.empty())
+            return matches.front().is_folder ? 1 : 2;
     }
     return 0;
 }

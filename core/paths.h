@@ -3,8 +3,9 @@
 
 #include <string>
 
-// 0 nothing, 1 folder (the root "/" included), 2 file. A text ending in "/"
-// (other than "/") gives 0; a text with wildcards gives its first match's kind.
+// 0 nothing, 1 folder (the root "/" included), 2 file. A folder text may end
+// in "/"; a text with wildcards that names no entry as it stands gives its
+// first match's kind.
 int path_kind(const std::string& path);
 // 0, or 1001 BMP, 1002 PNG, 1003 JPEG by the extension, ignoring ASCII case.
 int extension_kind(const std::string& name);
@@ -12,7 +13,7 @@ int extension_kind(const std::string& name);
 bool path_exists(const std::string& path);
 // The name up to its last "." (the whole name when the "." is first or absent).
 std::string strip_extension(const std::string& name);
-// The text after the last "/" or ":"; "clip" for an empty text.
+// The text after the last "/"; "clip" for an empty text.
 std::string last_component(const std::string& path);
-// The path up to and including its last "/" or ":".
+// The path up to and including its last "/".
 std::string directory_part(const std::string& path);

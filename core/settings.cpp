@@ -10,6 +10,8 @@
 namespace {
 
 const char* const window_section = "Awin";
+// Every text of the file is a folder path, which may be PATH_MAX - 1 bytes.
+const std::size_t path_text_limit = 4095;
 
 std::string history_key(const char* prefix, std::size_t index) { return prefix + std::to_string(index); }
 
@@ -41,7 +43,7 @@ void load_settings(const std::string& path, t_save_image& settings, t_active_win
     auto profile = platform::Profile::load(path);
     for (const auto& entry : setting_keys()) {
         if (entry.text)
-            settings.*entry.text = profile.get_string(entry.section, entry.key, "");
+            settings.*entry.text = profile.get_string(entry.section, entry.key, "", path_text_limit);
         else
             apply_stored_value(entry, profile.get_int(entry.section, entry.key, entry.default_value), settings,
                                window);
@@ -52,14 +54,15 @@ t_folder_settings load_folder_settings(const std::string& path)
 {
     auto profile = platform::Profile::load(path);
     t_folder_settings folders;
+    auto folder = [&](const std::string& key) { return profile.get_string(window_section, key, "", path_text_limit); };
     for (std::size_t i = 0; i < 8; ++i) {
-        folders.input_history[i] = profile.get_string(window_section, history_key("IH", i), "");
-        folders.output_history[i] = profile.get_string(window_section, history_key("OH", i), "");
+        folders.input_history[i] = folder(history_key("IH", i));
+        folders.output_history[i] = folder(history_key("OH", i));
     }
-    folders.start_input = profile.get_string(window_section, "ISPath", "");
-    folders.start_output = profile.get_string(window_section, "OSPath", "");
-    folders.last_input = profile.get_string(window_section, "ILPath", "");
-    folders.last_output = profile.get_string(window_section, "OLPath", "");
+    folders.start_input = folder("ISPath");
+    folders.start_output = folder("OSPath");
+    folders.last_input = folder("ILPath");
+    folders.last_output = folder("OLPath");
     return folders;
 }
 
@@ -78,9 +81,8 @@ bool save_settings(t_session& session, const std::string& path)
         return false;
     auto profile = platform::Profile::load(path);
     auto& ui = session.ui;
-    // Texts come back from controls as at most 260 characters.
     auto put_text = [&](const std::string& key, const std::string& value) {
-        profile.set_string(window_section, key, value.substr(0, 260));
+        profile.set_string(window_section, key, value.substr(0, path_text_limit));
     };
     bool folders_written = false;
     for (const auto& entry : setting_keys()) {
@@ -115,7 +117,7 @@ bool set_setting(t_save_image& settings, t_active_window& window, const std::str
     if (!entry)
         return false;
     if (entry->text) {
-        settings.*entry->text = value.substr(0, 260);
+        settings.*entry->text = value.substr(0, path_text_limit);
         return true;
     }
     // Read through a profile so the number is parsed exactly as the load parses it.

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
@@ -28,11 +30,35 @@ std::string candidate_name(const std::string& folder, unsigned attempt)
            std::to_string(attempt) + ".tmp";
 }
 
+// A symlink's target takes the new contents and the link stays; a dangling
+// link is replaced itself.
+std::string resolved(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    char* target = ::realpath(path.c_str(), nullptr);
+    if (!target)
+        return path;
+    std::string result(target);
+    std::free(target);
+    return result;
+}
+
+// A file its owner may not write is protected: it is never replaced.
+bool write_protected(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0;
+}
+
 }  // namespace
 
-ReplacementFile::ReplacementFile(const std::string& destination) : destination_(destination)
+ReplacementFile::ReplacementFile(const std::string& destination) : destination_(resolved(destination))
 {
-    const std::string folder = folder_of(destination);
+    if (write_protected(destination_))
+        return;
+    const std::string folder = folder_of(destination_);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         std::string name = candidate_name(folder, attempt);
         int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -1,7 +1,9 @@
 // A fresh file beside a destination that takes the destination's place only
 // once it is complete: the bytes go into an exclusive temporary name in the
 // same folder, and commit() renames it over the destination. Until then the
-// destination is untouched; an uncommitted temporary is removed.
+// destination is untouched; an uncommitted temporary is removed. A symlink
+// at the destination has its target replaced; a destination its owner may
+// not write is never replaced (the file is not open).
 #pragma once
 
 #include <cstddef>

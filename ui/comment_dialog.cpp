@@ -40,6 +40,9 @@ CommentDialog::CommentDialog(QWidget* owner, std::string& comment)
     QPushButton* ok = make_push_button(this, ids::comment_ok, "OK", dialog_units(88, 160, 50, 14));
     ok->setDefault(true);
     QPushButton* cancel = make_push_button(this, ids::comment_cancel, "キャンセル", dialog_units(142, 160, 50, 14));
+    // As in any dialog, a button with the focus is the one Return presses.
+    ok->setAutoDefault(true);
+    cancel->setAutoDefault(true);
     text_box_ = new QPlainTextEdit(this);
     set_control_id(text_box_, ids::comment_text);
     text_box_->setGeometry(dialog_units(4, 5, 188, 150));

@@ -42,6 +42,11 @@ bool is_user_input(QEvent::Type type)
     }
 }
 
+bool is_drag_and_drop(QEvent::Type type)
+{
+    return type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::DragLeave || type == QEvent::Drop;
+}
+
 bool is_convert_key(const QKeyEvent* key)
 {
     const Qt::KeyboardModifiers held = key->modifiers() & ~Qt::KeypadModifier;
@@ -89,7 +94,11 @@ bool EventGate::filter_during_pump(QObject* receiver, QEvent* event)
     if (type == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         stop_ = true;
     // The close box waits too: the window closes only between runs.
-    if (type == QEvent::Close && (receiver == main_window_ || receiver == main_window_->windowHandle()))
+    const bool to_main_window = receiver == main_window_ || receiver == main_window_->windowHandle();
+    if (type == QEvent::Close && to_main_window)
         return true;
+    // A file dropped on the window is taken, and converted once the run is over.
+    if (is_drag_and_drop(type) && to_main_window)
+        return false;
     return is_user_input(type);
 }

@@ -1,8 +1,9 @@
 // Sits in front of every event of the application. While idle it turns the
 // Return key in any control of the main window into command 100. While the
 // run's pump runs it lets painting through, notes Esc and left-button
-// presses as a stop request, and drops every other input, so that no
-// command, and no second run, can start between two files.
+// presses as a stop request, takes file drops on the main window (which wait
+// for the run's end), and drops every other input, so that no command, and
+// no second run, can start between two files.
 #pragma once
 
 #include <QObject>

@@ -175,6 +175,7 @@ void MainWindow::run_batch_conversion()
     running_ = true;
     start_batch(session_);
     running_ = false;
+    convert_waiting_drops();
 }
 
 void MainWindow::change_input_filter(int id)

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -113,6 +114,7 @@ private:
     void clear_plugin_folder();
     void choose_start_folder(folder_box box);
     void drop_file(const std::string& path);
+    void convert_waiting_drops();
     void run_batch_conversion();
     bool open_url(const QUrl& url);
     void open_help();
@@ -131,6 +133,7 @@ private:
     Preview* preview_ = nullptr;
 
     bool running_ = false;
+    std::deque<std::string> waiting_drops_;  // dropped during a run, in order
     bool busy_cursor_ = false;
     int pump_index_ = 0;
     t_message_hook message_hook_;

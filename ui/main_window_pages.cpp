@@ -70,14 +70,26 @@ void MainWindow::choose_start_folder(folder_box box)
 
 void MainWindow::drop_file(const std::string& path)
 {
-    // A drop that slipped in while a run or another drop works is lost.
-    if (running_)
+    // A drop that came while a run works waits for its end, in the order
+    // the drops came.
+    if (running_) {
+        waiting_drops_.push_back(path);
         return;
+    }
     running_ = true;
     raise();
     activateWindow();
     convert_dropped_file(session_, path);
     running_ = false;
+}
+
+void MainWindow::convert_waiting_drops()
+{
+    while (!waiting_drops_.empty()) {
+        const std::string path = waiting_drops_.front();
+        waiting_drops_.pop_front();
+        drop_file(path);
+    }
 }
 
 std::string MainWindow::start_folder_text(folder_box box) { return options_page_->start_folder(box); }

@@ -82,6 +82,7 @@ TEST_F(BatchCli, NothingRanStatuses)
         {"", "INPUT_FOLDER and OUTPUT_FOLDER are needed"},
         {"--bogus " + shell_quoted(in) + " " + shell_quoted(out), "unknown option --bogus"},
         {"--set Nope=1 " + shell_quoted(in) + " " + shell_quoted(out), "unknown setting Nope"},
+        {"--set \xE3\x81\x82=1 " + shell_quoted(in) + " " + shell_quoted(out), "unknown setting \xE3\x81\x82"},
         {shell_quoted(dir.file("missing")) + " " + shell_quoted(out), "Error: 入力元フォルダが無効です。"},
         {shell_quoted(in) + " ''", "Error: 出力先フォルダが設定されていません。"},
         {shell_quoted(dir.file("empty")) + " " + shell_quoted(out), "Error: 対象ファイルがありません。"},

@@ -71,6 +71,13 @@ TEST(PathHelpers, PathKindAndExistence)
     EXPECT_EQ(path_kind(dir.file("*.bmp")), 2);  // the first match, a.bmp, is a file
     EXPECT_EQ(path_kind(dir.file("s*")), 1);
     EXPECT_EQ(path_kind(dir.file("*.gif")), 0);
+    // Linux names may hold "?" and "*": a text that names an entry is that
+    // entry, even when another match ("x!", a folder) sorts first.
+    dir.write("x?", "BM");
+    std::filesystem::create_directory(dir.file("x!"));
+    EXPECT_EQ(path_kind(dir.file("x?")), 2);
+    EXPECT_EQ(path_kind(dir.file("x*")), 1);  // no such name: the first match
+    EXPECT_EQ(path_kind(dir.file("x?/")), 0);
 
     EXPECT_TRUE(path_exists(file));
     EXPECT_TRUE(path_exists(dir.file("sub.bmp")));

@@ -211,6 +211,19 @@ TEST_F(RunTest, AFailedFinalCopyCountsAndLeavesNoTemporaryFile)
     EXPECT_EQ(folder_entries(out_), std::vector<std::string>{"a.bmp"});
 }
 
+TEST_F(RunTest, OverwritingNeverReplacesAWriteProtectedOutput)
+{
+    write_input("a.bmp", 2, 2, 1);
+    dir.write("out/a.bmp", std::string("mine"));
+    std::filesystem::permissions(out_ + "/a.bmp", std::filesystem::perms::owner_read);
+    t.settings.same_name_mode = 1;
+    convert();
+    EXPECT_EQ(summary(), summary_of(1, 0));
+    EXPECT_EQ(read_file_bytes(out_ + "/a.bmp"), (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
+    EXPECT_TRUE(folder_entries(temp_).empty());
+    EXPECT_EQ(folder_entries(out_), std::vector<std::string>{"a.bmp"});
+}
+
 TEST_F(RunTest, CodesOutsideTheirTablesFailFilesInsteadOfCrashing)
 {
     write_input("a.bmp");

@@ -133,6 +133,38 @@ TEST(Settings, SavingKeepsUnknownLinesAndWritesFolderBoxes)
     EXPECT_EQ(folders.start_output, "/given");
 }
 
+TEST(Settings, FolderTextsLongerThan260BytesSurviveAClose)
+{
+    // Path texts reach PATH_MAX - 1 bytes; a cut one names another folder.
+    TempDir dir;
+    const std::string deep = "/写真/" + std::string(300, 'd') + "/2003";
+    const std::string longest = "/" + std::string(4094, 'x');
+    std::string path =
+        dir.write("k.ini", "[Awin]\nIH0=" + deep + "\nOLPath=" + longest + "\n[Path]\nSPI=" + deep + "\n");
+    TestSession t;
+    load_settings(path, t.settings, t.window);
+    EXPECT_EQ(t.settings.plugin_folder, deep);
+    auto folders = load_folder_settings(path);
+    EXPECT_EQ(folders.input_history[0], deep);
+    EXPECT_EQ(folders.last_output, longest);
+
+    t.ui.input_history = {deep};
+    t.ui.input_folder_text = deep;
+    t.ui.output_folder_text = longest + "yy";  // beyond PATH_MAX - 1 bytes
+    t.ui.start_input_text = deep;
+    ASSERT_TRUE(save_settings(t.session, path));
+    folders = load_folder_settings(path);
+    EXPECT_EQ(folders.input_history[0], deep);
+    EXPECT_EQ(folders.last_input, deep);
+    EXPECT_EQ(folders.start_input, deep);
+    EXPECT_EQ(folders.last_output, longest);
+    load_settings(path, t.settings, t.window);
+    EXPECT_EQ(t.settings.plugin_folder, deep);
+
+    EXPECT_TRUE(set_setting(t.settings, t.window, "SPI", deep));
+    EXPECT_EQ(t.settings.plugin_folder, deep);
+}
+
 TEST(Settings, StartUpFolderFollowsItsMode)
 {
     EXPECT_EQ(start_up_folder(0, "/last", "/given"), "");

@@ -116,6 +116,26 @@ TEST(InstallCopy, FailsCleanlyAndLeavesTheDestinationAlone)
     EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"kept", "source", "taken"}));
 }
 
+TEST(InstallCopy, NeverReplacesAWriteProtectedFileAndFollowsSymlinks)
+{
+    TempDir dir;
+    std::string source = dir.write("source", "new");
+    std::string locked = dir.write("locked.bmp", "old");
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    EXPECT_FALSE(platform::install_copy(source, locked));
+    EXPECT_EQ(read_file_bytes(locked), (Bytes{'o', 'l', 'd'}));
+
+    // The link's target takes the bytes; the link stays a link.
+    std::string target = dir.write("target.bmp", "old");
+    ASSERT_EQ(::symlink(target.c_str(), dir.file("link.bmp").c_str()), 0);
+    ASSERT_TRUE(platform::install_copy(source, dir.file("link.bmp")));
+    EXPECT_EQ(read_file_bytes(target), (Bytes{'n', 'e', 'w'}));
+    struct stat info {};
+    ASSERT_EQ(::lstat(dir.file("link.bmp").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"link.bmp", "locked.bmp", "source", "target.bmp"}));
+}
+
 TEST(PathQueries, TellFilesFoldersAndDanglingLinksApart)
 {
     TempDir dir;

@@ -55,6 +55,30 @@ private Q_SLOTS:
         QCOMPARE(comment, std::string("old"));
     }
 
+    void return_on_a_focused_button_presses_that_button()
+    {
+        struct {
+            int focused;
+            int result;
+            const char* comment;
+        } cases[] = {
+            {ids::comment_cancel, ids::comment_cancel, "old"},
+            {ids::comment_ok, ids::comment_ok, "new"},
+        };
+        for (const auto& c : cases) {
+            std::string comment = "old";
+            CommentDialog dialog(nullptr, comment);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            dialog.text_box()->setPlainText("new");
+            auto* button = find_control<QPushButton>(&dialog, c.focused);
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, Qt::Key_Return);
+            QCOMPARE(dialog.result(), c.result);
+            QCOMPARE(comment, std::string(c.comment));
+        }
+    }
+
     void the_close_box_keeps_the_old_text()
     {
         std::string comment = "old";

@@ -109,6 +109,39 @@ private Q_SLOTS:
         QCOMPARE(folder_entries(files.file("in")), std::vector<std::string>{"f0.bmp"});
     }
 
+    void a_drop_during_a_run_waits_for_the_run_to_end()
+    {
+        TempDir files;
+        write_bmp_files(files.file("in"), "f", 3);
+        write_bmp_files(files.file("dropped"), "d", 1);
+        std::filesystem::create_directories(files.file("out"));
+        WindowFixture fixture("[Awin]\nIPSet=2\nISPath=" + files.file("in") + "\nOPSet=2\nOSPath=" + files.file("out") +
+                              "\n");
+        MainWindow& window = fixture.open();
+        // The drop reaches the window while the run converts its first file,
+        // so the run's pump is the first to see it.
+        QMimeData data;
+        data.setUrls(local_files({files.file("dropped/d0.bmp")}));
+        window.set_pump_hook([&](int pump) {
+            if (pump != 0)
+                return;
+            const QPoint at = window.rect().center();
+            QCoreApplication::postEvent(window.windowHandle(), new QDragEnterEvent(at, Qt::CopyAction, &data,
+                                                                                   Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(window.windowHandle(),
+                                        new QDropEvent(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier));
+        });
+        fixture.click(ids::convert);
+        QTRY_COMPARE(fixture.messages.size(), std::size_t{2});
+        QCOMPARE(fixture.messages[0].caption, std::string("変換終了"));
+        QCOMPARE(fixture.messages[0].text, std::string("入力ファイル数  3\r\n\r\n出力ファイル数  3    "));
+        QCOMPARE(fixture.messages[1].caption, std::string("処理終了"));
+        QCOMPARE(fixture.messages[1].text, std::string("入力ファイル数  1\r\n\r\n出力ファイル数  1    "));
+        QCOMPARE(folder_entries(files.file("out")), (std::vector<std::string>{"d0.bmp", "f0.bmp", "f1.bmp", "f2.bmp"}));
+        QVERIFY(window.isEnabled());
+        QCOMPARE(window.windowTitle(), QString("Kelvane"));
+    }
+
     void a_drop_of_something_other_than_a_local_file_is_refused()
     {
         TempDir files;
