@@ -23,7 +23,7 @@ inline int paeth_predictor(int a, int b, int c)
     int pb = std::abs(a - c);
     int pc = std::abs(a + b - 2 * c);
     int b_or_c = pb <= pc ? b : c;
-    return (pa <= pb) & (pa <= pc) ? a : b_or_c;
+    return ((pa <= pb) & (pa <= pc)) ? a : b_or_c;
 }
 
 }  // namespace
