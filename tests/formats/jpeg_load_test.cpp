@@ -42,7 +42,7 @@ void PrintTo(const t_load_case& c, std::ostream* out) { *out << c.name; }
 class JpegLoadKinds : public ::testing::TestWithParam<t_load_case> {};
 
 // The block is the library's own decoding: rows bottom-up, blue first, a gray
-// palette for one component, fill bytes zero, the header of Part 1.2.
+// palette for one component, fill bytes zero, the header fill_bitmap_header writes.
 TEST_P(JpegLoadKinds, LoadsTheLibrarysPixelsIntoTheBitmapLayout)
 {
     const t_load_case& c = GetParam();
