@@ -23,7 +23,7 @@ enum exit_status { all_converted = 0, some_failed = 1, nothing_ran = 2, interrup
 bool set_folder_key(t_folder_settings& folders, const std::string& key, const std::string& value)
 {
     auto is = [&](const char* name) { return strcasecmp(key.c_str(), name) == 0; };
-    std::string text = value.substr(0, 4095);  // a folder path, PATH_MAX - 1 bytes at most
+    std::string text = value.substr(0, path_text_limit);
     if (is("ISPath")) folders.start_input = text;
     else if (is("OSPath")) folders.start_output = text;
     else if (is("ILPath")) folders.last_input = text;

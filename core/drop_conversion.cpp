@@ -7,23 +7,12 @@
 #include "core/session.h"
 #include "core/step_table.h"
 
-namespace {
-
-// A table still lacking an entry (a code outside its table) fails the file
-// instead of calling nothing.
-bool drop_table_complete(const t_save_func& steps)
-{
-    return steps.same_name && steps.convert_file && steps.process && steps.save;
-}
-
-}  // namespace
-
 void convert_dropped_file(t_session& session, const std::string& dropped)
 {
     auto& settings = session.settings;
     auto& window = session.window;
     auto& ui = session.ui;
-    const std::string path = dropped.substr(0, 4095);
+    const std::string path = dropped.substr(0, path_text_limit);
 
     apply_comment_switch(session);
     const std::string output_folder = check_folder(session, folder_box::output, "出力先");
@@ -45,7 +34,7 @@ void convert_dropped_file(t_session& session, const std::string& dropped)
     std::string base_name = strip_extension(last_component(path));
     std::string output_path = output_folder + "/" + base_name + session.steps.extension;
     auto& steps = session.steps;
-    if (drop_table_complete(steps) && steps.same_name(session, output_path, base_name))
+    if (conversion_entries_chosen(steps) && steps.same_name(session, output_path, base_name))
         steps.convert_file(session, path, output_path, settings.output_format == codes::output_jpeg_transform);
     else
         ++window.failure_count;

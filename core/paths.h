@@ -1,7 +1,11 @@
 // Path tests and file-name helpers.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+// Longest path text kept: PATH_MAX less its final zero.
+inline constexpr std::size_t path_text_limit = 4095;
 
 // 0 nothing, 1 folder (the root "/" included), 2 file. A folder text may end
 // in "/"; a text with wildcards that names no entry as it stands gives its

@@ -24,18 +24,11 @@ bool filter_admits(int input_format, int format)
     return input_format == format || input_format == codes::input_all;
 }
 
-// A run whose table lacks an entry (a code outside its table at the first
-// run) fails its files instead of calling nothing.
-bool table_complete(const t_save_func& steps)
-{
-    return steps.make_name && steps.same_name && steps.convert_file && steps.process && steps.save;
-}
-
 }  // namespace
 
 std::string check_folder(t_session& session, folder_box box, const std::string& caption)
 {
-    std::string text = session.ui.folder_text(box).substr(0, 4095);
+    std::string text = session.ui.folder_text(box).substr(0, path_text_limit);
     if (text.empty()) {
         session.ui.message_box(caption + "フォルダが設定されていません。", "Error", message_icon::warning);
         return {};
@@ -125,7 +118,7 @@ void run_batch(t_session& session)
         if (found <= 0)
             break;
         std::string input_path = settings.input_folder + "/" + item;
-        if (table_complete(steps)) {
+        if (steps.make_name && conversion_entries_chosen(steps)) {
             std::string base_name = steps.make_name(session, item);
             std::string output_path = settings.output_folder + "/" + base_name + steps.extension;
             if (steps.same_name(session, output_path, base_name))

@@ -11,7 +11,6 @@ namespace {
 
 const char* const window_section = "Awin";
 // Every text of the file is a folder path, which may be PATH_MAX - 1 bytes.
-const std::size_t path_text_limit = 4095;
 
 std::string history_key(const char* prefix, std::size_t index) { return prefix + std::to_string(index); }
 

@@ -28,6 +28,11 @@ void choose_output(t_save_func& steps, int output_format)
 
 }  // namespace
 
+bool conversion_entries_chosen(const t_save_func& steps)
+{
+    return steps.same_name && steps.convert_file && steps.process && steps.save;
+}
+
 void build_step_table(t_session& session)
 {
     const auto& settings = session.settings;

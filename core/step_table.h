@@ -33,6 +33,10 @@ struct t_save_func {
     t_gray_step gray_step = nullptr;
 };
 
+// Whether the entries that convert one file are all chosen; a code outside
+// its table at the first run leaves some missing, and files then fail.
+bool conversion_entries_chosen(const t_save_func& steps);
+
 // Fills the table from the settings; codes outside their tables leave the
 // entries that depend on them as they were.
 void build_step_table(t_session& session);

@@ -1,5 +1,6 @@
 #include "ui/preview.h"
 
+#include "core/paths.h"
 #include "core/run.h"
 #include "ui/dib_image.h"
 #include "ui/preview_widget.h"
@@ -45,7 +46,7 @@ void Preview::update(int row)
         return;
     // The folder box's text is read as the run reads it: a path of at most
     // PATH_MAX - 1 bytes.
-    const std::string path = session_.ui.folder_text(folder_box::input).substr(0, 4095) + "/" + name;
+    const std::string path = session_.ui.folder_text(folder_box::input).substr(0, path_text_limit) + "/" + name;
     t_load_image& image = session_.image;
     QImage shown;
     if (load_image_file(session_, path))
