@@ -5,20 +5,25 @@
 #include "run/folder_list.h"
 #include "run/name_preview.h"
 #include "platform/paths.h"
+#include "run/place_text.h"
 #include "run/run.h"
 #include "run/settings.h"
 #include "formats/spi.h"
 #include "platform/file_system.h"
+#include "platform/profile.h"
 #include "platform/terminal.h"
 
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
 #include <strings.h>
 
 namespace kelvane {
 
-namespace {
-
 enum exit_status { all_converted = 0, some_failed = 1, nothing_ran = 2, interrupted = 130 };
+
+namespace {
 
 // The folder keys of the settings file live in the window's boxes, not in
 // the settings record.
@@ -80,7 +85,11 @@ int batch_main(int argc, char** argv)
     t_active_window window;
     std::string comment = options.comment.value_or("").substr(0, 31999);
     std::string settings_path = options.settings_file.empty() ? default_settings_path() : options.settings_file;
-    load_settings(settings_path, settings, window);
+    if (!load_settings(settings_path, settings, window)) {
+        std::fprintf(stderr, "kelvane-batch: %s is larger than %zu bytes: not a settings file, not read\n",
+                     settings_path.c_str(), platform::profile_size_limit);
+        return nothing_ran;
+    }
     t_folder_settings folders = load_folder_settings(settings_path);
     for (const auto& [key, value] : options.overrides) {
         if (!set_setting(settings, window, key, value) && !set_folder_key(folders, key, value)) {
@@ -106,9 +115,11 @@ int batch_main(int argc, char** argv)
     t_session session{settings, image, steps, window, comment, ui};
 
     if (!options.save_settings_file.empty()) {
-        if (save_settings(session, options.save_settings_file))
+        const platform::t_place_result saved = save_settings(session, options.save_settings_file);
+        if (saved.placed())
             return all_converted;
-        std::fprintf(stderr, "kelvane-batch: cannot write %s\n", options.save_settings_file.c_str());
+        std::fprintf(stderr, "kelvane-batch: cannot write %s: %s\n", options.save_settings_file.c_str(),
+                     place_problem_text(saved, place_text_language::english).c_str());
         return nothing_ran;
     }
 
@@ -144,4 +155,15 @@ int batch_main(int argc, char** argv)
 
 }  // namespace kelvane
 
-int main(int argc, char** argv) { return kelvane::batch_main(argc, argv); }
+int main(int argc, char** argv)
+{
+    // Every failure is a message and an exit status, never an abort.
+    try {
+        return kelvane::batch_main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("kelvane-batch: out of memory\n", stderr);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "kelvane-batch: %s\n", error.what());
+    }
+    return kelvane::nothing_ran;
+}

@@ -42,6 +42,7 @@ public:
     bool close();
 
 private:
+    friend class OutputFile;
     explicit File(int fd) : fd_(fd) {}
     int fd_ = -1;
 };

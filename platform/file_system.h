@@ -22,14 +22,6 @@ bool folder_writable(const std::string& folder);
 // Creates the folder and its missing parents.
 bool make_folders(const std::string& folder);
 
-// Replaces (or creates) destination with a complete copy of source: the bytes
-// go into a fresh temporary file beside destination, which is then renamed
-// over it, so destination is never seen partial. Source is left in place.
-bool install_copy(const std::string& source, const std::string& destination);
-
-// $TMPDIR when it names a folder, else /tmp; always ending with "/".
-std::string temp_folder();
-
 struct t_local_time {
     int year, month, day, hour, minute, second;
 };

@@ -82,6 +82,7 @@ void start_batch(t_session& session)
     apply_comment_switch(session);
     if (!check_run_folders(session))
         return;
+    platform::remove_stale_temporaries(settings.output_folder);
     ui.set_title(busy_title);
     ui.set_busy_cursor(true);
     ui.progress_set_range(settings.ticked_count);
@@ -226,46 +227,42 @@ void convert_by_transform(t_session& session, const std::string& input_path, con
 void write_via_temp(t_session& session, const std::string& input_path, const std::string& output_path,
                     bool message_flag)
 {
-    std::string temp_path;
-    platform::File temp;
-    // Another program may take a free name before we create it: try the next.
-    for (int attempt = 0; attempt < 100 && !temp.is_open(); ++attempt) {
-        temp_path = make_temp_name();
-        if (temp_path.empty())
-            break;
-        temp = platform::File::create_exclusive(temp_path);
-        if (!temp.is_open() && !platform::entry_exists(temp_path))
-            break;
-    }
-    if (!temp.is_open()) {
-        count_failure(session);
-        return;
-    }
     auto& steps = session.steps;
-    bool written = steps.process(session) && steps.save(session, input_path, temp, message_flag);
-    // A failed close can be the first sign of a full disk.
-    written = temp.close() && written;
-    if (!written) {
-        platform::delete_file(temp_path);
+    platform::OutputFile output = platform::OutputFile::create(directory_part(output_path));
+    if (!output.is_open()) {
         count_failure(session);
         return;
     }
-    if (!platform::install_copy(temp_path, output_path))
+    if (!steps.process(session) || !steps.save(session, input_path, output.file(), message_flag)) {
         count_failure(session);
-    platform::delete_file(temp_path);
+        return;
+    }
+    std::string name = last_component(output_path);
+    if (!place_output(output, steps.placement, name, steps.extension).placed())
+        count_failure(session);
 }
 
-std::string make_temp_name()
+platform::t_place_result place_output(platform::OutputFile& output, t_placement placement, std::string& name,
+                                      const std::string& extension)
 {
-    std::string folder = platform::temp_folder();
-    if (folder.empty() || platform::stat_path(folder) != platform::path_type::folder)
-        return {};
-    for (int n = 10000; n < 99999; ++n) {
-        std::string candidate = folder + "tmp" + std::to_string(n) + ".tmp";
-        if (!platform::entry_exists(candidate))
-            return candidate;
+    if (placement == t_placement::replace)
+        return {output.replace(name), output.error()};
+    platform::place_status status = output.place_new(name);
+    // Another program took the name after it was chosen: the next "+" name,
+    // up to the rule's 99 signs.
+    const bool has_extension = name.size() >= extension.size() &&
+                               name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
+    while (status == platform::place_status::name_taken && placement == t_placement::next_free_name &&
+           has_extension) {
+        std::string base = name.substr(0, name.size() - extension.size());
+        const std::size_t last_other = base.find_last_not_of('+');
+        const std::size_t signs = last_other == std::string::npos ? base.size() : base.size() - last_other - 1;
+        if (signs >= 99)
+            break;
+        name = base + "+" + extension;
+        status = output.place_new(name);
     }
-    return {};
+    return {status, output.error()};
 }
 
 }  // namespace kelvane

@@ -4,6 +4,7 @@
 
 #include "run/session.h"
 #include "platform/file.h"
+#include "platform/output_file.h"
 
 #include <cstdint>
 #include <string>
@@ -35,9 +36,15 @@ void convert_by_loading(t_session& session, const std::string& input_path, const
                         bool message_flag);
 void convert_by_transform(t_session& session, const std::string& input_path, const std::string& output_path,
                           bool message_flag);
+// The output is written once, into an unnamed file in the output folder,
+// and then takes its name by the step table's placement; the input is
+// never written.
 void write_via_temp(t_session& session, const std::string& input_path, const std::string& output_path,
                     bool message_flag);
-// A free "tmpN.tmp" name in the temporary folder, or empty.
-std::string make_temp_name();
+// Gives a finished output its name by the placement; in the "+" placement
+// the name may become the next free one. An output that cannot be placed
+// leaves nothing behind.
+platform::t_place_result place_output(platform::OutputFile& output, t_placement placement, std::string& name,
+                                      const std::string& extension);
 
 }  // namespace kelvane

@@ -39,7 +39,7 @@ std::string make_settings_path()
     return make_settings_path(platform::executable_path(), platform::config_home());
 }
 
-void load_settings(const std::string& path, t_save_image& settings, t_active_window& window)
+bool load_settings(const std::string& path, t_save_image& settings, t_active_window& window)
 {
     auto profile = platform::Profile::load(path);
     for (const auto& entry : setting_keys()) {
@@ -49,6 +49,7 @@ void load_settings(const std::string& path, t_save_image& settings, t_active_win
             apply_stored_value(entry, profile.get_int(entry.section, entry.key, entry.default_value), settings,
                                window);
     }
+    return profile.status() == platform::profile_status::read;
 }
 
 t_folder_settings load_folder_settings(const std::string& path)
@@ -76,10 +77,10 @@ std::string start_up_folder(std::uint8_t mode, const std::string& last, const st
     }
 }
 
-bool save_settings(t_session& session, const std::string& path)
+platform::t_place_result save_settings(t_session& session, const std::string& path)
 {
     if (path.empty())
-        return false;
+        return {platform::place_status::bad_name, 0};
     auto profile = platform::Profile::load(path);
     auto& ui = session.ui;
     auto put_text = [&](const std::string& key, const std::string& value) {

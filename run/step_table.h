@@ -21,10 +21,16 @@ using t_save = bool (*)(t_session& session, const std::string& input_path, platf
 using t_image_step = bool (*)(t_session& session);
 using t_gray_step = void (*)(t_session& session);
 
+// How a finished output takes its name, by the same-name rule: only when the
+// name is still free (a file that appeared meanwhile is never replaced), in
+// place of the file there, or under the next free "+" name.
+enum class t_placement { only_new, replace, next_free_name };
+
 struct t_save_func {
     t_make_name make_name = nullptr;
     std::string extension;
     t_same_name same_name = nullptr;
+    t_placement placement = t_placement::only_new;
     t_convert_file convert_file = nullptr;
     t_process process = nullptr;
     t_save save = nullptr;

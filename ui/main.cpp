@@ -10,6 +10,10 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+#include <exception>
+#include <new>
+
 namespace kelvane {
 
 int window_main(int argc, char** argv)
@@ -22,7 +26,7 @@ int window_main(int argc, char** argv)
     if (instance.ask_running_instance())
         return 0;
 
-    load_settings(program.window.settings_path, program.settings, program.window);
+    const bool settings_read = load_settings(program.window.settings_path, program.settings, program.window);
     apply_gui_style(application);
     QIcon icon;
     icon.addFile(QStringLiteral(":/kelvane-16.xpm"));
@@ -32,6 +36,10 @@ int window_main(int argc, char** argv)
     MainWindow window(program);
     instance.listen([&window] { window.bring_to_front(); });
     window.show_centred();
+    if (!settings_read)
+        window.message_box("設定ファイルが大きすぎるため読み込みませんでした (1 MB 超)。\r\n" +
+                               program.window.settings_path,
+                           "Error", message_icon::warning);
 
     if (const QString folder = qEnvironmentVariable("KELVANE_SCREENSHOTS"); !folder.isEmpty())
         return save_screenshots(window, folder);
@@ -40,4 +48,15 @@ int window_main(int argc, char** argv)
 
 }  // namespace kelvane
 
-int main(int argc, char** argv) { return kelvane::window_main(argc, argv); }
+int main(int argc, char** argv)
+{
+    // Every failure is a message and an exit status, never an abort.
+    try {
+        return kelvane::window_main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("kelvane: out of memory\n", stderr);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "kelvane: %s\n", error.what());
+    }
+    return 2;
+}

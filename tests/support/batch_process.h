@@ -1,0 +1,37 @@
+// kelvane-batch as a real process: started with its arguments, its standard
+// output and error caught in files, waited for or sent a signal.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace kelvane {
+
+struct t_batch_result {
+    int status = -1;      // exit status; -1 when a signal ended it
+    int signal = 0;       // the signal that ended it, or 0
+    std::string out;
+    std::string err;
+};
+
+class BatchProcess {
+public:
+    // Starts kelvane-batch; scratch_prefix + ".out" and ".err" catch its output.
+    BatchProcess(const std::vector<std::string>& arguments, const std::string& scratch_prefix);
+    BatchProcess(const BatchProcess&) = delete;
+    BatchProcess& operator=(const BatchProcess&) = delete;
+    ~BatchProcess();
+
+    void send(int signal_number) const;
+    t_batch_result wait();
+
+private:
+    pid_t pid_ = -1;
+    std::string prefix_;
+};
+
+// Runs kelvane-batch to its end.
+t_batch_result run_batch_process(const std::vector<std::string>& arguments, const std::string& scratch_prefix);
+
+}  // namespace kelvane
