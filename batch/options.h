@@ -17,6 +17,7 @@ struct t_batch_options {
     std::optional<std::string> name_base;
     std::optional<std::string> comment;
     std::string save_settings_file;
+    std::string report_file;  // --report: the run's records as JSON Lines
     std::vector<std::string> folders;
 };
 
