@@ -13,5 +13,6 @@ set(KELVANE_CORE_SOURCES
   core/run.cpp
   core/settings.cpp
   core/settings_keys.cpp
+  core/shard.cpp
   core/step_table.cpp
 )

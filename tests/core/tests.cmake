@@ -9,4 +9,5 @@ kelvane_test(kelvane_core_tests
   core/paths_test.cpp
   core/run_test.cpp
   core/settings_test.cpp
+  core/shard_test.cpp
 )
