@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace kelvane {
+
 namespace {
 
 std::vector<std::string> split(const std::string& text, char separator)
@@ -147,3 +149,5 @@ std::optional<std::vector<std::string>> read_files_from(const std::string& path,
         error = path + ": " + error;
     return names;
 }
+
+}  // namespace kelvane

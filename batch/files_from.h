@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace kelvane {
+
 // Longest list file read.
 inline constexpr std::size_t files_from_limit = std::size_t{1} << 30;
 
@@ -17,3 +19,5 @@ std::optional<std::vector<std::string>> parse_files_from(const std::string& text
 
 // parse_files_from over a file's bytes; the reason names the file.
 std::optional<std::vector<std::string>> read_files_from(const std::string& path, std::string& error);
+
+}  // namespace kelvane

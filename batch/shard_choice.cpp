@@ -2,6 +2,8 @@
 
 #include <limits>
 
+namespace kelvane {
+
 namespace {
 
 constexpr std::uint64_t largest = std::numeric_limits<std::int32_t>::max();
@@ -136,3 +138,5 @@ std::optional<t_shard_choice> shard_from_environment(const t_environment& enviro
             "indexed Job) is set; give --shard K/N";
     return std::nullopt;
 }
+
+}  // namespace kelvane

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace kelvane {
+
 struct t_shard_choice {
     std::uint32_t index = 0;  // from 0
     std::uint32_t count = 1;
@@ -29,3 +31,5 @@ std::optional<t_shard_choice> shard_from_environment(const t_environment& enviro
 
 // A shard count: a decimal number from 1 to 2^31 - 1.
 std::optional<std::uint32_t> parse_shard_count(const std::string& text);
+
+}  // namespace kelvane

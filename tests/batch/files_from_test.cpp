@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+namespace kelvane {
+
 namespace {
 
 using Names = std::vector<std::string>;
@@ -85,3 +87,5 @@ TEST(FilesFrom, ReadsAFileAndNamesIt)
 }
 
 }  // namespace
+
+}  // namespace kelvane

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <map>
 
+namespace kelvane {
+
 namespace {
 
 TEST(ShardChoice, ParsesKOfN)
@@ -114,3 +116,5 @@ TEST(ShardChoice, FromTheSchedulersVariables)
 }
 
 }  // namespace
+
+}  // namespace kelvane
