@@ -4,6 +4,8 @@
 #include "records/codes.h"
 #include "run/control_rules.h"
 #include "run/folder_list.h"
+#include "run/naming.h"
+#include "run/shard.h"
 #include "platform/paths.h"
 #include "formats/jpeg.h"
 #include "formats/png.h"
@@ -25,15 +27,19 @@ bool filter_admits(int input_format, int format)
     return input_format == format || input_format == codes::input_all;
 }
 
-// One ticked row: its output name by the naming rule and the same-name
+// The names that decide a row's shard: the run's own, or the input name
+// when a code outside its table left none (every row then fails, each in
+// one shard).
+t_row_name row_name(const t_save_func& steps) { return steps.make_name ? steps.make_name : name_from_input; }
+
+// One ticked row with the base name the naming rule gave it: the same-name
 // rule, then its conversion. output_name is set once the file is written.
-t_failure convert_item(t_session& session, const std::string& item, std::string& output_name)
+t_failure convert_item(t_session& session, const std::string& item, std::string base_name, std::string& output_name)
 {
     auto& settings = session.settings;
     auto& steps = session.steps;
     if (!steps.make_name || !conversion_entries_chosen(steps))
         return make_failure(failure_reason::no_conversion_chosen);
-    std::string base_name = steps.make_name(session, item);
     std::string output_path = settings.output_folder + "/" + base_name + steps.extension;
     if (auto refused = steps.same_name(session, output_path, base_name); refused.failed())
         return refused;
@@ -136,9 +142,15 @@ std::optional<t_run_result> start_batch(t_session& session)
     session.window.failure_count = 0;
     settings.next_item = 0;
     settings.done_count = 0;
+    settings.other_shard_rows = 0;
     apply_size_rule(session);
     ui.naming_read(settings);
     build_step_table(session);
+    if (settings.shard_count > 1) {
+        // A shard's share can only be told once names can be made.
+        settings.ticked_count = count_shard_rows(session, row_name(session.steps));
+        ui.progress_set_range(settings.ticked_count);
+    }
     return run_batch(session);
 }
 
@@ -162,12 +174,12 @@ t_run_result run_batch(t_session& session)
     t_run_result result;
     result.input_files = settings.ticked_count;
     while (settings.done_count < settings.ticked_count) {
-        std::string item;
-        if (next_ticked_item(session, item) != ticked_item::found)
+        std::string item, base_name;
+        if (next_shard_item(session, row_name(session.steps), item, base_name) != ticked_item::found)
             break;
         const auto started = std::chrono::steady_clock::now();
         t_file_record record{item, {}, {}, 0};
-        record.failure = convert_item(session, item, record.output);
+        record.failure = convert_item(session, item, base_name, record.output);
         record.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
                                   std::chrono::steady_clock::now() - started).count();
         if (record.failure.failed())
