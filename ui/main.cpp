@@ -26,7 +26,7 @@ int window_main(int argc, char** argv)
     if (instance.ask_running_instance())
         return 0;
 
-    const bool settings_read = load_settings(program.window.settings_path, program.settings, program.window);
+    const t_failure settings_refused = load_settings(program.window.settings_path, program.settings, program.window);
     apply_gui_style(application);
     QIcon icon;
     icon.addFile(QStringLiteral(":/kelvane-16.xpm"));
@@ -36,10 +36,8 @@ int window_main(int argc, char** argv)
     MainWindow window(program);
     instance.listen([&window] { window.bring_to_front(); });
     window.show_centred();
-    if (!settings_read)
-        window.message_box("設定ファイルが大きすぎるため読み込みませんでした (1 MB 超)。\r\n" +
-                               program.window.settings_path,
-                           "Error", message_icon::warning);
+    if (settings_refused.failed())
+        window.message_box(failure_text(settings_refused, text_language::japanese), "Error", message_icon::warning);
 
     if (const QString folder = qEnvironmentVariable("KELVANE_SCREENSHOTS"); !folder.isEmpty())
         return save_screenshots(window, folder);

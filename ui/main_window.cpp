@@ -3,7 +3,6 @@
 #include "run/folder_list.h"
 #include "platform/paths.h"
 #include "run/run.h"
-#include "run/place_text.h"
 #include "run/settings.h"
 #include "ui/comment_dialog.h"
 #include "ui/control_ids.h"
@@ -255,11 +254,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // The shown picture goes first, as the settings save releases it.
     preview_->clear();
     if (!program_.window.settings_path.empty()) {
-        const platform::t_place_result saved = save_settings(session_, program_.window.settings_path);
-        if (!saved.placed())
-            message_box("設定ファイルに保存できませんでした。\r\n" + program_.window.settings_path + "\r\n" +
-                            place_problem_text(saved, place_text_language::japanese),
-                        "Error", message_icon::warning);
+        const t_failure saved = save_settings(session_, program_.window.settings_path);
+        if (saved.failed())
+            message_box("設定を保存できませんでした。\r\n" + failure_text(saved, text_language::japanese), "Error",
+                        message_icon::warning);
     }
     event->accept();
 }

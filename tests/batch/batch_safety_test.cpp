@@ -129,11 +129,11 @@ TEST_F(BatchSafety, SavedSettingsGoOnlyIntoARegularFileOrANewOne)
         const char* reason;  // empty: written
     };
     const Case cases[] = {
-        {"link.ini", "it is a symbolic link, never written through"},
-        {"fifo.ini", "it is not a regular file"},
-        {"folder.ini", "it is not a regular file"},
-        {"null.ini", "it is not a regular file"},
-        {"locked.ini", "it is write-protected"},
+        {"link.ini", " is a symbolic link, never written through"},
+        {"fifo.ini", " is not a regular file"},
+        {"folder.ini", " is not a regular file"},
+        {"null.ini", " is not a regular file"},
+        {"locked.ini", " is read-only"},
         {"plain.ini", ""},
         {"new.ini", ""},
     };
@@ -157,7 +157,7 @@ TEST_F(BatchSafety, SavedSettingsGoOnlyIntoARegularFileOrANewOne)
         const t_batch_result result = batch({"--set", "Quality=42", "--save-settings", path});
         if (*c.reason) {
             EXPECT_EQ(result.status, 2);
-            EXPECT_EQ(result.err, "kelvane-batch: cannot write " + path + ": " + c.reason + "\n");
+            EXPECT_EQ(result.err, "kelvane-batch: cannot save the settings: " + path + c.reason + "\n");
             EXPECT_EQ(mode_of(path), before);
         } else {
             EXPECT_EQ(result.status, 0) << result.err;
@@ -179,7 +179,7 @@ TEST_F(BatchSafety, ASettingsFileWithoutEndOrTooLargeIsRefused)
         SCOPED_TRACE(settings);
         const t_batch_result result = run_batch_process({"--settings", settings, in, out}, dir.file("batch"));
         EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.err, "kelvane-batch: " + settings + " is larger than 1048576 bytes: not a settings file, not read\n");
+        EXPECT_EQ(result.err, "kelvane-batch: " + settings + " is larger than 1 MiB, not a settings file\n");
         EXPECT_TRUE(folder_entries(out).empty());
     }
     // A file of exactly the limit is read.
