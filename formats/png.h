@@ -1,4 +1,5 @@
-// The program's own PNG reader and writer (zlib for inflate, deflate, crc32).
+// The program's own PNG reader and writer (libdeflate for whole image-data
+// streams, zlib for the streaming inflate of any other, crc32 from one of them).
 #pragma once
 
 #include "core/load_image.h"
