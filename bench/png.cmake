@@ -10,3 +10,6 @@ target_link_libraries(png_bench PRIVATE png_bench_images PNG::PNG)
 
 add_executable(png_deflate_levels png_deflate_levels.cpp)
 target_link_libraries(png_deflate_levels PRIVATE png_bench_images PkgConfig::LIBDEFLATE ZLIB::ZLIB)
+
+add_executable(png_crc png_crc.cpp)
+target_link_libraries(png_crc PRIVATE PkgConfig::LIBDEFLATE ZLIB::ZLIB)

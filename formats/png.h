@@ -1,5 +1,5 @@
 // The program's own PNG reader and writer (libdeflate for whole image-data
-// streams, zlib for the streaming inflate of any other, crc32 from one of them).
+// streams and chunk CRCs, zlib's streaming inflate for any other stream).
 #pragma once
 
 #include "core/load_image.h"

@@ -1,5 +1,6 @@
 // png_load: signature, IHDR, then the chunk loop (PLTE, one image-data run,
-// IEND), the gray ramp for gray images. Only inflate and crc32 come from zlib.
+// IEND), the gray ramp for gray images. Inflating and CRCs come from
+// libdeflate and zlib (png_decode.cpp, png_chunk.cpp).
 #include "formats/png.h"
 
 #include "formats/png_chunk.h"

@@ -95,8 +95,9 @@ bool obtain_work_block(t_png_writer& w)
 // strategy it was given here before (filtered for gray and RGB, default for
 // palette): at level 6 photo-like RGB comes out 5 % smaller, gray 1.3 % and
 // screenshot-like RGB 3.2 % larger, palette 2.8 % smaller; at level 9 0.7 %
-// smaller, 1.3 %, 2.1 % and 1.9 % larger; levels 1 to 3 are smaller
-// throughout. Every level takes a third to a half of zlib's time.
+// smaller, 1.3 %, 2.1 % and 1.9 % larger. From level 4 up each level takes
+// 0.2 to 0.8 of zlib's time; at levels 1 to 3 the screenshot takes up to
+// 1.3 times zlib's time but comes out 12 to 26 % smaller.
 constexpr int best_level = 9;
 
 void compress_and_write(t_png_writer& w, platform::File& output)
