@@ -6,12 +6,13 @@
 #include "formats/png_reader.h"
 #include "formats/png_unfilter.h"
 #include "platform/page_alloc.h"
-#include "platform/page_block.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 
 namespace {
@@ -236,7 +237,10 @@ bool inflate_whole(t_png_reader& r)
     auto size = inflated_size(r);
     if (!size)
         return false;
-    platform::PageBlock rows = platform::page_block(*size);
+    // From the heap rather than the page allocator: the inflate writes every
+    // byte, and a block the heap has handed out before comes back without
+    // faulting in fresh zeroed pages for every file of a run.
+    std::unique_ptr<std::uint8_t[]> rows(new (std::nothrow) std::uint8_t[*size]);
     t_deflate_decompressor decompressor(libdeflate_alloc_decompressor());
     if (!rows || !decompressor ||
         libdeflate_zlib_decompress(decompressor.get(), r.run_data, r.run_length, rows.get(), *size, nullptr) !=

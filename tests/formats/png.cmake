@@ -4,6 +4,7 @@ kelvane_test(kelvane_png_tests
   formats/png_read_test.cpp
   formats/png_suite_test.cpp
   formats/png_test_files.cpp
+  formats/png_unfilter_test.cpp
   formats/png_write_test.cpp
 )
 add_dependencies(kelvane_png_tests kelvane-batch)
