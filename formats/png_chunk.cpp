@@ -10,7 +10,8 @@ std::uint32_t png_crc_start() { return libdeflate_crc32(0, nullptr, 0); }
 
 std::uint32_t png_crc_update(std::uint32_t crc, const std::uint8_t* data, std::uint64_t length)
 {
-    return libdeflate_crc32(crc, data, static_cast<std::size_t>(length));
+    // A null buffer would start the CRC afresh (an empty chunk's data).
+    return length == 0 ? crc : libdeflate_crc32(crc, data, static_cast<std::size_t>(length));
 }
 
 bool png_write_chunk(platform::File& file, const char type[4], const std::uint8_t* data, std::uint64_t length)
