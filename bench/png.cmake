@@ -3,10 +3,11 @@
 find_package(PNG REQUIRED)
 add_library(png_bench_images STATIC png_bench_images.cpp)
 target_include_directories(png_bench_images PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(png_bench_images PUBLIC kelvane_core)
+target_link_libraries(png_bench_images PUBLIC kelvane_formats)
 
 add_executable(png_bench png_bench.cpp png_libpng_reference.cpp)
-target_link_libraries(png_bench PRIVATE png_bench_images PNG::PNG)
+target_include_directories(png_bench PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(png_bench PRIVATE png_bench_images kelvane_run PNG::PNG)
 
 add_executable(png_deflate_levels png_deflate_levels.cpp)
 target_link_libraries(png_deflate_levels PRIVATE png_bench_images PkgConfig::LIBDEFLATE ZLIB::ZLIB)

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
+namespace kelvane {
+
 // Smooth shading, a few edges and sensor-like noise.
 std::vector<std::uint8_t> photo_rows(std::uint32_t seed)
 {
@@ -99,3 +101,5 @@ t_load_image to_bitmap(const std::vector<std::uint8_t>& rows, bool palette, cons
     }
     return image;
 }
+
+}  // namespace kelvane

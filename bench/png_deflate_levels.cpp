@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+using namespace kelvane;
+
 namespace {
 
 using bytes = std::vector<std::uint8_t>;

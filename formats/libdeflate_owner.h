@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace kelvane {
+
 struct t_deflate_compressor_free {
     void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
 };
@@ -14,3 +16,5 @@ struct t_deflate_decompressor_free {
 
 using t_deflate_compressor = std::unique_ptr<libdeflate_compressor, t_deflate_compressor_free>;
 using t_deflate_decompressor = std::unique_ptr<libdeflate_decompressor, t_deflate_decompressor_free>;
+
+}  // namespace kelvane

@@ -2,11 +2,13 @@
 // streams and chunk CRCs, zlib's streaming inflate for any other stream).
 #pragma once
 
-#include "core/load_image.h"
-#include "core/save_image.h"
+#include "records/load_image.h"
+#include "records/save_image.h"
 #include "platform/file.h"
 
 #include <string>
+
+namespace kelvane {
 
 // The file is open for reading at offset 0. True: the image holds a new
 // block (the caller records it). False: the image is unchanged.
@@ -16,3 +18,5 @@ bool png_load(t_load_image& image, platform::File& file);
 // text goes into a "Comment" text chunk when comment_on is set.
 bool png_save(const t_save_image& settings, const t_load_image& image, const std::string& comment,
               platform::File& output);
+
+}  // namespace kelvane

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace kelvane {
+
 // libdeflate's crc32 rather than zlib's: over 3 MB of image data it takes
 // about a quarter of the time (bench/png_crc).
 std::uint32_t png_crc_start() { return libdeflate_crc32(0, nullptr, 0); }
@@ -25,3 +27,5 @@ bool png_write_chunk(platform::File& file, const char type[4], const std::uint8_
     png_put_u32(tail, crc);
     return file.write(head, sizeof head) && (length == 0 || file.write(data, length)) && file.write(tail, 4);
 }
+
+}  // namespace kelvane

@@ -15,6 +15,8 @@
 #include <new>
 #include <optional>
 
+namespace kelvane {
+
 namespace {
 
 using status = t_png_read_status;
@@ -311,3 +313,5 @@ void png_decode_run(t_png_reader& r)
     if (unpacked && r.status == status::ok)
         pack_samples(r);
 }
+
+}  // namespace kelvane

@@ -1,11 +1,13 @@
 // The PNG decoder's per-call context and its failure codes.
 #pragma once
 
-#include "core/load_image.h"
+#include "records/load_image.h"
 #include "formats/png_layout.h"
 #include "platform/file.h"
 
 #include <cstdint>
+
+namespace kelvane {
 
 enum class t_png_read_status : std::int32_t {
     ok = 0,
@@ -83,3 +85,5 @@ t_png_store_row png_choose_store(const t_png_reader& reader);
 // any other goes through zlib's streaming inflate, which decides every
 // failure and early end.
 void png_decode_run(t_png_reader& reader);
+
+}  // namespace kelvane

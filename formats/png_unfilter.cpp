@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace kelvane {
+
 namespace {
 
 // One instance per filter distance, so each pixel's bytes stay in registers
@@ -192,3 +194,5 @@ void png_unfilter_row(std::uint8_t filter, std::uint8_t* data, const std::uint8_
     default: break;
     }
 }
+
+}  // namespace kelvane

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <functional>
 
+namespace kelvane {
+
 namespace {
 
 using route = t_png_inflate_route;
@@ -313,3 +315,5 @@ TEST(PngInflateRoute, ExcessCodeCountIsDecodedByTheWholeBufferInflate)
     EXPECT_FALSE(streamed.ok);
     EXPECT_EQ(streamed.result, status::inflate_failed);
 }
+
+}  // namespace kelvane

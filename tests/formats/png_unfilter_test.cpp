@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace kelvane {
+
 namespace {
 
 using bytes = std::vector<std::uint8_t>;
@@ -70,3 +72,5 @@ TEST(PngUnfilter, EveryFilterAndDistanceMatchesTheArithmetic)
         }
     }
 }
+
+}  // namespace kelvane
