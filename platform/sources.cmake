@@ -6,6 +6,7 @@ set(KELVANE_PLATFORM_SOURCES
   platform/lead_byte.cpp
   platform/page_alloc.cpp
   platform/profile.cpp
+  platform/program_folders.cpp
   platform/replacement_file.cpp
   platform/terminal.cpp
   platform/write_all.cpp
