@@ -15,6 +15,7 @@
 #include "platform/terminal.h"
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <strings.h>
 
@@ -99,15 +100,30 @@ bool prepare_output(const t_batch_options& options)
     return true;
 }
 
+// Numbered names go on from one job to the next that writes into the same
+// output folder.
+class t_numbering {
+public:
+    explicit t_numbering(const t_save_image& settings) : first_(settings.name_start) {}
+    void start(t_save_image& settings, const t_batch_job& job) { settings.name_start = first_ + given_[job.output_folder]; }
+    void add(const t_batch_job& job, std::int32_t names) { given_[job.output_folder] += names; }
+
+private:
+    std::int32_t first_;
+    std::map<std::string, std::int32_t> given_;
+};
+
 // Each job's input and output names, as the run would give them; a missing
 // output folder previews as an empty one.
 int dry_run(t_session& session, BatchWindow& ui, const std::vector<t_batch_job>& jobs)
 {
     std::int32_t files = 0;
+    t_numbering numbering(session.settings);
     for (const auto& job : jobs) {
         list_job(session, ui, job);
         if (ui.list_count() == 0)
             continue;
+        numbering.start(session.settings, job);
         std::string empty_folder;
         if (platform::stat_path(job.output_folder) != platform::path_type::folder)
             ui.output_text = empty_folder = platform::make_empty_folder();
@@ -118,6 +134,7 @@ int dry_run(t_session& session, BatchWindow& ui, const std::vector<t_batch_job>&
             std::printf("%s%s\t%s%s\n", job.relative.c_str(), input_name.c_str(),
                         output_name.empty() ? "" : job.relative.c_str(), output_name.c_str());
         files += static_cast<std::int32_t>(ui.name_check.size());
+        numbering.add(job, static_cast<std::int32_t>(ui.name_check.size()));
     }
     return ui.error_shown || files == 0 ? nothing_ran : all_converted;
 }
@@ -214,6 +231,7 @@ int main(int argc, char** argv)
     // The summary is the batch's result, whatever the window would show.
     window.no_end_message = 0;
     ui.show_progress = !options.quiet && platform::stderr_is_terminal();
+    t_numbering numbering(settings);
     for (const auto& job : *jobs) {
         list_job(session, ui, job);
         if (count_ticked(session, ui.list_count()) == 0)
@@ -223,7 +241,9 @@ int main(int argc, char** argv)
             print_error(fill(translate("{1}: cannot make the folder"), {job.output_folder}));
             continue;
         }
+        numbering.start(settings, job);
         start_batch(session);
+        numbering.add(job, settings.done_count);
         release_image(image);
         if (ui.stopped)
             break;

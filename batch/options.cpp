@@ -97,12 +97,12 @@ bool friendly_assignments(const std::string& option, const std::string& value, t
         return number("Level");
     if (option == "size") {
         // Size 0 is "no shrinking", which --size does not mean.
-        if (value == "0" || !number("Size")) {
-            if (error.empty())
-                error = fill(translate("invalid value '{1}' for {2}: out of range; allowed: {3}"),
-                             {value, "--size (Size)", fill(translate("{1} to {2}"), {"1", "9999"})});
+        if (auto problem = check_whole_number(value, "--size (Size)", 1, 9999,
+                                              fill(translate("{1} to {2}"), {"1", "9999"}))) {
+            error = *problem;
             return false;
         }
+        into.emplace_back("Size", value);
         into.emplace_back("Resize", "1");
         return true;
     }

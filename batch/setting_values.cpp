@@ -113,12 +113,17 @@ std::optional<std::string> check_setting_value(const std::string& key, const std
         return fill(translate("unknown setting {1} (see --help-settings)"), {key});
     if (entry->text)
         return std::nullopt;
+    return check_whole_number(value, shown_as, entry->lowest, entry->highest, allowed_values(key));
+}
+
+std::optional<std::string> check_whole_number(const std::string& value, const std::string& shown_as, long lowest,
+                                              long highest, const std::string& allowed)
+{
     auto number = whole_number(value);
     if (!number)
         return fill(translate("invalid value '{1}' for {2}: not a whole number; allowed: {3}"),
-                    {value, shown_as, allowed_values(key)});
-    if (*number < entry->lowest || *number > entry->highest)
-        return fill(translate("invalid value '{1}' for {2}: out of range; allowed: {3}"),
-                    {value, shown_as, allowed_values(key)});
+                    {value, shown_as, allowed});
+    if (*number < lowest || *number > highest)
+        return fill(translate("invalid value '{1}' for {2}: out of range; allowed: {3}"), {value, shown_as, allowed});
     return std::nullopt;
 }

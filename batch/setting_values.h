@@ -21,5 +21,9 @@ bool is_folder_key(const std::string& key);
 // names the option the user typed (the key itself for --set).
 std::optional<std::string> check_setting_value(const std::string& key, const std::string& value,
                                                const std::string& shown_as);
+// Nothing when value is a whole number from lowest to highest, else the
+// message naming the option, the value and the allowed text.
+std::optional<std::string> check_whole_number(const std::string& value, const std::string& shown_as, long lowest,
+                                              long highest, const std::string& allowed);
 // "0 to 3 (0 BMP, 1 PNG, ...)", "1 to 100", "any text": what the key takes.
 std::string allowed_values(const std::string& key);
