@@ -6,6 +6,8 @@
 
 #include <set>
 
+namespace kelvane {
+
 namespace {
 
 std::string without_trailing_slashes(std::string path)
@@ -71,3 +73,5 @@ std::optional<std::vector<t_batch_job>> plan_jobs(const std::vector<std::string>
     }
     return jobs;
 }
+
+}  // namespace kelvane

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace kelvane {
+
 struct t_batch_job {
     std::string input_folder;
     std::vector<std::string> files;  // names in input_folder; empty: the folder's listing
@@ -19,3 +21,5 @@ struct t_batch_job {
 // output folder itself are not walked into.
 std::optional<std::vector<t_batch_job>> plan_jobs(const std::vector<std::string>& inputs, const std::string& output,
                                                   bool recursive, std::string& error);
+
+}  // namespace kelvane

@@ -5,11 +5,11 @@
 #include "batch/messages.h"
 #include "batch/options.h"
 #include "batch/setting_values.h"
-#include "core/folder_list.h"
-#include "core/name_preview.h"
-#include "core/paths.h"
-#include "core/run.h"
-#include "core/settings.h"
+#include "run/folder_list.h"
+#include "run/name_preview.h"
+#include "platform/paths.h"
+#include "run/run.h"
+#include "run/settings.h"
 #include "formats/spi.h"
 #include "platform/file_system.h"
 #include "platform/terminal.h"
@@ -18,6 +18,8 @@
 #include <map>
 #include <set>
 #include <strings.h>
+
+namespace kelvane {
 
 namespace {
 
@@ -149,7 +151,7 @@ std::string joined(const std::vector<std::string>& texts)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int batch_main(int argc, char** argv)
 {
     // From the start, so that Ctrl-C while the folder is listed also stops cleanly.
     platform::catch_interrupt();
@@ -261,3 +263,7 @@ int main(int argc, char** argv)
         return interrupted;
     return ui.summary.output_files == ui.summary.input_files ? all_converted : some_failed;
 }
+
+}  // namespace kelvane
+
+int main(int argc, char** argv) { return kelvane::batch_main(argc, argv); }

@@ -5,6 +5,8 @@
 #include <clocale>
 #include <libintl.h>
 
+namespace kelvane {
+
 namespace {
 
 const char* const text_domain = "kelvane";
@@ -38,3 +40,5 @@ std::string fill(const std::string& text, std::initializer_list<std::string> val
     }
     return result;
 }
+
+}  // namespace kelvane

@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <string>
 
+namespace kelvane {
+
 // Reads LC_ALL / LC_MESSAGES / LANG for the messages only (file names and
 // case rules keep the C locale) and opens the catalogs of the install.
 void start_translations();
@@ -16,3 +18,5 @@ constexpr const char* for_catalog(const char* english) { return english; }
 
 // The text with "{1}", "{2}", ... replaced by the values in order.
 std::string fill(const std::string& text, std::initializer_list<std::string> values);
+
+}  // namespace kelvane

@@ -2,10 +2,12 @@
 
 #include "batch/messages.h"
 #include "batch/setting_values.h"
-#include "core/settings_keys.h"
+#include "records/settings_keys.h"
 
 #include <algorithm>
 #include <array>
+
+namespace kelvane {
 
 namespace {
 
@@ -333,3 +335,5 @@ std::string settings_help()
     }
     return text;
 }
+
+}  // namespace kelvane

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace kelvane {
+
 struct t_batch_options {
     bool help = false;
     bool help_settings = false;
@@ -47,3 +49,5 @@ std::optional<t_batch_options> parse_batch_options(const std::vector<std::string
 // The usage text and the list of settings keys, in the user's language.
 std::string batch_usage();
 std::string settings_help();
+
+}  // namespace kelvane

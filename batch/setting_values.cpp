@@ -1,9 +1,11 @@
 #include "batch/setting_values.h"
 
 #include "batch/messages.h"
-#include "core/settings_keys.h"
+#include "records/settings_keys.h"
 
 #include <strings.h>
+
+namespace kelvane {
 
 namespace {
 
@@ -127,3 +129,5 @@ std::optional<std::string> check_whole_number(const std::string& value, const st
         return fill(translate("invalid value '{1}' for {2}: out of range; allowed: {3}"), {value, shown_as, allowed});
     return std::nullopt;
 }
+
+}  // namespace kelvane

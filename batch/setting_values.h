@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace kelvane {
+
 struct t_key_help {
     const char* key;
     const char* meaning;  // English, translated when shown
@@ -27,3 +29,5 @@ std::optional<std::string> check_whole_number(const std::string& value, const st
                                               long highest, const std::string& allowed);
 // "0 to 3 (0 BMP, 1 PNG, ...)", "1 to 100", "any text": what the key takes.
 std::string allowed_values(const std::string& key);
+
+}  // namespace kelvane

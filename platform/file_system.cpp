@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace kelvane {
+
 namespace platform {
 
 path_type stat_path(const std::string& path)
@@ -172,3 +174,5 @@ std::string config_home()
 }
 
 }  // namespace platform
+
+}  // namespace kelvane

@@ -2,6 +2,8 @@
 
 #include "platform/file_system.h"
 
+namespace kelvane {
+
 namespace platform {
 
 std::string program_folder(const std::string& beside, const std::string& installed_relative)
@@ -20,3 +22,5 @@ std::string help_folder() { return program_folder("help", KELVANE_HELP_FROM_BIN)
 std::string locale_folder() { return program_folder("locale", KELVANE_LOCALE_FROM_BIN); }
 
 }  // namespace platform
+
+}  // namespace kelvane

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace kelvane {
+
 namespace platform {
 
 // The program's folder + beside when that is a folder (the build tree),
@@ -16,3 +18,5 @@ std::string help_folder();
 std::string locale_folder();
 
 }  // namespace platform
+
+}  // namespace kelvane

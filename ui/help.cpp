@@ -2,6 +2,8 @@
 
 #include "platform/program_folders.h"
 
+namespace kelvane {
+
 namespace {
 
 struct t_help_topic {
@@ -32,3 +34,5 @@ std::string help_page(int context)
 }
 
 std::string default_help_folder() { return platform::help_folder(); }
+
+}  // namespace kelvane

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace kelvane {
+
 // The context id of a tab: 10 入力設定, 12 出力設定, 24 ファイル名, 26 プラグイン,
 // 28 オプション; 0 when no tab is selected (-1) or the index is unknown.
 int help_context(int tab_index);
@@ -11,3 +13,5 @@ int help_context(int tab_index);
 std::string help_page(int context);
 // help/ beside the program, else the installed help folder.
 std::string default_help_folder();
+
+}  // namespace kelvane

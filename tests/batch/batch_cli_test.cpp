@@ -1,8 +1,8 @@
 // kelvane-batch as a user runs it: exit status, what goes to standard output
 // and standard error, and the files it writes.
 #include "batch/batch_window.h"
-#include "core/folder_list.h"
-#include "core/run.h"
+#include "run/folder_list.h"
+#include "run/run.h"
 #include "platform/terminal.h"
 #include "tests/batch/batch_runner.h"
 #include "tests/support/bmp_fixture.h"
@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
+
+namespace kelvane {
 
 namespace {
 
@@ -136,3 +138,5 @@ TEST(BatchInterrupt, CtrlCStopsTheRunAfterTheCurrentFile)
 }
 
 }  // namespace
+
+}  // namespace kelvane

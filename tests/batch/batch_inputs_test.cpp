@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+namespace kelvane {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -166,3 +168,5 @@ TEST_F(BatchInputs, QuietPrintsNoSummaryAndJapaneseSpeaksJapanese)
 }
 
 }  // namespace
+
+}  // namespace kelvane

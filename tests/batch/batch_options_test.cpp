@@ -2,13 +2,15 @@
 // bad value's message and exit status, and the settings keys' help.
 #include "batch/options.h"
 #include "batch/setting_values.h"
-#include "core/settings_keys.h"
+#include "records/settings_keys.h"
 #include "tests/batch/batch_runner.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/temp_dir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+
+namespace kelvane {
 
 namespace {
 
@@ -194,3 +196,5 @@ TEST(BatchSettingsHelp, EveryKeyWithItsMeaningRangeAndDefault)
 }
 
 }  // namespace
+
+}  // namespace kelvane

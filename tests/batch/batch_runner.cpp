@@ -5,6 +5,8 @@
 #include <sstream>
 #include <sys/wait.h>
 
+namespace kelvane {
+
 std::string shell_quoted(const std::string& text)
 {
     std::string quoted = "'";
@@ -32,3 +34,5 @@ BatchResult run_batch_program(const TempDir& dir, const std::string& arguments, 
     int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_all(dir.file("stdout")), read_all(dir.file("stderr"))};
 }
+
+}  // namespace kelvane

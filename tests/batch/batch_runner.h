@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace kelvane {
+
 struct BatchResult {
     int status;
     std::string out;
@@ -20,3 +22,5 @@ std::string read_all(const std::string& path);
 // The arguments are a shell text; the output goes through files in dir.
 BatchResult run_batch_program(const TempDir& dir, const std::string& arguments,
                               batch_language language = batch_language::english);
+
+}  // namespace kelvane
