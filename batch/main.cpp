@@ -1,6 +1,7 @@
 // kelvane-batch: the conversion core on the command line, for scripts and
 // for people without a desktop.
 #include "batch/batch_window.h"
+#include "batch/files_from.h"
 #include "batch/inputs.h"
 #include "batch/messages.h"
 #include "batch/options.h"
@@ -15,6 +16,7 @@
 #include "platform/terminal.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <strings.h>
@@ -60,14 +62,57 @@ std::string default_settings_path()
 
 void print_error(const std::string& message) { std::fprintf(stderr, "kelvane-batch: %s\n", message.c_str()); }
 
-// The job's rows: the folder's listing, or the named files alone.
-void list_job(t_session& session, BatchWindow& ui, const t_batch_job& job)
+// The rows of the frozen list of --files-from, every row ticked. False after
+// a message when the list file cannot be used.
+bool list_files_from(BatchWindow& ui, const std::string& list_file)
+{
+    std::string error;
+    auto names = read_files_from(list_file, error);
+    if (!names) {
+        print_error(error);
+        return false;
+    }
+    std::vector<t_list_row> rows;
+    rows.reserve(names->size());
+    for (auto& name : *names)
+        rows.push_back(t_list_row{std::move(name), "", "", ""});
+    ui.list_clear();
+    ui.list_insert_rows(0, rows);
+    ui.set_all_ticked();
+    return true;
+}
+
+// --shard into the run's settings; false after a message when the
+// scheduler's variables give no shard.
+bool choose_shard(t_save_image& settings, const t_batch_options& options)
+{
+    std::optional<t_shard_choice> shard = options.shard;
+    if (options.shard_auto) {
+        std::string error;
+        shard = shard_from_environment([](const char* name) { return std::getenv(name); }, options.shards, error);
+        if (!shard) {
+            print_error(error);
+            return false;
+        }
+    }
+    if (shard) {
+        settings.shard_index = shard->index;
+        settings.shard_count = shard->count;
+    }
+    return true;
+}
+
+// The job's rows: the folder's listing, the --files-from list, or the named
+// files alone. False after a message when the list file cannot be used.
+bool list_job(t_session& session, BatchWindow& ui, const t_batch_job& job, const std::string& list_file)
 {
     ui.input_text = job.input_folder;
     ui.output_text = job.output_folder;
+    if (!list_file.empty())
+        return list_files_from(ui, list_file);
     if (job.files.empty()) {
         list_folder(session, job.input_folder);
-        return;
+        return true;
     }
     list_folder(session, "");
     // Each pass inserts at the top: the last file first keeps the given order.
@@ -79,6 +124,7 @@ void list_job(t_session& session, BatchWindow& ui, const t_batch_job& job)
     bool ticked = false;
     for (std::int32_t row = 0; ui.list_item(row, name, ticked); ++row)
         ui.set_item_ticked(row, wanted.contains(name));
+    return true;
 }
 
 // OUTPUT_FOLDER as it must be before a run: a folder, made with -p.
@@ -117,12 +163,13 @@ private:
 
 // Each job's input and output names, as the run would give them; a missing
 // output folder previews as an empty one.
-int dry_run(t_session& session, BatchWindow& ui, const std::vector<t_batch_job>& jobs)
+int dry_run(t_session& session, BatchWindow& ui, const std::vector<t_batch_job>& jobs, const std::string& list_file)
 {
     std::int32_t files = 0;
     t_numbering numbering(session.settings);
     for (const auto& job : jobs) {
-        list_job(session, ui, job);
+        if (!list_job(session, ui, job, list_file))
+            return nothing_ran;
         if (ui.list_count() == 0)
             continue;
         numbering.start(session.settings, job);
@@ -217,25 +264,32 @@ int batch_main(int argc, char** argv)
         print_error(error);
         return nothing_ran;
     }
+    if (!options.files_from.empty() && !jobs->front().files.empty()) {
+        print_error(fill(translate("{1}: not a folder"), {options.inputs.front()}));
+        return nothing_ran;
+    }
 
     if (options.list) {
         for (const auto& job : *jobs) {
-            list_job(session, ui, job);
+            list_job(session, ui, job, "");
             for (const auto& row : ui.rows())
                 std::printf("%s%s\t%s\t%s\t%s\n", job.relative.c_str(), row.name.c_str(), row.size.c_str(),
                             row.date.c_str(), row.attributes.c_str());
         }
         return all_converted;
     }
+    if (!choose_shard(settings, options))
+        return nothing_ran;
     if (options.dry_run)
-        return dry_run(session, ui, *jobs);
+        return dry_run(session, ui, *jobs, options.files_from);
 
     // The summary is the batch's result, whatever the window would show.
     window.no_end_message = 0;
     ui.show_progress = !options.quiet && platform::stderr_is_terminal();
     t_numbering numbering(settings);
     for (const auto& job : *jobs) {
-        list_job(session, ui, job);
+        if (!list_job(session, ui, job, options.files_from))
+            return nothing_ran;
         if (count_ticked(session, ui.list_count()) == 0)
             continue;
         if (platform::stat_path(job.output_folder) != platform::path_type::folder &&

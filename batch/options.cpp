@@ -36,6 +36,15 @@ const t_batch_option options_table[] = {
     {0, "name-base", option_value::required, "TEXT", for_catalog("text before the number of numbered names (SetName=1)")},
     {0, "comment", option_value::required, "TEXT", for_catalog("comment written into PNG and JPEG output (Comment=1)")},
     {0, "save-settings", option_value::required, "FILE", for_catalog("write the settings in effect to FILE and exit")},
+    {0, "files-from", option_value::required, "FILE",
+     for_catalog("convert the files named in FILE (the --list output, one name a line, or names separated by NUL "
+                 "bytes), in its order, instead of listing the one INPUT folder")},
+    {0, "shard", option_value::required, "K/N",
+     for_catalog("convert only shard K (1 to N) of N: files are shared out by output name, so N runs into one "
+                 "folder give what one run gives; 'auto' takes K and N from a Slurm array job "
+                 "(SLURM_ARRAY_TASK_ID, ..._MIN, ..._COUNT or ..._MAX, ..._STEP) or a Kubernetes indexed Job "
+                 "(JOB_COMPLETION_INDEX with --shards N or KELVANE_SHARDS)")},
+    {0, "shards", option_value::required, "N", for_catalog("the number of shards for --shard auto")},
     {'r', "recursive", option_value::none, "",
      for_catalog("convert the folders inside each input folder too, into the same tree under OUTPUT_FOLDER")},
     {'p', "parents", option_value::none, "", for_catalog("make OUTPUT_FOLDER (and its parents) when missing")},
@@ -146,7 +155,23 @@ bool apply_option(const t_batch_option& option, const std::string& value, t_batc
     else if (name == "save-settings") options.save_settings_file = value;
     else if (name == "name-base") options.name_base = value;
     else if (name == "comment") options.comment = value;
-    else if (name == "set") {
+    else if (name == "files-from") {
+        if (value.empty()) {
+            error = translate("--files-from needs a file");
+            return false;
+        }
+        options.files_from = value;
+    } else if (name == "shard") {
+        options.shard_auto = value == "auto";
+        options.shard.reset();
+        if (!options.shard_auto && !(options.shard = parse_shard(value, error)))
+            return false;
+    } else if (name == "shards") {
+        if (!(options.shards = parse_shard_count(value))) {
+            error = fill(translate("--shards needs a number from 1, not {1}"), {value});
+            return false;
+        }
+    } else if (name == "set") {
         std::size_t equals = value.find('=');
         if (equals == std::string::npos || equals == 0) {
             error = fill(translate("--set needs KEY=VALUE, not {1}"), {value});
@@ -252,6 +277,19 @@ std::optional<t_batch_options> parse_batch_options(const std::vector<std::string
     }
     if (options.help || options.help_settings || options.version || !options.save_settings_file.empty())
         return options;
+    if (options.shards && !options.shard_auto) {
+        error = translate("--shards belongs to --shard auto");
+        return std::nullopt;
+    }
+    const bool sharded = options.shard || options.shard_auto;
+    if (options.list && (sharded || !options.files_from.empty())) {
+        error = translate("--list shows the whole input folder; --shard and --files-from belong to a run or --dry-run");
+        return std::nullopt;
+    }
+    if (!options.files_from.empty() && (options.recursive || positional.size() != 2)) {
+        error = translate("--files-from names files of one INPUT folder, without -r");
+        return std::nullopt;
+    }
     if (options.list) {
         if (positional.empty()) {
             error = translate("--list needs an INPUT");

@@ -2,6 +2,9 @@
 // standing for the --set KEY=VALUE assignments it makes.
 #pragma once
 
+#include "batch/shard_choice.h"
+
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +28,10 @@ struct t_batch_options {
     std::optional<std::string> name_base;
     std::optional<std::string> comment;
     std::string save_settings_file;
+    std::string files_from;  // empty: the input folder's listing
+    std::optional<t_shard_choice> shard;
+    bool shard_auto = false;
+    std::optional<std::uint32_t> shards;  // --shards N, the count for --shard auto
     std::vector<std::string> inputs;
     std::string output;  // empty for --list
 };

@@ -20,7 +20,8 @@ std::string shell_quoted(const std::string& text);
 std::string read_all(const std::string& path);
 
 // The arguments are a shell text; the output goes through files in dir.
+// environment: further variable assignments put before the program.
 BatchResult run_batch_program(const TempDir& dir, const std::string& arguments,
-                              batch_language language = batch_language::english);
+                              batch_language language = batch_language::english, const std::string& environment = "");
 
 }  // namespace kelvane

@@ -3,6 +3,8 @@ kelvane_test(kelvane_batch_tests
   batch/batch_cli_test.cpp
   batch/batch_options_test.cpp
   batch/batch_inputs_test.cpp
+  batch/files_from_test.cpp
+  batch/shard_choice_test.cpp
 )
 target_link_libraries(kelvane_batch_tests PRIVATE kelvane_batch)
 add_dependencies(kelvane_batch_tests kelvane-batch kelvane_catalogs kelvane_test_locale)
