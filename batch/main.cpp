@@ -6,6 +6,7 @@
 #include "batch/messages.h"
 #include "batch/options.h"
 #include "batch/setting_values.h"
+#include "batch/report.h"
 #include "run/folder_list.h"
 #include "run/name_preview.h"
 #include "platform/paths.h"
@@ -188,6 +189,21 @@ int dry_run(t_session& session, BatchWindow& ui, const std::vector<t_batch_job>&
     return ui.error_shown || files == 0 ? nothing_ran : all_converted;
 }
 
+// Adds one job's run to the whole: names below the input get their folder.
+void add_result(t_run_result& total, t_run_result&& result, const std::string& relative)
+{
+    total.input_files += result.input_files;
+    total.done_files += result.done_files;
+    total.output_files += result.output_files;
+    total.stopped = total.stopped || result.stopped;
+    for (auto& record : result.files) {
+        record.input = relative + record.input;
+        if (!record.output.empty())
+            record.output = relative + record.output;
+        total.files.push_back(std::move(record));
+    }
+}
+
 std::string joined(const std::vector<std::string>& texts)
 {
     std::string result;
@@ -236,7 +252,7 @@ int batch_main(int argc, char** argv)
 
     // The listing offers the patterns of the plug-ins found here.
     spi_scan(settings);
-    BatchWindow ui(settings, window);
+    BatchWindow ui(settings);
     ui.input_history = non_empty(folders.input_history);
     ui.output_history = non_empty(folders.output_history);
     ui.start_input_text = folders.start_input;
@@ -287,6 +303,7 @@ int batch_main(int argc, char** argv)
     window.no_end_message = 0;
     ui.show_progress = !options.quiet && platform::stderr_is_terminal();
     t_numbering numbering(settings);
+    std::optional<t_run_result> total;
     for (const auto& job : *jobs) {
         if (!list_job(session, ui, job, options.files_from))
             return nothing_ran;
@@ -298,24 +315,33 @@ int batch_main(int argc, char** argv)
             continue;
         }
         numbering.start(settings, job);
-        start_batch(session);
-        numbering.add(job, settings.done_count);
+        auto result = start_batch(session);
         release_image(image);
-        if (ui.stopped)
+        if (!result)
+            continue;
+        numbering.add(job, result->done_files);
+        add_result(total.emplace(total.value_or(t_run_result{})), std::move(*result), job.relative);
+        if (total->stopped)
             break;
     }
-    if (!ui.summary.shown) {
+    if (!total) {
         print_error(fill(translate("{1}: no files to convert"), {joined(options.inputs)}));
         return nothing_ran;
     }
     if (!options.quiet)
         std::fputs(fill(translate("Input files  {1}\nOutput files  {2}\n"),
-                        {std::to_string(ui.summary.input_files), std::to_string(ui.summary.output_files)})
+                        {std::to_string(total->input_files), std::to_string(total->output_files)})
                        .c_str(),
                    stdout);
-    if (ui.stopped)
+    std::fflush(stdout);
+    print_failures(stderr, *total, messages_in_japanese() ? text_language::japanese : text_language::english);
+    if (!options.report_file.empty() && !write_report(options.report_file, *total)) {
+        print_error(fill(translate("{1}: cannot write the report"), {options.report_file}));
+        return some_failed;
+    }
+    if (total->stopped)
         return interrupted;
-    return ui.summary.output_files == ui.summary.input_files ? all_converted : some_failed;
+    return total->output_files == total->input_files ? all_converted : some_failed;
 }
 
 }  // namespace kelvane

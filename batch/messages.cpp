@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <libintl.h>
+#include <string>
 
 namespace kelvane {
 
@@ -22,6 +23,9 @@ void start_translations()
 }
 
 const char* translate(const char* english) { return dgettext(text_domain, english); }
+
+// The empty message is the catalog's header, which names its language.
+bool messages_in_japanese() { return std::string(dgettext(text_domain, "")).find("Language: ja\n") != std::string::npos; }
 
 std::string fill(const std::string& text, std::initializer_list<std::string> values)
 {

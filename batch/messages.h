@@ -16,6 +16,10 @@ const char* translate(const char* english);
 // Marks a text of a table for the catalog; translated where it is shown.
 constexpr const char* for_catalog(const char* english) { return english; }
 
+// Whether the catalog in use is the Japanese one (texts that keep their own
+// Japanese, such as the failure reasons, follow it).
+bool messages_in_japanese();
+
 // The text with "{1}", "{2}", ... replaced by the values in order.
 std::string fill(const std::string& text, std::initializer_list<std::string> values);
 

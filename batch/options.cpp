@@ -36,6 +36,9 @@ const t_batch_option options_table[] = {
     {0, "name-base", option_value::required, "TEXT", for_catalog("text before the number of numbered names (SetName=1)")},
     {0, "comment", option_value::required, "TEXT", for_catalog("comment written into PNG and JPEG output (Comment=1)")},
     {0, "save-settings", option_value::required, "FILE", for_catalog("write the settings in effect to FILE and exit")},
+    {0, "report", option_value::required, "FILE",
+     for_catalog("write one JSON object a line per file taken up: input, output (null when none), status "
+                 "(converted, skipped, failed), code, reason (null when converted), milliseconds")},
     {0, "files-from", option_value::required, "FILE",
      for_catalog("convert the files named in FILE (the --list output, one name a line, or names separated by NUL "
                  "bytes), in its order, instead of listing the one INPUT folder")},
@@ -153,6 +156,7 @@ bool apply_option(const t_batch_option& option, const std::string& value, t_batc
     else if (name == "parents") options.make_output_folder = true;
     else if (name == "settings") options.settings_file = value;
     else if (name == "save-settings") options.save_settings_file = value;
+    else if (name == "report") options.report_file = value;
     else if (name == "name-base") options.name_base = value;
     else if (name == "comment") options.comment = value;
     else if (name == "files-from") {
@@ -332,9 +336,10 @@ std::string batch_usage()
     }
     text += translate("\n"
                       "Each option that names a setting stands for the --set assignments it makes;\n"
-                      "the last one given wins. The run prints its summary on standard output and\n"
-                      "errors on standard error; a progress bar is drawn on standard error when it\n"
-                      "is a terminal. Ctrl-C stops after the current file.\n"
+                      "the last one given wins. The run prints its summary on standard output; errors,\n"
+                      "and a line \"NAME: reason\" for each file that failed or was skipped, go to\n"
+                      "standard error; a progress bar is drawn on standard error when it is a\n"
+                      "terminal. Ctrl-C stops after the current file.\n"
                       "\n"
                       "Exit status: 0 all files converted; 1 some failed; 2 nothing ran (usage,\n"
                       "input, folder or no-files error); 130 stopped by Ctrl-C.\n");

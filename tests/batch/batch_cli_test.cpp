@@ -238,7 +238,7 @@ TEST(BatchInterrupt, CtrlCStopsTheRunAfterTheCurrentFile)
     t_save_func steps;
     t_active_window window;
     std::string comment;
-    BatchWindow ui(settings, window);
+    BatchWindow ui(settings);
     ui.input_text = dir.path();
     ui.output_text = dir.file("out");
     t_session session{settings, image, steps, window, comment, ui};
@@ -246,10 +246,13 @@ TEST(BatchInterrupt, CtrlCStopsTheRunAfterTheCurrentFile)
 
     platform::catch_interrupt();
     std::raise(SIGINT);
-    start_batch(session);
-    EXPECT_TRUE(ui.stopped);
-    EXPECT_EQ(ui.summary.input_files, 4);
-    EXPECT_EQ(ui.summary.output_files, 1);
+    // The window records the run; the program prints the summary of all its runs.
+    const auto result = start_batch(session);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->stopped);
+    EXPECT_EQ(result->input_files, 4);
+    EXPECT_EQ(result->output_files, 1);
+    EXPECT_EQ(result->files.size(), 1u);
 }
 
 }  // namespace

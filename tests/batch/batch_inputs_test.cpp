@@ -158,13 +158,19 @@ TEST_F(BatchInputs, DryRunAndListWalkTheTreeAndWriteNothing)
 
 TEST_F(BatchInputs, QuietPrintsNoSummaryAndJapaneseSpeaksJapanese)
 {
-    auto quiet = run("--quiet -p " + quoted("in") + " " + quoted("out"));
+    auto quiet = run("-r --quiet -p " + quoted("in") + " " + quoted("out"));
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.out, "");
     EXPECT_EQ(quiet.err, "");
     auto again = run("--skip " + quoted("in") + " " + quoted("out"), batch_language::japanese);
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.out, "入力ファイル数  1\n出力ファイル数  0\n");
+    EXPECT_EQ(again.err, "a.bmp: a.bmp があるためスキップしました\n");
+    // The reasons of files below the input name their folder.
+    auto tree_again = run("-r --skip " + quoted("in") + " " + quoted("out"));
+    EXPECT_EQ(tree_again.status, 1);
+    EXPECT_EQ(tree_again.err, "a.bmp: skipped, a.bmp exists\ntrip/b.bmp: skipped, b.bmp exists\n"
+                              "trip/day 2/c.bmp: skipped, c.bmp exists\ntrip/day 2/d.BMP: skipped, d.bmp exists\n");
 }
 
 }  // namespace
