@@ -21,6 +21,16 @@ bool delete_file(const std::string& path);
 bool folder_writable(const std::string& folder);
 // Creates the folder and its missing parents.
 bool make_folders(const std::string& folder);
+// The absolute path with no symlink, "." or ".." in it; empty when the path
+// does not exist.
+std::string real_path(const std::string& path);
+// A new empty folder of this user's in the temporary folder, or empty; and
+// its removal (only when it is empty again).
+std::string make_empty_folder();
+bool remove_empty_folder(const std::string& folder);
+
+// $TMPDIR when it names a folder, else /tmp; always ending with "/".
+std::string temp_folder();
 
 struct t_local_time {
     int year, month, day, hour, minute, second;

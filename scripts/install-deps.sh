@@ -8,6 +8,7 @@ packages="cmake ninja-build gcc g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   pngcheck libpng-dev libjpeg-turbo-progs
+  gettext locales
   xvfb xauth
   munge slurm-wlm"
 

@@ -2,7 +2,8 @@
 // outputs or the settings go, concurrent runs into one folder, kills at any
 // moment, settings files without end.
 #include "platform/profile.h"
-#include "tests/support/batch_process.h"
+#include "tests/batch/batch_process.h"
+#include "tests/batch/batch_runner.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -51,11 +52,14 @@ protected:
         fs::create_directory(in);
         fs::create_directory(out);
     }
-    // kelvane-batch with a settings file of its own and the arguments.
-    t_batch_result batch(std::vector<std::string> arguments)
+    // kelvane-batch to its end with the arguments, and with a settings file
+    // of its own unless they name one.
+    BatchResult batch(const std::vector<std::string>& arguments)
     {
-        arguments.insert(arguments.begin(), {"--settings", dir.file("absent.ini")});
-        return run_batch_process(arguments, dir.file("batch"));
+        std::string line = arguments.front() == "--settings" ? "" : "--settings " + shell_quoted(dir.file("absent.ini"));
+        for (const std::string& argument : arguments)
+            line += " " + shell_quoted(argument);
+        return run_batch_program(dir, line);
     }
 
     TempDir dir;
@@ -100,7 +104,7 @@ TEST_F(BatchSafety, OutputsNeverGoThroughLinksOrIntoOtherFiles)
         else
             ASSERT_EQ(::chmod(dir.write("out/x.bmp", "old").c_str(), 0600), 0);
 
-        const t_batch_result result = batch({"--set", std::string("Save=") + c.save, in, out});
+        const BatchResult result = batch({"--set", std::string("Save=") + c.save, in, out});
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_EQ(read_file_bytes(victim), bytes_of("outside text"));
         EXPECT_EQ(read_file_bytes(in + "/x.bmp"), input);
@@ -154,10 +158,11 @@ TEST_F(BatchSafety, SavedSettingsGoOnlyIntoARegularFileOrANewOne)
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(c.name);
         const mode_t before = mode_of(path);
-        const t_batch_result result = batch({"--set", "Quality=42", "--save-settings", path});
+        const BatchResult result = batch({"--set", "Quality=42", "--save-settings", path});
         if (*c.reason) {
             EXPECT_EQ(result.status, 2);
-            EXPECT_EQ(result.err, "kelvane-batch: cannot save the settings: " + path + c.reason + "\n");
+            EXPECT_EQ(result.err,
+                      "kelvane-batch: " + path + ": cannot write the settings file: " + path + c.reason + "\n");
             EXPECT_EQ(mode_of(path), before);
         } else {
             EXPECT_EQ(result.status, 0) << result.err;
@@ -177,13 +182,13 @@ TEST_F(BatchSafety, ASettingsFileWithoutEndOrTooLargeIsRefused)
     dir.write("largest.ini", "[SImg]\nSave=2\n" + std::string(platform::profile_size_limit - 14, ';'));
     for (const std::string& settings : {std::string("/dev/zero"), large}) {
         SCOPED_TRACE(settings);
-        const t_batch_result result = run_batch_process({"--settings", settings, in, out}, dir.file("batch"));
+        const BatchResult result = batch({"--settings", settings, in, out});
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.err, "kelvane-batch: " + settings + " is larger than 1 MiB, not a settings file\n");
         EXPECT_TRUE(folder_entries(out).empty());
     }
     // A file of exactly the limit is read.
-    const t_batch_result result = run_batch_process({"--settings", dir.file("largest.ini"), in, out}, dir.file("batch"));
+    const BatchResult result = batch({"--settings", dir.file("largest.ini"), in, out});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(folder_entries(out), std::vector<std::string>{"a.bmp"});
 }
@@ -208,9 +213,10 @@ TEST_F(BatchSafety, ThreeConcurrentRunsLoseNoOutput)
         int written = 0;
         for (auto& run : runs) {
             const t_batch_result result = run->wait();
-            const auto at = result.out.rfind("出力ファイル数  ");
+            const std::string label = "Output files  ";
+            const auto at = result.out.rfind(label);
             ASSERT_NE(at, std::string::npos) << result.out << result.err;
-            written += std::stoi(result.out.substr(at + std::string("出力ファイル数  ").size()));
+            written += std::stoi(result.out.substr(at + label.size()));
             if (std::string(save) == "2") {
                 EXPECT_EQ(result.status, 0) << result.out;
             }
@@ -249,7 +255,7 @@ TEST_F(BatchSafety, KilledRunsLeaveOldOrCompleteFilesAndNothingElse)
         return all;
     };
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(run_batch_process(arguments(reference), dir.file("reference")).status, 0);
+    ASSERT_EQ(batch(arguments(reference)).status, 0);
     const auto whole_run = std::chrono::steady_clock::now() - started;
     std::cout << "[ NOTE     ] a whole run takes " << std::chrono::duration_cast<std::chrono::milliseconds>(whole_run).count() << " ms\n";
 
@@ -291,7 +297,7 @@ TEST_F(BatchSafety, KilledRunsLeaveOldOrCompleteFilesAndNothingElse)
         for (const std::string& name : names)
             dir.write("out/" + name, old_bytes[name]);
     }
-    ASSERT_EQ(run_batch_process(arguments(out), dir.file("last")).status, 0);
+    ASSERT_EQ(batch(arguments(out)).status, 0);
     EXPECT_EQ(folder_entries(out), folder_entries(reference));
     for (const std::string& name : names)
         EXPECT_EQ(read_file_bytes(out + "/" + name), new_bytes[name]) << name;
@@ -314,7 +320,7 @@ TEST_F(BatchSafety, TermAndHangupStopAfterTheCurrentFileLikeCtrlC)
         EXPECT_EQ(result.status, 130) << result.err;
         const std::vector<std::string> written = folder_entries(out);
         EXPECT_LT(written.size(), 40u);
-        EXPECT_EQ(result.out, "入力ファイル数  40\n出力ファイル数  " + std::to_string(written.size()) + "\n");
+        EXPECT_EQ(result.out, "Input files  40\nOutput files  " + std::to_string(written.size()) + "\n");
     }
 }
 

@@ -72,6 +72,26 @@ TEST(MakeFolders, CreatesMissingParentsAndAcceptsExistingOnes)
     EXPECT_FALSE(platform::make_folders(dir.file("plain/sub")));
 }
 
+TEST(TempFolder, UsesTmpdirOnlyWhenItNamesAFolder)
+{
+    TempDir dir;
+    std::string file = dir.write("file", "");
+    {
+        ScopedEnv env("TMPDIR", dir.path().c_str());
+        EXPECT_EQ(platform::temp_folder(), dir.path() + "/");
+    }
+    {
+        ScopedEnv env("TMPDIR", (dir.path() + "/").c_str());
+        EXPECT_EQ(platform::temp_folder(), dir.path() + "/");
+    }
+    for (const char* unusable : {static_cast<const char*>(nullptr), "", "/no/such/folder"}) {
+        ScopedEnv env("TMPDIR", unusable);
+        EXPECT_EQ(platform::temp_folder(), "/tmp/");
+    }
+    ScopedEnv env("TMPDIR", file.c_str());
+    EXPECT_EQ(platform::temp_folder(), "/tmp/");
+}
+
 TEST(LocalTime, FollowsTheTimeZone)
 {
     // 2003-05-07 00:04:02 UTC.

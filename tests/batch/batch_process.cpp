@@ -1,6 +1,7 @@
-#include "tests/support/batch_process.h"
+#include "tests/batch/batch_process.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -42,6 +43,8 @@ BatchProcess::BatchProcess(const std::vector<std::string>& arguments, const std:
         int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out_fd < 0 || err_fd < 0 || ::dup2(out_fd, 1) < 0 || ::dup2(err_fd, 2) < 0)
             ::_exit(127);
+        ::setenv("LANGUAGE", "", 1);
+        ::setenv("LC_ALL", "C", 1);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
@@ -75,12 +78,6 @@ t_batch_result BatchProcess::wait()
     result.out = text_of(prefix_ + ".out");
     result.err = text_of(prefix_ + ".err");
     return result;
-}
-
-t_batch_result run_batch_process(const std::vector<std::string>& arguments, const std::string& scratch_prefix)
-{
-    BatchProcess process(arguments, scratch_prefix);
-    return process.wait();
 }
 
 }  // namespace kelvane

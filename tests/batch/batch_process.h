@@ -1,5 +1,6 @@
-// kelvane-batch as a real process: started with its arguments, its standard
-// output and error caught in files, waited for or sent a signal.
+// kelvane-batch as a process of its own, in the C locale, for tests that
+// run several at once or signal one: started with its arguments, its
+// standard output and error caught in files, sent a signal, waited for.
 #pragma once
 
 #include <string>
@@ -30,8 +31,5 @@ private:
     pid_t pid_ = -1;
     std::string prefix_;
 };
-
-// Runs kelvane-batch to its end.
-t_batch_result run_batch_process(const std::vector<std::string>& arguments, const std::string& scratch_prefix);
 
 }  // namespace kelvane
