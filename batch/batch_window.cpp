@@ -1,11 +1,13 @@
 #include "batch/batch_window.h"
 
-#include "core/folder_history.h"
+#include "run/folder_history.h"
 
 #include "platform/terminal.h"
 
 #include <algorithm>
 #include <cstdio>
+
+namespace kelvane {
 
 namespace {
 
@@ -138,7 +140,7 @@ bool BatchWindow::pump_run_messages()
 // The size box shows the stored size; it holds at most 4 characters.
 std::string BatchWindow::size_box_text() { return std::to_string(settings_.shrink_size).substr(0, 4); }
 
-void BatchWindow::naming_read(t_save_image& settings) { settings.name_base = name_base.substr(0, 260); }
+void BatchWindow::naming_read(t_save_image& settings) { settings.name_base = name_base.substr(0, name_base_limit); }
 
 bool BatchWindow::name_check_insert(std::int32_t row, const std::string& input_name)
 {
@@ -155,3 +157,5 @@ bool BatchWindow::name_check_set_output(std::int32_t row, const std::string& out
     name_check[static_cast<std::size_t>(row)].second = output_name;
     return true;
 }
+
+}  // namespace kelvane

@@ -2,12 +2,14 @@
 // memory, messages go to the terminal, Ctrl-C is the abort key.
 #pragma once
 
-#include "core/active_window.h"
-#include "core/window_ui.h"
+#include "records/active_window.h"
+#include "run/window_ui.h"
 
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace kelvane {
 
 struct t_run_summary {
     bool shown = false;
@@ -74,3 +76,5 @@ private:
     std::int32_t progress_upper_ = 0;
     std::int32_t progress_position_ = 0;
 };
+
+}  // namespace kelvane

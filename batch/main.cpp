@@ -2,17 +2,19 @@
 // for people without a desktop.
 #include "batch/batch_window.h"
 #include "batch/options.h"
-#include "core/folder_list.h"
-#include "core/name_preview.h"
-#include "core/paths.h"
-#include "core/run.h"
-#include "core/settings.h"
+#include "run/folder_list.h"
+#include "run/name_preview.h"
+#include "platform/paths.h"
+#include "run/run.h"
+#include "run/settings.h"
 #include "formats/spi.h"
 #include "platform/file_system.h"
 #include "platform/terminal.h"
 
 #include <cstdio>
 #include <strings.h>
+
+namespace kelvane {
 
 namespace {
 
@@ -56,7 +58,7 @@ std::string default_settings_path()
 
 }  // namespace
 
-int main(int argc, char** argv)
+int batch_main(int argc, char** argv)
 {
     // From the start, so that Ctrl-C while the folder is listed also stops cleanly.
     platform::catch_interrupt();
@@ -139,3 +141,7 @@ int main(int argc, char** argv)
         return interrupted;
     return ui.summary.output_files == ui.summary.input_files ? all_converted : some_failed;
 }
+
+}  // namespace kelvane
+
+int main(int argc, char** argv) { return kelvane::batch_main(argc, argv); }

@@ -1,5 +1,7 @@
 #include "batch/options.h"
 
+namespace kelvane {
+
 const char* const batch_usage =
     "Usage: kelvane-batch [OPTIONS] INPUT_FOLDER OUTPUT_FOLDER\n"
     "       kelvane-batch --list [OPTIONS] INPUT_FOLDER\n"
@@ -88,3 +90,5 @@ std::optional<t_batch_options> parse_batch_options(const std::vector<std::string
     }
     return options;
 }
+
+}  // namespace kelvane

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+namespace kelvane {
+
 struct t_batch_options {
     bool help = false;
     bool list = false;
@@ -22,3 +24,5 @@ struct t_batch_options {
 std::optional<t_batch_options> parse_batch_options(const std::vector<std::string>& arguments, std::string& error);
 
 extern const char* const batch_usage;
+
+}  // namespace kelvane

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace kelvane;
+
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv)

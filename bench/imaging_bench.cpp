@@ -1,8 +1,8 @@
 // The image steps on a 4000 × 3000 photo-like picture, measured beside the
 // time libjpeg-turbo needs to decode the same picture from a quality-90 JPEG.
 // After the run the ratios to that decode time are printed with their limits.
-#include "core/load_image.h"
-#include "core/save_image.h"
+#include "records/load_image.h"
+#include "records/save_image.h"
 #include "imaging/rotate.h"
 #include "imaging/sharpen.h"
 #include "imaging/shrink.h"
@@ -19,6 +19,8 @@
 #include <vector>
 
 #include <jpeglib.h>
+
+using namespace kelvane;
 
 namespace {
 

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+using namespace kelvane;
+
 namespace {
 
 constexpr int width = 4000;
@@ -138,7 +140,7 @@ int main(int argc, char** argv)
     RecordingWindow window;
     const double turn = seconds([&] {
         platform::File file = platform::File::create(out);
-        return jpeg_transform(settings, source, file, false, window) && file.close();
+        return jpeg_transform(settings, source, file) == t_jpeg_transform_status::ok && file.close();
     }, runs);
     report("rotate 90 (jpegtran -optimize)", turn,
            seconds([&] { return tool("jpegtran -rotate 90 -optimize -copy all -outfile " + out + " " + source); }, runs));

@@ -1,12 +1,14 @@
 // Writes COUNT 24-bit BMP files into a folder for the batch benchmark, sizes
 // growing from 200 × 200 to 4000 × 3000 (the side lengths follow t^1.5, so
 // the default 40 files come to about 390 MB).
-#include "core/bmp.h"
+#include "formats/bmp.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+using namespace kelvane;
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <functional>
 
+using namespace kelvane;
+
 namespace {
 
 constexpr int width = 2000;

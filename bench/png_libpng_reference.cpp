@@ -7,6 +7,8 @@
 #include <csetjmp>
 #include <cstdio>
 
+using namespace kelvane;
+
 bool libpng_encode(const std::string& path, const std::vector<std::uint8_t>& rows, int width, int height, bool palette,
                    const std::vector<std::uint8_t>& palette_rgb, int level)
 {

@@ -1,7 +1,7 @@
 // Listing a folder of 10,000 files into the window's file list (rows,
 // ticks, count and the repaint that follows) beside `ls -l` of the same
 // folder. Runs offscreen: window_listing [COUNT]
-#include "core/folder_list.h"
+#include "run/folder_list.h"
 #include "ui/main_window.h"
 #include "ui/program.h"
 
@@ -14,6 +14,8 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+
+using namespace kelvane;
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <jerror.h>
 
+namespace kelvane {
+
 namespace {
 
 // Large blocks keep the number of system calls small on photographs.
@@ -150,3 +152,5 @@ void jpeg_file_destination(j_compress_ptr compressor, platform::File& file)
     destination->manager.term_destination = term_destination;
     compressor->dest = &destination->manager;
 }
+
+}  // namespace kelvane

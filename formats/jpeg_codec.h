@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+namespace kelvane {
+
 struct t_jpeg_error {
     jpeg_error_mgr manager;  // first, so the library's pointer leads back here
     std::jmp_buf* jump;
@@ -27,3 +29,5 @@ jpeg_error_mgr* jpeg_error_setup(t_jpeg_error& error, std::jmp_buf& jump);
 void jpeg_file_source(j_decompress_ptr decompressor, platform::File& file);
 // Writes the open file through a buffer; a short write is an error.
 void jpeg_file_destination(j_compress_ptr compressor, platform::File& file);
+
+}  // namespace kelvane

@@ -8,6 +8,8 @@
 
 #include <jerror.h>
 
+namespace kelvane {
+
 namespace {
 
 struct t_load_context {
@@ -93,3 +95,5 @@ bool jpeg_load(t_load_image& image, platform::File& file)
     image.pixels = context.block.pixels;
     return true;
 }
+
+}  // namespace kelvane

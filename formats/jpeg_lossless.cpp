@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <utility>
 
+namespace kelvane {
+
 namespace {
 
 bool transposes(JXFORM_CODE transform) { return transform == JXFORM_ROT_90 || transform == JXFORM_ROT_270; }
@@ -183,3 +185,5 @@ void jtransform_execute_transformation(j_decompress_ptr source, j_compress_ptr, 
         transform_component(source, source_arrays[index], info->workspace_coef_arrays[index],
                             output_component(source, index, transposed), info->transform);
 }
+
+}  // namespace kelvane

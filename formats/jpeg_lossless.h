@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+namespace kelvane {
+
 enum JXFORM_CODE {
     JXFORM_NONE,     // coefficients copied unchanged
     JXFORM_ROT_90,   // 90 degrees clockwise
@@ -59,3 +61,5 @@ void jcopy_markers_setup(j_decompress_ptr source, JCOPY_OPTION option);
 // destination writes its own JFIF marker and an Adobe APP14 when it writes
 // its own Adobe marker.
 void jcopy_markers_execute(j_decompress_ptr source, j_compress_ptr destination, JCOPY_OPTION option);
+
+}  // namespace kelvane

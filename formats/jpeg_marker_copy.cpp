@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace kelvane {
+
 namespace {
 
 constexpr unsigned int max_saved_marker_bytes = 0xFFFF;
@@ -40,3 +42,5 @@ void jcopy_markers_execute(j_decompress_ptr source, j_compress_ptr destination, 
         if (!written_by_library(marker, destination))
             jpeg_write_marker(destination, marker->marker, marker->data, marker->data_length);
 }
+
+}  // namespace kelvane

@@ -8,6 +8,8 @@
 #include "formats/jpeg_codec.h"
 #include "imaging/expand.h"
 
+namespace kelvane {
+
 namespace {
 
 // The most a COM marker can carry.
@@ -92,3 +94,5 @@ bool jpeg_save(const t_save_image& settings, const t_load_image& image, const st
     free_image_block(expanded);
     return saved;
 }
+
+}  // namespace kelvane

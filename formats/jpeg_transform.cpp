@@ -2,11 +2,13 @@
 // setting, written again with optimised Huffman tables (sequential, or
 // progressive by jpeg_progressive), with the input's markers copied by
 // jpeg_markers. The in-memory image is not involved.
-#include "core/codes.h"
+#include "records/codes.h"
 #include "formats/jpeg.h"
 #include "formats/jpeg_codec.h"
 #include "formats/jpeg_lossless.h"
 #include "platform/page_alloc.h"
+
+namespace kelvane {
 
 namespace {
 
@@ -87,23 +89,19 @@ bool transform(t_transform_context& context, const t_save_image& settings, platf
 
 }  // namespace
 
-bool jpeg_transform(const t_save_image& settings, const std::string& input_path, platform::File& output,
-                    bool message_flag, t_window_ui& ui)
+t_jpeg_transform_status jpeg_transform(const t_save_image& settings, const std::string& input_path,
+                                       platform::File& output)
 {
     platform::File input = platform::File::open_read(input_path);
     if (!input.is_open())
-        return false;
+        return t_jpeg_transform_status::unreadable;
     unsigned char start[2] = {};
-    if (!input.read_exact(start, 2) || start[0] != 0xFF || start[1] != 0xD8) {
-        input.close();
-        if (message_flag)
-            ui.message_box("入力ファイルがJPEGではありません。", "Error", message_icon::warning);
-        return false;
-    }
+    if (!input.read_exact(start, 2) || start[0] != 0xFF || start[1] != 0xD8)
+        return t_jpeg_transform_status::not_jpeg;
     if (!input.seek(0))
-        return false;
+        return t_jpeg_transform_status::unreadable;
     t_transform_context context{};
-    bool written = transform(context, settings, input, output);
-    input.close();
-    return written;
+    return transform(context, settings, input, output) ? t_jpeg_transform_status::ok : t_jpeg_transform_status::failed;
 }
+
+}  // namespace kelvane

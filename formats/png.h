@@ -1,11 +1,13 @@
 // The program's own PNG reader and writer (zlib for inflate, deflate, crc32).
 #pragma once
 
-#include "core/load_image.h"
-#include "core/save_image.h"
+#include "records/load_image.h"
+#include "records/save_image.h"
 #include "platform/file.h"
 
 #include <string>
+
+namespace kelvane {
 
 // The file is open for reading at offset 0. True: the image holds a new
 // block (the caller records it). False: the image is unchanged.
@@ -15,3 +17,5 @@ bool png_load(t_load_image& image, platform::File& file);
 // text goes into a "Comment" text chunk when comment_on is set.
 bool png_save(const t_save_image& settings, const t_load_image& image, const std::string& comment,
               platform::File& output);
+
+}  // namespace kelvane

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace kelvane {
+
 std::uint32_t png_crc_start() { return static_cast<std::uint32_t>(crc32(0, Z_NULL, 0)); }
 
 std::uint32_t png_crc_update(std::uint32_t crc, const std::uint8_t* data, std::uint64_t length)
@@ -29,3 +31,5 @@ bool png_write_chunk(platform::File& file, const char type[4], const std::uint8_
     png_put_u32(tail, crc);
     return file.write(head, sizeof head) && (length == 0 || file.write(data, length)) && file.write(tail, 4);
 }
+
+}  // namespace kelvane

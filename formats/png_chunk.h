@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace kelvane {
+
 inline constexpr std::uint8_t png_signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 inline constexpr std::uint32_t png_max_chunk_length = 0x7FFFFFFFu;
 
@@ -28,3 +30,5 @@ std::uint32_t png_crc_start();
 
 // Writes length, type, data and CRC. True when every byte was written.
 bool png_write_chunk(platform::File& file, const char type[4], const std::uint8_t* data, std::uint64_t length);
+
+}  // namespace kelvane

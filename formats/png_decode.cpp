@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace kelvane {
+
 namespace {
 
 using status = t_png_read_status;
@@ -224,3 +226,5 @@ void png_decode_run(t_png_reader& r)
     if (unpacked && r.status == status::ok)
         pack_samples(r);
 }
+
+}  // namespace kelvane

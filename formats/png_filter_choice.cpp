@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace kelvane {
+
 namespace {
 
 // Counts i = 1 .. n − 1 with c[i] = c[i − 1] and c[i] + offset (mod 256) at
@@ -71,3 +73,5 @@ int png_choose_filter(std::uint8_t* const rows[5], const std::uint8_t* prior, st
         return 1;
     return 0;
 }
+
+}  // namespace kelvane

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace kelvane {
+
 // rows[0] holds the raw row (byte 0 = 0, length bytes in all); rows[1..4]
 // receive the Sub, Up, Average and Paeth candidates against the prior raw
 // row. Each candidate scores the bytes equal to their predecessor whose value
@@ -10,3 +12,5 @@
 // is the highest score, ties to the lower type.
 int png_choose_filter(std::uint8_t* const rows[5], const std::uint8_t* prior, std::uint64_t length,
                       std::uint32_t distance);
+
+}  // namespace kelvane

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace kelvane {
+
 struct t_png_pass_origin {
     std::uint32_t start_column, start_row, column_step, row_step;
 };
@@ -47,3 +49,5 @@ inline std::uint8_t png_paeth(int a, int b, int c)
         return static_cast<std::uint8_t>(a);
     return static_cast<std::uint8_t>(pb <= pc ? b : c);
 }
+
+}  // namespace kelvane

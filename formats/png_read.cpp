@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace kelvane {
+
 namespace {
 
 using status = t_png_read_status;
@@ -298,3 +300,5 @@ bool png_load(t_load_image& image, platform::File& file)
     t_png_reader reader{};
     return png_read(reader, image, file);
 }
+
+}  // namespace kelvane

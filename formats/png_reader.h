@@ -1,11 +1,13 @@
 // The PNG decoder's per-call context and its failure codes.
 #pragma once
 
-#include "core/load_image.h"
+#include "records/load_image.h"
 #include "formats/png_layout.h"
 #include "platform/file.h"
 
 #include <cstdint>
+
+namespace kelvane {
 
 enum class t_png_read_status : std::int32_t {
     ok = 0,
@@ -73,3 +75,5 @@ bool png_read(t_png_reader& reader, t_load_image& image, platform::File& file);
 t_png_store_row png_choose_store(const t_png_reader& reader);
 // Inflates the image-data run into the image; sets a status on failure.
 void png_decode_run(t_png_reader& reader);
+
+}  // namespace kelvane

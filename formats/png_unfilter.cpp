@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace kelvane {
+
 namespace {
 
 // One instance per filter distance, so each pixel's bytes stay in registers
@@ -54,3 +56,5 @@ void png_unfilter_row(std::uint8_t filter, std::uint8_t* data, const std::uint8_
     default: break;
     }
 }
+
+}  // namespace kelvane

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+namespace kelvane {
+
 namespace {
 
 using status = t_png_write_status;
@@ -192,3 +194,5 @@ bool png_save(const t_save_image& settings, const t_load_image& image, const std
     t_png_writer writer{};
     return png_write(writer, settings, image, comment, output);
 }
+
+}  // namespace kelvane

@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+namespace kelvane {
+
 namespace {
 
 using status = t_png_write_status;
@@ -247,3 +249,5 @@ void png_build_filtered_image(t_png_writer& w, platform::File& output)
         append_rows(w, out, w.full_row_length, w.image_width, w.image_height, t_png_pass_origin{0, 0, 1, 1});
     }
 }
+
+}  // namespace kelvane

@@ -1,13 +1,15 @@
 // The PNG encoder's per-call context and its failure codes.
 #pragma once
 
-#include "core/load_image.h"
-#include "core/save_image.h"
+#include "records/load_image.h"
+#include "records/save_image.h"
 #include "formats/png_layout.h"
 #include "platform/file.h"
 
 #include <cstdint>
 #include <string>
+
+namespace kelvane {
 
 enum class t_png_write_status : std::int32_t {
     ok = 0,
@@ -72,3 +74,5 @@ void png_build_filtered_image(t_png_writer& writer, platform::File& output);
 // first appearance. Returns the reduced count.
 std::uint32_t png_reduce_palette(const std::uint8_t* palette, std::uint32_t entries, std::uint8_t* reduced_rgb,
                                  std::uint8_t* map);
+
+}  // namespace kelvane

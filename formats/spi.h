@@ -1,11 +1,13 @@
 // The host for image plug-ins in the plug-in folder.
 #pragma once
 
-#include "core/load_image.h"
-#include "core/save_image.h"
+#include "records/load_image.h"
+#include "records/save_image.h"
 
 #include <string>
 #include <vector>
+
+namespace kelvane {
 
 // Rebuilds settings.plugin_names from the plug-in folder: the input
 // plug-ins found, in search order, at most 100; none when the folder is not
@@ -31,3 +33,5 @@ std::vector<t_spi_row> spi_list_rows(const t_save_image& settings);
 // earlier one released (the caller records it). The public plug-in
 // interface is formats/kelvane_spi.h.
 bool spi_load(t_load_image& image, t_save_image& settings, const std::string& path);
+
+}  // namespace kelvane

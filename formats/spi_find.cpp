@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace kelvane {
+
 namespace {
 
 constexpr long prefix_bytes = 128;
@@ -34,3 +36,5 @@ std::optional<t_spi_found> spi_find(t_save_image& settings, const std::string& p
     }
     return std::nullopt;
 }
+
+}  // namespace kelvane

@@ -1,11 +1,13 @@
 // The plug-in that reads a file.
 #pragma once
 
-#include "core/save_image.h"
+#include "records/save_image.h"
 #include "formats/spi_library.h"
 
 #include <optional>
 #include <string>
+
+namespace kelvane {
 
 struct t_spi_found {
     t_spi_library plugin;  // stays loaded until the caller lets it go
@@ -17,3 +19,5 @@ struct t_spi_found {
 // after a 128-byte prefix, to each plug-in's IsSupported; the first that
 // accepts wins. Nothing when the file cannot be opened or no plug-in accepts.
 std::optional<t_spi_found> spi_find(t_save_image& settings, const std::string& path);
+
+}  // namespace kelvane

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <memory>
 
+namespace kelvane {
+
 struct t_spi_handle_free {
     void operator()(void* block) const;
 };
@@ -15,3 +17,5 @@ using t_spi_handle = std::unique_ptr<void, t_spi_handle_free>;
 // The bytes the block can hold, so that a plug-in's too-small block is
 // refused instead of read past its end; 0 for none.
 std::size_t spi_handle_bytes(const t_spi_handle& handle);
+
+}  // namespace kelvane

@@ -1,8 +1,10 @@
 #include "formats/spi_library.h"
 
-#include "core/paths.h"
+#include "platform/paths.h"
 
 #include <cstring>
+
+namespace kelvane {
 
 namespace {
 
@@ -19,7 +21,7 @@ std::string spi_path(const std::string& folder, const std::string& name)
     return folder == "/" ? folder + name : folder + "/" + name;
 }
 
-bool spi_folder_usable(const t_save_image& settings) { return path_kind(settings.plugin_folder) == 1; }
+bool spi_folder_usable(const t_save_image& settings) { return path_kind(settings.plugin_folder) == platform::path_type::folder; }
 
 std::optional<t_spi_library> spi_open(const std::string& folder, const std::string& name)
 {
@@ -53,3 +55,5 @@ std::optional<std::string> spi_info(const t_spi_library& plugin, int number)
         length = static_cast<std::size_t>(result);
     return std::string(buffer, length);
 }
+
+}  // namespace kelvane

@@ -1,12 +1,14 @@
 // One plug-in of the plug-in folder, loaded for the length of one operation.
 #pragma once
 
-#include "core/save_image.h"
+#include "records/save_image.h"
 #include "formats/kelvane_spi.h"
 #include "platform/dynamic_library.h"
 
 #include <optional>
 #include <string>
+
+namespace kelvane {
 
 inline constexpr std::size_t spi_max_plugins = 100;
 
@@ -31,3 +33,5 @@ std::optional<t_spi_library> spi_open(const std::string& folder, const std::stri
 // The text of info number n, cut at its terminating zero and at the
 // character count the plug-in returned; nothing when the result is 0.
 std::optional<std::string> spi_info(const t_spi_library& plugin, int number);
+
+}  // namespace kelvane

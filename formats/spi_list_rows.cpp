@@ -3,6 +3,8 @@
 #include "formats/spi.h"
 #include "formats/spi_library.h"
 
+namespace kelvane {
+
 namespace {
 
 // The texts of info first, first + 2, ... up to last, while they exist.
@@ -37,3 +39,5 @@ std::vector<t_spi_row> spi_list_rows(const t_save_image& settings)
     }
     return rows;
 }
+
+}  // namespace kelvane

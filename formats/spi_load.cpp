@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+namespace kelvane {
+
 static_assert(sizeof(kelvane_spi_bitmap_header) == bitmap_header_size);
 static_assert(sizeof(kelvane_spi_picture_info) == 24 + sizeof(void*), "the 28-byte record, its handle widened");
 
@@ -70,3 +72,5 @@ bool spi_load(t_load_image& image, t_save_image& settings, const std::string& pa
     image.pixels = block->pixels;
     return true;
 }
+
+}  // namespace kelvane

@@ -2,11 +2,14 @@
 // ";", lower case, without duplicates and without the formats read by the
 // program itself; at most 100. An empty pattern between two ";" ends the
 // list, so nothing after it is returned.
-#include "core/paths.h"
+#include "formats/extension_kind.h"
+#include "platform/paths.h"
 #include "formats/spi.h"
 #include "formats/spi_library.h"
 
 #include <algorithm>
+
+namespace kelvane {
 
 namespace {
 
@@ -60,3 +63,5 @@ std::vector<std::string> spi_patterns(const t_save_image& settings)
     }
     return patterns;
 }
+
+}  // namespace kelvane

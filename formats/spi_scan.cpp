@@ -4,6 +4,8 @@
 #include "formats/spi_library.h"
 #include "platform/dir_search.h"
 
+namespace kelvane {
+
 void spi_scan(t_save_image& settings)
 {
     // A rebuild, not an overwrite from entry 0: a plug-in removed from the
@@ -23,3 +25,5 @@ void spi_scan(t_save_image& settings)
             names.push_back(match.name);
     }
 }
+
+}  // namespace kelvane

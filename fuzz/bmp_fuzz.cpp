@@ -1,9 +1,11 @@
 // Loads any bytes as a BMP file and writes back whatever loads.
-#include "core/bmp.h"
+#include "formats/bmp.h"
 #include "fuzz/fuzz_input.h"
 
 #include <cstddef>
 #include <cstdint>
+
+using namespace kelvane;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <random>
 
+namespace kelvane {
+
 namespace {
 
 struct t_input_file {
@@ -49,3 +51,5 @@ bool small_enough_to_write_back(const t_load_image& image)
     const std::uint64_t stride = row_stride(image.width, image.bit_count);
     return stride != 0 && stride * static_cast<std::uint64_t>(image.height) <= limit;
 }
+
+}  // namespace kelvane

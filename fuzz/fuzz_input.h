@@ -3,12 +3,14 @@
 // at its end.
 #pragma once
 
-#include "core/load_image.h"
+#include "records/load_image.h"
 #include "platform/file.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+namespace kelvane {
 
 // The private file's path; the extension only names it.
 const std::string& fuzz_input_path(const char* extension);
@@ -19,3 +21,5 @@ platform::File open_fuzz_input(const std::uint8_t* data, std::size_t size, const
 // may declare an image of gigabytes whose missing rows load as zero; writing
 // that back is slow but proves nothing new, and it would stall the fuzzer.
 bool small_enough_to_write_back(const t_load_image& image);
+
+}  // namespace kelvane

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using namespace kelvane;
+
 namespace {
 
 // The settings vary with the input's size, so the corpus reaches each
@@ -43,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     RecordingWindow window;
     platform::File sink = platform::File::create("/dev/null");
-    jpeg_transform(settings, fuzz_input_path(".jpg"), sink, true, window);
+    jpeg_transform(settings, fuzz_input_path(".jpg"), sink);
     return 0;
 }

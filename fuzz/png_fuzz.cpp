@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using namespace kelvane;
+
 namespace {
 
 void write_back(const t_load_image& image)

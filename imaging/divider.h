@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace kelvane {
+
 class t_divider {
 public:
     static constexpr std::uint64_t small_limit = std::uint64_t{1} << 24;
@@ -69,3 +71,5 @@ private:
     unsigned shift_2_ = 0;
     std::uint16_t reciprocal_16_ = 0;
 };
+
+}  // namespace kelvane

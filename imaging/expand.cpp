@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace kelvane {
+
 namespace {
 
 void put_entry(const std::uint8_t* palette, unsigned index, std::uint8_t* out)
@@ -65,3 +67,5 @@ void t_rows_24::release()
     copy_ = nullptr;
     rows_ = nullptr;
 }
+
+}  // namespace kelvane

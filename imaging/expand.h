@@ -1,9 +1,11 @@
 // 24-bit copies of palette images.
 #pragma once
 
-#include "core/load_image.h"
+#include "records/load_image.h"
 
 #include <cstdint>
+
+namespace kelvane {
 
 // Writes the image's pixels as blue, green, red rows (bottom row first) into
 // a zero-filled destination of destination_stride × height bytes. A 24-bit
@@ -29,3 +31,5 @@ private:
     const std::uint8_t* rows_ = nullptr;
     std::uint8_t* copy_ = nullptr;
 };
+
+}  // namespace kelvane

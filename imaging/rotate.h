@@ -1,7 +1,9 @@
 // Rotation by quarter turns in the image's own depth (1, 4, 8, 24 bits).
 #pragma once
 
-#include "core/load_image.h"
+#include "records/load_image.h"
+
+namespace kelvane {
 
 // Writes the source's pixels turned into the destination block, which has
 // the turned width and height and the source's depth.
@@ -15,3 +17,5 @@ void rotate_pixels_right90(const t_load_image& source, const t_image_block& dest
 // from the old one, the header's dimensions set, the pixels turned; the old
 // block released. False (image unchanged) when the block cannot be had.
 bool rotate_image(t_load_image& image, t_rotate_pixels rotate_pixels);
+
+}  // namespace kelvane

@@ -7,6 +7,8 @@
 #include <bit>
 #include <cstring>
 
+namespace kelvane {
+
 namespace {
 
 constexpr std::array<std::uint8_t, 256> make_bit_reversal()
@@ -127,3 +129,5 @@ void rotate_pixels_180(const t_load_image& source, const t_image_block& destinat
     for (std::uint64_t row = 0; row < height; ++row)
         mirror_row(source.pixels + stride * (height - 1 - row), destination.pixels + stride * row, width);
 }
+
+}  // namespace kelvane

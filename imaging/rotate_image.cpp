@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace kelvane {
+
 bool rotate_image(t_load_image& image, t_rotate_pixels rotate_pixels)
 {
     if (!rotate_pixels || !image.header || !image.pixels)
@@ -32,3 +34,5 @@ bool rotate_image(t_load_image& image, t_rotate_pixels rotate_pixels)
     replace_image(image, *block);
     return true;
 }
+
+}  // namespace kelvane

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <vector>
 
+namespace kelvane {
+
 namespace {
 
 // The whole-byte tiles move pixels as 32- and 64-bit words, byte 0 lowest.
@@ -330,3 +332,5 @@ void rotate_pixels_right90(const t_load_image& source, const t_image_block& dest
 {
     turn_quarter(source, destination, false);
 }
+
+}  // namespace kelvane

@@ -14,6 +14,8 @@
 
 #include <vector>
 
+namespace kelvane {
+
 namespace {
 
 // Sums stay below 16 × 255, so 16-bit lanes hold every step.
@@ -98,3 +100,5 @@ bool sharpen_image(t_load_image& image)
     replace_image(image, *result);
     return true;
 }
+
+}  // namespace kelvane

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace kelvane {
+
 namespace {
 
 struct t_target {
@@ -404,3 +406,5 @@ bool shrink_image(t_load_image& image, const t_save_image& settings)
     }
     return finish(image, target, *result);
 }
+
+}  // namespace kelvane

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace kelvane {
+
 namespace {
 
 // Lanes summed at a time, so that the running sums stay in the first-level
@@ -247,3 +249,5 @@ void t_lane_plan::shrink(const std::uint8_t* in, std::uint8_t* out, std::uint64_
             apply_terms<false, plan_lanes>(in, terms, output.terms, running, target, plan_lanes, quotient);
     }
 }
+
+}  // namespace kelvane

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace kelvane {
+
 // How the sums of a line's outputs are kept in 16 bits:
 // - exact: 255 × divisor < 2^16, so the sums themselves; sum × ⌊2^16 /
 //   divisor⌋ / 2^16 falls short of the quotient by less than 1.
@@ -66,3 +68,5 @@ private:
     std::uint64_t new_length_ = 0;
     bool estimated_ = false;
 };
+
+}  // namespace kelvane

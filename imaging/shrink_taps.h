@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <numeric>
 
+namespace kelvane {
+
 struct t_shrink_tap {
     std::uint64_t first = 0;
     std::uint64_t first_weight = 0;
@@ -138,3 +140,5 @@ private:
     std::uint64_t pixel_ = 0;
     std::uint64_t remainder_ = 0;
 };
+
+}  // namespace kelvane

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace kelvane {
+
 using t_bytes_16 = std::uint8_t __attribute__((vector_size(16)));
 
 inline t_bytes_16 load_16(const std::uint8_t* in)
@@ -32,3 +34,5 @@ inline void transpose_16(t_bytes_16 (&rows)[16])
             rows[i] = next[i];
     }
 }
+
+}  // namespace kelvane

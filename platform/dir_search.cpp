@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace kelvane {
+
 namespace platform {
 
 namespace {
@@ -137,3 +139,5 @@ std::vector<t_find_data> find_files(const std::string& pattern)
 }
 
 }  // namespace platform
+
+}  // namespace kelvane

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace kelvane {
+
 namespace platform {
 
 struct t_find_data {
@@ -27,3 +29,5 @@ std::vector<t_find_data> find_files(const std::string& pattern);
 bool wildcard_match(const std::string& pattern, const std::string& name);
 
 }  // namespace platform
+
+}  // namespace kelvane

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+namespace kelvane {
+
 namespace platform {
 
 DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
@@ -35,3 +37,5 @@ DynamicLibrary DynamicLibrary::open(const std::string& path)
 void* DynamicLibrary::symbol(const char* name) const { return handle_ ? ::dlsym(handle_, name) : nullptr; }
 
 }  // namespace platform
+
+}  // namespace kelvane

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace kelvane {
+
 namespace platform {
 
 class DynamicLibrary {
@@ -25,3 +27,5 @@ private:
 };
 
 }  // namespace platform
+
+}  // namespace kelvane

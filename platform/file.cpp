@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace kelvane {
+
 namespace platform {
 
 File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
@@ -92,3 +94,5 @@ bool File::close()
 }
 
 }  // namespace platform
+
+}  // namespace kelvane

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace kelvane {
+
 namespace platform {
 
 class File {
@@ -45,3 +47,5 @@ private:
 };
 
 }  // namespace platform
+
+}  // namespace kelvane

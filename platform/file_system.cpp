@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace kelvane {
+
 namespace platform {
 
 path_type stat_path(const std::string& path)
@@ -155,3 +157,5 @@ std::string config_home()
 }
 
 }  // namespace platform
+
+}  // namespace kelvane

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <string>
 
+namespace kelvane {
+
 namespace platform {
 
 enum class path_type { none, folder, file };
@@ -39,3 +41,5 @@ std::string executable_path();
 std::string config_home();
 
 }  // namespace platform
+
+}  // namespace kelvane

@@ -7,6 +7,8 @@
 #include <langinfo.h>
 #include <strings.h>
 
+namespace kelvane {
+
 namespace platform {
 
 namespace {
@@ -86,3 +88,5 @@ std::size_t char_length(std::string_view text, std::size_t at)
 }
 
 }  // namespace platform
+
+}  // namespace kelvane

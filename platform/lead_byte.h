@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace kelvane {
+
 namespace platform {
 
 enum class text_encoding { locale, cp932 };
@@ -25,3 +27,5 @@ bool is_lead_byte(unsigned char byte);
 std::size_t char_length(std::string_view text, std::size_t at);
 
 }  // namespace platform
+
+}  // namespace kelvane

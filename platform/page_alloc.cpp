@@ -5,6 +5,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+namespace kelvane {
+
 namespace platform {
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -63,3 +65,5 @@ void page_free(void* block)
 #endif
 
 }  // namespace platform
+
+}  // namespace kelvane

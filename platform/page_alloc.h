@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace kelvane {
+
 namespace platform {
 
 inline constexpr std::uint64_t page_alloc_limit = 0xFFFFFFFFu;
@@ -14,3 +16,5 @@ void* page_alloc(std::uint64_t bytes);
 void page_free(void* block);
 
 }  // namespace platform
+
+}  // namespace kelvane

@@ -1,11 +1,15 @@
 #include "platform/profile.h"
 
+#include "platform/paths.h"
+
 #include "platform/file.h"
 #include "platform/replacement_file.h"
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+namespace kelvane {
 
 namespace platform {
 
@@ -151,7 +155,7 @@ std::string Profile::get_string(const std::string& section, const std::string& k
 
 int Profile::get_int(const std::string& section, const std::string& key, int default_value) const
 {
-    const std::string text = get_string(section, key, "", 260);
+    const std::string text = get_string(section, key, "", path_text_limit);
     std::string_view digits = text;
     bool negative = false;
     if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
@@ -208,3 +212,5 @@ bool Profile::save(const std::string& path) const
 }
 
 }  // namespace platform
+
+}  // namespace kelvane

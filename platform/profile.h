@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace kelvane {
+
 namespace platform {
 
 class Profile {
@@ -19,7 +21,7 @@ public:
     int get_int(const std::string& section, const std::string& key, int default_value) const;
     // At most max_length bytes come back.
     std::string get_string(const std::string& section, const std::string& key,
-                           const std::string& default_value, std::size_t max_length = 260) const;
+                           const std::string& default_value, std::size_t max_length) const;
     void set_string(const std::string& section, const std::string& key, const std::string& value);
 
     // Writes a complete new file and renames it over the old one.
@@ -30,3 +32,5 @@ private:
 };
 
 }  // namespace platform
+
+}  // namespace kelvane

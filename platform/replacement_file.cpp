@@ -11,6 +11,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace kelvane {
+
 namespace platform {
 
 namespace {
@@ -103,3 +105,5 @@ void ReplacementFile::discard()
 }
 
 }  // namespace platform
+
+}  // namespace kelvane

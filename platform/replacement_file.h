@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <string>
 
+namespace kelvane {
+
 namespace platform {
 
 class ReplacementFile {
@@ -35,3 +37,5 @@ private:
 };
 
 }  // namespace platform
+
+}  // namespace kelvane

@@ -3,6 +3,8 @@
 #include <csignal>
 #include <unistd.h>
 
+namespace kelvane {
+
 namespace platform {
 
 namespace {
@@ -26,3 +28,5 @@ void catch_interrupt()
 bool interrupt_requested() { return interrupted != 0; }
 
 }  // namespace platform
+
+}  // namespace kelvane

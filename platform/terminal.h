@@ -1,6 +1,8 @@
 // The terminal and Ctrl-C, for the batch front end.
 #pragma once
 
+namespace kelvane {
+
 namespace platform {
 
 bool stderr_is_terminal();
@@ -9,3 +11,5 @@ void catch_interrupt();
 bool interrupt_requested();
 
 }  // namespace platform
+
+}  // namespace kelvane

@@ -4,6 +4,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+namespace kelvane {
+
 namespace platform {
 
 bool write_all(int fd, const void* buffer, std::size_t bytes)
@@ -24,3 +26,5 @@ bool write_all(int fd, const void* buffer, std::size_t bytes)
 }
 
 }  // namespace platform
+
+}  // namespace kelvane

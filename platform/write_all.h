@@ -3,8 +3,12 @@
 
 #include <cstddef>
 
+namespace kelvane {
+
 namespace platform {
 
 bool write_all(int fd, const void* buffer, std::size_t bytes);
 
 }  // namespace platform
+
+}  // namespace kelvane

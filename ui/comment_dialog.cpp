@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+namespace kelvane {
+
 namespace {
 
 // The dialog's layout is in dialog units of its 9-point font: 1.5 pixels each.
@@ -73,3 +75,5 @@ void CommentDialog::closeEvent(QCloseEvent* event)
     done(closed);
     event->accept();
 }
+
+}  // namespace kelvane

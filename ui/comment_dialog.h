@@ -9,6 +9,8 @@
 
 class QPlainTextEdit;
 
+namespace kelvane {
+
 inline constexpr std::size_t comment_limit = 31999;
 
 class CommentDialog : public QDialog {
@@ -32,3 +34,5 @@ private:
 // The first bytes of the text, at most limit of them, never cutting a
 // UTF-8 character in two.
 std::string truncate_utf8(const std::string& text, std::size_t limit);
+
+}  // namespace kelvane

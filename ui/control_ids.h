@@ -2,6 +2,8 @@
 // is "id_" followed by its id, so that tests and code find it by id.
 #pragma once
 
+namespace kelvane {
+
 namespace ids {
 
 // Main window.
@@ -106,3 +108,5 @@ inline constexpr int version_link = 240;
 inline constexpr int version_ok = 250;
 
 }  // namespace ids
+
+}  // namespace kelvane

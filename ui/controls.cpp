@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 
+namespace kelvane {
+
 QString control_name(int id) { return QStringLiteral("id_%1").arg(id); }
 
 void set_control_id(QWidget* control, int id) { control->setObjectName(control_name(id)); }
@@ -87,3 +89,5 @@ QComboBox* make_folder_combo(QWidget* page, int id, QRect rect)
     combo->setCompleter(nullptr);
     return combo;
 }
+
+}  // namespace kelvane

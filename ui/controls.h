@@ -15,6 +15,8 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace kelvane {
+
 QString control_name(int id);
 void set_control_id(QWidget* control, int id);
 
@@ -40,3 +42,5 @@ struct t_edit_style {
 QLineEdit* make_edit_box(QWidget* page, int id, QRect rect, const t_edit_style& style);
 // An editable, unsorted folder combo box; rect's height is the closed height.
 QComboBox* make_folder_combo(QWidget* page, int id, QRect rect);
+
+}  // namespace kelvane

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace kelvane {
+
 namespace {
 
 constexpr std::size_t at_colours_used = 32;
@@ -71,3 +73,5 @@ QImage image_from_block(const t_load_image& image)
         result.setColorTable(colour_table(image));
     return result;
 }
+
+}  // namespace kelvane

@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QWidget>
 
+namespace kelvane {
+
 namespace {
 
 // The first dropped item, when it is a local path; further items are ignored.
@@ -58,3 +60,5 @@ bool DropHandler::eventFilter(QObject*, QEvent* event)
     default: return false;
     }
 }
+
+}  // namespace kelvane

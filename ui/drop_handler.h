@@ -11,6 +11,8 @@
 
 class QWidget;
 
+namespace kelvane {
+
 class DropHandler : public QObject {
 public:
     // Call after every control of the window exists.
@@ -22,3 +24,5 @@ protected:
 private:
     std::function<void(const std::string&)> dropped_;
 };
+
+}  // namespace kelvane

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QWindow>
 
+namespace kelvane {
+
 namespace {
 
 bool is_user_input(QEvent::Type type)
@@ -102,3 +104,5 @@ bool EventGate::filter_during_pump(QObject* receiver, QEvent* event)
         return false;
     return is_user_input(type);
 }
+
+}  // namespace kelvane

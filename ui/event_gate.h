@@ -12,6 +12,8 @@
 
 class QWidget;
 
+namespace kelvane {
+
 class EventGate : public QObject {
 public:
     EventGate(QWidget* main_window, std::function<void()> convert_key);
@@ -33,3 +35,5 @@ private:
     bool pumping_ = false;
     bool stop_ = false;
 };
+
+}  // namespace kelvane

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace kelvane {
+
 namespace {
 
 constexpr int column_count = 4;
@@ -127,3 +129,5 @@ void FileListModel::set_all_ticked(bool ticked)
         entry.ticked = ticked;
     emit dataChanged(index(0, 0), index(count() - 1, 0), {Qt::CheckStateRole});
 }
+
+}  // namespace kelvane

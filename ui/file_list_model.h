@@ -3,13 +3,15 @@
 // reset, not one repaint per row.
 #pragma once
 
-#include "core/window_ui.h"
+#include "run/window_ui.h"
 
 #include <QAbstractTableModel>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace kelvane {
 
 class FileListModel : public QAbstractTableModel {
 public:
@@ -38,3 +40,5 @@ private:
     };
     std::vector<t_entry> entries_;
 };
+
+}  // namespace kelvane

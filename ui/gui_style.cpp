@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QStyleFactory>
 
+namespace kelvane {
+
 namespace {
 
 class ClassicMetricsStyle : public QProxyStyle {
@@ -46,3 +48,5 @@ void apply_gui_style(QApplication& application)
     font.setStretch(QFont::SemiCondensed);
     application.setFont(font);
 }
+
+}  // namespace kelvane

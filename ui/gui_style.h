@@ -6,4 +6,8 @@
 
 class QApplication;
 
+namespace kelvane {
+
 void apply_gui_style(QApplication& application);
+
+}  // namespace kelvane

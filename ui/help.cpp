@@ -1,7 +1,9 @@
 #include "ui/help.h"
 
-#include "core/paths.h"
+#include "platform/paths.h"
 #include "platform/file_system.h"
+
+namespace kelvane {
 
 namespace {
 
@@ -33,3 +35,5 @@ std::string help_page(int context)
 }
 
 std::string default_help_folder() { return directory_part(platform::executable_path()) + "help"; }
+
+}  // namespace kelvane

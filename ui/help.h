@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace kelvane {
+
 // The context id of a tab: 10 入力設定, 12 出力設定, 24 ファイル名, 26 プラグイン,
 // 28 オプション; 0 when no tab is selected (-1) or the index is unknown.
 int help_context(int tab_index);
@@ -11,3 +13,5 @@ int help_context(int tab_index);
 std::string help_page(int context);
 // directory_part of the running program's path + "help".
 std::string default_help_folder();
+
+}  // namespace kelvane

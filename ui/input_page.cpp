@@ -1,6 +1,6 @@
 #include "ui/input_page.h"
 
-#include "core/codes.h"
+#include "records/codes.h"
 #include "ui/control_ids.h"
 #include "ui/controls.h"
 #include "ui/preview_widget.h"
@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+
+namespace kelvane {
 
 namespace {
 
@@ -106,3 +108,5 @@ void InputPage::build_list_view()
     for (int column = 0; column < 4; ++column)
         header->resizeSection(column, column_widths[column]);
 }
+
+}  // namespace kelvane

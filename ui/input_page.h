@@ -2,8 +2,8 @@
 // filter, the file list with its ticks, the preview frame and the file count.
 #pragma once
 
-#include "core/save_image.h"
-#include "core/settings.h"
+#include "records/save_image.h"
+#include "run/settings.h"
 #include "ui/file_list_model.h"
 
 #include <QWidget>
@@ -13,10 +13,13 @@
 
 class QButtonGroup;
 class QComboBox;
-class PreviewWidget;
 class QLineEdit;
 class QRadioButton;
 class QTableView;
+
+namespace kelvane {
+
+class PreviewWidget;
 
 class InputPage : public QWidget {
 public:
@@ -45,3 +48,5 @@ private:
     QLineEdit* image_size_box_ = nullptr;
     QLineEdit* count_box_ = nullptr;
 };
+
+}  // namespace kelvane

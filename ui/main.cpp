@@ -1,7 +1,7 @@
 // kelvane: the window program. Start-up in order: the settings path, the
 // single-instance rule, the settings, the main window with its pages, then
 // the event loop; closing the window saves the settings.
-#include "core/settings.h"
+#include "run/settings.h"
 #include "ui/gui_style.h"
 #include "ui/main_window.h"
 #include "ui/screenshots.h"
@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QIcon>
 
-int main(int argc, char** argv)
+namespace kelvane {
+
+int window_main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     t_program program;
@@ -35,3 +37,7 @@ int main(int argc, char** argv)
         return save_screenshots(window, folder);
     return application.exec();
 }
+
+}  // namespace kelvane
+
+int main(int argc, char** argv) { return kelvane::window_main(argc, argv); }

@@ -1,9 +1,9 @@
 #include "ui/main_window.h"
 
-#include "core/folder_list.h"
-#include "core/paths.h"
-#include "core/run.h"
-#include "core/settings.h"
+#include "run/folder_list.h"
+#include "platform/paths.h"
+#include "run/run.h"
+#include "run/settings.h"
 #include "ui/comment_dialog.h"
 #include "ui/control_ids.h"
 #include "ui/controls.h"
@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
+
+namespace kelvane {
 
 namespace {
 
@@ -235,7 +237,7 @@ void MainWindow::open_help()
 {
     const std::string page = help_folder_ + "/" + help_page(help_context(tabs_->tab_bar()->currentIndex()));
     // Without a help viewer of its own, the program says what is missing.
-    if (path_kind(page) != 2) {
+    if (path_kind(page) != platform::path_type::file) {
         message_box("ヘルプファイルが見つかりません。\r\n" + page, "Error", message_icon::warning);
         return;
     }
@@ -255,3 +257,5 @@ void MainWindow::closeEvent(QCloseEvent* event)
         save_settings(session_, program_.window.settings_path);
     event->accept();
 }
+
+}  // namespace kelvane

@@ -4,9 +4,9 @@
 // only through the methods below.
 #pragma once
 
-#include "core/session.h"
-#include "core/settings.h"
-#include "core/window_ui.h"
+#include "run/session.h"
+#include "run/settings.h"
+#include "run/window_ui.h"
 #include "ui/program.h"
 
 #include <QUrl>
@@ -16,6 +16,12 @@
 #include <functional>
 #include <string>
 
+class QCheckBox;
+class QProgressBar;
+class QPushButton;
+
+namespace kelvane {
+
 class EventGate;
 class InputPage;
 class NamePage;
@@ -23,9 +29,6 @@ class OptionsPage;
 class OutputPage;
 class PluginPage;
 class Preview;
-class QCheckBox;
-class QProgressBar;
-class QPushButton;
 class TabControl;
 
 class MainWindow : public QWidget, public t_window_ui {
@@ -142,3 +145,5 @@ private:
     t_url_opener url_opener_;
     std::string help_folder_;
 };
+
+}  // namespace kelvane

@@ -1,15 +1,17 @@
 // The file-name, plug-in and options pages in the main window: their
 // commands, the naming read, the name check and the start-up folder boxes,
 // and the file drop.
-#include "core/drop_conversion.h"
-#include "core/folder_list.h"
-#include "core/name_preview.h"
+#include "run/drop_conversion.h"
+#include "run/folder_list.h"
+#include "run/name_preview.h"
 #include "ui/control_ids.h"
 #include "ui/main_window.h"
 #include "ui/name_page.h"
 #include "ui/options_page.h"
 #include "ui/plugin_page.h"
 #include "ui/tab_control.h"
+
+namespace kelvane {
 
 void MainWindow::build_last_pages(const t_folder_settings& folders, const std::function<void(int)>& dispatch)
 {
@@ -105,3 +107,5 @@ bool MainWindow::name_check_set_output(std::int32_t row, const std::string& outp
 {
     return name_page_->name_check_set_output(row, output_name);
 }
+
+}  // namespace kelvane

@@ -13,6 +13,8 @@
 #include <QMessageBox>
 #include <QProgressBar>
 
+namespace kelvane {
+
 namespace {
 
 constexpr int history_limit = 8;
@@ -131,3 +133,5 @@ bool MainWindow::pump_run_messages()
 std::string MainWindow::size_box_text() { return output_page_->size_box()->text().toStdString(); }
 void MainWindow::untick_shrink() { output_page_->shrink_check()->setChecked(false); }
 void MainWindow::untick_comment() { output_page_->comment_check()->setChecked(false); }
+
+}  // namespace kelvane

@@ -12,9 +12,9 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
-namespace {
+namespace kelvane {
 
-constexpr int name_base_limit = 260;
+namespace {
 
 // An edit box with its up-down control on the right, inside the box's
 // rectangle; the box holds digits only, without thousands separators.
@@ -51,7 +51,7 @@ NamePage::NamePage(QWidget* tab_control, t_save_image& settings, std::function<v
     make_group_box(this, "ファイル名連番設定", {6, 109, 227, 97});
     numbered_controls_.append(make_label(this, "ファイル名", {22, 131, 55, 15}));
     base_box_ = make_edit_box(this, ids::name_base, {22, 146, 150, 16}, {});
-    base_box_->setMaxLength(name_base_limit);
+    base_box_->setMaxLength(static_cast<int>(name_base_limit));
     numbered_controls_.append(base_box_);
     numbered_controls_.append(make_label(this, "+ 連番", {177, 148, 40, 15}));
     numbered_controls_.append(make_label(this, "桁数", {22, 178, 30, 15}));
@@ -103,7 +103,7 @@ void NamePage::apply_naming_rule()
 
 void NamePage::naming_read(t_save_image& settings) const
 {
-    settings.name_base = base_box_->text().left(name_base_limit).toStdString();
+    settings.name_base = base_box_->text().left(static_cast<int>(name_base_limit)).toStdString();
     // A spin box's value changes only with text that is a number of its
     // range: anything else leaves the last valid position.
     settings.name_digits = static_cast<std::uint8_t>(digits_spin_->value());
@@ -128,3 +128,5 @@ bool NamePage::name_check_set_output(std::int32_t row, const std::string& output
     check_list_->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(output_name)));
     return true;
 }
+
+}  // namespace kelvane

@@ -4,7 +4,7 @@
 // box's own line edit, the up-down (620, 621) the spin box.
 #pragma once
 
-#include "core/save_image.h"
+#include "records/save_image.h"
 
 #include <QWidget>
 
@@ -16,6 +16,8 @@ class QButtonGroup;
 class QLineEdit;
 class QSpinBox;
 class QTableWidget;
+
+namespace kelvane {
 
 class NamePage : public QWidget {
 public:
@@ -43,3 +45,5 @@ private:
     QList<QWidget*> numbered_controls_;  // what R3 enables
     QTableWidget* check_list_ = nullptr;
 };
+
+}  // namespace kelvane

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+namespace kelvane {
+
 namespace {
 
 // Ids within a start-up group, from its first radio: three radios, the
@@ -94,3 +96,5 @@ void OptionsPage::set_start_folder(folder_box box, const std::string& folder)
 {
     (box == folder_box::input ? input_.box : output_.box)->setText(QString::fromStdString(folder));
 }
+
+}  // namespace kelvane

@@ -2,9 +2,9 @@
 // R4 and R5) and the end-message check box.
 #pragma once
 
-#include "core/active_window.h"
-#include "core/settings.h"
-#include "core/window_ui.h"
+#include "records/active_window.h"
+#include "run/settings.h"
+#include "run/window_ui.h"
 
 #include <QWidget>
 
@@ -14,6 +14,8 @@
 class QButtonGroup;
 class QCheckBox;
 class QLineEdit;
+
+namespace kelvane {
 
 class OptionsPage : public QWidget {
 public:
@@ -43,3 +45,5 @@ private:
     t_start_group output_;
     QCheckBox* end_message_check_ = nullptr;
 };
+
+}  // namespace kelvane

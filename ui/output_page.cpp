@@ -1,6 +1,6 @@
 #include "ui/output_page.h"
 
-#include "core/codes.h"
+#include "records/codes.h"
 #include "ui/control_ids.h"
 #include "ui/controls.h"
 
@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+
+namespace kelvane {
 
 namespace {
 
@@ -268,3 +270,5 @@ void OutputPage::apply_format_rule()
     for (QAbstractButton* radio : rotation_group_->buttons())
         radio->setEnabled(rotate);
 }
+
+}  // namespace kelvane

@@ -3,8 +3,8 @@
 // (lossless transform availability) and R2 (what the output format offers).
 #pragma once
 
-#include "core/save_image.h"
-#include "core/settings.h"
+#include "records/save_image.h"
+#include "run/settings.h"
 
 #include <QWidget>
 
@@ -18,6 +18,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
+
+namespace kelvane {
 
 class OutputPage : public QWidget {
 public:
@@ -70,3 +72,5 @@ private:
     QLabel* sampling_label_ = nullptr;
     QLabel* segments_label_ = nullptr;
 };
+
+}  // namespace kelvane

@@ -1,6 +1,6 @@
 #include "ui/plugin_page.h"
 
-#include "core/paths.h"
+#include "platform/paths.h"
 #include "formats/spi.h"
 #include "ui/control_ids.h"
 #include "ui/controls.h"
@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+
+namespace kelvane {
 
 PluginPage::PluginPage(QWidget* tab_control, t_save_image& settings, std::function<void(int)> command)
     : QWidget(tab_control), settings_(settings)
@@ -27,7 +29,7 @@ PluginPage::PluginPage(QWidget* tab_control, t_save_image& settings, std::functi
         folder_box_->setText(QString::fromStdString(settings_.plugin_folder));
     // The names table starts empty; a folder gone since the last start is
     // shown but not listed.
-    if (path_kind(settings_.plugin_folder) == 1)
+    if (path_kind(settings_.plugin_folder) == platform::path_type::folder)
         scan_and_list();
 }
 
@@ -55,3 +57,5 @@ void PluginPage::scan_and_list()
         append_report_row(list_, {QString::fromStdString(row.file_name), QString::fromStdString(row.extensions),
                                   QString::fromStdString(row.formats)});
 }
+
+}  // namespace kelvane

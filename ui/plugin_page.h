@@ -2,7 +2,7 @@
 // the list of the plug-ins found in it.
 #pragma once
 
-#include "core/save_image.h"
+#include "records/save_image.h"
 
 #include <QWidget>
 
@@ -11,6 +11,8 @@
 
 class QLineEdit;
 class QTableWidget;
+
+namespace kelvane {
 
 class PluginPage : public QWidget {
 public:
@@ -29,3 +31,5 @@ private:
     QLineEdit* folder_box_ = nullptr;
     QTableWidget* list_ = nullptr;
 };
+
+}  // namespace kelvane

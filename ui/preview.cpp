@@ -1,13 +1,15 @@
 #include "ui/preview.h"
 
-#include "core/paths.h"
-#include "core/run.h"
+#include "platform/paths.h"
+#include "run/run.h"
 #include "ui/dib_image.h"
 #include "ui/preview_widget.h"
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+
+namespace kelvane {
 
 Preview::Preview(t_session& session, PreviewWidget* widget, QLineEdit* size_box, QAbstractItemView* file_list,
                  std::function<bool(const QUrl&)> open_url)
@@ -86,3 +88,5 @@ void Preview::open()
     if (!open_url_(QUrl::fromLocalFile(QString::fromStdString(path_))))
         session_.ui.message_box("ファイル実行に失敗しました。", "Error", message_icon::error);
 }
+
+}  // namespace kelvane

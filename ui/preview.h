@@ -5,7 +5,7 @@
 // shown with the desktop's handler.
 #pragma once
 
-#include "core/session.h"
+#include "run/session.h"
 
 #include <QObject>
 #include <QPersistentModelIndex>
@@ -14,9 +14,12 @@
 #include <functional>
 #include <string>
 
-class PreviewWidget;
 class QAbstractItemView;
 class QLineEdit;
+
+namespace kelvane {
+
+class PreviewWidget;
 
 class Preview : public QObject {
 public:
@@ -47,3 +50,5 @@ private:
     // row through insertions and goes with it.
     QPersistentModelIndex active_row_;
 };
+
+}  // namespace kelvane

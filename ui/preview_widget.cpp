@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QRegion>
 
+namespace kelvane {
+
 QRect preview_destination(int client_width, int client_height, int width, int height)
 {
     // 64-bit products: a side of an image can be anything a reader accepts.
@@ -81,3 +83,5 @@ void PreviewWidget::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && double_click_)
         double_click_();
 }
+
+}  // namespace kelvane

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace kelvane {
+
 // Where an image of width × height goes in a client of client_width ×
 // client_height: the longer side (the width when wider than high, else the
 // height) is shrunk to fit, the other follows, divisions truncating.
@@ -37,3 +39,5 @@ private:
     int client_width_ = 0;
     int client_height_ = 0;
 };
+
+}  // namespace kelvane

@@ -2,12 +2,14 @@
 // instance, each test its own.
 #pragma once
 
-#include "core/active_window.h"
-#include "core/load_image.h"
-#include "core/save_image.h"
-#include "core/step_table.h"
+#include "records/active_window.h"
+#include "records/load_image.h"
+#include "records/save_image.h"
+#include "run/step_table.h"
 
 #include <string>
+
+namespace kelvane {
 
 struct t_program {
     t_save_image settings;
@@ -16,3 +18,5 @@ struct t_program {
     t_active_window window;
     std::string comment;  // entered in the comment dialog, never stored
 };
+
+}  // namespace kelvane

@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
+namespace kelvane {
+
 namespace {
 
 constexpr int row_height = 17;
@@ -48,3 +50,5 @@ void append_report_row(QTableWidget* list, std::initializer_list<QString> texts)
     for (const QString& text : texts)
         list->setItem(row, column++, new QTableWidgetItem(text));
 }
+
+}  // namespace kelvane

@@ -11,6 +11,8 @@
 class QTableWidget;
 class QWidget;
 
+namespace kelvane {
+
 struct t_report_column {
     QString text;
     int width;
@@ -19,3 +21,5 @@ struct t_report_column {
 QTableWidget* make_report_list(QWidget* page, int id, QRect rect, std::initializer_list<t_report_column> columns);
 // Appends a row of texts (missing ones stay empty).
 void append_report_row(QTableWidget* list, std::initializer_list<QString> texts);
+
+}  // namespace kelvane

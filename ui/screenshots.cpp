@@ -13,6 +13,8 @@
 #include <QTableView>
 #include <QThread>
 
+namespace kelvane {
+
 namespace {
 
 // The picture that scripts/screenshots.sh puts into the input folder.
@@ -74,3 +76,5 @@ int save_screenshots(MainWindow& window, const QString& folder)
     version->close();
     return 0;
 }
+
+}  // namespace kelvane

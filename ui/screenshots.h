@@ -5,7 +5,12 @@
 // then it ends without writing its settings.
 #pragma once
 
-class MainWindow;
 class QString;
 
+namespace kelvane {
+
+class MainWindow;
+
 int save_screenshots(MainWindow& window, const QString& folder);
+
+}  // namespace kelvane

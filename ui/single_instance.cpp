@@ -4,6 +4,8 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+namespace kelvane {
+
 namespace {
 
 constexpr int connect_timeout_ms = 1000;
@@ -45,3 +47,5 @@ bool SingleInstance::listen(std::function<void()> on_start)
     });
     return true;
 }
+
+}  // namespace kelvane

@@ -10,6 +10,8 @@
 
 class QLocalServer;
 
+namespace kelvane {
+
 // $XDG_RUNTIME_DIR (or Qt's per-user fallback) + "/kelvane-instance".
 QString default_instance_name();
 
@@ -27,3 +29,5 @@ private:
     QString name_;
     QLocalServer* server_ = nullptr;
 };
+
+}  // namespace kelvane

@@ -7,6 +7,8 @@
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
+namespace kelvane {
+
 namespace {
 
 constexpr QRect page_rect{5, 25, 580, 360};
@@ -56,3 +58,5 @@ void TabControl::paintEvent(QPaintEvent*)
     frame.tabBarRect = tab_bar_->geometry();
     style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, this);
 }
+
+}  // namespace kelvane

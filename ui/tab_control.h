@@ -8,6 +8,8 @@
 
 class QTabBar;
 
+namespace kelvane {
+
 class TabControl : public QWidget {
 public:
     explicit TabControl(QWidget* main_window);
@@ -29,3 +31,5 @@ private:
     QList<QWidget*> pages_;
     std::function<void()> changed_;
 };
+
+}  // namespace kelvane

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+namespace kelvane {
+
 namespace {
 
 constexpr int client_width = 235;
@@ -77,3 +79,5 @@ VersionWindow::VersionWindow(QWidget* main_window, std::function<bool(const QUrl
     move((left + right - outer.width()) / 2, (top + bottom - outer.height()) / 2);
     show();
 }
+
+}  // namespace kelvane

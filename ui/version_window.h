@@ -9,6 +9,8 @@
 
 #include <functional>
 
+namespace kelvane {
+
 inline constexpr const char* version_text = "Kelvane  version 1.31";
 // The window's object name, by which it is found.
 inline constexpr const char* version_window_name = "Kelvane_verp_class";
@@ -23,3 +25,5 @@ public:
     // The notice line: the toolkit the program runs on.
     static QString notice_text();
 };
+
+}  // namespace kelvane

@@ -1,8 +1,8 @@
 // kelvane-batch as a user runs it: exit status, what goes to standard output
 // and standard error, and the files it writes.
 #include "batch/batch_window.h"
-#include "core/folder_list.h"
-#include "core/run.h"
+#include "run/folder_list.h"
+#include "run/run.h"
 #include "platform/terminal.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/wait.h>
+
+namespace kelvane {
 
 namespace {
 
@@ -155,3 +157,5 @@ TEST(BatchInterrupt, CtrlCStopsTheRunAfterTheCurrentFile)
 }
 
 }  // namespace
+
+}  // namespace kelvane

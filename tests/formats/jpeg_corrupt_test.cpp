@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kelvane {
+
 namespace {
 
 struct t_damage_case {
@@ -35,7 +37,7 @@ protected:
         settings.rotate_on = 1;
         settings.rotation = static_cast<std::uint8_t>(file.size() % 3);
         t_bytes output;
-        if (transform_jpeg_bytes(dir, settings, file, false, window, output)) {
+        if (transform_jpeg_bytes(dir, settings, file, output) == t_jpeg_transform_status::ok) {
             ASSERT_TRUE(decode_jpeg(output).ok) << "a transformation reported true for a broken file";
         }
     }
@@ -69,3 +71,5 @@ INSTANTIATE_TEST_SUITE_P(Processes, JpegDamage,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace kelvane

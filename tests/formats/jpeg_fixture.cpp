@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <csetjmp>
 
+namespace kelvane {
+
 namespace {
 
 struct t_test_error {
@@ -267,15 +269,15 @@ bool save_jpeg_bytes(const TempDir& folder, const t_save_image& settings, const 
     return saved && closed;
 }
 
-bool transform_jpeg_bytes(const TempDir& folder, const t_save_image& settings, const t_bytes& input,
-                          bool message_flag, t_window_ui& ui, t_bytes& output)
+t_jpeg_transform_status transform_jpeg_bytes(const TempDir& folder, const t_save_image& settings,
+                                             const t_bytes& input, t_bytes& output)
 {
     const std::string path = folder.file("turned.jpg");
     platform::File out = platform::File::create(path);
-    bool written = jpeg_transform(settings, folder.write("in.jpg", input), out, message_flag, ui);
+    auto status = jpeg_transform(settings, folder.write("in.jpg", input), out);
     bool closed = out.close();
     output = read_file_bytes(path);
-    return written && closed;
+    return closed ? status : t_jpeg_transform_status::failed;
 }
 
 t_save_image jpeg_settings()
@@ -299,3 +301,5 @@ void picture_to_image(const t_picture& picture, t_load_image& image)
             for (int c = 0; c < 3; ++c)
                 image_pixel(image, x, y)[c] = picture.at(x, y, 2 - c);
 }
+
+}  // namespace kelvane

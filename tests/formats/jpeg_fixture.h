@@ -1,9 +1,10 @@
 // JPEG files made and taken apart with libjpeg itself, for the JPEG tests.
 #pragma once
 
-#include "core/load_image.h"
-#include "core/save_image.h"
-#include "core/window_ui.h"
+#include "formats/jpeg.h"
+#include "records/load_image.h"
+#include "records/save_image.h"
+#include "run/window_ui.h"
 
 #include <array>
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include <jpeglib.h>
 #include <string>
 #include <vector>
+
+namespace kelvane {
 
 using t_bytes = std::vector<std::uint8_t>;
 
@@ -101,10 +104,12 @@ class TempDir;
 bool load_jpeg_bytes(const TempDir& folder, const t_bytes& file, t_load_image& image);
 bool save_jpeg_bytes(const TempDir& folder, const t_save_image& settings, const t_load_image& image,
                      const std::string& comment, t_bytes& file);
-bool transform_jpeg_bytes(const TempDir& folder, const t_save_image& settings, const t_bytes& input,
-                          bool message_flag, t_window_ui& ui, t_bytes& output);
+t_jpeg_transform_status transform_jpeg_bytes(const TempDir& folder, const t_save_image& settings,
+                                             const t_bytes& input, t_bytes& output);
 
 // The settings file's defaults for JPEG output (quality 75, sampling 2).
 t_save_image jpeg_settings();
 // A 24-bit image holding the picture (3 components, R, G, B).
 void picture_to_image(const t_picture& picture, t_load_image& image);
+
+}  // namespace kelvane

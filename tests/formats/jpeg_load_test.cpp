@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace kelvane {
+
 namespace {
 
 std::uint32_t header_u32(const t_load_image& image, int at)
@@ -218,3 +220,5 @@ TEST(JpegLoad, FileCutInsideTheScanDataLoadsWithTheLibrarysFiller)
 }
 
 }  // namespace
+
+}  // namespace kelvane

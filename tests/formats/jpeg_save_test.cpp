@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace kelvane {
+
 namespace {
 
 class JpegSave : public ::testing::Test {
@@ -275,3 +277,5 @@ TEST_F(JpegSave, GrayImageRoundTrip)
 }
 
 }  // namespace
+
+}  // namespace kelvane

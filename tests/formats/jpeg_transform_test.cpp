@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace kelvane {
+
 namespace {
 
 enum class turn { none, left, half, right };
@@ -38,7 +40,7 @@ protected:
     t_bytes run(const t_save_image& settings, const t_bytes& input)
     {
         t_bytes output;
-        EXPECT_TRUE(transform_jpeg_bytes(dir, settings, input, false, window, output));
+        EXPECT_TRUE(transform_jpeg_bytes(dir, settings, input, output) == t_jpeg_transform_status::ok);
         return output;
     }
 
@@ -370,22 +372,16 @@ TEST_F(JpegTransform, KeepsTheInputsJfifDensities)
 
 // --- Inputs that are not JPEGs, failures ---------------------------------
 
-TEST_F(JpegTransform, NonJpegInputIsReportedOnlyWithTheFlag)
+TEST_F(JpegTransform, NonJpegAndMissingInputsAreToldApart)
 {
     for (const t_bytes& input : {tagged("BM\x36\0\0\0\0\0"), tagged("\xff")}) {
         t_bytes output;
-        EXPECT_FALSE(transform_jpeg_bytes(dir, transform_settings(turn::right), input, false, window, output));
-        EXPECT_TRUE(window.messages.empty());
-        EXPECT_FALSE(transform_jpeg_bytes(dir, transform_settings(turn::right), input, true, window, output));
-        ASSERT_EQ(window.messages.size(), 1u);
-        EXPECT_EQ(window.messages[0].text, "入力ファイルがJPEGではありません。");
-        EXPECT_EQ(window.messages[0].caption, "Error");
-        EXPECT_EQ(window.messages[0].icon, message_icon::warning);
-        window.messages.clear();
+        EXPECT_EQ(transform_jpeg_bytes(dir, transform_settings(turn::right), input, output),
+                  t_jpeg_transform_status::not_jpeg);
     }
     platform::File out = platform::File::create(dir.file("out.jpg"));
-    EXPECT_FALSE(jpeg_transform(transform_settings(turn::right), dir.file("missing.jpg"), out, true, window));
-    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(jpeg_transform(transform_settings(turn::right), dir.file("missing.jpg"), out),
+              t_jpeg_transform_status::unreadable);
 }
 
 TEST_F(JpegTransform, TruncatedInputsFailBeforeTheScanAndConvertInsideIt)
@@ -395,11 +391,12 @@ TEST_F(JpegTransform, TruncatedInputsFailBeforeTheScanAndConvertInsideIt)
     while (!(input[scan] == 0xFF && input[scan + 1] == 0xDA))
         ++scan;
     t_bytes output;
-    EXPECT_FALSE(transform_jpeg_bytes(dir, transform_settings(turn::right), t_bytes(input.begin(), input.begin() + static_cast<long>(scan)),
-                                      false, window, output));
-    EXPECT_FALSE(transform_jpeg_bytes(dir, transform_settings(turn::right), tagged("\xff\xd8"), false, window, output));
+    EXPECT_NE(transform_jpeg_bytes(dir, transform_settings(turn::right), t_bytes(input.begin(), input.begin() + static_cast<long>(scan)),
+                                   output),
+              t_jpeg_transform_status::ok);
+    EXPECT_NE(transform_jpeg_bytes(dir, transform_settings(turn::right), tagged("\xff\xd8"), output), t_jpeg_transform_status::ok);
     const t_bytes cut(input.begin(), input.begin() + static_cast<long>((scan + input.size()) / 2));
-    ASSERT_TRUE(transform_jpeg_bytes(dir, transform_settings(turn::right), cut, false, window, output));
+    ASSERT_TRUE(transform_jpeg_bytes(dir, transform_settings(turn::right), cut, output) == t_jpeg_transform_status::ok);
     const t_decoded_jpeg decoded = decode_jpeg(output);
     EXPECT_TRUE(decoded.ok);
     EXPECT_EQ(decoded.width, 32);
@@ -413,7 +410,7 @@ TEST_F(JpegTransform, WriteFailuresAndAbsurdSizesFail)
     const std::string path = dir.write("big.jpg", input);
     for (turn t : {turn::none, turn::right}) {
         platform::File full = platform::File::create("/dev/full");
-        EXPECT_FALSE(jpeg_transform(transform_settings(t), path, full, false, window));
+        EXPECT_EQ(jpeg_transform(transform_settings(t), path, full), t_jpeg_transform_status::failed);
     }
     // 65500 × 65500 needs more coefficient memory than the cap allows.
     t_bytes huge = skewed_file(16, 16, s420, true);
@@ -423,7 +420,7 @@ TEST_F(JpegTransform, WriteFailuresAndAbsurdSizesFail)
     huge[frame + 5] = huge[frame + 7] = 0xFF;
     huge[frame + 6] = huge[frame + 8] = 0xDC;
     t_bytes output;
-    EXPECT_FALSE(transform_jpeg_bytes(dir, transform_settings(turn::right), huge, false, window, output));
+    EXPECT_NE(transform_jpeg_bytes(dir, transform_settings(turn::right), huge, output), t_jpeg_transform_status::ok);
 }
 
 // The installed library also reads arithmetic-coded files; they are
@@ -442,3 +439,5 @@ TEST_F(JpegTransform, ArithmeticCodedInputIsRewrittenWithHuffmanCoding)
 }
 
 }  // namespace
+
+}  // namespace kelvane

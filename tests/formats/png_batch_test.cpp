@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <sys/wait.h>
 
+namespace kelvane {
+
 namespace {
 
 int run_batch(const TempDir& dir, const std::string& arguments)
@@ -63,3 +65,5 @@ TEST(PngBatch, PngFolderConvertsToBmpAndBack)
         EXPECT_NE(text.find(std::string("tEXtComment\0made here", 21)), std::string::npos);
     }
 }
+
+}  // namespace kelvane

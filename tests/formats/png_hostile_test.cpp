@@ -10,6 +10,8 @@
 
 #include <filesystem>
 
+namespace kelvane {
+
 namespace {
 
 const std::string suite_png = KELVANE_TESTDATA_DIR "/pngsuite/png/";
@@ -34,8 +36,7 @@ void load_from(const TempDir& dir, const bytes& file, loaded_png& png)
 
 TEST(PngHostile, TruncatedAndChangedFilesNeverCrash)
 {
-    if (!std::filesystem::is_directory(suite_png))
-        GTEST_SKIP() << "PngSuite not found";
+    ASSERT_TRUE(std::filesystem::is_directory(suite_png)) << "PngSuite not found at " << suite_png;
     TempDir dir;
     for (const char* name : {"basi0g02", "basn3p04", "basi2c16", "basi6a08", "s07i3p02"}) {
         SCOPED_TRACE(name);
@@ -66,3 +67,5 @@ TEST(PngHostile, TruncatedAndChangedFilesNeverCrash)
         }
     }
 }
+
+}  // namespace kelvane

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace kelvane {
+
 namespace {
 
 using status = t_png_read_status;
@@ -275,3 +277,5 @@ TEST(PngRead, DimensionsBeyondTheAllocatorFailAsALoadFailure)
         EXPECT_EQ(png.status, status::ok);  // refused at the allocation, before any chunk is read
     }
 }
+
+}  // namespace kelvane

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <map>
 
+namespace kelvane {
+
 namespace {
 
 const std::string suite = KELVANE_TESTDATA_DIR "/pngsuite";
@@ -110,8 +112,7 @@ const std::map<std::string, t_png_read_status> refused = {
 
 TEST(PngSuite, EveryFileDecodesToItsBitmapOrIsRefused)
 {
-    if (!std::filesystem::is_directory(suite + "/png"))
-        GTEST_SKIP() << "PngSuite not found at " << suite;
+    ASSERT_TRUE(std::filesystem::is_directory(suite + "/png")) << "PngSuite not found at " << suite;
     int decoded = 0, refused_count = 0;
     for (const std::string& name : folder_entries(suite + "/png")) {
         if (name.size() < 4 || name.substr(name.size() - 4) != ".png")
@@ -138,3 +139,5 @@ TEST(PngSuite, EveryFileDecodesToItsBitmapOrIsRefused)
     EXPECT_EQ(decoded + refused_count, 175);
     EXPECT_EQ(refused_count, 14);
 }
+
+}  // namespace kelvane

@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+namespace kelvane {
+
 bytes zlib_compress(const bytes& raw, int level)
 {
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
@@ -101,3 +103,5 @@ void load_png_bytes(const bytes& file, loaded_png& result)
     TempDir dir;
     load_png_file(dir.write("in.png", file), result);
 }
+
+}  // namespace kelvane

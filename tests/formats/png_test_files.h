@@ -1,13 +1,15 @@
 // PNG files made in code for the reader and writer tests, and loading them.
 #pragma once
 
-#include "core/load_image.h"
+#include "records/load_image.h"
 #include "formats/png_reader.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace kelvane {
 
 using bytes = std::vector<std::uint8_t>;
 
@@ -48,3 +50,5 @@ struct loaded_png {
 
 void load_png_file(const std::string& path, loaded_png& result);
 void load_png_bytes(const bytes& file, loaded_png& result);
+
+}  // namespace kelvane

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <set>
 
+namespace kelvane {
+
 namespace {
 
 // A test image owning its block.
@@ -197,8 +199,7 @@ TEST(PngWrite, EveryModeRoundTripsInterlacedOrNotAndPassesPngcheck)
             }
         }
     }
-    if (!pngcheck_present())
-        GTEST_SKIP() << "pngcheck missing: the files were only read back";
+    EXPECT_TRUE(pngcheck_present()) << "pngcheck missing (scripts/install-deps.sh installs it): the files were only read back";
 }
 
 TEST(PngWrite, ChunkOrderAndCommentChunk)
@@ -416,3 +417,5 @@ TEST(PngWrite, SaveThroughTheContractEntry)
     EXPECT_EQ(std::memcmp(back.pixels, source.image.pixels, row_stride(16, 24) * 16), 0);
     release_image(back);
 }
+
+}  // namespace kelvane

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+namespace kelvane {
+
 namespace {
 
 void put_u32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value)
@@ -90,3 +92,5 @@ std::vector<std::uint8_t> image_bytes(const t_load_image& image)
                              row_stride(image.width, image.bit_count) * static_cast<std::size_t>(image.height);
     return {image.header, image.header + size};
 }
+
+}  // namespace kelvane

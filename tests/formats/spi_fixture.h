@@ -2,14 +2,16 @@
 // the files those plug-ins read.
 #pragma once
 
-#include "core/load_image.h"
-#include "core/save_image.h"
+#include "records/load_image.h"
+#include "records/save_image.h"
 #include "platform/dynamic_library.h"
 #include "tests/support/temp_dir.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace kelvane {
 
 class PluginFolder {
 public:
@@ -52,3 +54,5 @@ std::vector<std::uint8_t> bitmap_header(std::int32_t width, std::int32_t height,
 
 // The image's block: header, palette and pixels, as one byte vector.
 std::vector<std::uint8_t> image_bytes(const t_load_image& image);
+
+}  // namespace kelvane

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kelvane {
+
 namespace {
 
 class SpiLoad : public ::testing::Test {
@@ -180,3 +182,5 @@ TEST_F(SpiLoad, ReturnedBitmapsAreCheckedBeforeTheyAreCopied)
 }
 
 }  // namespace
+
+}  // namespace kelvane

@@ -1,8 +1,8 @@
 // Plug-in formats in the run: the listing under the filters "すべて" and
 // "プラグイン", the load step, and kelvane-batch converting a plug-in file.
-#include "core/codes.h"
-#include "core/folder_list.h"
-#include "core/run.h"
+#include "records/codes.h"
+#include "run/folder_list.h"
+#include "run/run.h"
 #include "formats/spi.h"
 #include "tests/formats/spi_fixture.h"
 #include "tests/support/bmp_fixture.h"
@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+
+namespace kelvane {
 
 namespace {
 
@@ -124,3 +126,5 @@ TEST_F(SpiRun, KelvaneBatchConvertsAPluginFileToBmp)
 }
 
 }  // namespace
+
+}  // namespace kelvane

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+namespace kelvane {
+
 namespace {
 
 using names = std::vector<std::string>;
@@ -135,3 +137,5 @@ TEST(SpiPath, TheRootTakesTheNameDirectly)
 }
 
 }  // namespace
+
+}  // namespace kelvane

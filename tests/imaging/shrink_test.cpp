@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+namespace kelvane {
+
 namespace {
 
 t_save_image settings_for(std::int32_t size, bool by_height, bool quick)
@@ -338,3 +340,5 @@ TEST(Shrink, MatchesTheDefinitionsOnEverySummingPath)
 }
 
 }  // namespace
+
+}  // namespace kelvane

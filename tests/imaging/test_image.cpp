@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+namespace kelvane {
+
 OwnedImage::OwnedImage(std::int32_t width, std::int32_t height, int bit_count, std::uint32_t gap)
 {
     auto block = allocate_image_block(bitmap_header_size + palette_bytes(bit_count) + gap, width, height, bit_count);
@@ -80,3 +82,5 @@ std::vector<std::uint8_t> block_bytes(const t_load_image& image)
                                stride_of(image) * static_cast<std::uint64_t>(image.height);
     return {image.header, image.header + size};
 }
+
+}  // namespace kelvane

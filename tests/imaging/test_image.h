@@ -2,12 +2,14 @@
 // memory coordinates (row 0 is the bottom row).
 #pragma once
 
-#include "core/load_image.h"
+#include "records/load_image.h"
 
 #include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
+
+namespace kelvane {
 
 // Owns its block; releases it at the end of the test.
 class OwnedImage {
@@ -33,3 +35,5 @@ std::array<std::uint8_t, 3> colour_of(const t_load_image& image, std::int64_t x,
 
 // Everything from the header to the end of the last row.
 std::vector<std::uint8_t> block_bytes(const t_load_image& image);
+
+}  // namespace kelvane

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace kelvane {
+
 namespace {
 
 std::vector<std::string> names_of(const std::vector<platform::t_find_data>& found)
@@ -135,3 +137,5 @@ TEST(FindFiles, GivesNothingForTrailingSlashMissingOrUnreadableFolder)
 }
 
 }  // namespace
+
+}  // namespace kelvane

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kelvane {
+
 namespace {
 
 TEST(DynamicLibrary, MissingOrInvalidFileIsNotLoaded)
@@ -33,3 +35,5 @@ TEST(DynamicLibrary, FindsSymbolsOfASystemLibraryAndMovesOwnership)
 }
 
 }  // namespace
+
+}  // namespace kelvane

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace kelvane {
+
 namespace {
 
 // Sets an environment variable for one test and puts the old value back.
@@ -225,3 +227,5 @@ TEST(ProgramPaths, ExecutableAndConfigHome)
 }
 
 }  // namespace
+
+}  // namespace kelvane

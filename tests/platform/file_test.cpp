@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+namespace kelvane {
+
 namespace {
 
 // A FIFO named like an image must fail like a broken file, not hang the run.
@@ -45,3 +47,5 @@ TEST(File, ReadsAndWritesWholeBuffers)
 }
 
 }  // namespace
+
+}  // namespace kelvane

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kelvane {
+
 namespace {
 
 // Leaves the process-wide choice as it found it.
@@ -79,3 +81,5 @@ TEST(CharLength, Cp932StepsOverTheTrailByte)
 }
 
 }  // namespace
+
+}  // namespace kelvane

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kelvane {
+
 namespace {
 
 TEST(PageAlloc, ZeroFilledBlocksUpToTheCap)
@@ -22,3 +24,5 @@ TEST(PageAlloc, ZeroFilledBlocksUpToTheCap)
 }
 
 }  // namespace
+
+}  // namespace kelvane

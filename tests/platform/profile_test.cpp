@@ -1,3 +1,4 @@
+#include "platform/paths.h"
 #include "platform/profile.h"
 
 #include "tests/support/temp_dir.h"
@@ -5,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+namespace kelvane {
 
 namespace {
 
@@ -38,12 +41,12 @@ TEST(Profile, LooksUpSectionsAndKeysIgnoringCaseAndBlanks)
                                      "Quality=90\r\n"
                                      "; Level=3\r\n");
     EXPECT_EQ(profile.get_int("Awin", "Top", 0), 1);
-    EXPECT_EQ(profile.get_string("awin", "ispath", ""), "/home/u/写真");
+    EXPECT_EQ(profile.get_string("awin", "ispath", "", path_text_limit), "/home/u/写真");
     EXPECT_EQ(profile.get_int("SImg", "QUALITY", 75), 90);
     // Comments are no keys; keys of other sections are not seen.
     EXPECT_EQ(profile.get_int("SImg", "Level", 6), 6);
     EXPECT_EQ(profile.get_int("SImg", "Top", 7), 7);
-    EXPECT_EQ(profile.get_string("Path", "SPI", "none"), "none");
+    EXPECT_EQ(profile.get_string("Path", "SPI", "none", path_text_limit), "none");
 }
 
 TEST(Profile, ReadsIntegersLikeTheWindowsFunction)
@@ -72,9 +75,9 @@ TEST(Profile, GetStringGivesAtMostTheMaximumLength)
     TempDir dir;
     const std::string long_value(300, 'v');
     auto profile = profile_from(dir, "[Path]\nSPI=" + long_value + "\n");
-    EXPECT_EQ(profile.get_string("Path", "SPI", ""), std::string(260, 'v'));
+    EXPECT_EQ(profile.get_string("Path", "SPI", "", 260), std::string(260, 'v'));
     EXPECT_EQ(profile.get_string("Path", "SPI", "", 10), std::string(10, 'v'));
-    EXPECT_EQ(profile.get_string("Path", "none", long_value), std::string(260, 'v'));
+    EXPECT_EQ(profile.get_string("Path", "none", long_value, 260), std::string(260, 'v'));
 }
 
 TEST(Profile, WritesInPlaceAtTheEndOfTheSectionOrInANewSection)
@@ -109,7 +112,7 @@ TEST(Profile, WritesInPlaceAtTheEndOfTheSectionOrInANewSection)
                                    "x=y\n"
                                    "[Path]\n"
                                    "SPI=/opt/spi2\n");
-    EXPECT_EQ(profile.get_string("path", "spi", ""), "/opt/spi2");
+    EXPECT_EQ(profile.get_string("path", "spi", "", path_text_limit), "/opt/spi2");
 }
 
 TEST(Profile, KeysOfAnEmptyProfileStandInTheOrderOfWriting)
@@ -120,7 +123,7 @@ TEST(Profile, KeysOfAnEmptyProfileStandInTheOrderOfWriting)
     profile.set_string("SImg", "IFmt", "2");
     profile.set_string("Awin", "IH0", "/a");
     EXPECT_EQ(saved_text(profile), "[Awin]\nTop=0\nISPath=\nIH0=/a\n[SImg]\nIFmt=2\n");
-    EXPECT_EQ(profile.get_string("Awin", "ISPath", "default"), "");
+    EXPECT_EQ(profile.get_string("Awin", "ISPath", "default", path_text_limit), "");
 }
 
 TEST(Profile, AValueNeverAddsLines)
@@ -153,3 +156,5 @@ TEST(Profile, SaveCreatesOrReplacesTheFileAndLeavesNothingElse)
 }
 
 }  // namespace
+
+}  // namespace kelvane

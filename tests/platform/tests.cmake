@@ -5,5 +5,6 @@ kelvane_test(kelvane_platform_tests
   platform/file_test.cpp
   platform/lead_byte_test.cpp
   platform/page_alloc_test.cpp
+  platform/paths_test.cpp
   platform/profile_test.cpp
 )

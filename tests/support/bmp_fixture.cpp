@@ -1,9 +1,11 @@
 #include "tests/support/bmp_fixture.h"
 
-#include "core/bmp.h"
+#include "formats/bmp.h"
 
 #include <fstream>
 #include <stdexcept>
+
+namespace kelvane {
 
 namespace {
 
@@ -91,3 +93,5 @@ std::vector<std::uint8_t> make_bmp24(int width, int height, std::uint8_t seed)
     }
     return build_bmp(f);
 }
+
+}  // namespace kelvane

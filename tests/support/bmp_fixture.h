@@ -2,13 +2,15 @@
 // reader and writer tests.
 #pragma once
 
-#include "core/bitfields.h"
-#include "core/load_image.h"
+#include "formats/bitfields.h"
+#include "records/load_image.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace kelvane {
 
 // A bottom-up 24-bit BMP whose pixel (x, y from the top) has blue x, green y,
 // red seed (all modulo 256).
@@ -39,3 +41,5 @@ std::uint32_t file_u32(const std::vector<std::uint8_t>& bytes, std::size_t at);
 
 // Writes the bytes to path and loads them; the image is loaded on true.
 bool load_bmp_file(const std::string& path, const std::vector<std::uint8_t>& bytes, t_load_image& image);
+
+}  // namespace kelvane

@@ -1,8 +1,10 @@
 #include "tests/support/recording_window.h"
 
-#include "core/folder_history.h"
+#include "run/folder_history.h"
 
 #include <algorithm>
+
+namespace kelvane {
 
 std::string RecordingWindow::folder_text(folder_box box)
 {
@@ -123,3 +125,5 @@ std::vector<std::string> RecordingWindow::names() const
         result.push_back(entry.row.name);
     return result;
 }
+
+}  // namespace kelvane

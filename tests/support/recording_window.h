@@ -3,11 +3,13 @@
 // answers the run's pump from a script.
 #pragma once
 
-#include "core/window_ui.h"
+#include "run/window_ui.h"
 
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace kelvane {
 
 struct t_recorded_message {
     std::string text;
@@ -84,3 +86,5 @@ public:
     // The file names of the list, in row order.
     std::vector<std::string> names() const;
 };
+
+}  // namespace kelvane

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <stdexcept>
 
+namespace kelvane {
+
 TempDir::TempDir()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "kelvane-test-XXXXXX").string();
@@ -56,3 +58,5 @@ std::vector<std::string> folder_entries(const std::string& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+}  // namespace kelvane

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace kelvane {
+
 class TempDir {
 public:
     TempDir();
@@ -27,3 +29,5 @@ private:
 std::vector<std::uint8_t> read_file_bytes(const std::string& path);
 // The file names of a folder, sorted.
 std::vector<std::string> folder_entries(const std::string& folder);
+
+}  // namespace kelvane

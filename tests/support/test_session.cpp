@@ -1,8 +1,12 @@
 #include "tests/support/test_session.h"
 
-#include "core/settings.h"
+#include "run/settings.h"
+
+namespace kelvane {
 
 // The defaults of a first start, as read from a missing settings file.
 TestSession::TestSession() { load_settings("/nonexistent/kelvane.ini", settings, window); }
 
 TestSession::~TestSession() { release_image(image); }
+
+}  // namespace kelvane

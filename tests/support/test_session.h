@@ -1,8 +1,10 @@
 // A complete set of program records around a RecordingWindow.
 #pragma once
 
-#include "core/session.h"
+#include "run/session.h"
 #include "tests/support/recording_window.h"
+
+namespace kelvane {
 
 struct TestSession {
     TestSession();
@@ -18,3 +20,5 @@ struct TestSession {
     RecordingWindow ui;
     t_session session{settings, image, steps, window, comment, ui};
 };
+
+}  // namespace kelvane

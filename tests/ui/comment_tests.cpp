@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+namespace kelvane {
+
 namespace {
 
 // Text typed through an input method: one key event carrying it all.
@@ -132,5 +134,7 @@ private Q_SLOTS:
     }
 };
 
-KELVANE_UI_TEST_MAIN(CommentTests)
+}  // namespace kelvane
+
+KELVANE_UI_TEST_MAIN(kelvane::CommentTests)
 #include "comment_tests.moc"

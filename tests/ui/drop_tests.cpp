@@ -13,6 +13,8 @@
 
 #include <filesystem>
 
+namespace kelvane {
+
 namespace {
 
 // A drag from a file manager (the URLs, and their text for text boxes)
@@ -154,5 +156,7 @@ private Q_SLOTS:
     }
 };
 
-KELVANE_UI_TEST_MAIN(DropTests)
+}  // namespace kelvane
+
+KELVANE_UI_TEST_MAIN(kelvane::DropTests)
 #include "drop_tests.moc"

@@ -11,6 +11,8 @@
 
 #include <filesystem>
 
+namespace kelvane {
+
 class InstanceTests : public QObject {
     Q_OBJECT
 
@@ -71,5 +73,7 @@ private Q_SLOTS:
     }
 };
 
-KELVANE_UI_TEST_MAIN(InstanceTests)
+}  // namespace kelvane
+
+KELVANE_UI_TEST_MAIN(kelvane::InstanceTests)
 #include "instance_tests.moc"

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace kelvane {
+
 namespace {
 
 void touch(const std::string& path) { std::ofstream{path}; }
@@ -134,5 +136,7 @@ private Q_SLOTS:
     }
 };
 
-KELVANE_UI_TEST_MAIN(ListingTests)
+}  // namespace kelvane
+
+KELVANE_UI_TEST_MAIN(kelvane::ListingTests)
 #include "listing_tests.moc"

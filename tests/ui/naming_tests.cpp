@@ -13,6 +13,8 @@
 
 #include <filesystem>
 
+namespace kelvane {
+
 using namespace page_probe;
 
 namespace {
@@ -249,5 +251,7 @@ private Q_SLOTS:
     }
 };
 
-KELVANE_UI_TEST_MAIN(NamingTests)
+}  // namespace kelvane
+
+KELVANE_UI_TEST_MAIN(kelvane::NamingTests)
 #include "naming_tests.moc"

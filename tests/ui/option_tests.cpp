@@ -1,6 +1,7 @@
 // The plug-in folder's "設定" and "解除" with the relisting of the input
 // folder, the start-up folders by IPSet and OPSet, their "設定" buttons, and
 // the end-message check box in a run.
+#include "platform/paths.h"
 #include "platform/profile.h"
 #include "tests/ui/page_probe.h"
 #include "tests/ui/ui_test_main.h"
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 
 #include <filesystem>
+
+namespace kelvane {
 
 using namespace page_probe;
 
@@ -114,7 +117,7 @@ private Q_SLOTS:
         QCOMPARE(window.folder_text(folder_box::input), files.file("in"));
         QCOMPARE(fixture.control<QLineEdit>(ids::file_count)->text(), QString("3"));
         window.close();
-        QCOMPARE(platform::Profile::load(fixture.settings_path).get_string("Path", "SPI", "<missing>"), std::string());
+        QCOMPARE(platform::Profile::load(fixture.settings_path).get_string("Path", "SPI", "<missing>", path_text_limit), std::string());
     }
 
     void the_start_up_folders_follow_ipset_and_opset()
@@ -193,5 +196,7 @@ private Q_SLOTS:
     }
 };
 
-KELVANE_UI_TEST_MAIN(OptionTests)
+}  // namespace kelvane
+
+KELVANE_UI_TEST_MAIN(kelvane::OptionTests)
 #include "option_tests.moc"

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace kelvane {
+
 namespace page_probe {
 
 inline constexpr int name_tab = 2;
@@ -57,3 +59,5 @@ inline std::vector<std::string> rows_of(const QTableWidget* list)
 }
 
 }  // namespace page_probe
+
+}  // namespace kelvane

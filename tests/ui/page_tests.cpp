@@ -11,6 +11,8 @@
 
 #include <span>
 
+namespace kelvane {
+
 using namespace page_probe;
 
 namespace {
@@ -271,5 +273,7 @@ private Q_SLOTS:
     }
 };
 
-KELVANE_UI_TEST_MAIN(PageTests)
+}  // namespace kelvane
+
+KELVANE_UI_TEST_MAIN(kelvane::PageTests)
 #include "page_tests.moc"

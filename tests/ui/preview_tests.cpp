@@ -19,6 +19,8 @@
 #include <array>
 #include <filesystem>
 
+namespace kelvane {
+
 namespace {
 
 // Colours of the top-left, top-right, bottom-left and bottom-right quarters.
@@ -295,5 +297,7 @@ private Q_SLOTS:
     }
 };
 
-KELVANE_UI_TEST_MAIN(PreviewTests)
+}  // namespace kelvane
+
+KELVANE_UI_TEST_MAIN(kelvane::PreviewTests)
 #include "preview_tests.moc"

@@ -1,6 +1,6 @@
 // The enable rules R1 and R2, the size rule and the comment switch as a user
 // meets them on the output page.
-#include "core/codes.h"
+#include "records/codes.h"
 #include "tests/ui/ui_test_main.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/control_ids.h"
@@ -9,6 +9,8 @@
 #include <QLineEdit>
 
 #include <filesystem>
+
+namespace kelvane {
 
 namespace {
 
@@ -178,5 +180,7 @@ private Q_SLOTS:
     }
 };
 
-KELVANE_UI_TEST_MAIN(RuleTests)
+}  // namespace kelvane
+
+KELVANE_UI_TEST_MAIN(kelvane::RuleTests)
 #include "rule_tests.moc"

@@ -16,6 +16,8 @@
 
 #include <filesystem>
 
+namespace kelvane {
+
 namespace {
 
 std::string summary(int in, int out)
@@ -237,5 +239,7 @@ private Q_SLOTS:
     }
 };
 
-KELVANE_UI_TEST_MAIN(RunTests)
+}  // namespace kelvane
+
+KELVANE_UI_TEST_MAIN(kelvane::RunTests)
 #include "run_tests.moc"

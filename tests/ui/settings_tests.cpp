@@ -1,5 +1,6 @@
 // Settings loaded into the controls at start-up and written back, every key,
 // when the window closes.
+#include "platform/paths.h"
 #include "platform/profile.h"
 #include "tests/ui/ui_test_main.h"
 #include "tests/ui/window_fixture.h"
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+
+namespace kelvane {
 
 namespace {
 
@@ -122,7 +125,7 @@ private Q_SLOTS:
         const t_keys saved = saved_keys(fixture.settings_path);
         for (const auto& [key, value] : expected)
             QVERIFY2(saved.at(key) == value, qPrintable(QString::fromStdString(key + "=" + saved.at(key))));
-        QCOMPARE(platform::Profile::load(fixture.settings_path).get_string("Elsewhere", "Kept", ""), std::string("yes"));
+        QCOMPARE(platform::Profile::load(fixture.settings_path).get_string("Elsewhere", "Kept", "", path_text_limit), std::string("yes"));
     }
 
     void a_first_start_writes_every_key_with_its_default()
@@ -209,5 +212,7 @@ private Q_SLOTS:
     }
 };
 
-KELVANE_UI_TEST_MAIN(SettingsTests)
+}  // namespace kelvane
+
+KELVANE_UI_TEST_MAIN(kelvane::SettingsTests)
 #include "settings_tests.moc"

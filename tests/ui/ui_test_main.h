@@ -12,7 +12,7 @@
     {                                                \
         qputenv("QT_QPA_PLATFORM", "offscreen");     \
         QApplication application(argc, argv);        \
-        apply_gui_style(application);                \
+        kelvane::apply_gui_style(application);       \
         TestClass tests;                             \
         return QTest::qExec(&tests, argc, argv);     \
     }

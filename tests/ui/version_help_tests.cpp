@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace kelvane {
+
 namespace {
 
 // A click as the window system delivers it, so that a modal window can
@@ -199,5 +201,7 @@ private Q_SLOTS:
     }
 };
 
-KELVANE_UI_TEST_MAIN(VersionHelpTests)
+}  // namespace kelvane
+
+KELVANE_UI_TEST_MAIN(kelvane::VersionHelpTests)
 #include "version_help_tests.moc"

@@ -1,6 +1,6 @@
 #include "tests/ui/window_fixture.h"
 
-#include "core/settings.h"
+#include "run/settings.h"
 #include "tests/support/bmp_fixture.h"
 #include "ui/input_page.h"
 #include "ui/output_page.h"
@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+
+namespace kelvane {
 
 WindowFixture::WindowFixture(const std::string& settings_text) : settings_path(folder.file("kelvane.ini"))
 {
@@ -70,3 +72,5 @@ void write_bmp_files(const std::string& folder, const std::string& stem, int cou
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 }
+
+}  // namespace kelvane

@@ -2,7 +2,7 @@
 // a private folder, with its message boxes recorded instead of shown.
 #pragma once
 
-#include "core/window_ui.h"
+#include "run/window_ui.h"
 #include "tests/support/temp_dir.h"
 #include "ui/controls.h"
 #include "ui/main_window.h"
@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace kelvane {
 
 struct t_shown_message {
     std::string text;
@@ -57,3 +59,5 @@ private:
 
 // Writes count 24-bit BMP files name0.bmp ... into the folder (made when missing).
 void write_bmp_files(const std::string& folder, const std::string& stem, int count);
+
+}  // namespace kelvane

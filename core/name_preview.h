@@ -1,6 +1,0 @@
-// The name check: the output name each ticked file would get, nothing written.
-#pragma once
-
-struct t_session;
-
-void preview_names(t_session& session);

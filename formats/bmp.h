@@ -1,0 +1,20 @@
+// BMP files: read 1, 4, 8, 24 bits as stored and 16, 32 bits (plain or with
+// bit-field masks) to 24 bits; written with a 40-byte header and a full palette.
+#pragma once
+
+#include "records/load_image.h"
+#include "platform/file.h"
+
+#include <cstdint>
+
+namespace kelvane {
+
+// The file is open for reading at offset 0; file_size is its size. True: the
+// image holds a new block (the caller records it). False: unchanged.
+bool bmp_load(t_load_image& image, platform::File& file, std::uint64_t file_size);
+
+// Writes the image at output_depth (1, 4, 8, 24). False when a byte could not
+// be written or the depth is none of those.
+bool bmp_save(const t_load_image& image, std::uint8_t output_depth, platform::File& output);
+
+}  // namespace kelvane

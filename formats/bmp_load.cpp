@@ -1,0 +1,161 @@
+// BMP reading. 1, 4, 8 and 24 bits: everything after the file header goes
+// with one read into the block, which keeps the file's information header,
+// palette, any gap and the rows as stored; pixels = block + bfOffBits − 14.
+// 16 and 32 bits: the rows at bfOffBits become 24-bit rows at the same place
+// of a block whose header is rewritten for 24 bits.
+//
+// Lying headers: a pixel offset inside the headers or at/after the end of
+// the file is refused; rows missing at the end of a truncated file read as
+// zero (the block is sized for the rows the header promises and for a full
+// palette, whatever the file holds).
+#include "formats/bitfields.h"
+#include "formats/bmp.h"
+#include "formats/bmp_format.h"
+#include "platform/page_alloc.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kelvane {
+
+using namespace bmp_format;
+
+namespace {
+
+struct t_bmp_headers {
+    std::uint8_t bytes[headers_size];  // file header, then information header
+    std::uint32_t pixel_offset;
+    std::int32_t width;
+    std::int32_t height;
+    int bit_count;
+    std::uint32_t compression;
+};
+
+bool compression_allowed(int bit_count, std::uint32_t compression)
+{
+    switch (bit_count) {
+    case 1: case 4: case 8: case 24: return compression == compression_rgb;
+    case 16: case 32: return compression == compression_rgb || compression == compression_bitfields;
+    default: return false;
+    }
+}
+
+bool read_headers(platform::File& file, std::uint64_t file_size, t_bmp_headers& headers)
+{
+    if (file_size < headers_size || !file.read_exact(headers.bytes, headers_size))
+        return false;
+    headers.pixel_offset = get_u32(headers.bytes + at_pixel_offset);
+    headers.width = static_cast<std::int32_t>(get_u32(headers.bytes + at_width));
+    headers.height = static_cast<std::int32_t>(get_u32(headers.bytes + at_height));
+    headers.bit_count = static_cast<int>(get_u16(headers.bytes + at_bit_count));
+    headers.compression = get_u32(headers.bytes + at_compression);
+    // Top-down files (negative height) are refused.
+    return headers.width > 0 && headers.height > 0 &&
+           compression_allowed(headers.bit_count, headers.compression) &&
+           headers.pixel_offset >= headers_size && headers.pixel_offset < file_size;
+}
+
+void adopt(t_load_image& image, std::uint8_t* block, std::uint32_t pixel_offset)
+{
+    image.header = block;
+    image.palette = block + bitmap_header_size;
+    image.pixels = block + (pixel_offset - file_header_size);
+}
+
+bool load_as_stored(t_load_image& image, platform::File& file, std::uint64_t file_size,
+                    const t_bmp_headers& headers)
+{
+    const std::uint64_t prefix = headers.pixel_offset - file_header_size;
+    auto pixel_end = image_block_size(prefix, headers.width, headers.height, headers.bit_count);
+    if (!pixel_end)
+        return false;
+    const std::uint64_t stored = file_size - file_header_size;
+    const std::uint64_t size =
+        std::max({*pixel_end, stored, std::uint64_t{bitmap_header_size} + palette_bytes(headers.bit_count)});
+    auto* block = static_cast<std::uint8_t*>(platform::page_alloc(size));
+    if (!block)
+        return false;
+    // The header bytes already read are the ones checked; the rest follows
+    // in one read, the file being positioned right after them.
+    std::memcpy(block, headers.bytes + file_header_size, bitmap_header_size);
+    if (!file.read_exact(block + bitmap_header_size, stored - bitmap_header_size)) {
+        platform::page_free(block);
+        return false;
+    }
+    adopt(image, block, headers.pixel_offset);
+    return true;
+}
+
+bool read_masks(platform::File& file, const t_bmp_headers& headers, t_bit_masks& masks)
+{
+    if (headers.compression == compression_rgb) {
+        masks = headers.bit_count == 16 ? standard_masks_16 : standard_masks_32;
+        return true;
+    }
+    // The masks stand at the same place after a 40-byte header and inside
+    // the longer headers; they must lie before the pixels.
+    std::uint8_t bytes[12];
+    if (headers.pixel_offset < at_masks + sizeof bytes || !file.read_exact(bytes, sizeof bytes))
+        return false;
+    masks = {get_u32(bytes), get_u32(bytes + 4), get_u32(bytes + 8)};
+    return true;
+}
+
+bool load_converted(t_load_image& image, platform::File& file, std::uint64_t file_size,
+                    const t_bmp_headers& headers)
+{
+    t_bit_masks masks{};
+    if (!read_masks(file, headers, masks))
+        return false;
+    const std::int32_t width = headers.width;
+    const std::int32_t height = headers.height;
+    const std::uint64_t prefix = headers.pixel_offset - file_header_size;
+    auto block_size = image_block_size(prefix, width, height, 24);
+    if (!block_size)
+        return false;
+    // Only the pixels the file holds are read and converted: its whole rows,
+    // then what there is of the next one. The rest of the zero-filled block
+    // is what converting zero bytes would give.
+    const std::uint64_t source_stride = row_stride(width, headers.bit_count);
+    const std::uint64_t pixel_bytes = static_cast<std::uint64_t>(headers.bit_count / 8);
+    const std::uint64_t available = file_size - headers.pixel_offset;
+    const auto whole_rows =
+        static_cast<std::int32_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(height), available / source_stride));
+    const std::uint64_t tail_bytes = whole_rows < height ? available - whole_rows * source_stride : 0;
+    const auto tail_pixels = static_cast<std::int32_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(width), (tail_bytes + pixel_bytes - 1) / pixel_bytes));
+    const std::uint64_t source_size = whole_rows * source_stride + static_cast<std::uint64_t>(tail_pixels) * pixel_bytes;
+
+    auto* block = static_cast<std::uint8_t*>(platform::page_alloc(*block_size));
+    auto* source = static_cast<std::uint8_t*>(platform::page_alloc(source_size));
+    if (!block || !source || !file.seek(headers.pixel_offset) ||
+        !file.read_exact(source, std::min(source_size, available))) {
+        platform::page_free(source);
+        platform::page_free(block);
+        return false;
+    }
+    const std::uint64_t output_stride = row_stride(width, 24);
+    std::uint8_t* output = block + prefix;
+    bitfields_to_rgb24(source, source_stride, headers.bit_count, masks, width, whole_rows, output, output_stride);
+    if (tail_pixels > 0)
+        bitfields_to_rgb24(source + whole_rows * source_stride, source_stride, headers.bit_count, masks, tail_pixels,
+                           1, output + whole_rows * output_stride, output_stride);
+    platform::page_free(source);
+    fill_bitmap_header(width, height, 24, block);
+    adopt(image, block, headers.pixel_offset);
+    return true;
+}
+
+}  // namespace
+
+bool bmp_load(t_load_image& image, platform::File& file, std::uint64_t file_size)
+{
+    t_bmp_headers headers{};
+    if (!read_headers(file, file_size, headers))
+        return false;
+    if (headers.bit_count == 16 || headers.bit_count == 32)
+        return load_converted(image, file, file_size, headers);
+    return load_as_stored(image, file, file_size, headers);
+}
+
+}  // namespace kelvane

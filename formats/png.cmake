@@ -1,9 +1,0 @@
-set(KELVANE_PNG_SOURCES
-  formats/png_chunk.cpp
-  formats/png_decode.cpp
-  formats/png_filter_choice.cpp
-  formats/png_read.cpp
-  formats/png_unfilter.cpp
-  formats/png_write.cpp
-  formats/png_write_rows.cpp
-)

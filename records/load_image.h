@@ -1,0 +1,60 @@
+// The in-memory image: one zero-filled block holding a 40-byte bitmap
+// information header, a palette for 1, 4 and 8 bits, and bottom-up rows
+// padded to four bytes (24-bit pixels blue, green, red).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace kelvane {
+
+struct t_load_image {
+    std::uint8_t* header = nullptr;
+    std::uint8_t* palette = nullptr;
+    std::uint8_t* pixels = nullptr;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t shown_width = 0;
+    std::int32_t shown_height = 0;
+    std::uint8_t bit_count = 0;
+};
+
+inline constexpr std::uint32_t bitmap_header_size = 40;
+
+// A freshly allocated block, not yet owned by a t_load_image.
+struct t_image_block {
+    std::uint8_t* header = nullptr;
+    std::uint8_t* palette = nullptr;  // header + 40 for 1, 4 and 8 bits, else null
+    std::uint8_t* pixels = nullptr;
+};
+
+// Bytes of one row: ((width × bits + 31) / 32) × 4 for bits 1, 4, 8, 24 (and
+// 16, 32 for file rows); 0 for a width below 1 or another bit count.
+std::uint64_t row_stride(std::int64_t width, int bit_count);
+
+// Palette bytes that follow the header: 4 × 2^bits for 1, 4, 8 bits, else 0.
+std::uint32_t palette_bytes(int bit_count);
+
+// prefix_bytes + row_stride × height, when width and height are positive and
+// the total fits the page allocator's cap; otherwise nothing. Every size
+// taken from a file goes through here before an allocation.
+std::optional<std::uint64_t> image_block_size(std::uint64_t prefix_bytes, std::int64_t width,
+                                              std::int64_t height, int bit_count);
+
+// Allocates a zero-filled block of prefix_bytes + stride × height with the
+// pixels at header + prefix_bytes. The header is left zero.
+std::optional<t_image_block> allocate_image_block(std::uint64_t prefix_bytes, std::int32_t width,
+                                                  std::int32_t height, int bit_count);
+// The common case: header filled by fill_bitmap_header, palette (when the
+// bit count has one) right after it, pixels after the palette.
+std::optional<t_image_block> allocate_image(std::int32_t width, std::int32_t height, int bit_count);
+void free_image_block(t_image_block& block);
+
+void fill_bitmap_header(std::int32_t width, std::int32_t height, int bit_count, std::uint8_t* block);
+// width, height and bit_count from the header at image.header.
+void record_loaded_image(t_load_image& image);
+void release_image(t_load_image& image);
+// Releases the image's block, adopts the new one and records its header.
+void replace_image(t_load_image& image, const t_image_block& block);
+
+}  // namespace kelvane

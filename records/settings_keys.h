@@ -1,0 +1,39 @@
+// Every numeric and text setting as one table that drives loading, saving and
+// single-key overrides. The rows stand in the file's writing order.
+#pragma once
+
+#include "records/active_window.h"
+#include "records/save_image.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace kelvane {
+
+// Values the window holds in controls are read back before some keys.
+enum class t_read_back { none, size_rule, naming_read };
+
+struct t_setting_key {
+    const char* section;
+    const char* key;
+    // Exactly one of the four fields is set.
+    std::uint8_t t_active_window::*window_byte;
+    std::uint8_t t_save_image::*byte;
+    std::int32_t t_save_image::*number;
+    std::string t_save_image::*text;
+    int default_value;
+    int offset;  // stored value = field - offset
+    t_read_back before;
+};
+
+std::span<const t_setting_key> setting_keys();
+const t_setting_key* find_setting_key(const std::string& key);
+
+// The field as stored (field - offset), in decimal.
+std::string stored_value(const t_setting_key& entry, const t_save_image& settings, const t_active_window& window);
+// Sets the field from a stored integer, as the load reads it: offset added,
+// 8-bit fields keep the low 8 bits.
+void apply_stored_value(const t_setting_key& entry, int stored, t_save_image& settings, t_active_window& window);
+
+}  // namespace kelvane

@@ -1,0 +1,53 @@
+#include "run/drop_conversion.h"
+
+#include "records/codes.h"
+#include "run/control_rules.h"
+#include "platform/paths.h"
+#include "run/run.h"
+#include "run/session.h"
+#include "run/step_table.h"
+
+namespace kelvane {
+
+void convert_dropped_file(t_session& session, const std::string& dropped)
+{
+    auto& settings = session.settings;
+    auto& window = session.window;
+    auto& ui = session.ui;
+    const std::string path = dropped.substr(0, path_text_limit);
+
+    apply_comment_switch(session);
+    const std::string output_folder = check_folder(session, folder_box::output, "出力先");
+    if (output_folder.empty())
+        return;
+    settings.output_folder = output_folder;
+
+    ui.set_window_enabled(false);
+    ui.set_title("処理中...");
+    ui.set_busy_cursor(true);
+    apply_size_rule(session);
+    build_step_table(session);
+    window.failure_count = 0;
+    // Every format the program reads is accepted for a dropped file.
+    const std::int32_t filter = settings.input_format;
+    settings.input_format = codes::input_all;
+
+    // The naming mode and the numbered-name fields play no part here.
+    std::string base_name = strip_extension(last_component(path));
+    std::string output_path = output_folder + "/" + base_name + session.steps.extension;
+    auto& steps = session.steps;
+    if (conversion_entries_chosen(steps) && steps.same_name(session, output_path, base_name))
+        steps.convert_file(session, path, output_path, settings.output_format == codes::output_jpeg_transform);
+    else
+        ++window.failure_count;
+
+    settings.input_format = filter;
+    ui.message_box("入力ファイル数  1\r\n\r\n出力ファイル数  " + std::to_string(1 - window.failure_count) + "    ",
+                   "処理終了", message_icon::information);
+    window.failure_count = 0;
+    ui.set_busy_cursor(false);
+    ui.set_title("Kelvane");
+    ui.set_window_enabled(true);
+}
+
+}  // namespace kelvane

@@ -1,0 +1,91 @@
+#include "run/folder_list.h"
+
+#include "records/codes.h"
+#include "formats/extension_kind.h"
+#include "platform/paths.h"
+#include "run/session.h"
+#include "formats/spi.h"
+#include "platform/dir_search.h"
+#include "platform/file_system.h"
+
+#include <cstdio>
+
+namespace kelvane {
+
+namespace {
+
+const char* const builtin_patterns[] = {"*.bmp", "*.png", "*.jpg", "*.jpeg", "*.jpe"};
+
+std::vector<std::string> patterns_for(const t_save_image& settings)
+{
+    const int filter = settings.input_format;
+    switch (filter) {
+    case codes::input_bmp: return {"*.bmp"};
+    case codes::input_png: return {"*.png"};
+    case codes::input_jpeg: return {"*.jpg", "*.jpeg", "*.jpe"};
+    default: break;
+    }
+    std::vector<std::string> patterns;
+    if (filter != codes::input_plugin)
+        patterns.assign(std::begin(builtin_patterns), std::end(builtin_patterns));
+    if (path_kind(settings.plugin_folder) == platform::path_type::folder) {
+        auto plugin_patterns = spi_patterns(settings);
+        for (std::size_t i = 0; i < plugin_patterns.size() && i < 100 && !plugin_patterns[i].empty(); ++i) {
+            if (filter == codes::input_plugin || extension_kind(plugin_patterns[i]) == 0)
+                patterns.push_back(plugin_patterns[i]);
+        }
+    }
+    return patterns;
+}
+
+std::string two_digits(int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", value);
+    return text;
+}
+
+}  // namespace
+
+std::string size_text(std::uint64_t bytes) { return std::to_string(bytes / 1024) + " KB"; }
+
+std::string date_text(std::time_t modified)
+{
+    auto t = platform::local_time(modified);
+    return std::to_string(t.year) + "/" + two_digits(t.month) + "/" + two_digits(t.day) + " " +
+           two_digits(t.hour) + ":" + two_digits(t.minute) + ":" + two_digits(t.second);
+}
+
+void list_pattern(t_session& session, const std::string& path_pattern)
+{
+    auto matches = platform::find_files(path_pattern);
+    if (matches.empty())
+        return;
+    std::vector<t_list_row> rows;
+    rows.reserve(matches.size());
+    for (const auto& match : matches) {
+        std::string attributes;
+        if (match.read_only)
+            attributes += "R";
+        if (match.hidden)
+            attributes += "H";
+        rows.push_back({match.name, size_text(match.size), date_text(match.modified), attributes});
+    }
+    // Each pass inserts from the top, so later patterns come first.
+    session.ui.list_insert_rows(0, rows);
+}
+
+void list_folder(t_session& session, const std::string& folder)
+{
+    auto& ui = session.ui;
+    ui.list_clear();
+    ui.preview_clear();
+    if (folder.empty())
+        return;
+    for (const auto& pattern : patterns_for(session.settings))
+        list_pattern(session, folder + "/" + pattern);
+    ui.set_file_count_text(std::to_string(ui.list_count()));
+    ui.set_all_ticked();
+}
+
+}  // namespace kelvane

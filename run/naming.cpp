@@ -1,0 +1,39 @@
+#include "run/naming.h"
+
+#include "platform/paths.h"
+#include "run/session.h"
+
+namespace kelvane {
+
+std::string name_from_input(t_session&, const std::string& item_text) { return strip_extension(item_text); }
+
+std::string name_from_number(t_session& session, const std::string&)
+{
+    const auto& settings = session.settings;
+    // Signed 32-bit as stored; wrapping keeps a hand-edited start number defined.
+    auto n = static_cast<std::int32_t>(static_cast<std::uint32_t>(settings.name_start) +
+                                       static_cast<std::uint32_t>(settings.done_count));
+    std::string digits = std::to_string(n);
+    std::size_t wanted = settings.name_digits;
+    std::string zeros = wanted > digits.size() ? std::string(wanted - digits.size(), '0') : std::string();
+    return settings.name_base + zeros + digits;
+}
+
+bool same_name_dont_save(t_session&, std::string& output_path, std::string&) { return !path_exists(output_path); }
+
+bool same_name_overwrite(t_session&, std::string&, std::string&) { return true; }
+
+bool same_name_another(t_session& session, std::string& output_path, std::string& base_name)
+{
+    if (!path_exists(output_path))
+        return true;
+    for (int signs = 1; signs <= 99; ++signs) {
+        base_name += "+";
+        output_path = session.settings.output_folder + "/" + base_name + session.steps.extension;
+        if (!path_exists(output_path))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace kelvane

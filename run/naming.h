@@ -1,0 +1,18 @@
+// Output names and the same-name rules.
+#pragma once
+
+#include <string>
+
+namespace kelvane {
+
+struct t_session;
+
+std::string name_from_input(t_session& session, const std::string& item_text);
+std::string name_from_number(t_session& session, const std::string& item_text);
+
+bool same_name_dont_save(t_session& session, std::string& output_path, std::string& base_name);
+bool same_name_overwrite(t_session& session, std::string& output_path, std::string& base_name);
+// Appends up to 99 "+" signs until the path is free.
+bool same_name_another(t_session& session, std::string& output_path, std::string& base_name);
+
+}  // namespace kelvane

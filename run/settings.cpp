@@ -1,0 +1,131 @@
+#include "run/settings.h"
+
+#include "run/control_rules.h"
+#include "platform/paths.h"
+#include "run/session.h"
+#include "records/settings_keys.h"
+#include "platform/file_system.h"
+#include "platform/profile.h"
+
+namespace kelvane {
+
+namespace {
+
+const char* const window_section = "Awin";
+// Every text of the file is a folder path, which may be PATH_MAX - 1 bytes.
+
+std::string history_key(const char* prefix, std::size_t index) { return prefix + std::to_string(index); }
+
+}  // namespace
+
+std::string make_settings_path(const std::string& executable_path, const std::string& config_home)
+{
+    std::string fallback = config_home.empty() ? std::string() : config_home + "/kelvane/kelvane.ini";
+    if (executable_path.empty())
+        return fallback;
+    std::string folder = directory_part(executable_path);
+    std::string name = last_component(executable_path);
+    std::size_t dot = name.find_last_of('.');
+    std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    std::string path = folder + stem + ".ini";
+    // A program that is itself named *.ini must not have its own file overwritten.
+    if (path == executable_path || !platform::folder_writable(folder.empty() ? "." : folder))
+        return fallback;
+    return path;
+}
+
+std::string make_settings_path()
+{
+    return make_settings_path(platform::executable_path(), platform::config_home());
+}
+
+void load_settings(const std::string& path, t_save_image& settings, t_active_window& window)
+{
+    auto profile = platform::Profile::load(path);
+    for (const auto& entry : setting_keys()) {
+        if (entry.text)
+            settings.*entry.text = profile.get_string(entry.section, entry.key, "", path_text_limit);
+        else
+            apply_stored_value(entry, profile.get_int(entry.section, entry.key, entry.default_value), settings,
+                               window);
+    }
+}
+
+t_folder_settings load_folder_settings(const std::string& path)
+{
+    auto profile = platform::Profile::load(path);
+    t_folder_settings folders;
+    auto folder = [&](const std::string& key) { return profile.get_string(window_section, key, "", path_text_limit); };
+    for (std::size_t i = 0; i < 8; ++i) {
+        folders.input_history[i] = folder(history_key("IH", i));
+        folders.output_history[i] = folder(history_key("OH", i));
+    }
+    folders.start_input = folder("ISPath");
+    folders.start_output = folder("OSPath");
+    folders.last_input = folder("ILPath");
+    folders.last_output = folder("OLPath");
+    return folders;
+}
+
+std::string start_up_folder(std::uint8_t mode, const std::string& last, const std::string& given)
+{
+    switch (mode) {
+    case 1: return last;
+    case 2: return given;
+    default: return {};
+    }
+}
+
+bool save_settings(t_session& session, const std::string& path)
+{
+    if (path.empty())
+        return false;
+    auto profile = platform::Profile::load(path);
+    auto& ui = session.ui;
+    auto put_text = [&](const std::string& key, const std::string& value) {
+        profile.set_string(window_section, key, value.substr(0, path_text_limit));
+    };
+    bool folders_written = false;
+    for (const auto& entry : setting_keys()) {
+        if (!folders_written && std::string(entry.section) != window_section) {
+            put_text("ISPath", ui.start_folder_text(folder_box::input));
+            put_text("OSPath", ui.start_folder_text(folder_box::output));
+            put_text("ILPath", ui.folder_text(folder_box::input));
+            put_text("OLPath", ui.folder_text(folder_box::output));
+            auto inputs = ui.history(folder_box::input);
+            auto outputs = ui.history(folder_box::output);
+            for (std::size_t i = 0; i < 8; ++i)
+                put_text(history_key("IH", i), i < inputs.size() ? inputs[i] : std::string());
+            for (std::size_t i = 0; i < 8; ++i)
+                put_text(history_key("OH", i), i < outputs.size() ? outputs[i] : std::string());
+            folders_written = true;
+        }
+        if (entry.before == t_read_back::size_rule)
+            apply_size_rule(session);
+        else if (entry.before == t_read_back::naming_read)
+            ui.naming_read(session.settings);
+        profile.set_string(entry.section, entry.key, stored_value(entry, session.settings, session.window));
+    }
+    std::string folder = directory_part(path);
+    if (!folder.empty() && platform::stat_path(folder) != platform::path_type::folder)
+        platform::make_folders(folder);
+    return profile.save(path);
+}
+
+bool set_setting(t_save_image& settings, t_active_window& window, const std::string& key, const std::string& value)
+{
+    const t_setting_key* entry = find_setting_key(key);
+    if (!entry)
+        return false;
+    if (entry->text) {
+        settings.*entry->text = value.substr(0, path_text_limit);
+        return true;
+    }
+    // Read through a profile so the number is parsed exactly as the load parses it.
+    platform::Profile profile;
+    profile.set_string(entry->section, entry->key, value);
+    apply_stored_value(*entry, profile.get_int(entry->section, entry->key, entry->default_value), settings, window);
+    return true;
+}
+
+}  // namespace kelvane

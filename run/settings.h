@@ -1,0 +1,49 @@
+// The settings file: where it lives, and loading and saving every key.
+#pragma once
+
+#include "records/active_window.h"
+#include "records/save_image.h"
+
+#include <array>
+#include <string>
+
+namespace kelvane {
+
+struct t_session;
+
+// The executable's path with its file name's extension replaced by "ini"
+// (".ini" appended when it has none); when that folder is not writable,
+// config_home/kelvane/kelvane.ini. Never the program's own file; empty when
+// no usable path exists.
+std::string make_settings_path(const std::string& executable_path, const std::string& config_home);
+// The same for the running program.
+std::string make_settings_path();
+
+// The Awin flags, every SImg key and Path/SPI. A missing file, section or
+// key gives the defaults.
+void load_settings(const std::string& path, t_save_image& settings, t_active_window& window);
+
+// The folder keys that the pages read while they are built.
+struct t_folder_settings {
+    std::array<std::string, 8> input_history;   // IH0..IH7
+    std::array<std::string, 8> output_history;  // OH0..OH7
+    std::string start_input;                    // ISPath
+    std::string start_output;                   // OSPath
+    std::string last_input;                     // ILPath
+    std::string last_output;                    // OLPath
+};
+t_folder_settings load_folder_settings(const std::string& path);
+// The start-up folder by its mode: 0 none, 1 the last one, 2 the given one.
+std::string start_up_folder(std::uint8_t mode, const std::string& last, const std::string& given);
+
+// Writes every key in the program's order, reading the folder boxes, the
+// size rule and the naming read through the session's window on the way.
+// Unknown keys and sections stay. False when the file could not be written.
+bool save_settings(t_session& session, const std::string& path);
+
+// Sets one key (by its settings-file name, ignoring case) as the load would
+// read it. False for an unknown key or a folder key.
+bool set_setting(t_save_image& settings, t_active_window& window, const std::string& key,
+                 const std::string& value);
+
+}  // namespace kelvane

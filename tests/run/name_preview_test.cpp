@@ -1,0 +1,90 @@
+#include "run/folder_list.h"
+#include "run/name_preview.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_session.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <list>
+
+namespace kelvane {
+
+namespace {
+
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+class NamePreviewTest : public ::testing::Test {
+protected:
+    NamePreviewTest()
+    {
+        std::filesystem::create_directory(dir.file("in"));
+        std::filesystem::create_directory(dir.file("out"));
+        dir.write("in/a.bmp", "BM");
+        dir.write("in/a.png", "BM");
+    }
+    Rows preview(int output_format, int mode)
+    {
+        TestSession& s = sessions.emplace_back();
+        s.ui.input_folder_text = dir.file("in");
+        s.ui.output_folder_text = dir.file("out");
+        s.settings.output_format = output_format;
+        s.settings.same_name_mode = static_cast<std::uint8_t>(mode);
+        s.ui.name_base = base;
+        s.ui.digits = digits;
+        s.ui.start_number = start;
+        s.settings.naming_mode = numbered ? 1 : 0;
+        list_folder(s.session, dir.file("in"));
+        preview_names(s.session);
+        return s.ui.name_check;
+    }
+
+    TempDir dir;
+    std::list<TestSession> sessions;
+    std::string base;
+    std::uint8_t digits = 1;
+    int start = 0;
+    bool numbered = false;
+};
+
+TEST_F(NamePreviewTest, RowsGetTheNamesARunWouldGive)
+{
+    EXPECT_EQ(preview(2002, 2), (Rows{{"a.png", "a.jpg"}, {"a.bmp", "a+.jpg"}}));
+    // Mode 0 only tests the disk, mode 1 always saves.
+    EXPECT_EQ(preview(2002, 0), (Rows{{"a.png", "a.jpg"}, {"a.bmp", "a.jpg"}}));
+    EXPECT_EQ(preview(2003, 1), (Rows{{"a.png", "a.jpg"}, {"a.bmp", "a.jpg"}}));
+
+    dir.write("out/a.bmp", "x");
+    EXPECT_EQ(preview(2000, 0), (Rows{{"a.png", ""}, {"a.bmp", ""}}));
+    EXPECT_EQ(preview(2000, 2), (Rows{{"a.png", "a+.bmp"}, {"a.bmp", "a++.bmp"}}));
+    EXPECT_TRUE(folder_entries(dir.file("out")) == std::vector<std::string>{"a.bmp"});
+}
+
+TEST_F(NamePreviewTest, NumberedNames)
+{
+    dir.write("in/c.bmp", "BM");
+    numbered = true;
+    base = "img";
+    digits = 2;
+    start = 5;
+    EXPECT_EQ(preview(2001, 2), (Rows{{"a.png", "img05.png"}, {"a.bmp", "img06.png"}, {"c.bmp", "img07.png"}}));
+}
+
+TEST_F(NamePreviewTest, NoTickedFile)
+{
+    TestSession s;
+    s.ui.input_folder_text = dir.file("in");
+    s.ui.output_folder_text = dir.file("out");
+    list_folder(s.session, dir.file("in"));
+    s.ui.set_item_ticked(0, false);
+    s.ui.set_item_ticked(1, false);
+    s.ui.name_check = {{"old", "row"}};
+    preview_names(s.session);
+    ASSERT_EQ(s.ui.messages.size(), 1u);
+    EXPECT_EQ(s.ui.messages[0].text, "対象ファイルがありません。");
+    EXPECT_EQ(s.ui.name_check.size(), 1u);  // the last preview stays
+    EXPECT_EQ(s.ui.input_history.size(), 1u);
+}
+
+}  // namespace
+
+}  // namespace kelvane

@@ -1,0 +1,326 @@
+#include "records/codes.h"
+#include "run/folder_list.h"
+#include "run/run.h"
+#include "tests/support/bmp_fixture.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_session.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace kelvane {
+
+namespace {
+
+class RunTest : public ::testing::Test {
+protected:
+    RunTest()
+    {
+        std::filesystem::create_directory(in_);
+        std::filesystem::create_directory(out_);
+        std::filesystem::create_directory(temp_);
+        // Every temporary file of the run lands where the test can see it.
+        setenv("TMPDIR", temp_.c_str(), 1);
+        t.ui.input_folder_text = in_;
+        t.ui.output_folder_text = out_;
+    }
+    ~RunTest() override { unsetenv("TMPDIR"); }
+
+    void write_input(const std::string& name, int width = 5, int height = 3, std::uint8_t seed = 0)
+    {
+        dir.write("in/" + name, make_bmp24(width, height, seed));
+    }
+    void convert()
+    {
+        list_folder(t.session, t.ui.input_folder_text);
+        start_batch(t.session);
+    }
+    std::string summary() const { return t.ui.messages.empty() ? "" : t.ui.messages.back().text; }
+    static std::string summary_of(int in, int out)
+    {
+        return "入力ファイル数  " + std::to_string(in) + "\r\n\r\n出力ファイル数  " + std::to_string(out) + "    ";
+    }
+
+    TempDir dir;
+    std::string in_ = dir.file("in");
+    std::string out_ = dir.file("out");
+    std::string temp_ = dir.file("tmp");
+    TestSession t;
+};
+
+TEST_F(RunTest, ConvertsEveryTickedFileAndReports)
+{
+    write_input("a.bmp", 5, 3, 1);
+    write_input("b.bmp", 8, 2, 2);
+    write_input("c.bmp", 1, 1, 3);
+    list_folder(t.session, in_);
+    t.ui.set_item_ticked(1, false);
+    start_batch(t.session);
+
+    EXPECT_EQ(folder_entries(out_), (std::vector<std::string>{"a.bmp", "c.bmp"}));
+    EXPECT_EQ(read_file_bytes(dir.file("out/a.bmp")), make_bmp24(5, 3, 1));
+    ASSERT_EQ(t.ui.messages.size(), 1u);
+    EXPECT_EQ(t.ui.messages[0].text, summary_of(2, 2));
+    EXPECT_EQ(t.ui.messages[0].caption, "変換終了");
+    EXPECT_EQ(t.ui.messages[0].icon, message_icon::information);
+    EXPECT_EQ(t.ui.titles, (std::vector<std::string>{"処理中... (ESCキーで中止)", "Kelvane"}));
+    EXPECT_EQ(t.ui.cursor_changes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(t.ui.progress_upper, 2);
+    EXPECT_EQ(t.ui.progress_position, 0);
+    EXPECT_EQ(t.ui.input_history, std::vector<std::string>{in_});
+    EXPECT_EQ(t.ui.output_history, std::vector<std::string>{out_});
+    EXPECT_EQ(t.window.failure_count, 0);
+    EXPECT_TRUE(folder_entries(temp_).empty());
+}
+
+TEST_F(RunTest, EscDuringTheThirdOfTenFilesStopsAfterIt)
+{
+    for (int i = 0; i < 10; ++i)
+        write_input("f" + std::to_string(i) + ".bmp");
+    t.ui.pump_answer = [](int pump) { return pump == 2; };
+    convert();
+    EXPECT_EQ(summary(), summary_of(10, 3));
+    EXPECT_EQ(folder_entries(out_).size(), 3u);
+}
+
+TEST_F(RunTest, FolderChecksAndNoFiles)
+{
+    struct Case {
+        std::string input;
+        std::string output;
+        bool untick;
+        std::string text;
+        message_icon icon;
+    };
+    const std::vector<Case> cases = {
+        {"", out_, false, "入力元フォルダが設定されていません。", message_icon::warning},
+        {dir.file("missing"), out_, false, "入力元フォルダが無効です。", message_icon::error},
+        {in_ + "/a.bmp", out_, false, "入力元フォルダが無効です。", message_icon::error},
+        {in_, "", false, "出力先フォルダが設定されていません。", message_icon::warning},
+        {in_, dir.file("missing"), false, "出力先フォルダが無効です。", message_icon::error},
+        {in_, out_, true, "対象ファイルがありません。", message_icon::warning},
+    };
+    write_input("a.bmp");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TestSession s;
+        list_folder(s.session, in_);
+        if (c.untick)
+            s.ui.set_item_ticked(0, false);
+        s.ui.input_folder_text = c.input;
+        s.ui.output_folder_text = c.output;
+        start_batch(s.session);
+        ASSERT_EQ(s.ui.messages.size(), 1u);
+        EXPECT_EQ(s.ui.messages[0].text, c.text);
+        EXPECT_EQ(s.ui.messages[0].caption, "Error");
+        EXPECT_EQ(s.ui.messages[0].icon, c.icon);
+        EXPECT_TRUE(s.ui.titles.empty());
+        // A failed input check also empties the list.
+        EXPECT_EQ(s.ui.list.empty(), c.text.starts_with("入力元"));
+    }
+    EXPECT_TRUE(folder_entries(out_).empty());
+}
+
+TEST_F(RunTest, SameNameModesForTwoInputsWithOneBaseName)
+{
+    // BMP content under a .png name: listed first, converted under the filter "all".
+    write_input("a.bmp", 4, 4, 1);
+    write_input("a.png", 4, 4, 2);
+    struct Case {
+        int mode;
+        std::vector<std::string> outputs;
+        std::uint8_t first_seed;
+        int written;
+    };
+    const Case cases[] = {
+        {0, {"a.bmp"}, 2, 1},
+        {1, {"a.bmp"}, 1, 2},  // the second replaces the first
+        {2, {"a+.bmp", "a.bmp"}, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        std::filesystem::remove_all(out_);
+        std::filesystem::create_directory(out_);
+        TestSession s;
+        s.ui.input_folder_text = in_;
+        s.ui.output_folder_text = out_;
+        s.settings.same_name_mode = static_cast<std::uint8_t>(c.mode);
+        list_folder(s.session, in_);
+        start_batch(s.session);
+        EXPECT_EQ(folder_entries(out_), c.outputs);
+        EXPECT_EQ(read_file_bytes(out_ + "/a.bmp"), make_bmp24(4, 4, c.first_seed));
+        EXPECT_EQ(s.ui.messages.back().text, summary_of(2, c.written));
+    }
+}
+
+TEST_F(RunTest, NumbersFollowTheTickedPositionNotTheFilesWritten)
+{
+    write_input("a.bmp");
+    dir.write("in/b.bmp", std::string("BM broken"));
+    write_input("c.bmp");
+    t.settings.naming_mode = 1;
+    t.ui.name_base = "img";
+    t.ui.digits = 3;
+    t.ui.start_number = 1;
+    convert();
+    EXPECT_EQ(folder_entries(out_), (std::vector<std::string>{"img001.bmp", "img003.bmp"}));
+    EXPECT_EQ(summary(), summary_of(3, 2));
+    EXPECT_TRUE(folder_entries(temp_).empty());
+}
+
+TEST_F(RunTest, TheInputFilterDecidesByContent)
+{
+    write_input("x.png");
+    t.settings.input_format = codes::input_png;
+    convert();
+    EXPECT_EQ(summary(), summary_of(1, 0));
+    t.settings.input_format = codes::input_all;
+    convert();
+    EXPECT_EQ(folder_entries(out_), std::vector<std::string>{"x.bmp"});
+}
+
+TEST_F(RunTest, SameFolderRunsRelistWithTheNewFiles)
+{
+    write_input("a.bmp", 3, 3, 7);
+    t.ui.output_folder_text = in_;
+    convert();
+    EXPECT_EQ(folder_entries(in_), (std::vector<std::string>{"a+.bmp", "a.bmp"}));
+    EXPECT_EQ(t.ui.names(), (std::vector<std::string>{"a+.bmp", "a.bmp"}));
+    for (const auto& entry : t.ui.list)
+        EXPECT_TRUE(entry.ticked);
+
+    // Overwriting the input itself replaces it by a complete file.
+    TestSession s;
+    s.ui.input_folder_text = in_;
+    s.ui.output_folder_text = in_;
+    s.settings.same_name_mode = 1;
+    list_folder(s.session, in_);
+    start_batch(s.session);
+    EXPECT_EQ(read_file_bytes(in_ + "/a.bmp"), make_bmp24(3, 3, 7));
+    EXPECT_EQ(s.ui.messages.back().text, summary_of(2, 2));
+}
+
+TEST_F(RunTest, AFailedFinalCopyCountsAndLeavesNoTemporaryFile)
+{
+    write_input("a.bmp");
+    std::filesystem::create_directory(out_ + "/a.bmp");  // a folder where the output goes
+    t.settings.same_name_mode = 1;
+    convert();
+    EXPECT_EQ(summary(), summary_of(1, 0));
+    EXPECT_TRUE(folder_entries(temp_).empty());
+    EXPECT_TRUE(std::filesystem::is_directory(out_ + "/a.bmp"));
+    EXPECT_EQ(folder_entries(out_), std::vector<std::string>{"a.bmp"});
+}
+
+TEST_F(RunTest, OverwritingNeverReplacesAWriteProtectedOutput)
+{
+    write_input("a.bmp", 2, 2, 1);
+    dir.write("out/a.bmp", std::string("mine"));
+    std::filesystem::permissions(out_ + "/a.bmp", std::filesystem::perms::owner_read);
+    t.settings.same_name_mode = 1;
+    convert();
+    EXPECT_EQ(summary(), summary_of(1, 0));
+    EXPECT_EQ(read_file_bytes(out_ + "/a.bmp"), (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
+    EXPECT_TRUE(folder_entries(temp_).empty());
+    EXPECT_EQ(folder_entries(out_), std::vector<std::string>{"a.bmp"});
+}
+
+TEST_F(RunTest, CodesOutsideTheirTablesFailFilesInsteadOfCrashing)
+{
+    write_input("a.bmp");
+    write_input("b.bmp");
+    t.settings.naming_mode = 7;  // no name maker chosen at the first run
+    convert();
+    EXPECT_EQ(summary(), summary_of(2, 0));
+
+    TestSession s;
+    s.ui.input_folder_text = in_;
+    s.ui.output_folder_text = out_;
+    s.settings.rotate_on = 1;
+    s.settings.rotation = 9;
+    list_folder(s.session, in_);
+    start_batch(s.session);
+    EXPECT_EQ(s.ui.messages.back().text, summary_of(2, 0));
+    EXPECT_TRUE(folder_entries(out_).empty());
+}
+
+TEST_F(RunTest, ShrinkingByWidthLeavesSmallerImagesAlone)
+{
+    write_input("a.bmp", 640, 48, 5);
+    t.settings.shrink_on = 1;
+    t.ui.size_text = "800";
+    convert();
+    EXPECT_EQ(read_file_bytes(out_ + "/a.bmp"), make_bmp24(640, 48, 5));
+    EXPECT_EQ(t.settings.shrink_size, 800);
+
+    // The size rule turns an unusable size off without a message.
+    t.ui.size_text = "0";
+    t.ui.shrink_ticked = true;
+    t.settings.same_name_mode = 1;
+    convert();
+    EXPECT_EQ(t.settings.shrink_on, 0);
+    EXPECT_FALSE(t.ui.shrink_ticked);
+    EXPECT_EQ(summary(), summary_of(1, 1));
+}
+
+TEST_F(RunTest, EndMessageOffAndAFailedRowFetch)
+{
+    write_input("a.bmp");
+    write_input("b.bmp");
+    t.window.no_end_message = 1;
+    t.ui.failing_row = 1;
+    convert();
+    EXPECT_TRUE(t.ui.messages.empty());
+    EXPECT_EQ(t.ui.titles.back(), "Kelvane");
+    EXPECT_EQ(folder_entries(out_).size(), 1u);
+}
+
+TEST_F(RunTest, EmptyCommentSwitchesCommentWritingOff)
+{
+    write_input("a.bmp");
+    t.settings.comment_on = 1;
+    t.ui.comment_ticked = true;
+    convert();
+    EXPECT_EQ(t.settings.comment_on, 0);
+    EXPECT_FALSE(t.ui.comment_ticked);
+}
+
+TEST(DetectFormat, ByContentOnly)
+{
+    TempDir dir;
+    struct Case {
+        std::string bytes;
+        int format;
+    };
+    const Case cases[] = {
+        {"BM", 1001},
+        {std::string("\x89PNG\r\n\x1a\n", 8), 1002},
+        {std::string("\x89PNG\r\n\x1a", 7), 1004},
+        {std::string("\x89PNX\r\n\x1a\n", 8), 1004},
+        {"\xFF\xD8\xFF", 1003},
+        {"B", 1004},
+        {"", 1004},
+        {"GIF89a", 1004},
+    };
+    for (const auto& c : cases) {
+        std::string path = dir.write("f", c.bytes);
+        auto file = platform::File::open_read(path);
+        EXPECT_EQ(detect_format(file), c.format);
+        EXPECT_EQ(file.position(), 0u);
+    }
+}
+
+TEST(TempName, FirstFreeNumberInTheTemporaryFolder)
+{
+    TempDir dir;
+    setenv("TMPDIR", dir.path().c_str(), 1);
+    EXPECT_EQ(make_temp_name(), dir.path() + "/tmp10000.tmp");
+    dir.write("tmp10000.tmp", "x");
+    EXPECT_EQ(make_temp_name(), dir.path() + "/tmp10001.tmp");
+    unsetenv("TMPDIR");
+}
+
+}  // namespace
+
+}  // namespace kelvane

@@ -1,0 +1,11 @@
+kelvane_test(kelvane_run_tests
+  records/load_image_test.cpp
+  run/drop_conversion_test.cpp
+  run/folder_history_test.cpp
+  run/folder_list_test.cpp
+  run/image_steps_test.cpp
+  run/name_preview_test.cpp
+  run/naming_test.cpp
+  run/run_test.cpp
+  run/settings_test.cpp
+)
