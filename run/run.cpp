@@ -91,6 +91,8 @@ void start_batch(t_session& session)
     apply_size_rule(session);
     ui.naming_read(settings);
     build_step_table(session);
+    // One scan for the whole run: plug-ins added since the listing are used.
+    spi_scan(settings);
     run_batch(session);
 }
 
@@ -193,8 +195,7 @@ bool load_image_file(t_session& session, const std::string& path)
                     loaded = jpeg_load(image, file);
             }
             file.close();
-            if (format == codes::input_plugin && filter_admits(filter, format) &&
-                path_kind(session.settings.plugin_folder) == platform::path_type::folder)
+            if (format == codes::input_plugin && filter_admits(filter, format) && spi_available(session.settings))
                 loaded = spi_load(image, session.settings, path);
         }
     }
