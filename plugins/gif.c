@@ -163,9 +163,11 @@ static int read_frame(struct first_frame *frame, struct spi_bitmap *bitmap)
                                   colours->Colors[i].Blue);
     /* The canvas outside the frame: the background colour, or clear. */
     const int background = with_alpha ? frame->transparent : frame->gif->SBackGroundColor;
-    for (int y = 0; y < bitmap->height; ++y)
-        for (int x = 0; x < bitmap->width; ++x)
-            put_index(frame, colours, spi_bitmap_row(bitmap, y), x, background, bitmap->bit_count);
+    unsigned char *top = spi_bitmap_row(bitmap, 0);
+    for (int x = 0; x < bitmap->width; ++x)
+        put_index(frame, colours, top, x, background, bitmap->bit_count);
+    for (int y = 1; y < bitmap->height; ++y)
+        memcpy(spi_bitmap_row(bitmap, y), top, bitmap->stride);
     GifPixelType *line = malloc((size_t)desc->Width);
     if (!line)
         return KELVANE_SPI_NO_MEMORY;

@@ -102,16 +102,29 @@ static int quiet(TIFF *tiff, void *user_data, const char *module, const char *fo
     return 1;
 }
 
-static TIFF *open_memory(struct memory_file *file)
+/* libtiff passes over tags whose values lie past the end of the file, and
+ * reads a palette picture whose palette is cut off as gray: such a file is
+ * cut short, and refused. */
+static int note_cut_tags(TIFF *tiff, void *user_data, const char *module, const char *format, va_list arguments)
+{
+    (void)tiff;
+    (void)module;
+    (void)arguments;
+    if (format && strstr(format, "IO error"))
+        *(int *)user_data = 1;
+    return 1;
+}
+
+static TIFF *open_memory(struct memory_file *file, int *cut_short)
 {
     TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
     if (!options)
         return NULL;
     TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, NULL);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, NULL);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, note_cut_tags, cut_short);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, (tmsize_t)(SPI_BITMAP_MAX_BYTES < 0x7FFFFFFF ? SPI_BITMAP_MAX_BYTES
                                                                                              : 0x7FFFFFFF));
-    TIFF *tiff = TIFFClientOpenExt("tiff.spi", "rm", file, read_memory, write_nothing, seek_memory, close_nothing,
+    TIFF *tiff = TIFFClientOpenExt("tiff.spi", "r", file, read_memory, write_nothing, seek_memory, close_nothing,
                                    size_of_memory, map_memory, unmap_nothing, options);
     TIFFOpenOptionsFree(options);
     return tiff;
@@ -123,6 +136,7 @@ struct first_page {
     uint32_t width;
     uint32_t height;
     int with_alpha;
+    int cut_short;
 };
 
 static int open_first_page(const char *path, long offset, struct first_page *page)
@@ -131,8 +145,8 @@ static int open_first_page(const char *path, long offset, struct first_page *pag
     int result = spi_read_file(path, offset, &page->file.bytes, &page->file.size);
     if (result != KELVANE_SPI_OK)
         return result;
-    page->tiff = open_memory(&page->file);
-    if (!page->tiff)
+    page->tiff = open_memory(&page->file, &page->cut_short);
+    if (!page->tiff || page->cut_short)
         return KELVANE_SPI_BROKEN_DATA;
     char message[1024];
     if (!TIFFRGBAImageOK(page->tiff, message) || !TIFFGetField(page->tiff, TIFFTAG_IMAGEWIDTH, &page->width) ||
@@ -222,8 +236,9 @@ KELVANE_SPI_EXPORT int GetPicture(const char *path, long offset, unsigned int fl
     if (result == KELVANE_SPI_OK)
         result = spi_bitmap_create(&out, page.width, page.height, 32);
     if (result == KELVANE_SPI_OK &&
-        !TIFFReadRGBAImageOriented(page.tiff, page.width, page.height, (uint32_t *)(void *)out.bits,
-                                   ORIENTATION_BOTLEFT, 1))
+        (!TIFFReadRGBAImageOriented(page.tiff, page.width, page.height, (uint32_t *)(void *)out.bits,
+                                   ORIENTATION_BOTLEFT, 1) ||
+         page.cut_short))
         result = KELVANE_SPI_BROKEN_DATA;
     if (result == KELVANE_SPI_OK) {
         if (page.with_alpha)
