@@ -4,6 +4,8 @@
 #include "records/codes.h"
 #include "run/control_rules.h"
 #include "run/folder_list.h"
+#include "run/naming.h"
+#include "run/shard.h"
 #include "platform/paths.h"
 #include "formats/jpeg.h"
 #include "formats/png.h"
@@ -25,6 +27,11 @@ bool filter_admits(int input_format, int format)
 {
     return input_format == format || input_format == codes::input_all;
 }
+
+// The names that decide a row's shard: the run's own, or the input name
+// when a code outside its table left none (every row then fails, each in
+// one shard).
+t_row_name row_name(const t_save_func& steps) { return steps.make_name ? steps.make_name : name_from_input; }
 
 }  // namespace
 
@@ -88,9 +95,15 @@ void start_batch(t_session& session)
     session.window.failure_count = 0;
     settings.next_item = 0;
     settings.done_count = 0;
+    settings.other_shard_rows = 0;
     apply_size_rule(session);
     ui.naming_read(settings);
     build_step_table(session);
+    if (settings.shard_count > 1) {
+        // A shard's share can only be told once names can be made.
+        settings.ticked_count = count_shard_rows(session, row_name(session.steps));
+        ui.progress_set_range(settings.ticked_count);
+    }
     // One scan for the whole run: plug-ins added since the listing are used.
     spi_scan(settings);
     run_batch(session);
@@ -115,12 +128,11 @@ void run_batch(t_session& session)
     auto& settings = session.settings;
     auto& steps = session.steps;
     while (settings.done_count < settings.ticked_count) {
-        std::string item;
-        if (next_ticked_item(session, item) != ticked_item::found)
+        std::string item, base_name;
+        if (next_shard_item(session, row_name(steps), item, base_name) != ticked_item::found)
             break;
         std::string input_path = settings.input_folder + "/" + item;
         if (steps.make_name && conversion_entries_chosen(steps)) {
-            std::string base_name = steps.make_name(session, item);
             std::string output_path = settings.output_folder + "/" + base_name + steps.extension;
             if (steps.same_name(session, output_path, base_name))
                 steps.convert_file(session, input_path, output_path, false);

@@ -10,7 +10,8 @@ packages="cmake ninja-build gcc g++ pkg-config
   pngcheck libpng-dev libjpeg-turbo-progs
   libheif-dev libheif-examples libwebp-dev webp libtiff-dev libtiff-tools
   libgif-dev giflib-tools libjxl-dev libjxl-tools imagemagick
-  xvfb xauth"
+  xvfb xauth
+  munge slurm-wlm"
 
 missing=""
 for package in $packages; do
