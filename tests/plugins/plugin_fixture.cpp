@@ -136,7 +136,7 @@ RgbPicture load_through_plugins(const std::string& path)
     const t_save_image& settings = shipped_plugins();
     t_load_image image;
     RgbPicture picture;
-    if (!spi_load(image, settings, path))
+    if (spi_load(image, settings, path).status != t_spi_status::ok)
         return picture;
     record_loaded_image(image);
     picture = {image.width, image.height,
