@@ -10,7 +10,7 @@ std::string spi_program_folder()
     const std::string program = platform::executable_path();
     if (program.empty())
         return {};
-    return directory_part(program) + KELVANE_PLUGIN_DIR_FROM_PROGRAMS;
+    return directory_part(program) + KELVANE_PLUGINS_FROM_BIN;
 }
 
 }  // namespace kelvane

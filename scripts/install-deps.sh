@@ -10,6 +10,7 @@ packages="cmake ninja-build gcc g++ pkg-config
   pngcheck libpng-dev libjpeg-turbo-progs
   libheif-dev libheif-examples libwebp-dev webp libtiff-dev libtiff-tools
   libgif-dev giflib-tools libjxl-dev libjxl-tools imagemagick
+  gettext locales
   xvfb xauth
   munge slurm-wlm"
 
