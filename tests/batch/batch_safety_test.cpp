@@ -324,6 +324,75 @@ TEST_F(BatchSafety, TermAndHangupStopAfterTheCurrentFileLikeCtrlC)
     }
 }
 
+TEST_F(BatchSafety, ANameBaseThatWouldLeaveTheOutputFolderIsRefused)
+{
+    dir.write("in/a.bmp", make_bmp24(2, 2));
+    for (const std::string base : {"../../x", "sub/x", "/tmp/x"}) {
+        SCOPED_TRACE(base);
+        const BatchResult result = batch({"--set", "SetName=1", "--name-base", base, in, out});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "kelvane-batch: the name base " + base +
+                                  " holds \"/\" or NUL\nTry 'kelvane-batch --help' for more information.\n");
+        EXPECT_TRUE(folder_entries(out).empty());
+        EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"in", "out", "stderr", "stdout"}));
+    }
+    const BatchResult result = batch({"--set", "SetName=1", "--name-base", "..x", in, out});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(folder_entries(out), std::vector<std::string>{"..x0.bmp"});
+}
+
+// Names with line feeds, tabs, escapes and backslashes: one row a line,
+// nothing raw reaches the terminal, and the list still names the files.
+TEST_F(BatchSafety, ListAndDryRunEscapeNamesOrEndRowsWithNul)
+{
+    const std::vector<std::string> names = {"a\nb.bmp", "line\nfeed.bmp", "tab\tx.bmp", "\x1b[2Jclear.bmp"};
+    const std::vector<std::string> raw = {"a\\nb.bmp", "line\nfeed.bmp", "tab\tx.bmp", "\x1b[2Jclear.bmp"};
+    for (const std::string& name : raw)
+        dir.write("in/" + name, make_bmp24(2, 2));
+
+    const BatchResult listed = batch({"--list", in});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < listed.out.size();) {
+        const std::size_t end = listed.out.find('\n', start);
+        lines.push_back(listed.out.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_EQ(lines.size(), raw.size()) << listed.out;
+    EXPECT_EQ(listed.out.find('\x1b'), std::string::npos);
+    std::set<std::string> listed_names;
+    for (const std::string& line : lines)
+        listed_names.insert(line.substr(0, line.find('\t')));
+    EXPECT_EQ(listed_names, (std::set<std::string>{"a\\\\nb.bmp", "line\\nfeed.bmp", "tab\\tx.bmp",
+                                                    "\\x1b[2Jclear.bmp"}));
+
+    const BatchResult dry = batch({"--dry-run", in, out});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_NE(dry.out.find("line\\nfeed.bmp\tline\\nfeed.bmp\n"), std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find("\\x1b[2Jclear.bmp\t\\x1b[2Jclear.bmp\n"), std::string::npos) << dry.out;
+    EXPECT_EQ(std::count(dry.out.begin(), dry.out.end(), '\n'), 4);
+
+    const BatchResult nul = batch({"--dry-run", "--null", in, out});
+    ASSERT_EQ(nul.status, 0) << nul.err;
+    EXPECT_NE(nul.out.find(std::string("line\nfeed.bmp\tline\nfeed.bmp") + '\0'), std::string::npos);
+    EXPECT_EQ(std::count(nul.out.begin(), nul.out.end(), '\0'), 4);
+
+    // Both kinds of list name the files again for --files-from.
+    const BatchResult null_list = batch({"--list", "--null", in});
+    dir.write("list.txt", listed.out);
+    dir.write("list0.txt", null_list.out);
+    for (const char* list : {"list.txt", "list0.txt"}) {
+        SCOPED_TRACE(list);
+        fs::remove_all(out);
+        fs::create_directory(out);
+        const BatchResult run = batch({"--files-from", dir.file(list), in, out});
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> expected = raw;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(folder_entries(out), expected);
+    }
+}
+
 }  // namespace
 
 }  // namespace kelvane
