@@ -183,7 +183,6 @@ int batch_main(int argc, char** argv)
     window.no_end_message = 0;
     ui.show_progress = platform::stderr_is_terminal();
     const auto result = start_batch(session);
-    release_image(image);
     if (!result)
         return nothing_ran;
     print_failures(stderr, *result);

@@ -39,7 +39,7 @@ t_spi_status copy_bitmap(const t_spi_handle& info, const t_spi_handle& bits, t_i
     auto allocated = allocate_image_block(prefix, header.width, header.height, bit_count);
     if (!allocated)
         return t_spi_status::too_large;
-    block = *allocated;
+    block = std::move(*allocated);
     std::memcpy(block.header, info.get(), prefix);
     std::memcpy(block.pixels, bits.get(), *total - prefix);
     return t_spi_status::ok;
@@ -81,10 +81,7 @@ t_spi_outcome spi_load(t_load_image& image, t_save_image& settings, const std::s
     t_image_block block;
     if (auto status = copy_bitmap(info, bits, block); status != t_spi_status::ok)
         return {status, found->name};
-    release_image(image);
-    image.header = block.header;
-    image.palette = block.palette;
-    image.pixels = block.pixels;
+    adopt_image(image, std::move(block));
     return {t_spi_status::ok, found->name};
 }
 

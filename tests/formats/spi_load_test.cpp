@@ -12,7 +12,6 @@ namespace {
 
 class SpiLoad : public ::testing::Test {
 protected:
-    ~SpiLoad() override { release_image(image); }
     bool load(const std::string& name, const std::vector<std::uint8_t>& bytes)
     {
         bool loaded = spi_load(image, folder.settings, folder.dir.write(name, bytes)).status == t_spi_status::ok;
