@@ -46,7 +46,7 @@ t_spi_status drop_alpha(const kelvane_spi_bitmap_header& header, const t_spi_han
     auto allocated = allocate_image(header.width, header.height, 24);
     if (!allocated)
         return t_spi_status::too_large;
-    block = *allocated;
+    block = std::move(*allocated);
     const std::size_t width = static_cast<std::size_t>(header.width);
     const std::size_t in_stride = 4 * width;
     const std::size_t out_stride = row_stride(header.width, 24);
