@@ -3,6 +3,7 @@
 #include "batch/batch_window.h"
 #include "batch/files_from.h"
 #include "batch/options.h"
+#include "batch/report_summary.h"
 #include "run/folder_list.h"
 #include "run/name_preview.h"
 #include "platform/paths.h"
@@ -103,6 +104,23 @@ bool choose_shard(t_save_image& settings, const t_batch_options& options)
     return true;
 }
 
+// --summary: the shards' reports added up as one run would report.
+int summarize_reports(const std::vector<std::string>& reports)
+{
+    t_report_totals totals;
+    for (const auto& report : reports) {
+        std::string error;
+        if (!add_report_file(report, totals, error)) {
+            std::fprintf(stderr, "kelvane-batch: %s\n", error.c_str());
+            return nothing_ran;
+        }
+    }
+    std::fputs(totals.failure_lines.c_str(), stderr);
+    std::printf("入力ファイル数  %lld\n出力ファイル数  %lld\n", static_cast<long long>(totals.input_files),
+                static_cast<long long>(totals.output_files));
+    return totals.output_files == totals.input_files ? all_converted : some_failed;
+}
+
 }  // namespace
 
 int batch_main(int argc, char** argv)
@@ -120,6 +138,8 @@ int batch_main(int argc, char** argv)
         std::fputs(batch_usage, stdout);
         return all_converted;
     }
+    if (options.summary)
+        return summarize_reports(options.folders);
 
     t_save_image settings;
     t_load_image image;

@@ -5,6 +5,7 @@ namespace kelvane {
 const char* const batch_usage =
     "Usage: kelvane-batch [OPTIONS] INPUT_FOLDER OUTPUT_FOLDER\n"
     "       kelvane-batch --list [OPTIONS] INPUT_FOLDER\n"
+    "       kelvane-batch --summary REPORT...\n"
     "\n"
     "Converts every image of INPUT_FOLDER that the input filter lists into\n"
     "OUTPUT_FOLDER, with the settings of the Kelvane window program.\n"
@@ -34,6 +35,8 @@ const char* const batch_usage =
     "                        (JOB_COMPLETION_INDEX with --shards N or\n"
     "                        KELVANE_SHARDS)\n"
     "  --shards N            the number of shards for --shard auto\n"
+    "  --summary REPORT...   add up the --report files of the shards of one run\n"
+    "                        into its summary, failure lines and exit status\n"
     "  --help                show this text\n"
     "\n"
     "The run prints its summary on standard output and folder errors on standard\n"
@@ -101,6 +104,8 @@ std::optional<t_batch_options> parse_batch_options(const std::vector<std::string
                 error = "--shards needs a number from 1, not " + text;
                 return std::nullopt;
             }
+        } else if (argument == "--summary") {
+            options.summary = true;
         } else if (argument == "--set") {
             std::string assignment;
             if (!value(assignment))
@@ -123,6 +128,17 @@ std::optional<t_batch_options> parse_batch_options(const std::vector<std::string
         return std::nullopt;
     }
     const bool sharded = options.shard || options.shard_auto;
+    if (options.summary) {
+        if (options.list || options.dry_run || sharded || !options.files_from.empty()) {
+            error = "--summary takes only REPORT files";
+            return std::nullopt;
+        }
+        if (options.folders.empty()) {
+            error = "--summary needs at least one REPORT";
+            return std::nullopt;
+        }
+        return options;
+    }
     if (options.list && (sharded || !options.files_from.empty())) {
         error = "--list shows the whole input folder; --shard and --files-from belong to a run or --dry-run";
         return std::nullopt;

@@ -24,6 +24,7 @@ struct t_batch_options {
     std::optional<t_shard_choice> shard;
     bool shard_auto = false;
     std::optional<std::uint32_t> shards;  // --shards N, the count for --shard auto
+    bool summary = false;                 // --summary: folders holds the reports
     std::vector<std::string> folders;
 };
 
