@@ -10,7 +10,10 @@ set -eu
 batch=$1
 example=$2
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/slurm/one_node_cluster.sh
 . "$here/one_node_cluster.sh"
+# shellcheck source=tests/support/mixed_folder.sh
+. "$here/../support/mixed_folder.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-slurm.XXXXXX")
 finish() {
@@ -33,46 +36,9 @@ ln -s "$batch" "$work/bin/kelvane-batch"
 export PATH="$work/bin:$PATH"
 settings="$work/kelvane.ini"  # absent: the defaults of a first start
 
-# A picture of its own for each name: a small PPM turned into JPEG, BMP and
-# PNG by independent tools and by kelvane-batch.
 in="$work/in"
-stage="$work/stage"
-mkdir -p "$in" "$stage"
-picture() {  # picture NAME: stage/NAME.ppm
-  local width=$((4 + RANDOM % 12)) height=$((3 + RANDOM % 9))
-  { printf 'P6\n%d %d\n255\n' "$width" "$height"; head -c $((width * height * 3)) /dev/urandom; } >"$stage/$1.ppm"
-}
-n=0
-for i in $(seq 1 110); do
-  base=$(printf 'IMG_%04d' "$i")
-  picture "$base"
-  cjpeg -quality 85 "$stage/$base.ppm" >"$in/$base.jpg"
-  if [ $((i % 2)) -eq 0 ]; then
-    picture "$base.b"
-    cjpeg "$stage/$base.b.ppm" | djpeg -bmp >"$stage/$base.bmp"
-  fi
-  if [ $((i % 3)) -eq 0 ]; then
-    picture "$base.c"
-    cjpeg "$stage/$base.c.ppm" | djpeg -bmp >"$in/$base.bmp"
-  fi
-  if [ $((i % 5)) -eq 0 ]; then
-    picture "$base+"
-    cjpeg "$stage/$base+.ppm" >"$in/$base+.jpeg"
-  fi
-  if [ $((i % 9)) -eq 0 ]; then
-    picture "$base.d"
-    cjpeg "$stage/$base.d.ppm" >"$in/$(printf 'img_%04d' "$i").JPG"
-  fi
-done
-for i in $(seq 1 12); do
-  picture "p$i"
-  cjpeg "$stage/p$i.ppm" | djpeg -bmp >"$stage/写真 $i.bmp"
-  printf 'not a picture %d\n' "$i" >"$in/broken_$i.jpg"
-done
-: >"$in/empty.png"
-# The staged BMPs become PNG inputs.
-"$batch" --settings "$settings" --set OFmt=1 "$stage" "$in" >/dev/null
-files=$(ls "$in" | wc -l)
+make_mixed_folder "$batch" "$settings" "$in" "$work/stage" 110
+files=$(find "$in" -type f | wc -l)
 [ "$files" -ge 250 ] || fail "only $files input files were made"
 
 "$batch" --settings "$settings" --list "$in" >"$work/in.list"
@@ -119,7 +85,7 @@ scenario() {
     fail "$name: the tasks counted $inputs inputs and $outputs outputs; one run: $(tr '\n' ' ' <"$work/$name.summary")"
 
   local written
-  written=$(ls "$whole" | wc -l)
+  written=$(find "$whole" -type f | wc -l)
   [ "$written" -ge 100 ] || fail "$name: the unsharded run wrote only $written files"
   diff -r "$whole" "$shared" >"$work/$name.diff" || fail "$name: the folders differ: $(head -c 300 "$work/$name.diff")"
   echo "$name: 4 tasks, $inputs inputs, $outputs outputs, $written files equal"
