@@ -19,6 +19,10 @@ const char* const batch_usage =
     "  --name-base TEXT      text before the number of numbered names (SetName=1)\n"
     "  --comment TEXT        comment written into PNG and JPEG output (Comment=1)\n"
     "  --save-settings FILE  write the settings in effect to FILE and exit\n"
+    "  --report FILE         write one JSON object a line per file taken up:\n"
+    "                        input, output (null when none), status (converted,\n"
+    "                        skipped, failed), code, reason (null when\n"
+    "                        converted), milliseconds\n"
     "  --list                print the file list: name, size, date, attributes,\n"
     "                        tab-separated, one row a line\n"
     "  --dry-run             print each file's output name (input, tab, output;\n"
@@ -39,7 +43,8 @@ const char* const batch_usage =
     "                        into its summary, failure lines and exit status\n"
     "  --help                show this text\n"
     "\n"
-    "The run prints its summary on standard output and folder errors on standard\n"
+    "The run prints its summary on standard output; folder errors, and a line\n"
+    "\"NAME: reason\" for each file that failed or was skipped, go to standard\n"
     "error; a progress bar is drawn on standard error when it is a terminal.\n"
     "Ctrl-C stops after the current file.\n"
     "\n"
@@ -75,6 +80,9 @@ std::optional<t_batch_options> parse_batch_options(const std::vector<std::string
                 return std::nullopt;
         } else if (argument == "--save-settings") {
             if (!value(options.save_settings_file))
+                return std::nullopt;
+        } else if (argument == "--report") {
+            if (!value(options.report_file))
                 return std::nullopt;
         } else if (argument == "--name-base" || argument == "--comment") {
             std::string text;
@@ -129,7 +137,8 @@ std::optional<t_batch_options> parse_batch_options(const std::vector<std::string
     }
     const bool sharded = options.shard || options.shard_auto;
     if (options.summary) {
-        if (options.list || options.dry_run || sharded || !options.files_from.empty()) {
+        if (options.list || options.dry_run || sharded || !options.files_from.empty() ||
+            !options.report_file.empty()) {
             error = "--summary takes only REPORT files";
             return std::nullopt;
         }

@@ -9,7 +9,7 @@ packages="cmake ninja-build gcc g++ pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   pngcheck libpng-dev libjpeg-turbo-progs
   xvfb xauth
-  munge slurm-wlm shellcheck python3 python3-yaml python3-jsonschema"
+  munge slurm-wlm jq shellcheck python3 python3-yaml python3-jsonschema"
 
 missing=""
 for package in $packages; do

@@ -5,3 +5,5 @@ add_test(NAME kubernetes_manifest
   COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/check_job_manifest.py ${KELVANE_K8S_EXAMPLE})
 add_test(NAME kubernetes_manifest_check
   COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/check_job_manifest_test.py ${KELVANE_K8S_EXAMPLE})
+add_test(NAME kubernetes_indexed_job
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/indexed_job_test.sh $<TARGET_FILE:kelvane-batch> ${KELVANE_K8S_EXAMPLE})

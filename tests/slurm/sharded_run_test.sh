@@ -56,7 +56,7 @@ scenario() {
     printf 'old' >"$folder/shot_0005.jpg"
   done
   local status=0
-  "$batch" --settings "$settings" "$@" "$in" "$whole" >"$work/$name.summary" || status=$?
+  "$batch" --settings "$settings" "$@" "$in" "$whole" >"$work/$name.summary" 2>"$work/$name.err" || status=$?
   [ "$status" -le 1 ] || fail "$name: the unsharded run exited $status"
 
   local job
@@ -83,6 +83,19 @@ scenario() {
   expected=$(printf '入力ファイル数  %d\n出力ファイル数  %d\n' "$inputs" "$outputs")
   [ "$expected" = "$(cat "$work/$name.summary")" ] ||
     fail "$name: the tasks counted $inputs inputs and $outputs outputs; one run: $(tr '\n' ' ' <"$work/$name.summary")"
+
+  # The summed reports: --summary gives the one run's summary, failure lines
+  # and status; jq, reading the same records, counts what --summary counted.
+  local reports="$shared.reports" summary=0
+  kelvane-batch --summary "$reports"/task-*.jsonl >"$work/$name.summed" 2>"$work/$name.summed.err" || summary=$?
+  [ "$summary" -eq "$status" ] || fail "$name: --summary exited $summary, the run $status"
+  cmp -s "$work/$name.summed" "$work/$name.summary" ||
+    fail "$name: --summary printed $(tr '\n' ' ' <"$work/$name.summed")"
+  [ "$(sort "$work/$name.summed.err")" = "$(sort "$work/$name.err")" ] ||
+    fail "$name: --summary's failure lines differ from the run's"
+  local counted
+  counted=$(jq -s -r '[length, (map(select(.status == "converted")) | length)] | @tsv' "$reports"/task-*.jsonl)
+  [ "$counted" = "$(printf '%d\t%d' "$inputs" "$outputs")" ] || fail "$name: jq counts $counted in the reports"
 
   local written
   written=$(find "$whole" -type f | wc -l)
