@@ -13,6 +13,7 @@
 #include "platform/file_system.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 namespace kelvane {
@@ -271,13 +272,15 @@ t_failure write_via_temp(t_session& session, const std::string& input_path, cons
 {
     std::string temp_path;
     platform::File temp;
-    // Another program may take a free name before we create it: try the next.
+    // Another program may take a free name before we create it: try the
+    // next. That name may be free again by the time we look (another run's
+    // temporary file, just deleted), so only the reason of the refusal tells.
     for (int attempt = 0; attempt < 100 && !temp.is_open(); ++attempt) {
         temp_path = make_temp_name();
         if (temp_path.empty())
             break;
         temp = platform::File::create_exclusive(temp_path);
-        if (!temp.is_open() && !platform::entry_exists(temp_path))
+        if (!temp.is_open() && temp.error() != EEXIST)
             break;
     }
     if (!temp.is_open())

@@ -91,8 +91,8 @@ scenario() {
   [ "$summary" -eq "$status" ] || fail "$name: --summary exited $summary, the run $status"
   cmp -s "$work/$name.summed" "$work/$name.summary" ||
     fail "$name: --summary printed $(tr '\n' ' ' <"$work/$name.summed")"
-  [ "$(sort "$work/$name.summed.err")" = "$(sort "$work/$name.err")" ] ||
-    fail "$name: --summary's failure lines differ from the run's"
+  diff <(sort "$work/$name.err") <(sort "$work/$name.summed.err") >"$work/$name.err.diff" ||
+    fail "$name: --summary's failure lines differ from the run's: $(grep '^[<>]' "$work/$name.err.diff" | head -n 5)"
   local counted
   counted=$(jq -s -r '[length, (map(select(.status == "converted")) | length)] | @tsv' "$reports"/task-*.jsonl)
   [ "$counted" = "$(printf '%d\t%d' "$inputs" "$outputs")" ] || fail "$name: jq counts $counted in the reports"
