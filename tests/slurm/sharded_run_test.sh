@@ -22,6 +22,9 @@ finish() {
 }
 trap finish EXIT
 
+# The summaries in English, whatever the machine's language.
+export LC_ALL=C.UTF-8 LANGUAGE=
+
 failed=0
 fail() {
   echo "FAIL: $*"
@@ -75,12 +78,19 @@ scenario() {
       *) fail "$name: task $task: $(echo "$line" | grep -o 'JobState=[A-Z]* .*ExitCode=[0-9:]*' | cut -c1-80)" ;;
     esac
     tasks=$((tasks + 1))
-    inputs=$((inputs + $(sed -n 's/^入力ファイル数  //p' "$work/$name-$task.log")))
-    outputs=$((outputs + $(sed -n 's/^出力ファイル数  //p' "$work/$name-$task.log")))
+    local task_inputs task_outputs
+    task_inputs=$(sed -n 's/^Input files  \([0-9]*\)$/\1/p' "$work/$name-$task.log")
+    task_outputs=$(sed -n 's/^Output files  \([0-9]*\)$/\1/p' "$work/$name-$task.log")
+    if [ -z "$task_inputs" ] || [ -z "$task_outputs" ]; then
+      fail "$name: task $task printed no summary: $(head -c 200 "$work/$name-$task.log")"
+      continue
+    fi
+    inputs=$((inputs + task_inputs))
+    outputs=$((outputs + task_outputs))
   done
   [ "$tasks" -eq 4 ] || fail "$name: $tasks tasks of 4 ran"
   local expected
-  expected=$(printf '入力ファイル数  %d\n出力ファイル数  %d\n' "$inputs" "$outputs")
+  expected=$(printf 'Input files  %d\nOutput files  %d\n' "$inputs" "$outputs")
   [ "$expected" = "$(cat "$work/$name.summary")" ] ||
     fail "$name: the tasks counted $inputs inputs and $outputs outputs; one run: $(tr '\n' ' ' <"$work/$name.summary")"
 
@@ -106,9 +116,10 @@ scenario() {
 
 # The tasks side by side, as on a cluster; then one after another, so that
 # a name decided in two shards would show whatever the timing.
-scenario another-name 0-3 --set OFmt=2 --set Save=2 --set Quality=80
-scenario another-name-serial 0-3%1 --set OFmt=2 --set Save=2 --set Quality=80
-scenario numbered 0-3 --set OFmt=2 --set Save=0 --set SetName=1 --set PNum=4 --set SNum=1 --name-base shot_
+scenario another-name 0-3 --set OFmt=2 --set Save=2 --set Quality=80 || fail "another-name stopped early"
+scenario another-name-serial 0-3%1 --set OFmt=2 --set Save=2 --set Quality=80 || fail "another-name-serial stopped early"
+scenario numbered 0-3 --set OFmt=2 --set Save=0 --set SetName=1 --set PNum=4 --set SNum=1 --name-base shot_ ||
+  fail "numbered stopped early"
 
 if [ "$failed" -ne 0 ]; then
   echo "sharded Slurm run: FAILED"
