@@ -250,14 +250,14 @@ TEST_F(JpegLoadRefusals, FilesOfMoreScansThanTheLimitFailLikeTheLibrarysToolsSay
             ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) != 127) << tool << "is missing (scripts/install-deps.sh)";
             EXPECT_EQ(WEXITSTATUS(raw) != 0, c.refused) << tool;
         }
-        t_owned_image owned;
-        const t_jpeg_status loaded = load_jpeg_bytes(dir, c.file, owned.image);
+        t_load_image owned;
+        const t_jpeg_status loaded = load_jpeg_bytes(dir, c.file, owned);
         t_bytes turned;
         const t_jpeg_transform_status transformed = transform_jpeg_bytes(dir, jpeg_settings(), c.file, turned);
         if (c.refused) {
             EXPECT_EQ(loaded, t_jpeg_status::too_many_scans);
             EXPECT_EQ(transformed, t_jpeg_transform_status::too_many_scans);
-            EXPECT_EQ(owned.image.pixels, nullptr);
+            EXPECT_EQ(owned.pixels, nullptr);
         } else {
             EXPECT_EQ(loaded, t_jpeg_status::ok);
             EXPECT_EQ(transformed, t_jpeg_transform_status::ok);
