@@ -137,6 +137,8 @@ bool BatchWindow::pump_run_messages()
     return stopped;
 }
 
+bool BatchWindow::pump_while_waiting() { return pump_run_messages(); }
+
 // The size box shows the stored size; it holds at most 4 characters.
 std::string BatchWindow::size_box_text() { return std::to_string(settings_.shrink_size).substr(0, 4); }
 

@@ -32,6 +32,14 @@ bool entry_exists(const std::string& path)
 
 bool delete_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+bool same_entry(const std::string& first, const std::string& second)
+{
+    struct stat one {};
+    struct stat other {};
+    return ::stat(first.c_str(), &one) == 0 && ::stat(second.c_str(), &other) == 0 && one.st_dev == other.st_dev &&
+           one.st_ino == other.st_ino;
+}
+
 bool folder_writable(const std::string& folder)
 {
     return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;

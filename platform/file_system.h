@@ -17,6 +17,8 @@ path_type stat_path(const std::string& path);
 // Anything at all exists at the path, a dangling symlink included.
 bool entry_exists(const std::string& path);
 bool delete_file(const std::string& path);
+// Both paths reach one and the same entry (device and inode, symlinks followed).
+bool same_entry(const std::string& first, const std::string& second);
 // Whether files can be created in the folder.
 bool folder_writable(const std::string& folder);
 // Creates the folder and its missing parents.

@@ -21,8 +21,12 @@ void catch_interrupt()
 {
     struct sigaction action {};
     action.sa_handler = on_interrupt;
+    // Restarted calls: a worker reading a file when the signal comes must
+    // not see its read fail.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
 }
 
 bool interrupt_requested() { return interrupted != 0; }

@@ -6,7 +6,7 @@ namespace kelvane {
 namespace platform {
 
 bool stderr_is_terminal();
-// From now on Ctrl-C (SIGINT) only raises a flag.
+// From now on Ctrl-C (SIGINT) and SIGTERM only raise a flag.
 void catch_interrupt();
 bool interrupt_requested();
 

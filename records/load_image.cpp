@@ -1,6 +1,7 @@
 #include "records/load_image.h"
 
 #include "platform/page_alloc.h"
+#include "records/image_budget.h"
 
 #include <cstring>
 
@@ -59,6 +60,7 @@ std::optional<t_image_block> allocate_image_block(std::uint64_t prefix_bytes, st
     auto size = image_block_size(prefix_bytes, width, height, bit_count);
     if (!size)
         return std::nullopt;
+    charge_image_budget(*size);
     auto* block = static_cast<std::uint8_t*>(platform::page_alloc(*size));
     if (!block)
         return std::nullopt;

@@ -26,7 +26,7 @@ constexpr t_setting_key number_key(const char* key, std::int32_t S::*field, int 
     return {"SImg", key, nullptr, nullptr, field, nullptr, default_value, offset, t_read_back::none};
 }
 
-const std::array<t_setting_key, 27> keys = {{
+const std::array<t_setting_key, 28> keys = {{
     window_flag("Top", &W::always_on_top),
     window_flag("IPSet", &W::start_in_mode),
     window_flag("OPSet", &W::start_out_mode),
@@ -53,6 +53,7 @@ const std::array<t_setting_key, 27> keys = {{
     byte_key("PNum", &S::name_digits, 1),
     number_key("SNum", &S::name_start, 0, 0),
     byte_key("Save", &S::same_name_mode, 2),
+    number_key("Threads", &S::threads, 0, 0),
     {"Path", "SPI", nullptr, nullptr, nullptr, &S::plugin_folder, 0, 0, t_read_back::none},
 }};
 

@@ -1,9 +1,21 @@
 #include "run/naming.h"
 
 #include "platform/paths.h"
+#include "run/name_owner.h"
 #include "run/session.h"
 
 namespace kelvane {
+
+namespace {
+
+// Asked of the run's name owner when there is one: a file still being
+// written there decides the answer once it is done.
+bool output_exists(t_session& session, const std::string& output_path)
+{
+    return session.names ? session.names->output_exists(output_path) : path_exists(output_path);
+}
+
+}  // namespace
 
 std::string name_from_input(t_session&, const std::string& item_text) { return strip_extension(item_text); }
 
@@ -19,18 +31,21 @@ std::string name_from_number(t_session& session, const std::string&)
     return settings.name_base + zeros + digits;
 }
 
-bool same_name_dont_save(t_session&, std::string& output_path, std::string&) { return !path_exists(output_path); }
+bool same_name_dont_save(t_session& session, std::string& output_path, std::string&)
+{
+    return !output_exists(session, output_path);
+}
 
 bool same_name_overwrite(t_session&, std::string&, std::string&) { return true; }
 
 bool same_name_another(t_session& session, std::string& output_path, std::string& base_name)
 {
-    if (!path_exists(output_path))
+    if (!output_exists(session, output_path))
         return true;
     for (int signs = 1; signs <= 99; ++signs) {
         base_name += "+";
         output_path = session.settings.output_folder + "/" + base_name + session.steps.extension;
-        if (!path_exists(output_path))
+        if (!output_exists(session, output_path))
             return true;
     }
     return false;

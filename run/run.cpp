@@ -2,6 +2,7 @@
 
 #include "formats/bmp.h"
 #include "records/codes.h"
+#include "run/batch_driver.h"
 #include "run/control_rules.h"
 #include "run/folder_list.h"
 #include "platform/paths.h"
@@ -110,28 +111,7 @@ ticked_item next_ticked_item(t_session& session, std::string& item_text)
 
 void run_batch(t_session& session)
 {
-    auto& settings = session.settings;
-    auto& steps = session.steps;
-    while (settings.done_count < settings.ticked_count) {
-        std::string item;
-        if (next_ticked_item(session, item) != ticked_item::found)
-            break;
-        std::string input_path = settings.input_folder + "/" + item;
-        if (steps.make_name && conversion_entries_chosen(steps)) {
-            std::string base_name = steps.make_name(session, item);
-            std::string output_path = settings.output_folder + "/" + base_name + steps.extension;
-            if (steps.same_name(session, output_path, base_name))
-                steps.convert_file(session, input_path, output_path, false);
-            else
-                count_failure(session);
-        } else {
-            count_failure(session);
-        }
-        session.ui.progress_step();
-        ++settings.done_count;
-        if (session.ui.pump_run_messages())
-            break;
-    }
+    drive_batch(session);
     finish_batch(session);
 }
 
