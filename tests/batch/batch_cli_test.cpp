@@ -122,38 +122,45 @@ TEST_F(BatchCli, ListDryRunAndSavedSettings)
     std::string text = read_all(saved);
     for (const char* key : {"[Awin]\nTop=0\nIPSet=0\nOPSet=0\nEndMes=0\nISPath=\nOSPath=\nILPath=\nOLPath=\n"
                             "IH0=/photos\nIH1=\n",
-                            "[SImg]\nIFmt=0\nOFmt=1\n", "Quality=44\n", "Save=2\n[Path]\nSPI=\n"})
+                            "[SImg]\nIFmt=0\nOFmt=1\n", "Quality=44\n", "Save=2\nThreads=0\n[Path]\nSPI=\n"})
         EXPECT_NE(text.find(key), std::string::npos) << key << " in\n" << text;
 }
 
+// Ctrl-C before the first pump: one file at a time converts that file; with
+// four workers no second file starts beside it.
 TEST(BatchInterrupt, CtrlCStopsTheRunAfterTheCurrentFile)
 {
-    TempDir dir;
-    for (int i = 0; i < 4; ++i)
-        dir.write("f" + std::to_string(i) + ".bmp", make_bmp24(2, 2));
-    std::filesystem::create_directory(dir.file("out"));
-    t_save_image settings;
-    settings.input_format = 1000;
-    settings.output_format = 2000;
-    settings.same_name_mode = 2;
-    t_load_image image;
-    t_save_func steps;
-    t_active_window window;
-    std::string comment;
-    BatchWindow ui(settings, window);
-    ui.input_text = dir.path();
-    ui.output_text = dir.file("out");
-    t_session session{settings, image, steps, window, comment, ui};
-    list_folder(session, dir.path());
+    for (std::int32_t threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        TempDir dir;
+        for (int i = 0; i < 4; ++i)
+            dir.write("f" + std::to_string(i) + ".bmp", make_bmp24(2, 2));
+        std::filesystem::create_directory(dir.file("out"));
+        t_save_image settings;
+        settings.input_format = 1000;
+        settings.output_format = 2000;
+        settings.same_name_mode = 2;
+        settings.threads = threads;
+        t_load_image image;
+        t_save_func steps;
+        t_active_window window;
+        std::string comment;
+        BatchWindow ui(settings, window);
+        ui.input_text = dir.path();
+        ui.output_text = dir.file("out");
+        t_session session{settings, image, steps, window, comment, ui};
+        list_folder(session, dir.path());
 
-    platform::catch_interrupt();
-    std::raise(SIGINT);
-    testing::internal::CaptureStdout();
-    start_batch(session);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "入力ファイル数  4\n出力ファイル数  1\n");
-    EXPECT_TRUE(ui.stopped);
-    EXPECT_EQ(ui.summary.input_files, 4);
-    EXPECT_EQ(ui.summary.output_files, 1);
+        platform::catch_interrupt();
+        std::raise(SIGINT);
+        testing::internal::CaptureStdout();
+        start_batch(session);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "入力ファイル数  4\n出力ファイル数  1\n");
+        EXPECT_TRUE(ui.stopped);
+        EXPECT_EQ(ui.summary.input_files, 4);
+        EXPECT_EQ(ui.summary.output_files, 1);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("out")), {}), 1);
+    }
 }
 
 }  // namespace
