@@ -1,6 +1,7 @@
 // kelvane-batch: the conversion core on the command line, for scripts and
 // for people without a desktop.
 #include "batch/batch_window.h"
+#include "batch/files_from.h"
 #include "batch/options.h"
 #include "run/folder_list.h"
 #include "run/name_preview.h"
@@ -12,6 +13,7 @@
 #include "platform/terminal.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <strings.h>
 
 namespace kelvane {
@@ -54,6 +56,51 @@ std::string default_settings_path()
     std::string program = platform::executable_path();
     std::string folder = program.empty() ? std::string("./") : directory_part(program);
     return make_settings_path(folder + "kelvane", platform::config_home());
+}
+
+// The rows of the run: the input folder's listing, or the frozen list of
+// --files-from, every row ticked. False after a message when the list file
+// cannot be used.
+bool fill_list(t_session& session, BatchWindow& ui, const t_batch_options& options)
+{
+    if (options.files_from.empty()) {
+        list_folder(session, ui.input_text);
+        return true;
+    }
+    std::string error;
+    auto names = read_files_from(options.files_from, error);
+    if (!names) {
+        std::fprintf(stderr, "kelvane-batch: %s\n", error.c_str());
+        return false;
+    }
+    std::vector<t_list_row> rows;
+    rows.reserve(names->size());
+    for (auto& name : *names)
+        rows.push_back(t_list_row{std::move(name), "", "", ""});
+    ui.list_clear();
+    ui.list_insert_rows(0, rows);
+    ui.set_all_ticked();
+    return true;
+}
+
+// --shard into the run's settings; false after a message when the
+// scheduler's variables give no shard.
+bool choose_shard(t_save_image& settings, const t_batch_options& options)
+{
+    std::optional<t_shard_choice> shard = options.shard;
+    if (options.shard_auto) {
+        std::string error;
+        shard = shard_from_environment([](const char* name) { return std::getenv(name); }, options.shards, error);
+        if (!shard) {
+            std::fprintf(stderr, "kelvane-batch: %s\n", error.c_str());
+            return false;
+        }
+    }
+    if (shard) {
+        settings.shard_index = shard->index;
+        settings.shard_count = shard->count;
+    }
+    return true;
 }
 
 }  // namespace
@@ -122,7 +169,8 @@ int batch_main(int argc, char** argv)
         return all_converted;
     }
 
-    list_folder(session, ui.input_text);
+    if (!choose_shard(settings, options) || !fill_list(session, ui, options))
+        return nothing_ran;
     if (options.dry_run) {
         preview_names(session);
         for (const auto& [input_name, output_name] : ui.name_check)

@@ -6,6 +6,7 @@
 #include "formats/spi_handle.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace kelvane {
 
@@ -46,6 +47,10 @@ std::optional<t_image_block> copy_bitmap(const t_spi_handle& info, const t_spi_h
 
 bool spi_load(t_load_image& image, t_save_image& settings, const std::string& path)
 {
+    // Plug-ins are other parties' code, not known to be safe on several
+    // threads at once: one picture at a time, whatever the run's workers.
+    static std::mutex plugin_calls;
+    std::lock_guard one_at_a_time(plugin_calls);
     auto found = spi_find(settings, path);
     if (!found)
         return false;

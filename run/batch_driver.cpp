@@ -67,16 +67,18 @@ void t_batch_driver::run()
     auto& steps = session_.steps;
     while (settings.done_count < settings.ticked_count) {
         wait_until([&] { return stop_ || static_cast<int>(in_flight_.size()) < slots_; });
+        // Beside files in flight, a stop asked for meanwhile starts no other.
+        if (!in_flight_.empty() && session_.ui.pump_while_waiting())
+            stop_ = true;
         if (stop_)
             break;
-        std::string item;
-        if (next_ticked_item(session_, item) != ticked_item::found)
+        std::string item, base_name;
+        if (next_shard_item(session_, row_name(steps), item, base_name) != ticked_item::found)
             break;
         if (!steps.make_name || !conversion_entries_chosen(steps)) {
             count_refused();
             continue;
         }
-        std::string base_name = steps.make_name(session_, item);
         std::string output_path = settings.output_folder + "/" + base_name + steps.extension;
         if (!steps.same_name(session_, output_path, base_name)) {
             count_refused();

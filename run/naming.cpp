@@ -22,9 +22,11 @@ std::string name_from_input(t_session&, const std::string& item_text) { return s
 std::string name_from_number(t_session& session, const std::string&)
 {
     const auto& settings = session.settings;
-    // Signed 32-bit as stored; wrapping keeps a hand-edited start number defined.
+    // Signed 32-bit as stored; wrapping keeps a hand-edited start number
+    // defined. Rows converted by other shards keep their numbers.
     auto n = static_cast<std::int32_t>(static_cast<std::uint32_t>(settings.name_start) +
-                                       static_cast<std::uint32_t>(settings.done_count));
+                                       static_cast<std::uint32_t>(settings.done_count) +
+                                       static_cast<std::uint32_t>(settings.other_shard_rows));
     std::string digits = std::to_string(n);
     std::size_t wanted = settings.name_digits;
     std::string zeros = wanted > digits.size() ? std::string(wanted - digits.size(), '0') : std::string();

@@ -5,6 +5,8 @@
 #include "run/batch_driver.h"
 #include "run/control_rules.h"
 #include "run/folder_list.h"
+#include "run/naming.h"
+#include "run/shard.h"
 #include "platform/paths.h"
 #include "formats/jpeg.h"
 #include "formats/png.h"
@@ -12,6 +14,7 @@
 #include "platform/file_system.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace kelvane {
 
@@ -22,12 +25,16 @@ const char* const idle_title = "Kelvane";
 
 void count_failure(t_session& session) { ++session.window.failure_count; }
 
+std::mutex temp_name_mutex;
+
 bool filter_admits(int input_format, int format)
 {
     return input_format == format || input_format == codes::input_all;
 }
 
 }  // namespace
+
+t_row_name row_name(const t_save_func& steps) { return steps.make_name ? steps.make_name : name_from_input; }
 
 std::string check_folder(t_session& session, folder_box box, const std::string& caption)
 {
@@ -89,9 +96,15 @@ void start_batch(t_session& session)
     session.window.failure_count = 0;
     settings.next_item = 0;
     settings.done_count = 0;
+    settings.other_shard_rows = 0;
     apply_size_rule(session);
     ui.naming_read(settings);
     build_step_table(session);
+    if (settings.shard_count > 1) {
+        // A shard's share can only be told once names can be made.
+        settings.ticked_count = count_shard_rows(session, row_name(session.steps));
+        ui.progress_set_range(settings.ticked_count);
+    }
     run_batch(session);
 }
 
@@ -208,6 +221,9 @@ void write_via_temp(t_session& session, const std::string& input_path, const std
 {
     std::string temp_path;
     platform::File temp;
+    // The files of one run choose and create their names one at a time, so
+    // none sees a name taken that another deletes before the test below.
+    std::unique_lock naming(temp_name_mutex);
     // Another program may take a free name before we create it: try the next.
     for (int attempt = 0; attempt < 100 && !temp.is_open(); ++attempt) {
         temp_path = make_temp_name();
@@ -217,6 +233,7 @@ void write_via_temp(t_session& session, const std::string& input_path, const std
         if (!temp.is_open() && !platform::entry_exists(temp_path))
             break;
     }
+    naming.unlock();
     if (!temp.is_open()) {
         count_failure(session);
         return;

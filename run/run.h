@@ -3,6 +3,7 @@
 #pragma once
 
 #include "run/session.h"
+#include "run/shard.h"
 #include "platform/file.h"
 
 #include <cstdint>
@@ -20,6 +21,10 @@ std::string check_folder(t_session& session, folder_box box, const std::string& 
 bool check_run_folders(t_session& session);
 std::int32_t count_ticked(t_session& session, std::int32_t item_count);
 void run_batch(t_session& session);
+// The names that decide a row's shard: the run's own, or the input name
+// when a code outside its table left none (every row then fails, each in
+// one shard).
+t_row_name row_name(const t_save_func& steps);
 void finish_batch(t_session& session);
 enum class ticked_item { found, none_left, unreadable };
 // The next ticked row at or after next_item, advancing it.

@@ -8,7 +8,8 @@ packages="cmake ninja-build gcc g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   pngcheck libpng-dev libjpeg-turbo-progs
-  xvfb xauth"
+  xvfb xauth
+  munge slurm-wlm"
 
 missing=""
 for package in $packages; do
