@@ -2,6 +2,7 @@
 // memory, messages go to the terminal, Ctrl-C is the abort key.
 #pragma once
 
+#include "batch/progress_meter.h"
 #include "records/active_window.h"
 #include "run/window_ui.h"
 
@@ -75,7 +76,7 @@ private:
     std::vector<t_list_row> rows_;
     std::vector<bool> ticks_;
     std::int32_t progress_upper_ = 0;
-    std::int32_t progress_position_ = 0;
+    t_progress_meter progress_;
 };
 
 }  // namespace kelvane

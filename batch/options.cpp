@@ -15,6 +15,9 @@ const char* const batch_usage =
     "  --set KEY=VALUE       override one setting by its settings-file key, read\n"
     "                        as the settings file is read (repeatable), e.g.\n"
     "                        --set OFmt=1 --set Size=800 --set Resize=1\n"
+    "  -j, --jobs N          convert up to N files at once (--set Threads=N);\n"
+    "                        0, the default, one per processor; 1 one after\n"
+    "                        another. The outputs are the same either way\n"
     "  --name-base TEXT      text before the number of numbered names (SetName=1)\n"
     "  --comment TEXT        comment written into PNG and JPEG output (Comment=1)\n"
     "  --save-settings FILE  write the settings in effect to FILE and exit\n"
@@ -37,11 +40,12 @@ const char* const batch_usage =
     "  --help                show this text\n"
     "\n"
     "The run prints its summary on standard output and folder errors on standard\n"
-    "error; a progress bar is drawn on standard error when it is a terminal.\n"
-    "Ctrl-C stops after the current file.\n"
+    "error; a progress bar (files done, rate, time left) is drawn on standard\n"
+    "error when it is a terminal. Ctrl-C or SIGTERM starts no further file; the\n"
+    "files being converted are finished and counted.\n"
     "\n"
     "Exit status: 0 all files converted; 1 some failed; 2 nothing ran (usage,\n"
-    "folder or no-files error); 130 stopped by Ctrl-C.\n";
+    "folder or no-files error); 130 stopped by Ctrl-C or SIGTERM.\n";
 
 std::optional<t_batch_options> parse_batch_options(const std::vector<std::string>& arguments, std::string& error)
 {
@@ -101,6 +105,16 @@ std::optional<t_batch_options> parse_batch_options(const std::vector<std::string
                 error = "--shards needs a number from 1, not " + text;
                 return std::nullopt;
             }
+        } else if (argument == "-j" || argument == "--jobs") {
+            std::string text;
+            if (!value(text))
+                return std::nullopt;
+            // The Threads key: the last of -j and --set Threads wins.
+            if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) {
+                error = argument + " needs a number of files at once (0: one per processor), not " + text;
+                return std::nullopt;
+            }
+            options.overrides.emplace_back("Threads", text);
         } else if (argument == "--set") {
             std::string assignment;
             if (!value(assignment))

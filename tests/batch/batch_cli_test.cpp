@@ -208,6 +208,41 @@ TEST_F(BatchCli, FilesFromFreezesTheList)
     EXPECT_EQ(empty.err, "");
 }
 
+// -j is the Threads key: saved as such, the last of -j and --set winning;
+// a run with it converts every file; a value that is no count is refused.
+TEST_F(BatchCli, JobsSetThreads)
+{
+    struct Case {
+        std::string arguments, saved_line;
+    };
+    const Case saved[] = {
+        {"-j 3", "Threads=3\n"},
+        {"--jobs 0", "Threads=0\n"},
+        {"-j 2 --set Threads=5", "Threads=5\n"},
+        {"--set Threads=5 -j 1", "Threads=1\n"},
+    };
+    for (const auto& c : saved) {
+        SCOPED_TRACE(c.arguments);
+        auto result = run(c.arguments + " --save-settings " + shell_quoted(dir.file("saved.ini")));
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(read_all(dir.file("saved.ini")).find(c.saved_line), std::string::npos);
+    }
+    for (int i = 0; i < 6; ++i)
+        dir.write("in/c" + std::to_string(i) + ".bmp", make_bmp24(5 + i, 4, static_cast<std::uint8_t>(i)));
+    auto converted = run("-j 3 " + shell_quoted(in) + " " + shell_quoted(out));
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(converted.out, "入力ファイル数  8\n出力ファイル数  8\n");
+    EXPECT_EQ(folder_entries(out).size(), 8u);
+    EXPECT_EQ(read_file_bytes(out + "/c5.bmp"), make_bmp24(10, 4, 5));
+
+    for (const char* bad : {"-j x", "-j -1", "--jobs 99999", "-j"}) {
+        SCOPED_TRACE(bad);
+        auto result = run(std::string(bad) + " " + shell_quoted(in) + " " + shell_quoted(out));
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(std::string(bad).substr(0, std::string(bad).find(' '))), std::string::npos);
+    }
+}
+
 TEST_F(BatchCli, ShardAndListMistakes)
 {
     struct Case {
@@ -240,12 +275,13 @@ TEST_F(BatchCli, ShardAndListMistakes)
     EXPECT_TRUE(folder_entries(out).empty());
 }
 
-// Ctrl-C before the first pump: one file at a time converts that file; with
-// four workers no second file starts beside it.
+// Ctrl-C or SIGTERM before the first pump: one file at a time converts that
+// file; with four workers no second file starts beside it.
 TEST(BatchInterrupt, CtrlCStopsTheRunAfterTheCurrentFile)
 {
+    for (int signal : {SIGINT, SIGTERM})
     for (std::int32_t threads : {1, 4}) {
-        SCOPED_TRACE(threads);
+        SCOPED_TRACE(std::to_string(signal) + " with Threads " + std::to_string(threads));
         TempDir dir;
         for (int i = 0; i < 4; ++i)
             dir.write("f" + std::to_string(i) + ".bmp", make_bmp24(2, 2));
@@ -266,7 +302,7 @@ TEST(BatchInterrupt, CtrlCStopsTheRunAfterTheCurrentFile)
         list_folder(session, dir.path());
 
         platform::catch_interrupt();
-        std::raise(SIGINT);
+        std::raise(signal);
         testing::internal::CaptureStdout();
         start_batch(session);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "入力ファイル数  4\n出力ファイル数  1\n");
