@@ -3,6 +3,7 @@
 #include "batch/batch_window.h"
 #include "batch/files_from.h"
 #include "batch/options.h"
+#include "batch/report.h"
 #include "run/folder_list.h"
 #include "run/name_preview.h"
 #include "platform/paths.h"
@@ -138,7 +139,7 @@ int batch_main(int argc, char** argv)
 
     // The listing offers the patterns of the plug-ins found here.
     spi_scan(settings);
-    BatchWindow ui(settings, window);
+    BatchWindow ui(settings);
     ui.input_history = non_empty(folders.input_history);
     ui.output_history = non_empty(folders.output_history);
     ui.start_input_text = folders.start_input;
@@ -181,13 +182,18 @@ int batch_main(int argc, char** argv)
     // The summary is the batch's result, whatever the window would show.
     window.no_end_message = 0;
     ui.show_progress = platform::stderr_is_terminal();
-    start_batch(session);
+    const auto result = start_batch(session);
     release_image(image);
-    if (!ui.summary.shown)
+    if (!result)
         return nothing_ran;
-    if (ui.stopped)
+    print_failures(stderr, *result);
+    if (!options.report_file.empty() && !write_report(options.report_file, *result)) {
+        std::fprintf(stderr, "kelvane-batch: cannot write the report %s\n", options.report_file.c_str());
+        return some_failed;
+    }
+    if (result->stopped)
         return interrupted;
-    return ui.summary.output_files == ui.summary.input_files ? all_converted : some_failed;
+    return result->output_files == result->input_files ? all_converted : some_failed;
 }
 
 }  // namespace kelvane

@@ -21,6 +21,10 @@ const char* const batch_usage =
     "  --name-base TEXT      text before the number of numbered names (SetName=1)\n"
     "  --comment TEXT        comment written into PNG and JPEG output (Comment=1)\n"
     "  --save-settings FILE  write the settings in effect to FILE and exit\n"
+    "  --report FILE         write one JSON object a line per file taken up:\n"
+    "                        input, output (null when none), status (converted,\n"
+    "                        skipped, failed), code, reason (null when\n"
+    "                        converted), milliseconds\n"
     "  --list                print the file list: name, size, date, attributes,\n"
     "                        tab-separated, one row a line\n"
     "  --dry-run             print each file's output name (input, tab, output;\n"
@@ -39,7 +43,8 @@ const char* const batch_usage =
     "  --shards N            the number of shards for --shard auto\n"
     "  --help                show this text\n"
     "\n"
-    "The run prints its summary on standard output and folder errors on standard\n"
+    "The run prints its summary on standard output; folder errors, and a line\n"
+    "\"NAME: reason\" for each file that failed or was skipped, go to standard\n"
     "error; a progress bar (files done, rate, time left) is drawn on standard\n"
     "error when it is a terminal. Ctrl-C or SIGTERM starts no further file; the\n"
     "files being converted are finished and counted.\n"
@@ -76,6 +81,9 @@ std::optional<t_batch_options> parse_batch_options(const std::vector<std::string
                 return std::nullopt;
         } else if (argument == "--save-settings") {
             if (!value(options.save_settings_file))
+                return std::nullopt;
+        } else if (argument == "--report") {
+            if (!value(options.report_file))
                 return std::nullopt;
         } else if (argument == "--name-base" || argument == "--comment") {
             std::string text;

@@ -20,6 +20,7 @@ struct t_batch_options {
     std::optional<std::string> name_base;
     std::optional<std::string> comment;
     std::string save_settings_file;
+    std::string report_file;  // --report: the run's records as JSON Lines
     std::string files_from;  // empty: the input folder's listing
     std::optional<t_shard_choice> shard;
     bool shard_auto = false;

@@ -17,7 +17,14 @@ struct t_load_context {
     t_jpeg_error error;
     std::jmp_buf jump;
     t_image_block block;
+    t_jpeg_status status;  // what a jump from the library means at this point
 };
+
+// A jump from the library: memory, or damage where the decoder was.
+t_jpeg_status status_of_error(const t_load_context& context)
+{
+    return jpeg_memory_error(context.error) ? t_jpeg_status::too_large : context.status;
+}
 
 // Components of the output, or 0 when the file is not gray, YCbCr or RGB.
 int choose_output(jpeg_decompress_struct& decompressor)
@@ -37,15 +44,16 @@ void fill_gray_palette(std::uint8_t* palette)
     }
 }
 
-bool decode(t_load_context& context, platform::File& file)
+t_jpeg_status decode(t_load_context& context, platform::File& file)
 {
     jpeg_decompress_struct& decompressor = context.decompressor;
     decompressor.err = jpeg_error_setup(context.error, context.jump);
     if (setjmp(context.jump)) {
         jpeg_destroy_decompress(&decompressor);
         free_image_block(context.block);
-        return false;
+        return status_of_error(context);
     }
+    context.status = t_jpeg_status::damaged_header;
     jpeg_create_decompress(&decompressor);
     // Progressive files keep every coefficient in the library's memory.
     decompressor.mem->max_memory_to_use = platform::page_alloc_limit;
@@ -53,13 +61,21 @@ bool decode(t_load_context& context, platform::File& file)
     jpeg_read_header(&decompressor, TRUE);
     const int components = choose_output(decompressor);
     const int bit_count = 8 * components;
+    if (components == 0) {
+        jpeg_destroy_decompress(&decompressor);
+        switch (decompressor.jpeg_color_space) {
+        case JCS_CMYK: return t_jpeg_status::cmyk;
+        case JCS_YCCK: return t_jpeg_status::ycck;
+        default: return t_jpeg_status::other_colour_space;
+        }
+    }
     // Refused before any scan is decoded when the block could never be had.
-    if (components == 0 ||
-        !image_block_size(bitmap_header_size + palette_bytes(bit_count), decompressor.image_width,
+    if (!image_block_size(bitmap_header_size + palette_bytes(bit_count), decompressor.image_width,
                           decompressor.image_height, bit_count)) {
         jpeg_destroy_decompress(&decompressor);
-        return false;
+        return t_jpeg_status::too_large;
     }
+    context.status = t_jpeg_status::damaged_data;
     jpeg_start_decompress(&decompressor);
     auto block = decompressor.output_components == components
                      ? allocate_image(static_cast<std::int32_t>(decompressor.output_width),
@@ -67,7 +83,7 @@ bool decode(t_load_context& context, platform::File& file)
                      : std::nullopt;
     if (!block) {
         jpeg_destroy_decompress(&decompressor);
-        return false;
+        return t_jpeg_status::too_large;
     }
     context.block = *block;
     const std::uint64_t stride = row_stride(decompressor.output_width, bit_count);
@@ -80,20 +96,34 @@ bool decode(t_load_context& context, platform::File& file)
         fill_gray_palette(context.block.palette);
     jpeg_finish_decompress(&decompressor);
     jpeg_destroy_decompress(&decompressor);
-    return true;
+    return t_jpeg_status::ok;
 }
 
 }  // namespace
 
-bool jpeg_load(t_load_image& image, platform::File& file)
+t_failure failure_of(t_jpeg_status status)
+{
+    switch (status) {
+    case t_jpeg_status::ok: return {};
+    case t_jpeg_status::damaged_header: return make_failure(failure_reason::damaged_header);
+    case t_jpeg_status::damaged_data: return make_failure(failure_reason::damaged_data);
+    case t_jpeg_status::cmyk: return make_failure(failure_reason::unsupported, "CMYK JPEG");
+    case t_jpeg_status::ycck: return make_failure(failure_reason::unsupported, "YCCK JPEG");
+    case t_jpeg_status::other_colour_space: return make_failure(failure_reason::unsupported, "this JPEG colour space");
+    case t_jpeg_status::too_large: break;
+    }
+    return make_failure(failure_reason::too_large);
+}
+
+t_jpeg_status jpeg_load(t_load_image& image, platform::File& file)
 {
     t_load_context context{};
-    if (!decode(context, file))
-        return false;
+    if (auto status = decode(context, file); status != t_jpeg_status::ok)
+        return status;
     image.header = context.block.header;
     image.palette = context.block.palette;
     image.pixels = context.block.pixels;
-    return true;
+    return t_jpeg_status::ok;
 }
 
 }  // namespace kelvane

@@ -1,17 +1,23 @@
-// The program's own PNG reader and writer (zlib for inflate, deflate, crc32).
+// The program's own PNG reader and writer (libdeflate for whole image-data
+// streams and chunk CRCs, zlib's streaming inflate for any other stream).
 #pragma once
 
+#include "records/failure.h"
 #include "records/load_image.h"
 #include "records/save_image.h"
 #include "platform/file.h"
 
+#include <cstdint>
 #include <string>
 
 namespace kelvane {
 
-// The file is open for reading at offset 0. True: the image holds a new
-// block (the caller records it). False: the image is unchanged.
-bool png_load(t_load_image& image, platform::File& file);
+enum class t_png_read_status : std::int32_t;
+t_failure failure_of(t_png_read_status status);
+
+// The file is open for reading at offset 0. ok: the image holds a new block
+// (the caller records it). Otherwise the image is unchanged.
+t_png_read_status png_load(t_load_image& image, platform::File& file);
 
 // Writes the image by output_depth, png_level, png_interlace; the comment
 // text goes into a "Comment" text chunk when comment_on is set.

@@ -1,5 +1,6 @@
 // png_load: signature, IHDR, then the chunk loop (PLTE, one image-data run,
-// IEND), the gray ramp for gray images. Only inflate and crc32 come from zlib.
+// IEND), the gray ramp for gray images. Inflating and CRCs come from
+// libdeflate and zlib (png_decode.cpp, png_chunk.cpp).
 #include "formats/png.h"
 
 #include "formats/png_chunk.h"
@@ -155,8 +156,8 @@ void read_palette(t_png_reader& r, platform::File& file, const t_chunk_head& hea
 }
 
 // The run of consecutive IDAT chunks that starts at `start`: lengths first
-// (each checked against the file before anything is allocated), then the
-// data of all of them into one buffer, CRCs checked on the way.
+// (each checked against the file before anything is allocated), then all
+// of them read into one buffer that ends up holding their data alone.
 void read_image_data(t_png_reader& r, platform::File& file, std::uint64_t start)
 {
     if (r.image_data_decoded) {
@@ -183,27 +184,32 @@ void read_image_data(t_png_reader& r, platform::File& file, std::uint64_t start)
         total += head.length;
         end += 12 + std::uint64_t{head.length};
     }
+    // One read for the whole run; each chunk's data is checked and then
+    // moved down over the heads and CRCs before it.
     r.run_length = total;
-    r.run_data = total ? static_cast<std::uint8_t*>(platform::page_alloc(total)) : nullptr;
+    const std::uint64_t span = end - start;
+    r.run_data = total ? static_cast<std::uint8_t*>(platform::page_alloc(span)) : nullptr;
     if (!r.run_data) {
         r.status = status::no_memory;
         return;
     }
-    std::uint64_t filled = 0;
-    if (!file.seek(start)) {
+    if (!file.seek(start) || !file.read_exact(r.run_data, span)) {
         r.status = status::bad_image_data_chunk;
         return;
     }
-    for (std::uint64_t at = start; at < end; at += 12 + std::uint64_t{head.length}) {
-        std::uint8_t stored[4];
-        if (!read_chunk_head(file, head) || !file.read_exact(r.run_data + filled, head.length) ||
-            !file.read_exact(stored, 4) ||
-            png_get_u32(stored) != png_crc_update(png_crc_update(png_crc_start(), head.type, 4),
-                                                  r.run_data + filled, head.length)) {
+    std::uint64_t filled = 0;
+    for (std::uint64_t at = 0; at < span;) {
+        std::uint8_t* chunk = r.run_data + at;
+        std::uint32_t length = png_get_u32(chunk);
+        // The walk saw these lengths, unless the file has changed since.
+        if (length > span - at - 12 ||
+            png_get_u32(chunk + 8 + length) != png_crc_update(png_crc_start(), chunk + 4, 4 + std::uint64_t{length})) {
             r.status = status::bad_image_data_chunk;
             return;
         }
-        filled += head.length;
+        std::memmove(r.run_data + filled, chunk + 8, length);
+        filled += length;
+        at += 12 + std::uint64_t{length};
     }
     png_decode_run(r);
     platform::page_free(r.run_data);
@@ -269,17 +275,21 @@ void free_buffers(t_png_reader& r)
 bool png_read(t_png_reader& r, t_load_image& image, platform::File& file)
 {
     std::uint8_t signature[8];
-    if (!file.read_exact(signature, sizeof signature) || std::memcmp(signature, png_signature, 8) != 0)
+    if (!file.read_exact(signature, sizeof signature) || std::memcmp(signature, png_signature, 8) != 0) {
+        r.status = status::bad_signature;
         return false;
+    }
     read_header(r, file);
     if (r.status != status::ok)
         return false;
-    if (r.width > 0x7FFFFFFFu || r.height > 0x7FFFFFFFu)
+    auto block = r.width > 0x7FFFFFFFu || r.height > 0x7FFFFFFFu
+                     ? std::nullopt
+                     : allocate_image(static_cast<std::int32_t>(r.width), static_cast<std::int32_t>(r.height),
+                                      r.output_depth);
+    if (!block) {
+        r.status = status::too_large;
         return false;
-    auto block = allocate_image(static_cast<std::int32_t>(r.width), static_cast<std::int32_t>(r.height),
-                                r.output_depth);
-    if (!block)
-        return false;
+    }
     r.block = *block;
     r.store_row = png_choose_store(r);
     read_chunks(r, file);
@@ -295,10 +305,37 @@ bool png_read(t_png_reader& r, t_load_image& image, platform::File& file)
     return true;
 }
 
-bool png_load(t_load_image& image, platform::File& file)
+t_png_read_status png_load(t_load_image& image, platform::File& file)
 {
     t_png_reader reader{};
-    return png_read(reader, image, file);
+    png_read(reader, image, file);
+    return reader.status;
+}
+
+t_failure failure_of(t_png_read_status status)
+{
+    switch (status) {
+    case status::ok: return {};
+    case status::no_memory:
+    case status::too_large: return make_failure(failure_reason::too_large);
+    case status::bad_signature:
+    case status::bad_crc:
+    case status::chunk_too_long:
+    case status::bad_header_length:
+    case status::no_header:
+    case status::zero_size:
+    case status::bad_color_type:
+    case status::bad_bit_depth:
+    case status::bad_compression:
+    case status::bad_filter_method:
+    case status::bad_interlace:
+    case status::bad_palette_length:
+    case status::chunk_out_of_order: return make_failure(failure_reason::damaged_header);
+    case status::incomplete:
+    case status::bad_image_data_chunk:
+    case status::inflate_failed: break;
+    }
+    return make_failure(failure_reason::damaged_data);
 }
 
 }  // namespace kelvane

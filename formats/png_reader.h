@@ -27,7 +27,13 @@ enum class t_png_read_status : std::int32_t {
     incomplete = 14,           // no image data, no PLTE for a palette image, or no IEND
     bad_image_data_chunk = 15, // CRC mismatch or cut short
     inflate_failed = 16,       // zlib error or the data ends inside a row
+    bad_signature = 17,
+    too_large = 18,            // the image block exceeds the memory cap
 };
+
+// How the image-data run was inflated: whole by libdeflate, or row by row
+// by zlib (a stream that is damaged, ends early or runs on past the rows).
+enum class t_png_inflate_route : std::uint8_t { none, whole_buffer, streaming };
 
 struct t_png_reader;
 
@@ -56,6 +62,9 @@ struct t_png_reader {
     bool palette_seen, image_data_decoded, end_seen;
     std::uint32_t palette_entries;
 
+    bool streaming_only;  // set by the caller: zlib row by row, never libdeflate
+    t_png_inflate_route inflated_by;
+
     std::uint64_t run_length;
     std::uint8_t* run_data;
     std::uint8_t* window;  // whole rows as inflated, unfiltered in place
@@ -74,6 +83,9 @@ bool png_read(t_png_reader& reader, t_load_image& image, platform::File& file);
 // Chooses the store routine for the IHDR fields already checked.
 t_png_store_row png_choose_store(const t_png_reader& reader);
 // Inflates the image-data run into the image; sets a status on failure.
+// A stream that holds exactly the rows goes through libdeflate in one call;
+// any other goes through zlib's streaming inflate, which decides every
+// failure and early end.
 void png_decode_run(t_png_reader& reader);
 
 }  // namespace kelvane

@@ -2,6 +2,7 @@
 
 #include "platform/file_system.h"
 #include "platform/machine.h"
+#include "platform/paths.h"
 #include "run/name_owner.h"
 #include "run/run.h"
 #include "run/worker_pool.h"
@@ -38,7 +39,7 @@ public:
     t_batch_driver(const t_batch_driver&) = delete;
     t_batch_driver& operator=(const t_batch_driver&) = delete;
 
-    void run();
+    t_run_result run();
 
 private:
     struct t_in_flight {
@@ -46,10 +47,12 @@ private:
         std::string output_path;
     };
 
+    // Names the next row and starts it; false when the run is over.
+    bool start_next_file();
     void wait_until(const std::function<bool()>& condition);
     void file_finished(const t_file_done& done);
-    // A file that ends before it is converted.
-    void count_refused();
+    // A file that ends before it is converted; its record is complete.
+    void file_refused(t_file_record record);
     void after_file();
 
     t_session& session_;
@@ -58,42 +61,60 @@ private:
     t_worker_pool pool_;
     t_name_owner names_;
     std::unordered_map<std::int32_t, t_in_flight> in_flight_;
+    // One record per file taken up, in list order; those in flight are
+    // filled in as they finish.
+    std::vector<t_file_record> records_;
     bool stop_ = false;
 };
 
-void t_batch_driver::run()
+t_run_result t_batch_driver::run()
 {
     auto& settings = session_.settings;
-    auto& steps = session_.steps;
     while (settings.done_count < settings.ticked_count) {
         wait_until([&] { return stop_ || static_cast<int>(in_flight_.size()) < slots_; });
         // Beside files in flight, a stop asked for meanwhile starts no other.
         if (!in_flight_.empty() && session_.ui.pump_while_waiting())
             stop_ = true;
-        if (stop_)
+        if (stop_ || !start_next_file())
             break;
-        std::string item, base_name;
-        if (next_shard_item(session_, row_name(steps), item, base_name) != ticked_item::found)
-            break;
-        if (!steps.make_name || !conversion_entries_chosen(steps)) {
-            count_refused();
-            continue;
-        }
-        std::string output_path = settings.output_folder + "/" + base_name + steps.extension;
-        if (!steps.same_name(session_, output_path, base_name)) {
-            count_refused();
-            continue;
-        }
-        names_.wait_for_start(item, output_path);
-        // A stop asked for while the name was decided: this file does not start.
-        if (stop_)
-            break;
-        const std::int32_t index = settings.done_count++;
-        names_.started(item, output_path);
-        in_flight_.emplace(index, t_in_flight{item, output_path});
-        pool_.submit({index, settings.input_folder + "/" + item, output_path});
     }
     wait_until([&] { return in_flight_.empty(); });
+
+    t_run_result result;
+    result.input_files = settings.ticked_count;
+    result.stopped = stop_;
+    result.done_files = settings.done_count;
+    result.output_files = settings.done_count - session_.window.failure_count;
+    result.files = std::move(records_);
+    return result;
+}
+
+bool t_batch_driver::start_next_file()
+{
+    auto& settings = session_.settings;
+    auto& steps = session_.steps;
+    std::string item, base_name;
+    if (next_shard_item(session_, row_name(steps), item, base_name) != ticked_item::found)
+        return false;
+    if (!steps.make_name || !conversion_entries_chosen(steps)) {
+        file_refused({item, {}, make_failure(failure_reason::no_conversion_chosen), 0});
+        return true;
+    }
+    std::string output_path = settings.output_folder + "/" + base_name + steps.extension;
+    if (auto refused = steps.same_name(session_, output_path, base_name); refused.failed()) {
+        file_refused({item, {}, std::move(refused), 0});
+        return true;
+    }
+    names_.wait_for_start(item, output_path);
+    // A stop asked for while the name was decided: this file does not start.
+    if (stop_)
+        return false;
+    const std::int32_t index = settings.done_count++;
+    records_.push_back({item, {}, {}, 0});
+    names_.started(item, output_path);
+    pool_.submit({index, settings.input_folder + "/" + item, output_path});
+    in_flight_.emplace(index, t_in_flight{std::move(item), std::move(output_path)});
+    return true;
 }
 
 void t_batch_driver::wait_until(const std::function<bool()>& condition)
@@ -116,16 +137,22 @@ void t_batch_driver::file_finished(const t_file_done& done)
 {
     auto file = in_flight_.find(done.index);
     names_.finished(file->second.item_text, file->second.output_path);
-    in_flight_.erase(file);
-    if (done.failed)
+    t_file_record& record = records_[static_cast<std::size_t>(done.index)];
+    record.failure = done.failure;
+    record.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(done.time_taken).count();
+    if (done.failure.failed())
         ++session_.window.failure_count;
+    else
+        record.output = last_component(file->second.output_path);
+    in_flight_.erase(file);
     after_file();
 }
 
-void t_batch_driver::count_refused()
+void t_batch_driver::file_refused(t_file_record record)
 {
     ++session_.window.failure_count;
     ++session_.settings.done_count;
+    records_.push_back(std::move(record));
     after_file();
 }
 
@@ -150,10 +177,10 @@ std::uint64_t run_image_budget_bytes()
     return memory != 0 ? memory / 4 : fallback_budget;
 }
 
-void drive_batch(t_session& session)
+t_run_result drive_batch(t_session& session)
 {
     t_batch_driver driver(session);
-    driver.run();
+    return driver.run();
 }
 
 }  // namespace kelvane

@@ -33,24 +33,27 @@ std::string name_from_number(t_session& session, const std::string&)
     return settings.name_base + zeros + digits;
 }
 
-bool same_name_dont_save(t_session& session, std::string& output_path, std::string&)
+t_failure same_name_dont_save(t_session& session, std::string& output_path, std::string&)
 {
-    return !output_exists(session, output_path);
+    if (output_exists(session, output_path))
+        return make_failure(failure_reason::output_exists, last_component(output_path));
+    return {};
 }
 
-bool same_name_overwrite(t_session&, std::string&, std::string&) { return true; }
+t_failure same_name_overwrite(t_session&, std::string&, std::string&) { return {}; }
 
-bool same_name_another(t_session& session, std::string& output_path, std::string& base_name)
+t_failure same_name_another(t_session& session, std::string& output_path, std::string& base_name)
 {
     if (!output_exists(session, output_path))
-        return true;
+        return {};
+    const std::string wanted = last_component(output_path);
     for (int signs = 1; signs <= 99; ++signs) {
         base_name += "+";
         output_path = session.settings.output_folder + "/" + base_name + session.steps.extension;
         if (!output_exists(session, output_path))
-            return true;
+            return {};
     }
-    return false;
+    return make_failure(failure_reason::no_free_name, wanted);
 }
 
 }  // namespace kelvane

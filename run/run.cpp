@@ -23,13 +23,42 @@ namespace {
 const char* const busy_title = "処理中... (ESCキーで中止)";
 const char* const idle_title = "Kelvane";
 
-void count_failure(t_session& session) { ++session.window.failure_count; }
-
 std::mutex temp_name_mutex;
 
 bool filter_admits(int input_format, int format)
 {
     return input_format == format || input_format == codes::input_all;
+}
+
+t_failure read_image_file(t_session& session, const std::string& path)
+{
+    switch (path_kind(path)) {
+    case platform::path_type::none: return make_failure(failure_reason::missing_file);
+    case platform::path_type::folder: return make_failure(failure_reason::not_a_file);
+    case platform::path_type::file: break;
+    }
+    auto& image = session.image;
+    const int filter = session.settings.input_format;
+    auto file = platform::File::open_read(path);
+    if (!file.is_open())
+        return make_failure(failure_reason::unreadable_file, {}, file.error());
+    auto size = file.size();
+    const int format = detect_format(file);
+    if (!size || *size == 0)
+        return make_failure(failure_reason::empty_file);
+    if (!filter_admits(filter, format))
+        return make_failure(format == codes::input_plugin ? failure_reason::unknown_format
+                                                          : failure_reason::other_input_format);
+    switch (format) {
+    case codes::input_bmp: return failure_of(bmp_load(image, file, *size));
+    case codes::input_png: return failure_of(png_load(image, file));
+    case codes::input_jpeg: return failure_of(jpeg_load(image, file));
+    default: break;
+    }
+    file.close();
+    if (path_kind(session.settings.plugin_folder) != platform::path_type::folder)
+        return make_failure(failure_reason::unknown_format);
+    return failure_of(spi_load(image, session.settings, path));
 }
 
 }  // namespace
@@ -83,13 +112,13 @@ bool check_run_folders(t_session& session)
     return true;
 }
 
-void start_batch(t_session& session)
+std::optional<t_run_result> start_batch(t_session& session)
 {
     auto& settings = session.settings;
     auto& ui = session.ui;
     apply_comment_switch(session);
     if (!check_run_folders(session))
-        return;
+        return std::nullopt;
     ui.set_title(busy_title);
     ui.set_busy_cursor(true);
     ui.progress_set_range(settings.ticked_count);
@@ -105,7 +134,7 @@ void start_batch(t_session& session)
         settings.ticked_count = count_shard_rows(session, row_name(session.steps));
         ui.progress_set_range(settings.ticked_count);
     }
-    run_batch(session);
+    return run_batch(session);
 }
 
 ticked_item next_ticked_item(t_session& session, std::string& item_text)
@@ -122,13 +151,14 @@ ticked_item next_ticked_item(t_session& session, std::string& item_text)
     return ticked_item::none_left;
 }
 
-void run_batch(t_session& session)
+t_run_result run_batch(t_session& session)
 {
-    drive_batch(session);
-    finish_batch(session);
+    t_run_result result = drive_batch(session);
+    finish_batch(session, result);
+    return result;
 }
 
-void finish_batch(t_session& session)
+void finish_batch(t_session& session, const t_run_result& result)
 {
     auto& settings = session.settings;
     auto& ui = session.ui;
@@ -136,10 +166,10 @@ void finish_batch(t_session& session)
     ui.set_busy_cursor(false);
     ui.set_title(idle_title);
     if (!session.window.no_end_message) {
-        std::string text = "入力ファイル数  " + std::to_string(settings.ticked_count) + "\r\n\r\n" +
-                           "出力ファイル数  " +
-                           std::to_string(settings.done_count - session.window.failure_count) + "    ";
-        ui.message_box(text, "変換終了", message_icon::information);
+        std::string text = "入力ファイル数  " + std::to_string(result.input_files) + "\r\n\r\n" +
+                           "出力ファイル数  " + std::to_string(result.output_files) + "    ";
+        ui.message_box(text, "変換終了", message_icon::information,
+                       failure_lines(result, text_language::japanese));
     }
     session.window.failure_count = 0;
     if (settings.input_folder == settings.output_folder && settings.same_name_mode != 0)
@@ -165,59 +195,39 @@ int detect_format(platform::File& file)
     return format;
 }
 
-bool load_image_file(t_session& session, const std::string& path)
+t_failure load_image_file(t_session& session, const std::string& path)
 {
-    auto& image = session.image;
-    const int filter = session.settings.input_format;
     // The image record owns one block at a time.
-    release_image(image);
-    bool loaded = false;
-    if (path_kind(path) == platform::path_type::file) {
-        auto file = platform::File::open_read(path);
-        if (file.is_open()) {
-            auto size = file.size();
-            int format = detect_format(file);
-            if (size && format != codes::input_plugin && filter_admits(filter, format)) {
-                if (format == codes::input_bmp)
-                    loaded = bmp_load(image, file, *size);
-                else if (format == codes::input_png)
-                    loaded = png_load(image, file);
-                else
-                    loaded = jpeg_load(image, file);
-            }
-            file.close();
-            if (format == codes::input_plugin && filter_admits(filter, format) &&
-                path_kind(session.settings.plugin_folder) == platform::path_type::folder)
-                loaded = spi_load(image, session.settings, path);
-        }
-    }
-    if (!loaded) {
-        count_failure(session);
-        return false;
-    }
-    record_loaded_image(image);
-    return true;
-}
-
-void convert_by_loading(t_session& session, const std::string& input_path, const std::string& output_path,
-                        bool message_flag)
-{
-    if (load_image_file(session, input_path))
-        write_via_temp(session, input_path, output_path, message_flag);
     release_image(session.image);
+    t_failure failure = read_image_file(session, path);
+    if (!failure.failed())
+        record_loaded_image(session.image);
+    return failure;
 }
 
-void convert_by_transform(t_session& session, const std::string& input_path, const std::string& output_path,
-                          bool message_flag)
+t_failure convert_by_loading(t_session& session, const std::string& input_path, const std::string& output_path,
+                             bool message_flag)
 {
-    if (path_kind(input_path) == platform::path_type::file)
-        write_via_temp(session, input_path, output_path, message_flag);
-    else
-        count_failure(session);
+    t_failure failure = load_image_file(session, input_path);
+    if (!failure.failed())
+        failure = write_via_temp(session, input_path, output_path, message_flag);
+    release_image(session.image);
+    return failure;
 }
 
-void write_via_temp(t_session& session, const std::string& input_path, const std::string& output_path,
-                    bool message_flag)
+t_failure convert_by_transform(t_session& session, const std::string& input_path, const std::string& output_path,
+                               bool message_flag)
+{
+    switch (path_kind(input_path)) {
+    case platform::path_type::none: return make_failure(failure_reason::missing_file);
+    case platform::path_type::folder: return make_failure(failure_reason::not_a_file);
+    case platform::path_type::file: break;
+    }
+    return write_via_temp(session, input_path, output_path, message_flag);
+}
+
+t_failure write_via_temp(t_session& session, const std::string& input_path, const std::string& output_path,
+                         bool message_flag)
 {
     std::string temp_path;
     platform::File temp;
@@ -234,22 +244,24 @@ void write_via_temp(t_session& session, const std::string& input_path, const std
             break;
     }
     naming.unlock();
-    if (!temp.is_open()) {
-        count_failure(session);
-        return;
-    }
+    if (!temp.is_open())
+        return make_failure(failure_reason::temporary_file_failed, {}, temp.error());
     auto& steps = session.steps;
-    bool written = steps.process(session) && steps.save(session, input_path, temp, message_flag);
+    t_failure failure = steps.process(session);
+    if (!failure.failed())
+        failure = steps.save(session, input_path, temp, message_flag);
     // A failed close can be the first sign of a full disk.
-    written = temp.close() && written;
-    if (!written) {
-        platform::delete_file(temp_path);
-        count_failure(session);
-        return;
+    if (!temp.close() && !failure.failed())
+        failure = write_failure(temp.error());
+    if (!failure.failed()) {
+        const auto installed = platform::install_copy(temp_path, output_path);
+        if (installed.status == platform::install_status::destination_protected)
+            failure = make_failure(failure_reason::output_read_only, last_component(output_path));
+        else if (!installed)
+            failure = write_failure(installed.error_number);
     }
-    if (!platform::install_copy(temp_path, output_path))
-        count_failure(session);
     platform::delete_file(temp_path);
+    return failure;
 }
 
 std::string make_temp_name()

@@ -20,9 +20,7 @@ struct t_worker_pool::t_worker {
 t_worker_pool::t_worker_pool(int workers, const t_session& run, t_image_budget& budget) : budget_(budget)
 {
     for (int i = 0; i < workers; ++i) {
-        auto worker = std::make_unique<t_worker>(run);
-        worker->window.failure_count = 0;
-        workers_.push_back(std::move(worker));
+        workers_.push_back(std::make_unique<t_worker>(run));
     }
     for (auto& worker : workers_)
         worker->thread = std::thread([this, &worker = *worker] { work(worker); });
@@ -71,13 +69,13 @@ void t_worker_pool::work(t_worker& worker)
             jobs_.pop_front();
         }
         const auto started = std::chrono::steady_clock::now();
-        worker.window.failure_count = 0;
+        t_file_done done{job.index, {}, {}};
         {
             t_budget_claim claim(budget_);
-            worker.session.steps.convert_file(worker.session, job.input_path, job.output_path, false);
+            done.failure = worker.session.steps.convert_file(worker.session, job.input_path, job.output_path, false);
             release_image(worker.image);
         }
-        t_file_done done{job.index, worker.window.failure_count != 0, std::chrono::steady_clock::now() - started};
+        done.time_taken = std::chrono::steady_clock::now() - started;
         {
             std::lock_guard lock(mutex_);
             done_.push_back(done);

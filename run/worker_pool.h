@@ -1,10 +1,11 @@
 // The threads that convert the files of a run. Each worker has its own
 // settings copy (the writers read the run's current output depth from it),
-// its own image record and failure counter; the step table and the comment
+// its own image record and window record; the step table and the comment
 // are shared and only read. A worker never reaches the window: the run
 // passes the message flag false, so no entry of a conversion calls it.
 #pragma once
 
+#include "records/failure.h"
 #include "records/image_budget.h"
 #include "run/session.h"
 
@@ -29,7 +30,7 @@ struct t_file_job {
 
 struct t_file_done {
     std::int32_t index = 0;
-    bool failed = false;
+    t_failure failure;
     std::chrono::steady_clock::duration time_taken{};
 };
 

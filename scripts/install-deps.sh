@@ -4,7 +4,7 @@
 set -eu
 
 packages="cmake ninja-build gcc g++ pkg-config
-  zlib1g-dev libjpeg62-turbo-dev
+  zlib1g-dev libdeflate-dev libjpeg62-turbo-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   pngcheck libpng-dev libjpeg-turbo-progs

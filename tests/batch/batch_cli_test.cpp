@@ -295,7 +295,7 @@ TEST(BatchInterrupt, CtrlCStopsTheRunAfterTheCurrentFile)
         t_save_func steps;
         t_active_window window;
         std::string comment;
-        BatchWindow ui(settings, window);
+        BatchWindow ui(settings);
         ui.input_text = dir.path();
         ui.output_text = dir.file("out");
         t_session session{settings, image, steps, window, comment, ui};
@@ -304,12 +304,14 @@ TEST(BatchInterrupt, CtrlCStopsTheRunAfterTheCurrentFile)
         platform::catch_interrupt();
         std::raise(signal);
         testing::internal::CaptureStdout();
-        start_batch(session);
+        const auto result = start_batch(session);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "入力ファイル数  4\n出力ファイル数  1\n");
-        EXPECT_TRUE(ui.stopped);
-        EXPECT_EQ(ui.summary.input_files, 4);
-        EXPECT_EQ(ui.summary.output_files, 1);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("out")), {}), 1);
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->stopped);
+        EXPECT_EQ(result->input_files, 4);
+        EXPECT_EQ(result->output_files, 1);
+        EXPECT_EQ(result->files.size(), 1u);
+        EXPECT_EQ(folder_entries(dir.file("out")).size(), 1u);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <array>
 #include <map>
 
 namespace kelvane {
@@ -64,11 +65,30 @@ struct t_scenario {
 
 void PrintTo(const t_scenario& scenario, std::ostream* out) { *out << scenario.name; }
 
+// A file's record without its time.
+struct t_record_facts {
+    std::string input;
+    std::string output;
+    failure_reason reason;
+    std::string detail;
+    int error_number;
+    bool operator==(const t_record_facts&) const = default;
+};
+
+void PrintTo(const t_record_facts& record, std::ostream* out)
+{
+    *out << record.input << " -> " << record.output << " (" << failure_code(record.reason) << " " << record.detail
+         << ")";
+}
+
 struct t_outcome {
     t_folder_bytes input;
     t_folder_bytes output;
     std::vector<std::string> messages;
     std::int32_t done_count = 0;
+    std::vector<t_record_facts> records;
+    std::array<std::int32_t, 3> counts{};  // input, done, output files
+    bool stopped = false;
 };
 
 class ParallelRun : public ::testing::TestWithParam<t_scenario> {
@@ -148,10 +168,17 @@ protected:
         t.ui.output_folder_text = out;
         setenv("TMPDIR", temp.c_str(), 1);
         list_folder(t.session, in);
-        start_batch(t.session);
+        const auto result = start_batch(t.session);
         unsetenv("TMPDIR");
 
         t_outcome outcome;
+        if (result) {
+            for (const auto& record : result->files)
+                outcome.records.push_back({record.input, record.output, record.failure.reason, record.failure.detail,
+                                           record.failure.error_number});
+            outcome.counts = {result->input_files, result->done_files, result->output_files};
+            outcome.stopped = result->stopped;
+        }
         outcome.input = folder_bytes(in);
         outcome.output = folder_bytes(out);
         for (const auto& message : t.ui.messages)
@@ -170,6 +197,10 @@ TEST_P(ParallelRun, EightAtOnceGiveWhatOneAtATimeGives)
 
     ASSERT_EQ(one.messages.size(), 1u);
     EXPECT_EQ(eight.messages, one.messages);
+    EXPECT_EQ(eight.records, one.records);
+    EXPECT_EQ(eight.counts, one.counts);
+    EXPECT_FALSE(one.stopped);
+    EXPECT_FALSE(eight.stopped);
     EXPECT_EQ(eight.done_count, one.done_count);
     std::vector<std::string> one_names;
     std::vector<std::string> eight_names;
@@ -184,9 +215,10 @@ TEST_P(ParallelRun, EightAtOnceGiveWhatOneAtATimeGives)
             EXPECT_TRUE(other->second == data) << name << " differs";
     }
     EXPECT_TRUE(eight.input == one.input);
-    // The scenario really wrote files, and some inputs failed.
-    EXPECT_GT(one.output.size(), 10u);
-    EXPECT_NE(one.messages[0].find("入力ファイル数  "), std::string::npos);
+    // The scenario really wrote files (lossless rotation only the six
+    // JPEGs), and some inputs failed.
+    EXPECT_GT(one.counts[2], 5);
+    EXPECT_LT(one.counts[2], one.counts[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
