@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <vector>
 
 namespace kelvane {
@@ -32,12 +33,12 @@ bool entry_exists(const std::string& path)
 
 bool delete_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-bool same_entry(const std::string& first, const std::string& second)
+bool same_entry(const std::string& a, const std::string& b)
 {
-    struct stat one {};
-    struct stat other {};
-    return ::stat(first.c_str(), &one) == 0 && ::stat(second.c_str(), &other) == 0 && one.st_dev == other.st_dev &&
-           one.st_ino == other.st_ino;
+    struct stat first {};
+    struct stat second {};
+    return !a.empty() && !b.empty() && ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 bool folder_writable(const std::string& folder)
@@ -59,6 +60,22 @@ bool make_folders(const std::string& folder)
     }
     return stat_path(folder) == path_type::folder;
 }
+
+std::string real_path(const std::string& path)
+{
+    std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
+std::string make_empty_folder()
+{
+    std::string pattern = temp_folder() + "kelvane-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    return pattern;
+}
+
+bool remove_empty_folder(const std::string& folder) { return ::rmdir(folder.c_str()) == 0; }
 
 namespace {
 

@@ -10,51 +10,59 @@ namespace {
 using W = t_active_window;
 using S = t_save_image;
 
-constexpr t_setting_key window_flag(const char* key, std::uint8_t W::*field)
+struct t_range {
+    int lowest;
+    int highest;
+};
+constexpr t_range on_off{0, 1};
+
+constexpr t_setting_key window_flag(const char* key, std::uint8_t W::*field, t_range range)
 {
-    return {"Awin", key, field, nullptr, nullptr, nullptr, 0, 0, t_read_back::none};
+    return {"Awin", key, field, nullptr, nullptr, nullptr, 0, 0, t_read_back::none, range.lowest, range.highest};
 }
 
-constexpr t_setting_key byte_key(const char* key, std::uint8_t S::*field, int default_value,
+constexpr t_setting_key byte_key(const char* key, std::uint8_t S::*field, int default_value, t_range range,
                                  t_read_back before = t_read_back::none)
 {
-    return {"SImg", key, nullptr, field, nullptr, nullptr, default_value, 0, before};
+    return {"SImg", key, nullptr, field, nullptr, nullptr, default_value, 0, before, range.lowest, range.highest};
 }
 
-constexpr t_setting_key number_key(const char* key, std::int32_t S::*field, int default_value, int offset)
+constexpr t_setting_key number_key(const char* key, std::int32_t S::*field, int default_value, int offset,
+                                   t_range range)
 {
-    return {"SImg", key, nullptr, nullptr, field, nullptr, default_value, offset, t_read_back::none};
+    return {"SImg",        key, nullptr, nullptr, field, nullptr, default_value, offset, t_read_back::none,
+            range.lowest, range.highest};
 }
 
 const std::array<t_setting_key, 28> keys = {{
-    window_flag("Top", &W::always_on_top),
-    window_flag("IPSet", &W::start_in_mode),
-    window_flag("OPSet", &W::start_out_mode),
-    window_flag("EndMes", &W::no_end_message),
-    number_key("IFmt", &S::input_format, 0, 1000),
-    number_key("OFmt", &S::output_format, 0, 2000),
-    byte_key("Comment", &S::comment_on, 0),
-    byte_key("Sharp", &S::sharpen_on, 0),
-    byte_key("Resize", &S::shrink_on, 0, t_read_back::size_rule),
-    byte_key("Vertical", &S::shrink_by_height, 0),
-    number_key("Size", &S::shrink_size, 0, 0),
-    byte_key("Quick", &S::quick_shrink, 1),
-    byte_key("Turn", &S::rotate_on, 0),
-    byte_key("TurnPos", &S::rotation, 0),
-    byte_key("Level", &S::png_level, 6),
-    byte_key("Interlace", &S::png_interlace, 0),
-    byte_key("PGray", &S::png_gray, 0),
-    byte_key("Quality", &S::jpeg_quality, 75),
-    byte_key("Progressive", &S::jpeg_progressive, 0),
-    byte_key("JGray", &S::jpeg_gray, 0),
-    byte_key("Sample", &S::jpeg_sampling, 2),
-    number_key("JMarker", &S::jpeg_markers, 0, 5000),
-    byte_key("SetName", &S::naming_mode, 0, t_read_back::naming_read),
-    byte_key("PNum", &S::name_digits, 1),
-    number_key("SNum", &S::name_start, 0, 0),
-    byte_key("Save", &S::same_name_mode, 2),
-    number_key("Threads", &S::threads, 0, 0),
-    {"Path", "SPI", nullptr, nullptr, nullptr, &S::plugin_folder, 0, 0, t_read_back::none},
+    window_flag("Top", &W::always_on_top, on_off),
+    window_flag("IPSet", &W::start_in_mode, {0, 2}),
+    window_flag("OPSet", &W::start_out_mode, {0, 2}),
+    window_flag("EndMes", &W::no_end_message, on_off),
+    number_key("IFmt", &S::input_format, 0, 1000, {0, 4}),
+    number_key("OFmt", &S::output_format, 0, 2000, {0, 3}),
+    byte_key("Comment", &S::comment_on, 0, on_off),
+    byte_key("Sharp", &S::sharpen_on, 0, on_off),
+    byte_key("Resize", &S::shrink_on, 0, on_off, t_read_back::size_rule),
+    byte_key("Vertical", &S::shrink_by_height, 0, on_off),
+    number_key("Size", &S::shrink_size, 0, 0, {0, 9999}),
+    byte_key("Quick", &S::quick_shrink, 1, on_off),
+    byte_key("Turn", &S::rotate_on, 0, on_off),
+    byte_key("TurnPos", &S::rotation, 0, {0, 2}),
+    byte_key("Level", &S::png_level, 6, {0, 9}),
+    byte_key("Interlace", &S::png_interlace, 0, on_off),
+    byte_key("PGray", &S::png_gray, 0, on_off),
+    byte_key("Quality", &S::jpeg_quality, 75, {1, 100}),
+    byte_key("Progressive", &S::jpeg_progressive, 0, on_off),
+    byte_key("JGray", &S::jpeg_gray, 0, on_off),
+    byte_key("Sample", &S::jpeg_sampling, 2, {1, 2}),
+    number_key("JMarker", &S::jpeg_markers, 0, 5000, {0, 2}),
+    byte_key("SetName", &S::naming_mode, 0, on_off, t_read_back::naming_read),
+    byte_key("PNum", &S::name_digits, 1, {1, 4}),
+    number_key("SNum", &S::name_start, 0, 0, {0, 9999}),
+    byte_key("Save", &S::same_name_mode, 2, {0, 2}),
+    number_key("Threads", &S::threads, 0, 0, {0, 64}),
+    {"Path", "SPI", nullptr, nullptr, nullptr, &S::plugin_folder, 0, 0, t_read_back::none, 0, 0},
 }};
 
 }  // namespace

@@ -25,6 +25,10 @@ struct t_setting_key {
     int default_value;
     int offset;  // stored value = field - offset
     t_read_back before;
+    // The stored values the window's controls produce; the file itself is
+    // read without this check.
+    int lowest;
+    int highest;
 };
 
 std::span<const t_setting_key> setting_keys();

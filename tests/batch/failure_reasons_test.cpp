@@ -67,10 +67,11 @@ const t_reason_case reason_cases[] = {
     {"text_named_png", "notes.png", [](TempDir& d) { d.write("in/notes.png", "just some text\n"); }, "",
      "unknown image format",
      R"x({"input":"notes.png","output":null,"status":"failed","code":"unknown_format","reason":"unknown image format",)x"},
+    // The shipped WebP plug-in takes the file by its head and refuses the rest.
     {"webp_named_jpg", "photo.jpg",
      [](TempDir& d) { d.write("in/photo.jpg", std::string("RIFF\x24\0\0\0WEBPVP8 ", 16) + std::string(24, '\0')); },
-     "", "unknown image format",
-     R"x({"input":"photo.jpg","output":null,"status":"failed","code":"unknown_format","reason":"unknown image format",)x"},
+     "", "plug-in webp.spi failed",
+     R"x({"input":"photo.jpg","output":null,"status":"failed","code":"plugin_failed","reason":"plug-in webp.spi failed",)x"},
     {"other_input_format", "renamed.bmp",
      [](TempDir& d) { d.write("in/renamed.bmp", text_of(png_file{}.ihdr(1, 1, 8, 0).idat({0, 0}).iend().data)); },
      "--set IFmt=1", "not of the chosen input format",
@@ -117,8 +118,13 @@ const t_reason_case reason_cases[] = {
      },
      "--set Save=2", "no free name for a.bmp",
      R"x({"input":"a.bmp","output":null,"status":"failed","code":"no_free_name","reason":"no free name for a.bmp",)x"},
-    {"no_conversion_chosen", "a.bmp", [](TempDir& d) { d.write("in/a.bmp", text_of(make_bmp24(2, 2, 1))); },
-     "--set OFmt=7", "the settings choose no conversion",
+    // The command line refuses OFmt=7; a settings file holding it is read as it is.
+    {"no_conversion_chosen", "a.bmp",
+     [](TempDir& d) {
+         d.write("in/a.bmp", text_of(make_bmp24(2, 2, 1)));
+         d.write("kelvane.ini", std::string("[SImg]\nOFmt=7\n"));
+     },
+     "", "the settings choose no conversion",
      R"x({"input":"a.bmp","output":null,"status":"failed","code":"no_conversion_chosen","reason":"the settings choose no conversion",)x"},
 };
 
@@ -144,7 +150,8 @@ TEST_P(FailureReasons, ReachStandardErrorTheReportAndTheExitStatus)
     if (arguments.find("--files-from") != std::string::npos)
         dir.write("list", read_all(dir.file("list")) + "good.bmp\n");
 
-    const std::string command = std::string(KELVANE_BINARY_DIR) + "/batch/kelvane-batch --settings '" +
+    // In English: the reasons' English texts with the English summary.
+    const std::string command = "LANGUAGE= LC_ALL=C " + std::string(KELVANE_BINARY_DIR) + "/batch/kelvane-batch --settings '" +
                                 dir.file("kelvane.ini") + "' --report '" + dir.file("report") + "' " + arguments +
                                 " '" + dir.file("in") + "' '" + dir.file("out") + "' >'" + dir.file("stdout") +
                                 "' 2>'" + dir.file("stderr") + "'";
@@ -161,7 +168,7 @@ TEST_P(FailureReasons, ReachStandardErrorTheReportAndTheExitStatus)
     EXPECT_EQ(read_all(dir.file("stderr")), expected_lines.size() == 1 ? expected_lines[0]
                                                                         : expected_lines[0] + expected_lines[1]);
     // The summary on standard output stays as it was.
-    EXPECT_EQ(read_all(dir.file("stdout")), "入力ファイル数  2\n出力ファイル数  " +
+    EXPECT_EQ(read_all(dir.file("stdout")), "Input files  2\nOutput files  " +
                                                 std::to_string(good_converts ? 1 : 0) + "\n");
 
     std::istringstream report(read_all(dir.file("report")));
