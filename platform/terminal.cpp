@@ -1,6 +1,7 @@
 #include "platform/terminal.h"
 
 #include <csignal>
+#include <initializer_list>
 #include <unistd.h>
 
 namespace kelvane {
@@ -25,8 +26,8 @@ void catch_interrupt()
     // not see its read fail.
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal_number, &action, nullptr);
 }
 
 bool interrupt_requested() { return interrupted != 0; }

@@ -143,7 +143,7 @@ void t_batch_driver::file_finished(const t_file_done& done)
     if (done.failure.failed())
         ++session_.window.failure_count;
     else
-        record.output = last_component(file->second.output_path);
+        record.output = last_component(done.output_path);
     in_flight_.erase(file);
     after_file();
 }

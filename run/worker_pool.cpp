@@ -69,10 +69,10 @@ void t_worker_pool::work(t_worker& worker)
             jobs_.pop_front();
         }
         const auto started = std::chrono::steady_clock::now();
-        t_file_done done{job.index, {}, {}};
+        t_file_done done{job.index, {}, std::move(job.output_path), {}};
         {
             t_budget_claim claim(budget_);
-            done.failure = worker.session.steps.convert_file(worker.session, job.input_path, job.output_path, false);
+            done.failure = worker.session.steps.convert_file(worker.session, job.input_path, done.output_path, false);
             release_image(worker.image);
         }
         done.time_taken = std::chrono::steady_clock::now() - started;

@@ -31,6 +31,9 @@ struct t_file_job {
 struct t_file_done {
     std::int32_t index = 0;
     t_failure failure;
+    // The job's output path, or the next free "+" name when another program
+    // took that name while the file was converted.
+    std::string output_path;
     std::chrono::steady_clock::duration time_taken{};
 };
 
