@@ -18,25 +18,16 @@ using namespace std::chrono_literals;
 // 100 × 100 at 24 bits: 40 + 300 × 100 bytes.
 constexpr std::uint64_t block_bytes = 40 + 300 * 100;
 
-struct t_owned_block {
-    std::optional<t_image_block> block;
-    ~t_owned_block()
-    {
-        if (block)
-            free_image_block(*block);
-    }
-};
-
 TEST(ImageBudget, TheFirstBlockOfAFileChargesItsClaim)
 {
     t_image_budget budget(10 * block_bytes);
     t_budget_claim claim(budget);
     EXPECT_EQ(claim.charged(), 0u);
-    t_owned_block first{allocate_image(100, 100, 24)};
-    ASSERT_TRUE(first.block);
+    auto first = allocate_image(100, 100, 24);
+    ASSERT_TRUE(first);
     EXPECT_EQ(claim.charged(), image_blocks_per_file * block_bytes);
     // The step's own blocks are within the charge.
-    t_owned_block second{allocate_image(100, 100, 24)};
+    auto second = allocate_image(100, 100, 24);
     EXPECT_EQ(claim.charged(), image_blocks_per_file * block_bytes);
 }
 
@@ -49,7 +40,7 @@ TEST(ImageBudget, AFileWaitsWhileOthersUseTheBudget)
     std::atomic<bool> second_allocated{false};
     std::thread first([&] {
         t_budget_claim claim(budget);
-        t_owned_block block{allocate_image(100, 100, 24)};
+        auto block = allocate_image(100, 100, 24);
         first_holds = true;
         while (!release_first)
             std::this_thread::sleep_for(1ms);
@@ -58,7 +49,7 @@ TEST(ImageBudget, AFileWaitsWhileOthersUseTheBudget)
         std::this_thread::sleep_for(1ms);
     std::thread second([&] {
         t_budget_claim claim(budget);
-        t_owned_block block{allocate_image(100, 100, 24)};
+        auto block = allocate_image(100, 100, 24);
         second_allocated = true;
     });
     std::this_thread::sleep_for(50ms);
@@ -74,12 +65,12 @@ TEST(ImageBudget, AFileAloneIsAdmittedWhateverItsSize)
     t_image_budget budget(1);
     for (int file = 0; file < 2; ++file) {
         t_budget_claim claim(budget);
-        t_owned_block block{allocate_image(100, 100, 24)};
-        EXPECT_TRUE(block.block);
+        auto block = allocate_image(100, 100, 24);
+        EXPECT_TRUE(block);
     }
     // Blocks of a thread without a claim (the preview, a drop) charge nothing.
-    t_owned_block unclaimed{allocate_image(100, 100, 24)};
-    EXPECT_TRUE(unclaimed.block);
+    auto unclaimed = allocate_image(100, 100, 24);
+    EXPECT_TRUE(unclaimed);
 }
 
 }  // namespace
