@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 using namespace kelvane;
@@ -57,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     each_folder_key(folders, [&](const std::string& key, const std::string& value) {
         profile.set_string("Awin", key, value);
     });
+    // Saved as a new file: replacing one would wait for the disk every time.
     const std::string& saved_path = fuzz_input_path(".saved.ini");
+    std::filesystem::remove(saved_path);
     require(profile.save(saved_path).placed());
 
     t_save_image again;
