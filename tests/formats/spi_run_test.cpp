@@ -124,6 +124,28 @@ TEST_F(SpiRun, KelvaneBatchConvertsAPluginFileToBmp)
     EXPECT_EQ(read_file_bytes(output + "/a.bmp"), make_bmp24(3, 2, 9));
 }
 
+// Plug-ins run inside the program: one that crashes ends kelvane-batch, but
+// the last line on standard error names the plug-in and the file.
+TEST_F(SpiRun, APluginThatCrashesIsNamedBeforeTheProgramEnds)
+{
+    const std::string plugin = folder.add("crashing");
+    const std::string crashing = folder.dir.write("in/z.crash", "CRSH and nothing readable");
+    const std::string output = folder.dir.file("out");
+    std::filesystem::create_directory(output);
+    std::string command = std::string(KELVANE_BINARY_DIR) + "/batch/kelvane-batch --settings '" +
+                          folder.dir.file("kelvane.ini") + "' --set 'SPI=" + folder.path() + "' '" + input + "' '" +
+                          output + "' >'" + folder.dir.file("stdout") + "' 2>'" + folder.dir.file("stderr") + "'";
+    int status = std::system(command.c_str());
+    auto err = read_file_bytes(folder.dir.file("stderr"));
+    const std::string text(err.begin(), err.end());
+    // Taken down before its summary (by the signal, or by a sanitizer's exit).
+    EXPECT_NE(status, 0) << text;
+    EXPECT_TRUE(read_file_bytes(folder.dir.file("stdout")).empty()) << text;
+    EXPECT_NE(text.find("kelvane: the image plug-in " + plugin + " crashed while reading " + crashing + "\n"),
+              std::string::npos)
+        << text;
+}
+
 }  // namespace
 
 }  // namespace kelvane
