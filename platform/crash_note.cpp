@@ -14,9 +14,10 @@ namespace {
 
 constexpr std::array fatal_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
-// The note's text, copied where the handler can read it without allocating.
-char note_text[4096];
-volatile std::sig_atomic_t note_held = 0;
+// The note's text, copied where the handler can read it without allocating;
+// one per thread, as a fault is handled on the thread that made it.
+thread_local char note_text[4096];
+thread_local volatile std::sig_atomic_t note_held = 0;
 struct sigaction earlier_actions[fatal_signals.size()];
 
 void write_note(int signal_number, siginfo_t* info, void*)

@@ -145,6 +145,27 @@ TEST_F(SpiRun, APluginThatCrashesIsNamedBeforeTheProgramEnds)
         << text;
 }
 
+// A run converts several files at once, but a plug-in of the user's folder
+// is called one call at a time.
+TEST_F(SpiRun, UsersPluginsAreCalledOneAtATimeInAParallelRun)
+{
+    folder.add("one_at_a_time");
+    const std::string slow = folder.dir.file("slow");
+    const std::string output = folder.dir.file("out");
+    std::filesystem::create_directory(slow);
+    std::filesystem::create_directory(output);
+    for (int i = 0; i < 8; ++i)
+        folder.dir.write("slow/p" + std::to_string(i) + ".one", "ONE1");
+    std::string command = "LANGUAGE= LC_ALL=C " + std::string(KELVANE_BINARY_DIR) + "/batch/kelvane-batch --settings '" +
+                          folder.dir.file("kelvane.ini") + "' --set 'SPI=" + folder.path() + "' --set Threads=4 '" +
+                          slow + "' '" + output + "' >'" + folder.dir.file("stdout") + "' 2>&1";
+    int status = std::system(command.c_str());
+    auto out = read_file_bytes(folder.dir.file("stdout"));
+    const std::string text(out.begin(), out.end());
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    EXPECT_EQ(text, "Input files  8\nOutput files  8\n");
+}
+
 }  // namespace
 
 }  // namespace kelvane
