@@ -10,8 +10,9 @@
 namespace kelvane {
 
 // The file is open for reading at offset 0. True: the image holds a new
-// block (the caller records it). False: the image is unchanged.
-bool jpeg_load(t_load_image& image, platform::File& file);
+// block (the caller records it) and the file's extras. False: the image is
+// unchanged. Only use_profiles of the options concerns JPEG.
+bool jpeg_load(t_load_image& image, platform::File& file, const t_load_options& options = {});
 
 // Writes the image with jpeg_quality, jpeg_progressive, jpeg_gray,
 // jpeg_sampling; the comment text as a COM marker when comment_on is set.

@@ -1,10 +1,16 @@
 // JPEG reading: the file decodes at full size in the library's own output
 // colour space, gray as 8 bits with a gray palette, YCbCr and RGB as 24-bit
-// blue, green, red (the library's JCS_EXT_BGR); anything else is refused.
-// Scan line k of the file becomes row height − 1 − k of the block.
+// blue, green, red (the library's JCS_EXT_BGR); CMYK and YCCK (which the
+// library gives as CMYK) are converted row by row to 24 bits; anything else
+// is refused. Scan line k of the file becomes row height − 1 − k of the
+// block. The EXIF and the ICC profile go into the image's extras.
 #include "formats/jpeg.h"
 #include "formats/jpeg_codec.h"
+#include "formats/jpeg_extras.h"
+#include "imaging/colour_profile.h"
 #include "platform/page_alloc.h"
+
+#include <optional>
 
 #include <jerror.h>
 
@@ -17,14 +23,18 @@ struct t_load_context {
     t_jpeg_error error;
     std::jmp_buf jump;
     t_image_block block;
+    std::optional<t_cmyk_converter> cmyk;
+    JSAMPROW cmyk_row;  // in the library's memory
 };
 
-// Components of the output, or 0 when the file is not gray, YCbCr or RGB.
+// Components of the image block, or 0 when the file is not gray, YCbCr,
+// RGB, CMYK or YCCK.
 int choose_output(jpeg_decompress_struct& decompressor)
 {
     switch (decompressor.out_color_space) {
     case JCS_GRAYSCALE: return 1;
     case JCS_RGB: decompressor.out_color_space = JCS_EXT_BGR; return 3;
+    case JCS_CMYK: return decompressor.num_components == 4 ? 3 : 0;
     default: return 0;
     }
 }
@@ -37,7 +47,8 @@ void fill_gray_palette(std::uint8_t* palette)
     }
 }
 
-bool decode(t_load_context& context, platform::File& file)
+bool decode(t_load_context& context, platform::File& file, const t_load_options& options,
+            t_image_extras& extras)
 {
     jpeg_decompress_struct& decompressor = context.decompressor;
     decompressor.err = jpeg_error_setup(context.error, context.jump);
@@ -50,7 +61,9 @@ bool decode(t_load_context& context, platform::File& file)
     // Progressive files keep every coefficient in the library's memory.
     decompressor.mem->max_memory_to_use = platform::page_alloc_limit;
     jpeg_file_source(&decompressor, file);
+    jpeg_keep_extras_markers(&decompressor);
     jpeg_read_header(&decompressor, TRUE);
+    extras = jpeg_extras(&decompressor);
     const int components = choose_output(decompressor);
     const int bit_count = 8 * components;
     // Refused before any scan is decoded when the block could never be had.
@@ -60,8 +73,16 @@ bool decode(t_load_context& context, platform::File& file)
         jpeg_destroy_decompress(&decompressor);
         return false;
     }
+    const bool four_inks = decompressor.out_color_space == JCS_CMYK;
+    if (four_inks) {
+        // Adobe's marker means inverted samples, as Adobe writes them.
+        context.cmyk.emplace(options.use_profiles ? std::span<const std::uint8_t>(extras.icc)
+                                                  : std::span<const std::uint8_t>(),
+                             decompressor.saw_Adobe_marker);
+    }
     jpeg_start_decompress(&decompressor);
-    auto block = decompressor.output_components == components
+    const int decoded = four_inks ? 4 : components;
+    auto block = decompressor.output_components == decoded
                      ? allocate_image(static_cast<std::int32_t>(decompressor.output_width),
                                       static_cast<std::int32_t>(decompressor.output_height), bit_count)
                      : std::nullopt;
@@ -71,10 +92,16 @@ bool decode(t_load_context& context, platform::File& file)
     }
     context.block = *block;
     const std::uint64_t stride = row_stride(decompressor.output_width, bit_count);
+    if (four_inks)
+        context.cmyk_row = (*decompressor.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decompressor),
+                                                             JPOOL_IMAGE, decompressor.output_width * 4, 1)[0];
     while (decompressor.output_scanline < decompressor.output_height) {
         JSAMPROW row = context.block.pixels + stride * (decompressor.output_height - 1 - decompressor.output_scanline);
-        if (jpeg_read_scanlines(&decompressor, &row, 1) != 1)
+        JSAMPROW target = four_inks ? context.cmyk_row : row;
+        if (jpeg_read_scanlines(&decompressor, &target, 1) != 1)
             ERREXIT(&decompressor, JERR_TOO_LITTLE_DATA);
+        if (four_inks)
+            context.cmyk->convert(context.cmyk_row, row, decompressor.output_width);
     }
     if (components == 1)
         fill_gray_palette(context.block.palette);
@@ -85,11 +112,13 @@ bool decode(t_load_context& context, platform::File& file)
 
 }  // namespace
 
-bool jpeg_load(t_load_image& image, platform::File& file)
+bool jpeg_load(t_load_image& image, platform::File& file, const t_load_options& options)
 {
     t_load_context context{};
-    if (!decode(context, file))
+    t_image_extras extras;
+    if (!decode(context, file, options, extras))
         return false;
+    image.extras = std::move(extras);
     image.header = context.block.header;
     image.palette = context.block.palette;
     image.pixels = context.block.pixels;

@@ -10,8 +10,9 @@
 namespace kelvane {
 
 // The file is open for reading at offset 0. True: the image holds a new
-// block (the caller records it). False: the image is unchanged.
-bool png_load(t_load_image& image, platform::File& file);
+// block (the caller records it) and the file's extras. False: the image is
+// unchanged. Only the background of the options concerns PNG.
+bool png_load(t_load_image& image, platform::File& file, const t_load_options& options = {});
 
 // Writes the image by output_depth, png_level, png_interlace; the comment
 // text goes into a "Comment" text chunk when comment_on is set.

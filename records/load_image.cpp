@@ -103,6 +103,7 @@ void record_loaded_image(t_load_image& image)
 
 void release_image(t_load_image& image)
 {
+    image.extras = t_image_extras{};
     if (!image.header)
         return;
     platform::page_free(image.header);
@@ -113,7 +114,8 @@ void release_image(t_load_image& image)
 
 void replace_image(t_load_image& image, const t_image_block& block)
 {
-    release_image(image);
+    // The extras belong to the file, not to the block: they stay.
+    platform::page_free(image.header);
     image.header = block.header;
     image.palette = block.palette;
     image.pixels = block.pixels;

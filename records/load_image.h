@@ -3,6 +3,8 @@
 // padded to four bytes (24-bit pixels blue, green, red).
 #pragma once
 
+#include "records/image_extras.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -17,6 +19,7 @@ struct t_load_image {
     std::int32_t shown_width = 0;
     std::int32_t shown_height = 0;
     std::uint8_t bit_count = 0;
+    t_image_extras extras;  // of the file the block came from
 };
 
 inline constexpr std::uint32_t bitmap_header_size = 40;
@@ -53,8 +56,10 @@ void free_image_block(t_image_block& block);
 void fill_bitmap_header(std::int32_t width, std::int32_t height, int bit_count, std::uint8_t* block);
 // width, height and bit_count from the header at image.header.
 void record_loaded_image(t_load_image& image);
+// Releases the block and forgets the extras.
 void release_image(t_load_image& image);
-// Releases the image's block, adopts the new one and records its header.
+// Releases the image's block (keeping its extras), adopts the new one and
+// records its header.
 void replace_image(t_load_image& image, const t_image_block& block);
 
 }  // namespace kelvane

@@ -1,6 +1,7 @@
 #include "records/settings_keys.h"
 
 #include <array>
+#include <cstdio>
 #include <strings.h>
 
 namespace kelvane {
@@ -12,21 +13,26 @@ using S = t_save_image;
 
 constexpr t_setting_key window_flag(const char* key, std::uint8_t W::*field)
 {
-    return {"Awin", key, field, nullptr, nullptr, nullptr, 0, 0, t_read_back::none};
+    return {"Awin", key, field, nullptr, nullptr, nullptr, nullptr, 0, 0, t_read_back::none};
 }
 
 constexpr t_setting_key byte_key(const char* key, std::uint8_t S::*field, int default_value,
                                  t_read_back before = t_read_back::none)
 {
-    return {"SImg", key, nullptr, field, nullptr, nullptr, default_value, 0, before};
+    return {"SImg", key, nullptr, field, nullptr, nullptr, nullptr, default_value, 0, before};
 }
 
 constexpr t_setting_key number_key(const char* key, std::int32_t S::*field, int default_value, int offset)
 {
-    return {"SImg", key, nullptr, nullptr, field, nullptr, default_value, offset, t_read_back::none};
+    return {"SImg", key, nullptr, nullptr, field, nullptr, nullptr, default_value, offset, t_read_back::none};
 }
 
-const std::array<t_setting_key, 27> keys = {{
+constexpr t_setting_key colour_key(const char* key, std::uint32_t S::*field, int default_value)
+{
+    return {"SImg", key, nullptr, nullptr, nullptr, nullptr, field, default_value, 0, t_read_back::none};
+}
+
+const std::array<t_setting_key, 32> keys = {{
     window_flag("Top", &W::always_on_top),
     window_flag("IPSet", &W::start_in_mode),
     window_flag("OPSet", &W::start_out_mode),
@@ -53,7 +59,12 @@ const std::array<t_setting_key, 27> keys = {{
     byte_key("PNum", &S::name_digits, 1),
     number_key("SNum", &S::name_start, 0, 0),
     byte_key("Save", &S::same_name_mode, 2),
-    {"Path", "SPI", nullptr, nullptr, nullptr, &S::plugin_folder, 0, 0, t_read_back::none},
+    byte_key("ExifTurn", &S::exif_turn, 1),
+    byte_key("ToSRGB", &S::to_srgb, 1),
+    byte_key("KeepExif", &S::keep_exif, 0),
+    byte_key("AlphaBG", &S::alpha_background, 0),
+    colour_key("AlphaColor", &S::alpha_colour, 0xFFFFFF),
+    {"Path", "SPI", nullptr, nullptr, nullptr, &S::plugin_folder, nullptr, 0, 0, t_read_back::none},
 }};
 
 }  // namespace
@@ -78,6 +89,11 @@ std::string stored_value(const t_setting_key& entry, const t_save_image& setting
     if (entry.number)  // unsigned arithmetic: a hand-edited code must not overflow
         return std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(settings.*entry.number) -
                                                         static_cast<std::uint32_t>(entry.offset)));
+    if (entry.colour) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(settings.*entry.colour & 0xFFFFFF));
+        return text;
+    }
     return settings.*entry.text;
 }
 
@@ -90,6 +106,20 @@ void apply_stored_value(const t_setting_key& entry, int stored, t_save_image& se
     else if (entry.number)
         settings.*entry.number = static_cast<std::int32_t>(static_cast<std::uint32_t>(stored) +
                                                            static_cast<std::uint32_t>(entry.offset));
+}
+
+void apply_stored_colour(const t_setting_key& entry, const std::string& stored, t_save_image& settings)
+{
+    if (!entry.colour)
+        return;
+    std::uint32_t value = 0;
+    bool valid = stored.size() == 6;
+    for (char c : stored) {
+        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        valid = valid && digit >= 0;
+        value = value << 4 | static_cast<std::uint32_t>(digit & 15);
+    }
+    settings.*entry.colour = valid ? value : static_cast<std::uint32_t>(entry.default_value);
 }
 
 }  // namespace kelvane

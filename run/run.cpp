@@ -8,6 +8,8 @@
 #include "formats/jpeg.h"
 #include "formats/png.h"
 #include "formats/spi.h"
+#include "imaging/colour_profile.h"
+#include "imaging/orient.h"
 #include "platform/file_system.h"
 
 #include <algorithm>
@@ -24,6 +26,25 @@ void count_failure(t_session& session) { ++session.window.failure_count; }
 bool filter_admits(int input_format, int format)
 {
     return input_format == format || input_format == codes::input_all;
+}
+
+t_load_options load_options(const t_save_image& settings)
+{
+    t_load_options options;
+    options.use_profiles = settings.to_srgb != 0;
+    if (settings.alpha_background)
+        options.background = settings.alpha_colour;
+    return options;
+}
+
+// The picture as the file means it: colours in sRGB, turned upright. A
+// profile that cannot be used leaves the colours as they are.
+bool correct_image(const t_save_image& settings, t_load_image& image)
+{
+    const std::vector<std::uint8_t>& icc = image.extras.icc;
+    if (settings.to_srgb && !icc.empty() && image.bit_count != 0 && !icc_is_srgb(icc))
+        convert_to_srgb(image, icc);
+    return !settings.exif_turn || orient_image(image, image.extras.orientation);
 }
 
 }  // namespace
@@ -188,9 +209,9 @@ bool load_image_file(t_session& session, const std::string& path)
                 if (format == codes::input_bmp)
                     loaded = bmp_load(image, file, *size);
                 else if (format == codes::input_png)
-                    loaded = png_load(image, file);
+                    loaded = png_load(image, file, load_options(session.settings));
                 else
-                    loaded = jpeg_load(image, file);
+                    loaded = jpeg_load(image, file, load_options(session.settings));
             }
             file.close();
             if (format == codes::input_plugin && filter_admits(filter, format) &&
@@ -198,11 +219,15 @@ bool load_image_file(t_session& session, const std::string& path)
                 loaded = spi_load(image, session.settings, path);
         }
     }
+    if (loaded) {
+        record_loaded_image(image);
+        loaded = correct_image(session.settings, image);
+    }
     if (!loaded) {
+        release_image(image);
         count_failure(session);
         return false;
     }
-    record_loaded_image(image);
     return true;
 }
 
