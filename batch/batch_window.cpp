@@ -82,13 +82,11 @@ void BatchWindow::set_item_ticked(std::int32_t row, bool ticked)
 
 void BatchWindow::set_all_ticked() { std::fill(ticks_.begin(), ticks_.end(), true); }
 
-void BatchWindow::message_box(const std::string& text, const std::string& caption, message_icon icon)
+void BatchWindow::message_box(const std::string& text, const std::string& caption, message_icon icon,
+                              const std::string&)
 {
     if (icon == message_icon::information) {
-        // The end-of-run summary is the result of the run: standard output.
-        summary.shown = true;
-        summary.input_files = settings_.ticked_count;
-        summary.output_files = settings_.done_count - window_.failure_count;
+        // The end-of-run summary: standard output.
         std::fputs(as_lines(text).c_str(), stdout);
         std::fflush(stdout);
         return;
@@ -130,12 +128,7 @@ void BatchWindow::draw_progress() const
     std::fflush(stderr);
 }
 
-bool BatchWindow::pump_run_messages()
-{
-    if (platform::interrupt_requested())
-        stopped = true;
-    return stopped;
-}
+bool BatchWindow::pump_run_messages() { return platform::interrupt_requested(); }
 
 // The size box shows the stored size; it holds at most 4 characters.
 std::string BatchWindow::size_box_text() { return std::to_string(settings_.shrink_size).substr(0, 4); }

@@ -2,7 +2,6 @@
 // memory, messages go to the terminal, Ctrl-C is the abort key.
 #pragma once
 
-#include "records/active_window.h"
 #include "run/window_ui.h"
 
 #include <string>
@@ -11,15 +10,9 @@
 
 namespace kelvane {
 
-struct t_run_summary {
-    bool shown = false;
-    std::int32_t input_files = 0;
-    std::int32_t output_files = 0;
-};
-
 class BatchWindow : public t_window_ui {
 public:
-    BatchWindow(const t_save_image& settings, const t_active_window& window) : settings_(settings), window_(window) {}
+    explicit BatchWindow(const t_save_image& settings) : settings_(settings) {}
 
     std::string input_text;
     std::string output_text;
@@ -30,10 +23,8 @@ public:
     std::string name_base;
     bool show_progress = false;
 
-    // What the run reported.
-    t_run_summary summary;
+    // What the run reported besides its result.
     bool error_shown = false;
-    bool stopped = false;
     std::vector<std::pair<std::string, std::string>> name_check;
 
     const std::vector<t_list_row>& rows() const { return rows_; }
@@ -50,7 +41,11 @@ public:
     void set_all_ticked() override;
     void set_file_count_text(const std::string&) override {}
     void preview_clear() override {}
-    void message_box(const std::string& text, const std::string& caption, message_icon icon) override;
+    using t_window_ui::message_box;
+    // The details of a summary are the run's records, which the program
+    // prints itself.
+    void message_box(const std::string& text, const std::string& caption, message_icon icon,
+                     const std::string& details) override;
     void set_title(const std::string&) override {}
     void set_busy_cursor(bool) override {}
     void set_window_enabled(bool) override {}
@@ -70,7 +65,6 @@ private:
     void draw_progress() const;
 
     const t_save_image& settings_;
-    const t_active_window& window_;
     std::vector<t_list_row> rows_;
     std::vector<bool> ticks_;
     std::int32_t progress_upper_ = 0;

@@ -1,7 +1,9 @@
 // kelvane-batch: the conversion core on the command line, for scripts and
 // for people without a desktop.
 #include "batch/batch_window.h"
+#include "batch/files_from.h"
 #include "batch/options.h"
+#include "batch/report.h"
 #include "run/folder_list.h"
 #include "run/name_preview.h"
 #include "platform/paths.h"
@@ -12,6 +14,7 @@
 #include "platform/terminal.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <strings.h>
 
 namespace kelvane {
@@ -56,6 +59,51 @@ std::string default_settings_path()
     return make_settings_path(folder + "kelvane", platform::config_home());
 }
 
+// The rows of the run: the input folder's listing, or the frozen list of
+// --files-from, every row ticked. False after a message when the list file
+// cannot be used.
+bool fill_list(t_session& session, BatchWindow& ui, const t_batch_options& options)
+{
+    if (options.files_from.empty()) {
+        list_folder(session, ui.input_text);
+        return true;
+    }
+    std::string error;
+    auto names = read_files_from(options.files_from, error);
+    if (!names) {
+        std::fprintf(stderr, "kelvane-batch: %s\n", error.c_str());
+        return false;
+    }
+    std::vector<t_list_row> rows;
+    rows.reserve(names->size());
+    for (auto& name : *names)
+        rows.push_back(t_list_row{std::move(name), "", "", ""});
+    ui.list_clear();
+    ui.list_insert_rows(0, rows);
+    ui.set_all_ticked();
+    return true;
+}
+
+// --shard into the run's settings; false after a message when the
+// scheduler's variables give no shard.
+bool choose_shard(t_save_image& settings, const t_batch_options& options)
+{
+    std::optional<t_shard_choice> shard = options.shard;
+    if (options.shard_auto) {
+        std::string error;
+        shard = shard_from_environment([](const char* name) { return std::getenv(name); }, options.shards, error);
+        if (!shard) {
+            std::fprintf(stderr, "kelvane-batch: %s\n", error.c_str());
+            return false;
+        }
+    }
+    if (shard) {
+        settings.shard_index = shard->index;
+        settings.shard_count = shard->count;
+    }
+    return true;
+}
+
 }  // namespace
 
 int batch_main(int argc, char** argv)
@@ -91,7 +139,7 @@ int batch_main(int argc, char** argv)
 
     // The listing offers the patterns of the plug-ins found here.
     spi_scan(settings);
-    BatchWindow ui(settings, window);
+    BatchWindow ui(settings);
     ui.input_history = non_empty(folders.input_history);
     ui.output_history = non_empty(folders.output_history);
     ui.start_input_text = folders.start_input;
@@ -122,7 +170,8 @@ int batch_main(int argc, char** argv)
         return all_converted;
     }
 
-    list_folder(session, ui.input_text);
+    if (!choose_shard(settings, options) || !fill_list(session, ui, options))
+        return nothing_ran;
     if (options.dry_run) {
         preview_names(session);
         for (const auto& [input_name, output_name] : ui.name_check)
@@ -133,13 +182,18 @@ int batch_main(int argc, char** argv)
     // The summary is the batch's result, whatever the window would show.
     window.no_end_message = 0;
     ui.show_progress = platform::stderr_is_terminal();
-    start_batch(session);
+    const auto result = start_batch(session);
     release_image(image);
-    if (!ui.summary.shown)
+    if (!result)
         return nothing_ran;
-    if (ui.stopped)
+    print_failures(stderr, *result);
+    if (!options.report_file.empty() && !write_report(options.report_file, *result)) {
+        std::fprintf(stderr, "kelvane-batch: cannot write the report %s\n", options.report_file.c_str());
+        return some_failed;
+    }
+    if (result->stopped)
         return interrupted;
-    return ui.summary.output_files == ui.summary.input_files ? all_converted : some_failed;
+    return result->output_files == result->input_files ? all_converted : some_failed;
 }
 
 }  // namespace kelvane

@@ -18,13 +18,30 @@ const char* const batch_usage =
     "  --name-base TEXT      text before the number of numbered names (SetName=1)\n"
     "  --comment TEXT        comment written into PNG and JPEG output (Comment=1)\n"
     "  --save-settings FILE  write the settings in effect to FILE and exit\n"
+    "  --report FILE         write one JSON object a line per file taken up:\n"
+    "                        input, output (null when none), status (converted,\n"
+    "                        skipped, failed), code, reason (null when\n"
+    "                        converted), milliseconds\n"
     "  --list                print the file list: name, size, date, attributes,\n"
     "                        tab-separated, one row a line\n"
     "  --dry-run             print each file's output name (input, tab, output;\n"
     "                        empty when it would not be saved); write nothing\n"
+    "  --files-from FILE     convert the files named in FILE (the --list output,\n"
+    "                        one name a line, or names separated by NUL bytes),\n"
+    "                        in its order, instead of listing INPUT_FOLDER\n"
+    "  --shard K/N           convert only shard K (1 to N) of N: files are shared\n"
+    "                        out by output name, so N runs into one folder give\n"
+    "                        what one run gives\n"
+    "  --shard auto          take K and N from a Slurm array job\n"
+    "                        (SLURM_ARRAY_TASK_ID, ..._MIN, ..._COUNT or ..._MAX,\n"
+    "                        ..._STEP) or a Kubernetes indexed Job\n"
+    "                        (JOB_COMPLETION_INDEX with --shards N or\n"
+    "                        KELVANE_SHARDS)\n"
+    "  --shards N            the number of shards for --shard auto\n"
     "  --help                show this text\n"
     "\n"
-    "The run prints its summary on standard output and folder errors on standard\n"
+    "The run prints its summary on standard output; folder errors, and a line\n"
+    "\"NAME: reason\" for each file that failed or was skipped, go to standard\n"
     "error; a progress bar is drawn on standard error when it is a terminal.\n"
     "Ctrl-C stops after the current file.\n"
     "\n"
@@ -61,11 +78,37 @@ std::optional<t_batch_options> parse_batch_options(const std::vector<std::string
         } else if (argument == "--save-settings") {
             if (!value(options.save_settings_file))
                 return std::nullopt;
+        } else if (argument == "--report") {
+            if (!value(options.report_file))
+                return std::nullopt;
         } else if (argument == "--name-base" || argument == "--comment") {
             std::string text;
             if (!value(text))
                 return std::nullopt;
             (argument == "--comment" ? options.comment : options.name_base) = text;
+        } else if (argument == "--files-from") {
+            if (!value(options.files_from))
+                return std::nullopt;
+            if (options.files_from.empty()) {
+                error = "--files-from needs a file";
+                return std::nullopt;
+            }
+        } else if (argument == "--shard") {
+            std::string text;
+            if (!value(text))
+                return std::nullopt;
+            options.shard_auto = text == "auto";
+            options.shard.reset();
+            if (!options.shard_auto && !(options.shard = parse_shard(text, error)))
+                return std::nullopt;
+        } else if (argument == "--shards") {
+            std::string text;
+            if (!value(text))
+                return std::nullopt;
+            if (!(options.shards = parse_shard_count(text))) {
+                error = "--shards needs a number from 1, not " + text;
+                return std::nullopt;
+            }
         } else if (argument == "--set") {
             std::string assignment;
             if (!value(assignment))
@@ -83,6 +126,15 @@ std::optional<t_batch_options> parse_batch_options(const std::vector<std::string
     }
     if (options.help || !options.save_settings_file.empty())
         return options;
+    if (options.shards && !options.shard_auto) {
+        error = "--shards belongs to --shard auto";
+        return std::nullopt;
+    }
+    const bool sharded = options.shard || options.shard_auto;
+    if (options.list && (sharded || !options.files_from.empty())) {
+        error = "--list shows the whole input folder; --shard and --files-from belong to a run or --dry-run";
+        return std::nullopt;
+    }
     std::size_t wanted = options.list ? 1 : 2;
     if (options.folders.size() != wanted) {
         error = options.list ? "--list needs INPUT_FOLDER" : "INPUT_FOLDER and OUTPUT_FOLDER are needed";

@@ -1,6 +1,9 @@
 // The command line of kelvane-batch.
 #pragma once
 
+#include "batch/shard_choice.h"
+
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +20,11 @@ struct t_batch_options {
     std::optional<std::string> name_base;
     std::optional<std::string> comment;
     std::string save_settings_file;
+    std::string report_file;  // --report: the run's records as JSON Lines
+    std::string files_from;  // empty: the input folder's listing
+    std::optional<t_shard_choice> shard;
+    bool shard_auto = false;
+    std::optional<std::uint32_t> shards;  // --shards N, the count for --shard auto
     std::vector<std::string> folders;
 };
 

@@ -122,7 +122,7 @@ int main(int argc, char** argv)
     const double decode = seconds([&] {
         platform::File file = platform::File::open_read(source);
         t_load_image image;
-        bool loaded = jpeg_load(image, file);
+        bool loaded = jpeg_load(image, file) == t_jpeg_status::ok;
         release_image(image);
         return loaded;
     }, runs);

@@ -4,6 +4,7 @@
 // libpng with adaptive filtering.
 #include "bench/png_libpng_reference.h"
 #include "formats/png.h"
+#include "formats/png_reader.h"
 #include "platform/page_alloc.h"
 
 #include <algorithm>
@@ -120,7 +121,7 @@ void compare(const char* name, const std::vector<std::uint8_t>& rows, bool palet
     double decode_ours = best_seconds([&] {
         platform::File in = platform::File::open_read(theirs);
         t_load_image loaded;
-        if (!png_load(loaded, in))
+        if (png_load(loaded, in) != t_png_read_status::ok)
             std::fprintf(stderr, "png_load failed\n");
         release_image(loaded);
     });

@@ -40,19 +40,24 @@ bool compression_allowed(int bit_count, std::uint32_t compression)
     }
 }
 
-bool read_headers(platform::File& file, std::uint64_t file_size, t_bmp_headers& headers)
+t_bmp_status read_headers(platform::File& file, std::uint64_t file_size, t_bmp_headers& headers)
 {
     if (file_size < headers_size || !file.read_exact(headers.bytes, headers_size))
-        return false;
+        return t_bmp_status::short_header;
     headers.pixel_offset = get_u32(headers.bytes + at_pixel_offset);
     headers.width = static_cast<std::int32_t>(get_u32(headers.bytes + at_width));
     headers.height = static_cast<std::int32_t>(get_u32(headers.bytes + at_height));
     headers.bit_count = static_cast<int>(get_u16(headers.bytes + at_bit_count));
     headers.compression = get_u32(headers.bytes + at_compression);
     // Top-down files (negative height) are refused.
-    return headers.width > 0 && headers.height > 0 &&
-           compression_allowed(headers.bit_count, headers.compression) &&
-           headers.pixel_offset >= headers_size && headers.pixel_offset < file_size;
+    if (headers.height < 0)
+        return t_bmp_status::top_down;
+    if (!compression_allowed(headers.bit_count, headers.compression))
+        return t_bmp_status::unsupported_kind;
+    if (headers.width <= 0 || headers.height == 0 || headers.pixel_offset < headers_size ||
+        headers.pixel_offset >= file_size)
+        return t_bmp_status::bad_header;
+    return t_bmp_status::ok;
 }
 
 void adopt(t_load_image& image, std::uint8_t* block, std::uint32_t pixel_offset)
@@ -62,57 +67,59 @@ void adopt(t_load_image& image, std::uint8_t* block, std::uint32_t pixel_offset)
     image.pixels = block + (pixel_offset - file_header_size);
 }
 
-bool load_as_stored(t_load_image& image, platform::File& file, std::uint64_t file_size,
-                    const t_bmp_headers& headers)
+t_bmp_status load_as_stored(t_load_image& image, platform::File& file, std::uint64_t file_size,
+                            const t_bmp_headers& headers)
 {
     const std::uint64_t prefix = headers.pixel_offset - file_header_size;
     auto pixel_end = image_block_size(prefix, headers.width, headers.height, headers.bit_count);
     if (!pixel_end)
-        return false;
+        return t_bmp_status::too_large;
     const std::uint64_t stored = file_size - file_header_size;
     const std::uint64_t size =
         std::max({*pixel_end, stored, std::uint64_t{bitmap_header_size} + palette_bytes(headers.bit_count)});
     auto* block = static_cast<std::uint8_t*>(platform::page_alloc(size));
     if (!block)
-        return false;
+        return t_bmp_status::too_large;
     // The header bytes already read are the ones checked; the rest follows
     // in one read, the file being positioned right after them.
     std::memcpy(block, headers.bytes + file_header_size, bitmap_header_size);
     if (!file.read_exact(block + bitmap_header_size, stored - bitmap_header_size)) {
         platform::page_free(block);
-        return false;
+        return t_bmp_status::read_failed;
     }
     adopt(image, block, headers.pixel_offset);
-    return true;
+    return t_bmp_status::ok;
 }
 
-bool read_masks(platform::File& file, const t_bmp_headers& headers, t_bit_masks& masks)
+t_bmp_status read_masks(platform::File& file, const t_bmp_headers& headers, t_bit_masks& masks)
 {
     if (headers.compression == compression_rgb) {
         masks = headers.bit_count == 16 ? standard_masks_16 : standard_masks_32;
-        return true;
+        return t_bmp_status::ok;
     }
     // The masks stand at the same place after a 40-byte header and inside
     // the longer headers; they must lie before the pixels.
     std::uint8_t bytes[12];
-    if (headers.pixel_offset < at_masks + sizeof bytes || !file.read_exact(bytes, sizeof bytes))
-        return false;
+    if (headers.pixel_offset < at_masks + sizeof bytes)
+        return t_bmp_status::bad_header;
+    if (!file.read_exact(bytes, sizeof bytes))
+        return t_bmp_status::read_failed;
     masks = {get_u32(bytes), get_u32(bytes + 4), get_u32(bytes + 8)};
-    return true;
+    return t_bmp_status::ok;
 }
 
-bool load_converted(t_load_image& image, platform::File& file, std::uint64_t file_size,
-                    const t_bmp_headers& headers)
+t_bmp_status load_converted(t_load_image& image, platform::File& file, std::uint64_t file_size,
+                            const t_bmp_headers& headers)
 {
     t_bit_masks masks{};
-    if (!read_masks(file, headers, masks))
-        return false;
+    if (auto status = read_masks(file, headers, masks); status != t_bmp_status::ok)
+        return status;
     const std::int32_t width = headers.width;
     const std::int32_t height = headers.height;
     const std::uint64_t prefix = headers.pixel_offset - file_header_size;
     auto block_size = image_block_size(prefix, width, height, 24);
     if (!block_size)
-        return false;
+        return t_bmp_status::too_large;
     // Only the pixels the file holds are read and converted: its whole rows,
     // then what there is of the next one. The rest of the zero-filled block
     // is what converting zero bytes would give.
@@ -128,11 +135,15 @@ bool load_converted(t_load_image& image, platform::File& file, std::uint64_t fil
 
     auto* block = static_cast<std::uint8_t*>(platform::page_alloc(*block_size));
     auto* source = static_cast<std::uint8_t*>(platform::page_alloc(source_size));
-    if (!block || !source || !file.seek(headers.pixel_offset) ||
-        !file.read_exact(source, std::min(source_size, available))) {
+    if (!block || !source) {
         platform::page_free(source);
         platform::page_free(block);
-        return false;
+        return t_bmp_status::too_large;
+    }
+    if (!file.seek(headers.pixel_offset) || !file.read_exact(source, std::min(source_size, available))) {
+        platform::page_free(source);
+        platform::page_free(block);
+        return t_bmp_status::read_failed;
     }
     const std::uint64_t output_stride = row_stride(width, 24);
     std::uint8_t* output = block + prefix;
@@ -143,16 +154,31 @@ bool load_converted(t_load_image& image, platform::File& file, std::uint64_t fil
     platform::page_free(source);
     fill_bitmap_header(width, height, 24, block);
     adopt(image, block, headers.pixel_offset);
-    return true;
+    return t_bmp_status::ok;
 }
 
 }  // namespace
 
-bool bmp_load(t_load_image& image, platform::File& file, std::uint64_t file_size)
+t_failure failure_of(t_bmp_status status)
+{
+    switch (status) {
+    case t_bmp_status::ok: return {};
+    case t_bmp_status::short_header:
+    case t_bmp_status::bad_header: return make_failure(failure_reason::damaged_header);
+    case t_bmp_status::top_down: return make_failure(failure_reason::unsupported, "top-down BMP");
+    case t_bmp_status::unsupported_kind:
+        return make_failure(failure_reason::unsupported, "this BMP bit depth or compression");
+    case t_bmp_status::too_large: return make_failure(failure_reason::too_large);
+    case t_bmp_status::read_failed: return make_failure(failure_reason::damaged_data);
+    }
+    return make_failure(failure_reason::damaged_data);
+}
+
+t_bmp_status bmp_load(t_load_image& image, platform::File& file, std::uint64_t file_size)
 {
     t_bmp_headers headers{};
-    if (!read_headers(file, file_size, headers))
-        return false;
+    if (auto status = read_headers(file, file_size, headers); status != t_bmp_status::ok)
+        return status;
     if (headers.bit_count == 16 || headers.bit_count == 32)
         return load_converted(image, file, file_size, headers);
     return load_as_stored(image, file, file_size, headers);

@@ -1,6 +1,7 @@
 // JPEG reading and writing through libjpeg, and lossless rotation.
 #pragma once
 
+#include "records/failure.h"
 #include "records/load_image.h"
 #include "records/save_image.h"
 #include "platform/file.h"
@@ -9,17 +10,20 @@
 
 namespace kelvane {
 
-// The file is open for reading at offset 0. True: the image holds a new
-// block (the caller records it) and the file's extras. False: the image is
+enum class t_jpeg_status { ok, damaged_header, damaged_data, other_colour_space, too_large };
+t_failure failure_of(t_jpeg_status status);
+
+// The file is open for reading at offset 0. ok: the image holds a new block
+// (the caller records it) and the file's extras. Otherwise the image is
 // unchanged. Only use_profiles of the options concerns JPEG.
-bool jpeg_load(t_load_image& image, platform::File& file, const t_load_options& options = {});
+t_jpeg_status jpeg_load(t_load_image& image, platform::File& file, const t_load_options& options = {});
 
 // Writes the image with jpeg_quality, jpeg_progressive, jpeg_gray,
 // jpeg_sampling; the comment text as a COM marker when comment_on is set.
 bool jpeg_save(const t_save_image& settings, const t_load_image& image, const std::string& comment,
                platform::File& output);
 
-enum class t_jpeg_transform_status { ok, unreadable, not_jpeg, failed };
+enum class t_jpeg_transform_status { ok, unreadable, not_jpeg, damaged_header, damaged_data, too_large, write_failed };
 
 // Output format 2003: reads the JPEG at input_path, turns its coefficients by
 // rotation (when rotate_on), copies markers by jpeg_markers, writes output.

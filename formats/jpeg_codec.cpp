@@ -114,6 +114,11 @@ void* permanent_memory(j_common_ptr codec, std::size_t bytes)
 
 }  // namespace
 
+bool jpeg_memory_error(const t_jpeg_error& error)
+{
+    return error.manager.msg_code == JERR_OUT_OF_MEMORY || error.manager.msg_code == JERR_NO_BACKING_STORE;
+}
+
 jpeg_error_mgr* jpeg_error_setup(t_jpeg_error& error, std::jmp_buf& jump)
 {
     jpeg_std_error(&error.manager);

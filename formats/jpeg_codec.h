@@ -24,6 +24,10 @@ struct t_jpeg_error {
 // process), warnings only raise manager.num_warnings, nothing is printed.
 jpeg_error_mgr* jpeg_error_setup(t_jpeg_error& error, std::jmp_buf& jump);
 
+// The library ran out of memory, or of the memory it may use (with no
+// backing store, a coefficient image beyond the limit fails so).
+bool jpeg_memory_error(const t_jpeg_error& error);
+
 // Reads the open file from its current position. An empty file is an error;
 // the end of the data later is a warning and reads as an end-of-image marker.
 void jpeg_file_source(j_decompress_ptr decompressor, platform::File& file);

@@ -24,8 +24,15 @@ struct t_load_context {
     std::jmp_buf jump;
     t_image_block block;
     std::optional<t_cmyk_converter> cmyk;
-    JSAMPROW cmyk_row;  // in the library's memory
+    JSAMPROW cmyk_row;     // in the library's memory
+    t_jpeg_status status;  // what a jump from the library means at this point
 };
+
+// A jump from the library: memory, or damage where the decoder was.
+t_jpeg_status status_of_error(const t_load_context& context)
+{
+    return jpeg_memory_error(context.error) ? t_jpeg_status::too_large : context.status;
+}
 
 // Components of the image block, or 0 when the file is not gray, YCbCr,
 // RGB, CMYK or YCCK.
@@ -47,16 +54,17 @@ void fill_gray_palette(std::uint8_t* palette)
     }
 }
 
-bool decode(t_load_context& context, platform::File& file, const t_load_options& options,
-            t_image_extras& extras)
+t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load_options& options,
+                     t_image_extras& extras)
 {
     jpeg_decompress_struct& decompressor = context.decompressor;
     decompressor.err = jpeg_error_setup(context.error, context.jump);
     if (setjmp(context.jump)) {
         jpeg_destroy_decompress(&decompressor);
         free_image_block(context.block);
-        return false;
+        return status_of_error(context);
     }
+    context.status = t_jpeg_status::damaged_header;
     jpeg_create_decompress(&decompressor);
     // Progressive files keep every coefficient in the library's memory.
     decompressor.mem->max_memory_to_use = platform::page_alloc_limit;
@@ -66,12 +74,15 @@ bool decode(t_load_context& context, platform::File& file, const t_load_options&
     extras = jpeg_extras(&decompressor);
     const int components = choose_output(decompressor);
     const int bit_count = 8 * components;
+    if (components == 0) {
+        jpeg_destroy_decompress(&decompressor);
+        return t_jpeg_status::other_colour_space;
+    }
     // Refused before any scan is decoded when the block could never be had.
-    if (components == 0 ||
-        !image_block_size(bitmap_header_size + palette_bytes(bit_count), decompressor.image_width,
+    if (!image_block_size(bitmap_header_size + palette_bytes(bit_count), decompressor.image_width,
                           decompressor.image_height, bit_count)) {
         jpeg_destroy_decompress(&decompressor);
-        return false;
+        return t_jpeg_status::too_large;
     }
     const bool four_inks = decompressor.out_color_space == JCS_CMYK;
     if (four_inks) {
@@ -80,6 +91,7 @@ bool decode(t_load_context& context, platform::File& file, const t_load_options&
                                                   : std::span<const std::uint8_t>(),
                              decompressor.saw_Adobe_marker);
     }
+    context.status = t_jpeg_status::damaged_data;
     jpeg_start_decompress(&decompressor);
     const int decoded = four_inks ? 4 : components;
     auto block = decompressor.output_components == decoded
@@ -88,7 +100,7 @@ bool decode(t_load_context& context, platform::File& file, const t_load_options&
                      : std::nullopt;
     if (!block) {
         jpeg_destroy_decompress(&decompressor);
-        return false;
+        return t_jpeg_status::too_large;
     }
     context.block = *block;
     const std::uint64_t stride = row_stride(decompressor.output_width, bit_count);
@@ -107,22 +119,34 @@ bool decode(t_load_context& context, platform::File& file, const t_load_options&
         fill_gray_palette(context.block.palette);
     jpeg_finish_decompress(&decompressor);
     jpeg_destroy_decompress(&decompressor);
-    return true;
+    return t_jpeg_status::ok;
 }
 
 }  // namespace
 
-bool jpeg_load(t_load_image& image, platform::File& file, const t_load_options& options)
+t_failure failure_of(t_jpeg_status status)
+{
+    switch (status) {
+    case t_jpeg_status::ok: return {};
+    case t_jpeg_status::damaged_header: return make_failure(failure_reason::damaged_header);
+    case t_jpeg_status::damaged_data: return make_failure(failure_reason::damaged_data);
+    case t_jpeg_status::other_colour_space: return make_failure(failure_reason::unsupported, "this JPEG colour space");
+    case t_jpeg_status::too_large: break;
+    }
+    return make_failure(failure_reason::too_large);
+}
+
+t_jpeg_status jpeg_load(t_load_image& image, platform::File& file, const t_load_options& options)
 {
     t_load_context context{};
     t_image_extras extras;
-    if (!decode(context, file, options, extras))
-        return false;
+    if (auto status = decode(context, file, options, extras); status != t_jpeg_status::ok)
+        return status;
     image.extras = std::move(extras);
     image.header = context.block.header;
     image.palette = context.block.palette;
     image.pixels = context.block.pixels;
-    return true;
+    return t_jpeg_status::ok;
 }
 
 }  // namespace kelvane

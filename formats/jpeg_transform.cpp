@@ -14,6 +14,7 @@
 #include "platform/page_alloc.h"
 
 #include <cstring>
+#include <jerror.h>
 
 namespace kelvane {
 
@@ -26,7 +27,17 @@ struct t_transform_context {
     t_jpeg_error destination_error;
     std::jmp_buf jump;
     jpeg_transform_info transform;
+    t_jpeg_transform_status status;  // what a jump from the reading side means here
 };
+
+t_jpeg_transform_status status_of_error(const t_transform_context& context)
+{
+    if (context.destination_error.manager.msg_code == JERR_FILE_WRITE)
+        return t_jpeg_transform_status::write_failed;
+    if (jpeg_memory_error(context.source_error) || jpeg_memory_error(context.destination_error))
+        return t_jpeg_transform_status::too_large;
+    return context.status;
+}
 
 JXFORM_CODE transform_code(const t_save_image& settings)
 {
@@ -78,8 +89,8 @@ JCOPY_OPTION copy_option(std::int32_t markers)
     }
 }
 
-bool transform(t_transform_context& context, const t_save_image& settings, platform::File& input,
-               platform::File& output)
+t_jpeg_transform_status transform(t_transform_context& context, const t_save_image& settings,
+                                  platform::File& input, platform::File& output)
 {
     jpeg_decompress_struct& source = context.source;
     jpeg_compress_struct& destination = context.destination;
@@ -88,8 +99,9 @@ bool transform(t_transform_context& context, const t_save_image& settings, platf
     if (setjmp(context.jump)) {
         jpeg_destroy_compress(&destination);
         jpeg_destroy_decompress(&source);
-        return false;
+        return status_of_error(context);
     }
+    context.status = t_jpeg_transform_status::damaged_header;
     jpeg_create_decompress(&source);
     jpeg_create_compress(&destination);
     // Both coefficient images live in the source's memory: an absurd size
@@ -102,6 +114,7 @@ bool transform(t_transform_context& context, const t_save_image& settings, platf
     if (settings.exif_turn)
         jpeg_keep_extras_markers(&source);
     jpeg_read_header(&source, TRUE);
+    context.status = t_jpeg_transform_status::damaged_data;
     const t_orientation orientation =
         settings.exif_turn ? jpeg_extras(&source).orientation : t_orientation::upright;
     context.transform.transform = jtransform_combine(upright_transform(orientation), transform_code(settings));
@@ -125,7 +138,7 @@ bool transform(t_transform_context& context, const t_save_image& settings, platf
     jpeg_finish_decompress(&source);
     jpeg_destroy_compress(&destination);
     jpeg_destroy_decompress(&source);
-    return true;
+    return t_jpeg_transform_status::ok;
 }
 
 }  // namespace
@@ -142,7 +155,7 @@ t_jpeg_transform_status jpeg_transform(const t_save_image& settings, const std::
     if (!input.seek(0))
         return t_jpeg_transform_status::unreadable;
     t_transform_context context{};
-    return transform(context, settings, input, output) ? t_jpeg_transform_status::ok : t_jpeg_transform_status::failed;
+    return transform(context, settings, input, output);
 }
 
 }  // namespace kelvane

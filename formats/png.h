@@ -1,18 +1,23 @@
 // The program's own PNG reader and writer (zlib for inflate, deflate, crc32).
 #pragma once
 
+#include "records/failure.h"
 #include "records/load_image.h"
 #include "records/save_image.h"
 #include "platform/file.h"
 
+#include <cstdint>
 #include <string>
 
 namespace kelvane {
 
-// The file is open for reading at offset 0. True: the image holds a new
-// block (the caller records it) and the file's extras. False: the image is
+enum class t_png_read_status : std::int32_t;
+t_failure failure_of(t_png_read_status status);
+
+// The file is open for reading at offset 0. ok: the image holds a new block
+// (the caller records it) and the file's extras. Otherwise the image is
 // unchanged. Only the background of the options concerns PNG.
-bool png_load(t_load_image& image, platform::File& file, const t_load_options& options = {});
+t_png_read_status png_load(t_load_image& image, platform::File& file, const t_load_options& options = {});
 
 // Writes the image by output_depth, png_level, png_interlace; the comment
 // text goes into a "Comment" text chunk when comment_on is set.

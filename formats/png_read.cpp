@@ -311,12 +311,12 @@ void free_buffers(t_png_reader& r)
 bool png_read(t_png_reader& r, t_load_image& image, platform::File& file)
 {
     std::uint8_t signature[8];
-    if (!file.read_exact(signature, sizeof signature) || std::memcmp(signature, png_signature, 8) != 0)
+    if (!file.read_exact(signature, sizeof signature) || std::memcmp(signature, png_signature, 8) != 0) {
+        r.status = status::bad_signature;
         return false;
+    }
     read_header(r, file);
     if (r.status != status::ok)
-        return false;
-    if (r.width > 0x7FFFFFFFu || r.height > 0x7FFFFFFFu)
         return false;
     if (r.composite)
         look_for_transparency(r, file);
@@ -325,10 +325,14 @@ bool png_read(t_png_reader& r, t_load_image& image, platform::File& file)
         r.output_depth = png_composite_depth(r);
         r.output_stride = row_stride(r.width, r.output_depth);
     }
-    auto block = allocate_image(static_cast<std::int32_t>(r.width), static_cast<std::int32_t>(r.height),
-                                r.output_depth);
-    if (!block)
+    auto block = r.width > 0x7FFFFFFFu || r.height > 0x7FFFFFFFu
+                     ? std::nullopt
+                     : allocate_image(static_cast<std::int32_t>(r.width), static_cast<std::int32_t>(r.height),
+                                      r.output_depth);
+    if (!block) {
+        r.status = status::too_large;
         return false;
+    }
     r.block = *block;
     r.store_row = composite_store ? composite_store : png_choose_store(r);
     read_chunks(r, file);
@@ -347,7 +351,7 @@ bool png_read(t_png_reader& r, t_load_image& image, platform::File& file)
     return true;
 }
 
-bool png_load(t_load_image& image, platform::File& file, const t_load_options& options)
+t_png_read_status png_load(t_load_image& image, platform::File& file, const t_load_options& options)
 {
     t_png_reader reader{};
     if (options.background) {
@@ -356,7 +360,34 @@ bool png_load(t_load_image& image, platform::File& file, const t_load_options& o
         reader.background[1] = static_cast<std::uint8_t>(*options.background >> 8);
         reader.background[2] = static_cast<std::uint8_t>(*options.background >> 16);
     }
-    return png_read(reader, image, file);
+    png_read(reader, image, file);
+    return reader.status;
+}
+
+t_failure failure_of(t_png_read_status status)
+{
+    switch (status) {
+    case status::ok: return {};
+    case status::no_memory:
+    case status::too_large: return make_failure(failure_reason::too_large);
+    case status::bad_signature:
+    case status::bad_crc:
+    case status::chunk_too_long:
+    case status::bad_header_length:
+    case status::no_header:
+    case status::zero_size:
+    case status::bad_color_type:
+    case status::bad_bit_depth:
+    case status::bad_compression:
+    case status::bad_filter_method:
+    case status::bad_interlace:
+    case status::bad_palette_length:
+    case status::chunk_out_of_order: return make_failure(failure_reason::damaged_header);
+    case status::incomplete:
+    case status::bad_image_data_chunk:
+    case status::inflate_failed: break;
+    }
+    return make_failure(failure_reason::damaged_data);
 }
 
 }  // namespace kelvane

@@ -28,6 +28,8 @@ enum class t_png_read_status : std::int32_t {
     incomplete = 14,           // no image data, no PLTE for a palette image, or no IEND
     bad_image_data_chunk = 15, // CRC mismatch or cut short
     inflate_failed = 16,       // zlib error or the data ends inside a row
+    bad_signature = 17,
+    too_large = 18,            // the image block exceeds the memory cap
 };
 
 struct t_png_reader;

@@ -1,6 +1,7 @@
 // The host for image plug-ins in the plug-in folder.
 #pragma once
 
+#include "records/failure.h"
 #include "records/load_image.h"
 #include "records/save_image.h"
 
@@ -28,10 +29,23 @@ struct t_spi_row {
 };
 std::vector<t_spi_row> spi_list_rows(const t_save_image& settings);
 
+enum class t_spi_status {
+    ok,
+    no_plugin,      // none of the plug-ins reads the file
+    plugin_failed,  // GetPicture missing or failed
+    bad_bitmap,     // the plug-in's bitmap breaks the interface's layout
+    too_large,
+};
+struct t_spi_outcome {
+    t_spi_status status = t_spi_status::ok;
+    std::string plugin;  // the file name of the plug-in that took the file
+};
+t_failure failure_of(const t_spi_outcome& outcome);
+
 // Loads the file through the first plug-in of the plug-in folder that reads
-// it (rescanning the folder first). True: the image holds a new block, an
+// it (rescanning the folder first). ok: the image holds a new block, an
 // earlier one released (the caller records it). The public plug-in
 // interface is formats/kelvane_spi.h.
-bool spi_load(t_load_image& image, t_save_image& settings, const std::string& path);
+t_spi_outcome spi_load(t_load_image& image, t_save_image& settings, const std::string& path);
 
 }  // namespace kelvane

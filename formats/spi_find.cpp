@@ -30,9 +30,9 @@ std::optional<t_spi_found> spi_find(t_save_image& settings, const std::string& p
         if (!plugin || !plugin->is_supported)
             continue;
         if (plugin->is_supported(path.c_str(), head.data()) != 0)
-            return t_spi_found{std::move(*plugin), 0};
+            return t_spi_found{std::move(*plugin), names[i], 0};
         if (plugin->is_supported(path.c_str(), head.data() + prefix_bytes) != 0)
-            return t_spi_found{std::move(*plugin), prefix_bytes};
+            return t_spi_found{std::move(*plugin), names[i], prefix_bytes};
     }
     return std::nullopt;
 }

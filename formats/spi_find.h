@@ -11,6 +11,7 @@ namespace kelvane {
 
 struct t_spi_found {
     t_spi_library plugin;  // stays loaded until the caller lets it go
+    std::string name;      // its file name
     long offset = 0;       // where the image data begin: 0 or 128
 };
 

@@ -19,36 +19,51 @@ int keep_going(int, int, long) { return 0; }
 
 // Accepted: 1, 4, 8 or 24 bits, bottom-up, uncompressed, and both blocks as
 // large as that layout needs.
-std::optional<t_image_block> copy_bitmap(const t_spi_handle& info, const t_spi_handle& bits)
+t_spi_status copy_bitmap(const t_spi_handle& info, const t_spi_handle& bits, t_image_block& block)
 {
     const std::size_t info_bytes = spi_handle_bytes(info);
     if (info_bytes < bitmap_header_size || !bits)
-        return std::nullopt;
+        return t_spi_status::bad_bitmap;
     kelvane_spi_bitmap_header header;
     std::memcpy(&header, info.get(), sizeof header);
     const int bit_count = header.bit_count;
     if ((bit_count != 1 && bit_count != 4 && bit_count != 8 && bit_count != 24) || header.width <= 0 ||
         header.height <= 0 || header.compression != 0)
-        return std::nullopt;
+        return t_spi_status::bad_bitmap;
     const std::uint64_t prefix = bitmap_header_size + palette_bytes(bit_count);
     auto total = image_block_size(prefix, header.width, header.height, bit_count);
-    if (!total || info_bytes < prefix || spi_handle_bytes(bits) < *total - prefix)
-        return std::nullopt;
-    auto block = allocate_image_block(prefix, header.width, header.height, bit_count);
-    if (!block)
-        return std::nullopt;
-    std::memcpy(block->header, info.get(), prefix);
-    std::memcpy(block->pixels, bits.get(), *total - prefix);
-    return block;
+    if (!total)
+        return t_spi_status::too_large;
+    if (info_bytes < prefix || spi_handle_bytes(bits) < *total - prefix)
+        return t_spi_status::bad_bitmap;
+    auto allocated = allocate_image_block(prefix, header.width, header.height, bit_count);
+    if (!allocated)
+        return t_spi_status::too_large;
+    block = *allocated;
+    std::memcpy(block.header, info.get(), prefix);
+    std::memcpy(block.pixels, bits.get(), *total - prefix);
+    return t_spi_status::ok;
 }
 
 }  // namespace
 
-bool spi_load(t_load_image& image, t_save_image& settings, const std::string& path)
+t_failure failure_of(const t_spi_outcome& outcome)
+{
+    switch (outcome.status) {
+    case t_spi_status::ok: return {};
+    case t_spi_status::no_plugin: return make_failure(failure_reason::unknown_format);
+    case t_spi_status::too_large: return make_failure(failure_reason::too_large);
+    case t_spi_status::plugin_failed:
+    case t_spi_status::bad_bitmap: break;
+    }
+    return make_failure(failure_reason::plugin_failed, outcome.plugin);
+}
+
+t_spi_outcome spi_load(t_load_image& image, t_save_image& settings, const std::string& path)
 {
     auto found = spi_find(settings, path);
     if (!found)
-        return false;
+        return {t_spi_status::no_plugin, {}};
     const auto& plugin = found->plugin;
     if (plugin.get_picture_info) {
         kelvane_spi_picture_info info{};
@@ -56,21 +71,21 @@ bool spi_load(t_load_image& image, t_save_image& settings, const std::string& pa
             t_spi_handle_free{}(info.info_text);  // the text is not used
     }
     if (!plugin.get_picture)
-        return false;
+        return {t_spi_status::plugin_failed, found->name};
     kelvane_spi_handle info_handle = nullptr;
     kelvane_spi_handle bits_handle = nullptr;
     if (plugin.get_picture(path.c_str(), found->offset, 0, &info_handle, &bits_handle, keep_going, 0) != 0)
-        return false;
+        return {t_spi_status::plugin_failed, found->name};
     t_spi_handle info(info_handle);
     t_spi_handle bits(bits_handle);
-    auto block = copy_bitmap(info, bits);
-    if (!block)
-        return false;
+    t_image_block block;
+    if (auto status = copy_bitmap(info, bits, block); status != t_spi_status::ok)
+        return {status, found->name};
     release_image(image);
-    image.header = block->header;
-    image.palette = block->palette;
-    image.pixels = block->pixels;
-    return true;
+    image.header = block.header;
+    image.palette = block.palette;
+    image.pixels = block.pixels;
+    return {t_spi_status::ok, found->name};
 }
 
 }  // namespace kelvane

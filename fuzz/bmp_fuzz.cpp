@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!in.is_open())
         return 0;
     t_load_image image;
-    if (bmp_load(image, in, size)) {
+    if (bmp_load(image, in, size) == t_bmp_status::ok) {
         record_loaded_image(image);
         if (small_enough_to_write_back(image)) {
             platform::File sink = platform::File::create("/dev/null");

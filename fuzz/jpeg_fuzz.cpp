@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const t_save_image settings = settings_for(size);
     t_load_image image;
-    if (jpeg_load(image, in)) {
+    if (jpeg_load(image, in) == t_jpeg_status::ok) {
         record_loaded_image(image);
         if (small_enough_to_write_back(image)) {
             platform::File sink = platform::File::create("/dev/null");

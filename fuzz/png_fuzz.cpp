@@ -1,6 +1,7 @@
 // Loads any bytes as a PNG file and writes back whatever loads, in the
 // image's own mode and as interlaced gray.
 #include "formats/png.h"
+#include "formats/png_reader.h"
 #include "fuzz/fuzz_input.h"
 
 #include <cstddef>
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!in.is_open())
         return 0;
     t_load_image image;
-    if (png_load(image, in)) {
+    if (png_load(image, in) == t_png_read_status::ok) {
         record_loaded_image(image);
         if (small_enough_to_write_back(image))
             write_back(image);

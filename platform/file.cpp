@@ -11,13 +11,14 @@ namespace kelvane {
 
 namespace platform {
 
-File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+File::File(File&& other) noexcept : fd_(other.fd_), error_(other.error_) { other.fd_ = -1; }
 
 File& File::operator=(File&& other) noexcept
 {
     if (this != &other) {
         close();
         fd_ = other.fd_;
+        error_ = other.error_;
         other.fd_ = -1;
     }
     return *this;
@@ -59,7 +60,14 @@ std::size_t File::read(void* buffer, std::size_t bytes)
 
 bool File::read_exact(void* buffer, std::size_t bytes) { return read(buffer, bytes) == bytes; }
 
-bool File::write(const void* buffer, std::size_t bytes) { return write_all(fd_, buffer, bytes); }
+bool File::write(const void* buffer, std::size_t bytes)
+{
+    errno = 0;
+    if (write_all(fd_, buffer, bytes))
+        return true;
+    note_error();
+    return false;
+}
 
 bool File::seek(std::uint64_t offset)
 {
@@ -90,6 +98,8 @@ bool File::close()
         return true;
     int result = ::close(fd_);
     fd_ = -1;
+    if (result != 0)
+        note_error();
     return result == 0;
 }
 

@@ -1,6 +1,7 @@
 // Raw-byte files. Short reads and writes are visible to the caller.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -40,10 +41,15 @@ public:
     std::optional<std::uint64_t> size() const;
     // Reports a failed close (the last chance to see a write error).
     bool close();
+    // errno of the failed open, or of the last failed write or close; 0 when
+    // none failed.
+    int error() const { return error_; }
 
 private:
-    explicit File(int fd) : fd_(fd) {}
+    explicit File(int fd) : fd_(fd), error_(fd < 0 ? errno : 0) {}
+    void note_error() { error_ = errno != 0 ? errno : EIO; }
     int fd_ = -1;
+    int error_ = 0;
 };
 
 }  // namespace platform

@@ -98,19 +98,31 @@ bool copy_contents(int from, int to)
 
 }  // namespace
 
-bool install_copy(const std::string& source, const std::string& destination)
+t_install_result install_copy(const std::string& source, const std::string& destination)
 {
     // Non-blocking: a FIFO must not stall the open before it is refused below.
     int from = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (from < 0)
-        return false;
+        return {install_status::failed, errno};
     struct stat info {};
-    bool copied = false;
     ReplacementFile replacement(destination);
-    if (::fstat(from, &info) == 0 && S_ISREG(info.st_mode) && replacement.is_open())
+    if (replacement.destination_protected()) {
+        ::close(from);
+        return {install_status::destination_protected, 0};
+    }
+    bool copied = false;
+    int error_number = EIO;
+    if (::fstat(from, &info) == 0 && S_ISREG(info.st_mode) && replacement.is_open()) {
+        errno = 0;
         copied = copy_contents(from, replacement.descriptor());
+        error_number = errno != 0 ? errno : EIO;
+    } else if (!replacement.is_open()) {
+        error_number = replacement.error();
+    }
     ::close(from);
-    return copied && replacement.commit();
+    if (copied && replacement.commit())
+        return {};
+    return {install_status::failed, copied ? replacement.error() : error_number};
 }
 
 std::string temp_folder()

@@ -58,8 +58,10 @@ bool write_protected(const std::string& path)
 
 ReplacementFile::ReplacementFile(const std::string& destination) : destination_(resolved(destination))
 {
-    if (write_protected(destination_))
+    if (write_protected(destination_)) {
+        protected_ = true;
         return;
+    }
     const std::string folder = folder_of(destination_);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         std::string name = candidate_name(folder, attempt);
@@ -69,14 +71,24 @@ ReplacementFile::ReplacementFile(const std::string& destination) : destination_(
             temporary_ = std::move(name);
             return;
         }
-        if (errno != EEXIST)
+        if (errno != EEXIST) {
+            error_ = errno;
             return;
+        }
     }
+    error_ = EEXIST;
 }
 
 ReplacementFile::~ReplacementFile() { discard(); }
 
-bool ReplacementFile::write(const void* buffer, std::size_t bytes) { return write_all(fd_, buffer, bytes); }
+bool ReplacementFile::write(const void* buffer, std::size_t bytes)
+{
+    errno = 0;
+    if (write_all(fd_, buffer, bytes))
+        return true;
+    error_ = errno != 0 ? errno : EIO;
+    return false;
+}
 
 bool ReplacementFile::commit()
 {
@@ -85,6 +97,7 @@ bool ReplacementFile::commit()
     int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0 || std::rename(temporary_.c_str(), destination_.c_str()) != 0) {
+        error_ = errno;
         discard();
         return false;
     }

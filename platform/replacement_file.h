@@ -21,6 +21,11 @@ public:
     ~ReplacementFile();
 
     bool is_open() const { return fd_ >= 0; }
+    // Why it is not open, or why the last write or the commit failed: errno,
+    // or 0.
+    int error() const { return error_; }
+    // The destination is protected; nothing was opened.
+    bool destination_protected() const { return protected_; }
     // Write-only descriptor of the temporary (mode 0666 before the umask).
     int descriptor() const { return fd_; }
     bool write(const void* buffer, std::size_t bytes);
@@ -34,6 +39,8 @@ private:
     std::string destination_;
     std::string temporary_;
     int fd_ = -1;
+    int error_ = 0;
+    bool protected_ = false;
 };
 
 }  // namespace platform

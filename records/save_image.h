@@ -51,6 +51,12 @@ struct t_save_image {
     std::int32_t next_item = 0;
     std::int32_t ticked_count = 0;
     std::int32_t done_count = 0;
+    // A sharded run converts only the ticked rows of its shard (index from 0,
+    // of shard_count); the ticked rows it passed to other shards count in
+    // other_shard_rows, so numbered names keep their place in the whole list.
+    std::uint32_t shard_index = 0;
+    std::uint32_t shard_count = 1;
+    std::int32_t other_shard_rows = 0;
     std::string plugin_folder;
     t_spi_name plugin_names;
 };

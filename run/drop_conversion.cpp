@@ -4,6 +4,7 @@
 #include "run/control_rules.h"
 #include "platform/paths.h"
 #include "run/run.h"
+#include "run/run_result.h"
 #include "run/session.h"
 #include "run/step_table.h"
 
@@ -36,14 +37,26 @@ void convert_dropped_file(t_session& session, const std::string& dropped)
     std::string base_name = strip_extension(last_component(path));
     std::string output_path = output_folder + "/" + base_name + session.steps.extension;
     auto& steps = session.steps;
-    if (conversion_entries_chosen(steps) && steps.same_name(session, output_path, base_name))
-        steps.convert_file(session, path, output_path, settings.output_format == codes::output_jpeg_transform);
+    t_run_result result;
+    result.input_files = result.done_files = 1;
+    t_file_record record{last_component(path), {}, {}, 0};
+    if (!conversion_entries_chosen(steps))
+        record.failure = make_failure(failure_reason::no_conversion_chosen);
     else
+        record.failure = steps.same_name(session, output_path, base_name);
+    if (!record.failure.failed())
+        record.failure =
+            steps.convert_file(session, path, output_path, settings.output_format == codes::output_jpeg_transform);
+    if (record.failure.failed())
         ++window.failure_count;
+    else
+        record.output = last_component(output_path);
+    result.output_files = 1 - window.failure_count;
+    result.files.push_back(std::move(record));
 
     settings.input_format = filter;
-    ui.message_box("入力ファイル数  1\r\n\r\n出力ファイル数  " + std::to_string(1 - window.failure_count) + "    ",
-                   "処理終了", message_icon::information);
+    ui.message_box("入力ファイル数  1\r\n\r\n出力ファイル数  " + std::to_string(result.output_files) + "    ",
+                   "処理終了", message_icon::information, failure_lines(result, text_language::japanese));
     window.failure_count = 0;
     ui.set_busy_cursor(false);
     ui.set_title("Kelvane");

@@ -12,85 +12,106 @@ namespace kelvane {
 
 namespace {
 
-// A missing entry (a code outside its table at the first run) fails the file
-// instead of being called.
-bool run_step(t_image_step step, t_session& session) { return step ? step(session) : false; }
-
-bool shrink_and_mark(t_session& session)
+t_step_status shrink_and_mark(t_session& session)
 {
     if (!shrink_image(session.image, session.settings))
-        return false;
+        return t_step_status::no_memory;
     session.settings.output_depth = 24;
-    return true;
+    return t_step_status::ok;
+}
+
+t_failure saved_or_failure(bool saved, const platform::File& output)
+{
+    if (saved)
+        return {};
+    return output.error() != 0 ? write_failure(output.error()) : make_failure(failure_reason::too_large);
 }
 
 }  // namespace
 
-bool process_image_steps(t_session& session)
+t_failure process_image_steps(t_session& session)
 {
     auto& steps = session.steps;
     session.settings.output_depth = session.image.bit_count;
-    if (!run_step(steps.rotate_step, session) || !run_step(steps.shrink_step, session) ||
-        !run_step(steps.sharpen_step, session) || !steps.gray_step)
-        return false;
+    if (!steps.gray_step)
+        return make_failure(failure_reason::no_conversion_chosen);
+    for (t_image_step step : {steps.rotate_step, steps.shrink_step, steps.sharpen_step}) {
+        // A missing entry (a code outside its table at the first run) fails
+        // the file instead of being called.
+        if (!step)
+            return make_failure(failure_reason::no_conversion_chosen);
+        if (step(session) != t_step_status::ok)
+            return make_failure(failure_reason::too_large);
+    }
     steps.gray_step(session);
-    return true;
+    return {};
 }
 
-bool process_nothing(t_session&) { return true; }
+t_failure process_nothing(t_session&) { return {}; }
 
-bool rotate_step_on(t_session& session)
+t_step_status rotate_step_on(t_session& session)
 {
-    return session.steps.rotate_pixels && rotate_image(session.image, session.steps.rotate_pixels);
+    if (!session.steps.rotate_pixels)
+        return t_step_status::no_memory;
+    return rotate_image(session.image, session.steps.rotate_pixels) ? t_step_status::ok : t_step_status::no_memory;
 }
 
-bool step_off(t_session&) { return true; }
+t_step_status step_off(t_session&) { return t_step_status::ok; }
 
 // The comparisons use the image as the rotation left it.
-bool shrink_step_by_width(t_session& session)
+t_step_status shrink_step_by_width(t_session& session)
 {
-    return session.settings.shrink_size < session.image.width ? shrink_and_mark(session) : true;
+    return session.settings.shrink_size < session.image.width ? shrink_and_mark(session) : t_step_status::ok;
 }
 
-bool shrink_step_by_height(t_session& session)
+t_step_status shrink_step_by_height(t_session& session)
 {
-    return session.settings.shrink_size < session.image.height ? shrink_and_mark(session) : true;
+    return session.settings.shrink_size < session.image.height ? shrink_and_mark(session) : t_step_status::ok;
 }
 
-bool sharpen_step_on(t_session& session)
+t_step_status sharpen_step_on(t_session& session)
 {
     if (!sharpen_image(session.image))
-        return false;
+        return t_step_status::no_memory;
     session.settings.output_depth = 24;
-    return true;
+    return t_step_status::ok;
 }
 
 void gray_step_to_8(t_session& session) { session.settings.output_depth = 8; }
 
 void gray_step_off(t_session&) {}
 
-bool save_bmp(t_session& session, const std::string&, platform::File& output, bool)
+t_failure save_bmp(t_session& session, const std::string&, platform::File& output, bool)
 {
-    return bmp_save(session.image, session.settings.output_depth, output);
+    return saved_or_failure(bmp_save(session.image, session.settings.output_depth, output), output);
 }
 
-bool save_png(t_session& session, const std::string&, platform::File& output, bool)
+t_failure save_png(t_session& session, const std::string&, platform::File& output, bool)
 {
-    return png_save(session.settings, session.image, session.comment, output);
+    return saved_or_failure(png_save(session.settings, session.image, session.comment, output), output);
 }
 
-bool save_jpeg(t_session& session, const std::string&, platform::File& output, bool)
+t_failure save_jpeg(t_session& session, const std::string&, platform::File& output, bool)
 {
-    return jpeg_save(session.settings, session.image, session.comment, output);
+    return saved_or_failure(jpeg_save(session.settings, session.image, session.comment, output), output);
 }
 
-bool save_jpeg_transform(t_session& session, const std::string& input_path, platform::File& output,
-                         bool message_flag)
+t_failure save_jpeg_transform(t_session& session, const std::string& input_path, platform::File& output,
+                              bool message_flag)
 {
-    auto status = jpeg_transform(session.settings, input_path, output);
-    if (status == t_jpeg_transform_status::not_jpeg && message_flag)
-        session.ui.message_box("入力ファイルがJPEGではありません。", "Error", message_icon::warning);
-    return status == t_jpeg_transform_status::ok;
+    switch (jpeg_transform(session.settings, input_path, output)) {
+    case t_jpeg_transform_status::ok: return {};
+    case t_jpeg_transform_status::unreadable: return make_failure(failure_reason::unreadable_file);
+    case t_jpeg_transform_status::not_jpeg:
+        if (message_flag)
+            session.ui.message_box("入力ファイルがJPEGではありません。", "Error", message_icon::warning);
+        return make_failure(failure_reason::not_jpeg);
+    case t_jpeg_transform_status::damaged_header: return make_failure(failure_reason::damaged_header);
+    case t_jpeg_transform_status::damaged_data: return make_failure(failure_reason::damaged_data);
+    case t_jpeg_transform_status::too_large: return make_failure(failure_reason::too_large);
+    case t_jpeg_transform_status::write_failed: break;
+    }
+    return write_failure(output.error());
 }
 
 }  // namespace kelvane

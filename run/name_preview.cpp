@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "run/run.h"
 #include "run/session.h"
+#include "run/shard.h"
 
 #include <new>
 #include <unordered_set>
@@ -43,6 +44,7 @@ void preview_names(t_session& session)
         return;
     settings.next_item = 0;
     settings.done_count = 0;
+    settings.other_shard_rows = 0;
     std::string extension = settings.output_format == codes::output_bmp   ? ".bmp"
                             : settings.output_format == codes::output_png ? ".png"
                                                                           : ".jpg";
@@ -55,12 +57,13 @@ void preview_names(t_session& session)
     }
     ui.name_check_clear();
     ui.naming_read(settings);
+    t_row_name make_name = settings.naming_mode != 0 ? name_from_number : name_from_input;
+    if (settings.shard_count > 1)
+        settings.ticked_count = count_shard_rows(session, make_name);
     for (std::int32_t i = 0; settings.done_count < settings.ticked_count; ++i) {
-        std::string item;
-        if (next_ticked_item(session, item) != ticked_item::found)
+        std::string item, base_name;
+        if (next_shard_item(session, make_name, item, base_name) != ticked_item::found)
             break;
-        std::string base_name = settings.naming_mode != 0 ? name_from_number(session, item)
-                                                          : name_from_input(session, item);
         std::string output_name;
         if (settings.same_name_mode == 0)
             output_name = path_exists(settings.output_folder + "/" + base_name + extension) ? "" : base_name + extension;

@@ -10,30 +10,38 @@ std::string name_from_input(t_session&, const std::string& item_text) { return s
 std::string name_from_number(t_session& session, const std::string&)
 {
     const auto& settings = session.settings;
-    // Signed 32-bit as stored; wrapping keeps a hand-edited start number defined.
+    // Signed 32-bit as stored; wrapping keeps a hand-edited start number
+    // defined. Rows converted by other shards keep their numbers.
     auto n = static_cast<std::int32_t>(static_cast<std::uint32_t>(settings.name_start) +
-                                       static_cast<std::uint32_t>(settings.done_count));
+                                       static_cast<std::uint32_t>(settings.done_count) +
+                                       static_cast<std::uint32_t>(settings.other_shard_rows));
     std::string digits = std::to_string(n);
     std::size_t wanted = settings.name_digits;
     std::string zeros = wanted > digits.size() ? std::string(wanted - digits.size(), '0') : std::string();
     return settings.name_base + zeros + digits;
 }
 
-bool same_name_dont_save(t_session&, std::string& output_path, std::string&) { return !path_exists(output_path); }
+t_failure same_name_dont_save(t_session&, std::string& output_path, std::string&)
+{
+    if (path_exists(output_path))
+        return make_failure(failure_reason::output_exists, last_component(output_path));
+    return {};
+}
 
-bool same_name_overwrite(t_session&, std::string&, std::string&) { return true; }
+t_failure same_name_overwrite(t_session&, std::string&, std::string&) { return {}; }
 
-bool same_name_another(t_session& session, std::string& output_path, std::string& base_name)
+t_failure same_name_another(t_session& session, std::string& output_path, std::string& base_name)
 {
     if (!path_exists(output_path))
-        return true;
+        return {};
+    const std::string wanted = last_component(output_path);
     for (int signs = 1; signs <= 99; ++signs) {
         base_name += "+";
         output_path = session.settings.output_folder + "/" + base_name + session.steps.extension;
         if (!path_exists(output_path))
-            return true;
+            return {};
     }
-    return false;
+    return make_failure(failure_reason::no_free_name, wanted);
 }
 
 }  // namespace kelvane

@@ -1,6 +1,8 @@
 // Output names and the same-name rules.
 #pragma once
 
+#include "records/failure.h"
+
 #include <string>
 
 namespace kelvane {
@@ -10,9 +12,11 @@ struct t_session;
 std::string name_from_input(t_session& session, const std::string& item_text);
 std::string name_from_number(t_session& session, const std::string& item_text);
 
-bool same_name_dont_save(t_session& session, std::string& output_path, std::string& base_name);
-bool same_name_overwrite(t_session& session, std::string& output_path, std::string& base_name);
+// The same-name rules: no failure when the file may be written at
+// output_path (which "another name" may change).
+t_failure same_name_dont_save(t_session& session, std::string& output_path, std::string& base_name);
+t_failure same_name_overwrite(t_session& session, std::string& output_path, std::string& base_name);
 // Appends up to 99 "+" signs until the path is free.
-bool same_name_another(t_session& session, std::string& output_path, std::string& base_name);
+t_failure same_name_another(t_session& session, std::string& output_path, std::string& base_name);
 
 }  // namespace kelvane

@@ -4,6 +4,8 @@
 #include "records/codes.h"
 #include "run/control_rules.h"
 #include "run/folder_list.h"
+#include "run/naming.h"
+#include "run/shard.h"
 #include "platform/paths.h"
 #include "formats/jpeg.h"
 #include "formats/png.h"
@@ -13,6 +15,7 @@
 #include "platform/file_system.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace kelvane {
 
@@ -20,8 +23,6 @@ namespace {
 
 const char* const busy_title = "処理中... (ESCキーで中止)";
 const char* const idle_title = "Kelvane";
-
-void count_failure(t_session& session) { ++session.window.failure_count; }
 
 bool filter_admits(int input_format, int format)
 {
@@ -39,12 +40,70 @@ t_load_options load_options(const t_save_image& settings)
 
 // The picture as the file means it: colours in sRGB, turned upright. A
 // profile that cannot be used leaves the colours as they are.
-bool correct_image(const t_save_image& settings, t_load_image& image)
+// The image is released when there is no memory for turning it.
+t_failure correct_image(const t_save_image& settings, t_load_image& image)
 {
     const std::vector<std::uint8_t>& icc = image.extras.icc;
-    if (settings.to_srgb && !icc.empty() && image.bit_count != 0 && !icc_is_srgb(icc))
+    if (settings.to_srgb && !icc.empty() && !icc_is_srgb(icc))
         convert_to_srgb(image, icc);
-    return !settings.exif_turn || orient_image(image, image.extras.orientation);
+    if (settings.exif_turn && !orient_image(image, image.extras.orientation)) {
+        release_image(image);
+        return make_failure(failure_reason::too_large);
+    }
+    return {};
+}
+
+// The names that decide a row's shard: the run's own, or the input name
+// when a code outside its table left none (every row then fails, each in
+// one shard).
+t_row_name row_name(const t_save_func& steps) { return steps.make_name ? steps.make_name : name_from_input; }
+
+// One ticked row with the base name the naming rule gave it: the same-name
+// rule, then its conversion. output_name is set once the file is written.
+t_failure convert_item(t_session& session, const std::string& item, std::string base_name, std::string& output_name)
+{
+    auto& settings = session.settings;
+    auto& steps = session.steps;
+    if (!steps.make_name || !conversion_entries_chosen(steps))
+        return make_failure(failure_reason::no_conversion_chosen);
+    std::string output_path = settings.output_folder + "/" + base_name + steps.extension;
+    if (auto refused = steps.same_name(session, output_path, base_name); refused.failed())
+        return refused;
+    t_failure failure = steps.convert_file(session, settings.input_folder + "/" + item, output_path, false);
+    if (!failure.failed())
+        output_name = last_component(output_path);
+    return failure;
+}
+
+t_failure read_image_file(t_session& session, const std::string& path)
+{
+    switch (path_kind(path)) {
+    case platform::path_type::none: return make_failure(failure_reason::missing_file);
+    case platform::path_type::folder: return make_failure(failure_reason::not_a_file);
+    case platform::path_type::file: break;
+    }
+    auto& image = session.image;
+    const int filter = session.settings.input_format;
+    auto file = platform::File::open_read(path);
+    if (!file.is_open())
+        return make_failure(failure_reason::unreadable_file, {}, file.error());
+    auto size = file.size();
+    const int format = detect_format(file);
+    if (!size || *size == 0)
+        return make_failure(failure_reason::empty_file);
+    if (!filter_admits(filter, format))
+        return make_failure(format == codes::input_plugin ? failure_reason::unknown_format
+                                                          : failure_reason::other_input_format);
+    switch (format) {
+    case codes::input_bmp: return failure_of(bmp_load(image, file, *size));
+    case codes::input_png: return failure_of(png_load(image, file, load_options(session.settings)));
+    case codes::input_jpeg: return failure_of(jpeg_load(image, file, load_options(session.settings)));
+    default: break;
+    }
+    file.close();
+    if (path_kind(session.settings.plugin_folder) != platform::path_type::folder)
+        return make_failure(failure_reason::unknown_format);
+    return failure_of(spi_load(image, session.settings, path));
 }
 
 }  // namespace
@@ -96,23 +155,29 @@ bool check_run_folders(t_session& session)
     return true;
 }
 
-void start_batch(t_session& session)
+std::optional<t_run_result> start_batch(t_session& session)
 {
     auto& settings = session.settings;
     auto& ui = session.ui;
     apply_comment_switch(session);
     if (!check_run_folders(session))
-        return;
+        return std::nullopt;
     ui.set_title(busy_title);
     ui.set_busy_cursor(true);
     ui.progress_set_range(settings.ticked_count);
     session.window.failure_count = 0;
     settings.next_item = 0;
     settings.done_count = 0;
+    settings.other_shard_rows = 0;
     apply_size_rule(session);
     ui.naming_read(settings);
     build_step_table(session);
-    run_batch(session);
+    if (settings.shard_count > 1) {
+        // A shard's share can only be told once names can be made.
+        settings.ticked_count = count_shard_rows(session, row_name(session.steps));
+        ui.progress_set_range(settings.ticked_count);
+    }
+    return run_batch(session);
 }
 
 ticked_item next_ticked_item(t_session& session, std::string& item_text)
@@ -129,34 +194,37 @@ ticked_item next_ticked_item(t_session& session, std::string& item_text)
     return ticked_item::none_left;
 }
 
-void run_batch(t_session& session)
+t_run_result run_batch(t_session& session)
 {
     auto& settings = session.settings;
-    auto& steps = session.steps;
+    t_run_result result;
+    result.input_files = settings.ticked_count;
     while (settings.done_count < settings.ticked_count) {
-        std::string item;
-        if (next_ticked_item(session, item) != ticked_item::found)
+        std::string item, base_name;
+        if (next_shard_item(session, row_name(session.steps), item, base_name) != ticked_item::found)
             break;
-        std::string input_path = settings.input_folder + "/" + item;
-        if (steps.make_name && conversion_entries_chosen(steps)) {
-            std::string base_name = steps.make_name(session, item);
-            std::string output_path = settings.output_folder + "/" + base_name + steps.extension;
-            if (steps.same_name(session, output_path, base_name))
-                steps.convert_file(session, input_path, output_path, false);
-            else
-                count_failure(session);
-        } else {
-            count_failure(session);
-        }
+        const auto started = std::chrono::steady_clock::now();
+        t_file_record record{item, {}, {}, 0};
+        record.failure = convert_item(session, item, base_name, record.output);
+        record.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now() - started).count();
+        if (record.failure.failed())
+            ++session.window.failure_count;
+        result.files.push_back(std::move(record));
         session.ui.progress_step();
         ++settings.done_count;
-        if (session.ui.pump_run_messages())
+        if (session.ui.pump_run_messages()) {
+            result.stopped = true;
             break;
+        }
     }
-    finish_batch(session);
+    result.done_files = settings.done_count;
+    result.output_files = settings.done_count - session.window.failure_count;
+    finish_batch(session, result);
+    return result;
 }
 
-void finish_batch(t_session& session)
+void finish_batch(t_session& session, const t_run_result& result)
 {
     auto& settings = session.settings;
     auto& ui = session.ui;
@@ -164,10 +232,10 @@ void finish_batch(t_session& session)
     ui.set_busy_cursor(false);
     ui.set_title(idle_title);
     if (!session.window.no_end_message) {
-        std::string text = "入力ファイル数  " + std::to_string(settings.ticked_count) + "\r\n\r\n" +
-                           "出力ファイル数  " +
-                           std::to_string(settings.done_count - session.window.failure_count) + "    ";
-        ui.message_box(text, "変換終了", message_icon::information);
+        std::string text = "入力ファイル数  " + std::to_string(result.input_files) + "\r\n\r\n" +
+                           "出力ファイル数  " + std::to_string(result.output_files) + "    ";
+        ui.message_box(text, "変換終了", message_icon::information,
+                       failure_lines(result, text_language::japanese));
     }
     session.window.failure_count = 0;
     if (settings.input_folder == settings.output_folder && settings.same_name_mode != 0)
@@ -193,63 +261,40 @@ int detect_format(platform::File& file)
     return format;
 }
 
-bool load_image_file(t_session& session, const std::string& path)
+t_failure load_image_file(t_session& session, const std::string& path)
 {
-    auto& image = session.image;
-    const int filter = session.settings.input_format;
     // The image record owns one block at a time.
-    release_image(image);
-    bool loaded = false;
-    if (path_kind(path) == platform::path_type::file) {
-        auto file = platform::File::open_read(path);
-        if (file.is_open()) {
-            auto size = file.size();
-            int format = detect_format(file);
-            if (size && format != codes::input_plugin && filter_admits(filter, format)) {
-                if (format == codes::input_bmp)
-                    loaded = bmp_load(image, file, *size);
-                else if (format == codes::input_png)
-                    loaded = png_load(image, file, load_options(session.settings));
-                else
-                    loaded = jpeg_load(image, file, load_options(session.settings));
-            }
-            file.close();
-            if (format == codes::input_plugin && filter_admits(filter, format) &&
-                path_kind(session.settings.plugin_folder) == platform::path_type::folder)
-                loaded = spi_load(image, session.settings, path);
-        }
-    }
-    if (loaded) {
-        record_loaded_image(image);
-        loaded = correct_image(session.settings, image);
-    }
-    if (!loaded) {
-        release_image(image);
-        count_failure(session);
-        return false;
-    }
-    return true;
-}
-
-void convert_by_loading(t_session& session, const std::string& input_path, const std::string& output_path,
-                        bool message_flag)
-{
-    if (load_image_file(session, input_path))
-        write_via_temp(session, input_path, output_path, message_flag);
     release_image(session.image);
+    t_failure failure = read_image_file(session, path);
+    if (failure.failed())
+        return failure;
+    record_loaded_image(session.image);
+    return correct_image(session.settings, session.image);
 }
 
-void convert_by_transform(t_session& session, const std::string& input_path, const std::string& output_path,
-                          bool message_flag)
+t_failure convert_by_loading(t_session& session, const std::string& input_path, const std::string& output_path,
+                             bool message_flag)
 {
-    if (path_kind(input_path) == platform::path_type::file)
-        write_via_temp(session, input_path, output_path, message_flag);
-    else
-        count_failure(session);
+    t_failure failure = load_image_file(session, input_path);
+    if (!failure.failed())
+        failure = write_via_temp(session, input_path, output_path, message_flag);
+    release_image(session.image);
+    return failure;
 }
 
-void write_via_temp(t_session& session, const std::string& input_path, const std::string& output_path,
-                    bool message_flag)
+t_failure convert_by_transform(t_session& session, const std::string& input_path, const std::string& output_path,
+                               bool message_flag)
+{
+    switch (path_kind(input_path)) {
+    case platform::path_type::none: return make_failure(failure_reason::missing_file);
+    case platform::path_type::folder: return make_failure(failure_reason::not_a_file);
+    case platform::path_type::file: break;
+    }
+    return write_via_temp(session, input_path, output_path, message_flag);
+}
+
+t_failure write_via_temp(t_session& session, const std::string& input_path, const std::string& output_path,
+                         bool message_flag)
 {
     std::string temp_path;
     platform::File temp;
@@ -262,22 +307,24 @@ void write_via_temp(t_session& session, const std::string& input_path, const std
         if (!temp.is_open() && !platform::entry_exists(temp_path))
             break;
     }
-    if (!temp.is_open()) {
-        count_failure(session);
-        return;
-    }
+    if (!temp.is_open())
+        return make_failure(failure_reason::temporary_file_failed, {}, temp.error());
     auto& steps = session.steps;
-    bool written = steps.process(session) && steps.save(session, input_path, temp, message_flag);
+    t_failure failure = steps.process(session);
+    if (!failure.failed())
+        failure = steps.save(session, input_path, temp, message_flag);
     // A failed close can be the first sign of a full disk.
-    written = temp.close() && written;
-    if (!written) {
-        platform::delete_file(temp_path);
-        count_failure(session);
-        return;
+    if (!temp.close() && !failure.failed())
+        failure = write_failure(temp.error());
+    if (!failure.failed()) {
+        const auto installed = platform::install_copy(temp_path, output_path);
+        if (installed.status == platform::install_status::destination_protected)
+            failure = make_failure(failure_reason::output_read_only, last_component(output_path));
+        else if (!installed)
+            failure = write_failure(installed.error_number);
     }
-    if (!platform::install_copy(temp_path, output_path))
-        count_failure(session);
     platform::delete_file(temp_path);
+    return failure;
 }
 
 std::string make_temp_name()

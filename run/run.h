@@ -2,16 +2,20 @@
 // converting and writing through a temporary file.
 #pragma once
 
-#include "run/session.h"
 #include "platform/file.h"
+#include "records/failure.h"
+#include "run/run_result.h"
+#include "run/session.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kelvane {
 
-// Commands 100 and 210: checks, then the run.
-void start_batch(t_session& session);
+// Commands 100 and 210: checks, then the run. Nothing when the checks
+// stopped it before any file (after their message).
+std::optional<t_run_result> start_batch(t_session& session);
 // The folder box's text when it names a folder (pushed to its history);
 // otherwise a message with the caption text and an empty result.
 std::string check_folder(t_session& session, folder_box box, const std::string& caption);
@@ -19,24 +23,26 @@ std::string check_folder(t_session& session, folder_box box, const std::string& 
 // with; false (after its message) when there is nothing to do.
 bool check_run_folders(t_session& session);
 std::int32_t count_ticked(t_session& session, std::int32_t item_count);
-void run_batch(t_session& session);
-void finish_batch(t_session& session);
+t_run_result run_batch(t_session& session);
+// The summary box, with the files that were not converted as its details.
+void finish_batch(t_session& session, const t_run_result& result);
+
 enum class ticked_item { found, none_left, unreadable };
 // The next ticked row at or after next_item, advancing it.
 ticked_item next_ticked_item(t_session& session, std::string& item_text);
 
-// The load step, also used by the preview; counts a failure.
-bool load_image_file(t_session& session, const std::string& path);
+// The load step, also used by the preview. The caller counts a failure.
+t_failure load_image_file(t_session& session, const std::string& path);
 // 1001 BMP, 1002 PNG, 1003 JPEG, 1004 anything else; leaves the file at 0.
 int detect_format(platform::File& file);
 // The convert_file entries: load, process and save (formats 2000-2002), or
 // hand the input file itself to the save entry (2003).
-void convert_by_loading(t_session& session, const std::string& input_path, const std::string& output_path,
-                        bool message_flag);
-void convert_by_transform(t_session& session, const std::string& input_path, const std::string& output_path,
-                          bool message_flag);
-void write_via_temp(t_session& session, const std::string& input_path, const std::string& output_path,
-                    bool message_flag);
+t_failure convert_by_loading(t_session& session, const std::string& input_path, const std::string& output_path,
+                             bool message_flag);
+t_failure convert_by_transform(t_session& session, const std::string& input_path, const std::string& output_path,
+                               bool message_flag);
+t_failure write_via_temp(t_session& session, const std::string& input_path, const std::string& output_path,
+                         bool message_flag);
 // A free "tmpN.tmp" name in the temporary folder, or empty.
 std::string make_temp_name();
 

@@ -4,6 +4,7 @@
 
 #include "imaging/rotate.h"
 #include "platform/file.h"
+#include "records/failure.h"
 
 #include <string>
 
@@ -11,14 +12,18 @@ namespace kelvane {
 
 struct t_session;
 
+// The image steps fail only when their work buffers cannot be had.
+enum class t_step_status { ok, no_memory };
+
 using t_make_name = std::string (*)(t_session& session, const std::string& item_text);
-using t_same_name = bool (*)(t_session& session, std::string& output_path, std::string& base_name);
-using t_convert_file = void (*)(t_session& session, const std::string& input_path,
-                                const std::string& output_path, bool message_flag);
-using t_process = bool (*)(t_session& session);
-using t_save = bool (*)(t_session& session, const std::string& input_path, platform::File& output,
-                        bool message_flag);
-using t_image_step = bool (*)(t_session& session);
+// Decides the output path (a same-name rule); a failure skips the file.
+using t_same_name = t_failure (*)(t_session& session, std::string& output_path, std::string& base_name);
+using t_convert_file = t_failure (*)(t_session& session, const std::string& input_path,
+                                     const std::string& output_path, bool message_flag);
+using t_process = t_failure (*)(t_session& session);
+using t_save = t_failure (*)(t_session& session, const std::string& input_path, platform::File& output,
+                             bool message_flag);
+using t_image_step = t_step_status (*)(t_session& session);
 using t_gray_step = void (*)(t_session& session);
 
 struct t_save_func {

@@ -44,7 +44,14 @@ public:
     virtual void set_file_count_text(const std::string& text) = 0;
     virtual void preview_clear() = 0;
 
-    virtual void message_box(const std::string& text, const std::string& caption, message_icon icon) = 0;
+    // details: further lines the box shows on request (Qt's detailed text);
+    // empty for none.
+    virtual void message_box(const std::string& text, const std::string& caption, message_icon icon,
+                             const std::string& details) = 0;
+    void message_box(const std::string& text, const std::string& caption, message_icon icon)
+    {
+        message_box(text, caption, icon, {});
+    }
 
     // Run feedback and the run's pump (true: stop after this file).
     virtual void set_title(const std::string& title) = 0;

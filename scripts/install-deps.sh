@@ -9,7 +9,8 @@ packages="cmake ninja-build gcc g++ pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   pngcheck libpng-dev libjpeg-turbo-progs
   liblcms2-utils libimage-exiftool-perl imagemagick libgs-common
-  xvfb xauth"
+  xvfb xauth
+  munge slurm-wlm"
 
 missing=""
 for package in $packages; do

@@ -54,7 +54,8 @@ public:
 
     // Tests replace the modal message boxes by a recorder, and look into the
     // run's pump as it starts processing (pump index 0 follows the first file).
-    using t_message_hook = std::function<void(const std::string& text, const std::string& caption, message_icon)>;
+    using t_message_hook = std::function<void(const std::string& text, const std::string& caption, message_icon,
+                                              const std::string& details)>;
     void set_message_hook(t_message_hook hook) { message_hook_ = std::move(hook); }
     void set_pump_hook(std::function<void(int pump_index)> hook) { pump_hook_ = std::move(hook); }
     // The folder chooser behind the "設定" buttons: a folder, or "" when
@@ -82,7 +83,9 @@ public:
     void set_all_ticked() override;
     void set_file_count_text(const std::string& text) override;
     void preview_clear() override;
-    void message_box(const std::string& text, const std::string& caption, message_icon icon) override;
+    using t_window_ui::message_box;
+    void message_box(const std::string& text, const std::string& caption, message_icon icon,
+                     const std::string& details) override;
     void set_title(const std::string& title) override;
     void set_busy_cursor(bool busy) override;
     void set_window_enabled(bool enabled) override;

@@ -3,6 +3,7 @@
 #include "ui/event_gate.h"
 #include "ui/input_page.h"
 #include "ui/main_window.h"
+#include "ui/message_box.h"
 #include "ui/output_page.h"
 #include "ui/preview.h"
 
@@ -18,15 +19,6 @@ namespace kelvane {
 namespace {
 
 constexpr int history_limit = 8;
-
-QMessageBox::Icon box_icon(message_icon icon)
-{
-    switch (icon) {
-    case message_icon::warning: return QMessageBox::Warning;
-    case message_icon::error: return QMessageBox::Critical;
-    default: return QMessageBox::Information;
-    }
-}
 
 }  // namespace
 
@@ -82,17 +74,15 @@ void MainWindow::set_file_count_text(const std::string& text)
 
 void MainWindow::preview_clear() { preview_->clear(); }
 
-void MainWindow::message_box(const std::string& text, const std::string& caption, message_icon icon)
+void MainWindow::message_box(const std::string& text, const std::string& caption, message_icon icon,
+                             const std::string& details)
 {
     if (message_hook_) {
-        message_hook_(text, caption, icon);
+        message_hook_(text, caption, icon, details);
         return;
     }
-    // The core's texts break lines with "\r\n"; the box wants "\n" alone.
-    QString shown = QString::fromStdString(text);
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox box(box_icon(icon), QString::fromStdString(caption), shown, QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
+    QMessageBox box(this);
+    fill_message_box(box, text, caption, icon, details);
     box.activateWindow();
     box.exec();
 }

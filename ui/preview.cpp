@@ -51,7 +51,10 @@ void Preview::update(int row)
     const std::string path = session_.ui.folder_text(folder_box::input).substr(0, path_text_limit) + "/" + name;
     t_load_image& image = session_.image;
     QImage shown;
-    if (load_image_file(session_, path))
+    // A file that does not load counts as a failure, as in a run.
+    if (load_image_file(session_, path).failed())
+        ++session_.window.failure_count;
+    else
         shown = image_from_block(image);
     if (!shown.isNull())
         path_ = path;

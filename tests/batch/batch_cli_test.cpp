@@ -43,9 +43,10 @@ protected:
         dir.write("in/b.bmp", make_bmp24(4, 2, 1));
         dir.write("in/a.bmp", make_bmp24(3, 3, 2));
     }
-    Result run(const std::string& arguments)
+    // environment: variable assignments put before the program.
+    Result run(const std::string& arguments, const std::string& environment = "")
     {
-        std::string command = std::string(KELVANE_BINARY_DIR) + "/batch/kelvane-batch --settings " +
+        std::string command = environment + " " + std::string(KELVANE_BINARY_DIR) + "/batch/kelvane-batch --settings " +
                               shell_quoted(settings) + " " + arguments + " >" + shell_quoted(dir.file("stdout")) + " 2>" +
                               shell_quoted(dir.file("stderr"));
         int raw = std::system(command.c_str());
@@ -127,6 +128,119 @@ TEST_F(BatchCli, ListDryRunAndSavedSettings)
         EXPECT_NE(text.find(key), std::string::npos) << key << " in\n" << text;
 }
 
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST_F(BatchCli, ShardsOfADryRunMakeUpTheWholeDryRun)
+{
+    for (int i = 0; i < 12; ++i)
+        dir.write("in/f" + std::to_string(i) + ".bmp", make_bmp24(2, 2));
+    const std::string folders = " --set SetName=1 --set PNum=2 --name-base n " + shell_quoted(in) + " " + shell_quoted(out);
+    auto whole = run("--dry-run" + folders);
+    ASSERT_EQ(whole.status, 0);
+    auto whole_lines = lines_of(whole.out);
+    ASSERT_EQ(whole_lines.size(), 14u);
+    struct Case {
+        std::string arguments, environment;
+    };
+    const Case cases[] = {
+        {"--shard 1/3", ""},
+        {"--shard 2/3", ""},
+        {"--shard 3/3", ""},
+    };
+    const Case automatic[] = {
+        {"--shard auto", "SLURM_ARRAY_TASK_ID=4 SLURM_ARRAY_TASK_MIN=4 SLURM_ARRAY_TASK_COUNT=3"},
+        {"--shard auto", "SLURM_ARRAY_TASK_ID=5 SLURM_ARRAY_TASK_MIN=4 SLURM_ARRAY_TASK_MAX=6"},
+        {"--shard auto --shards 3", "JOB_COMPLETION_INDEX=2"},
+    };
+    for (const auto* set : {cases, automatic}) {
+        std::vector<std::string> together;
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(set[k].arguments + " " + set[k].environment);
+            auto part = run("--dry-run " + set[k].arguments + folders, set[k].environment);
+            EXPECT_EQ(part.status, 0) << part.err;
+            auto lines = lines_of(part.out);
+            EXPECT_FALSE(lines.empty());
+            // In the whole run's order, with the whole run's numbers.
+            EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end(), [&](const auto& a, const auto& b) {
+                return std::find(whole_lines.begin(), whole_lines.end(), a) <
+                       std::find(whole_lines.begin(), whole_lines.end(), b);
+            }));
+            together.insert(together.end(), lines.begin(), lines.end());
+        }
+        std::sort(together.begin(), together.end());
+        std::sort(whole_lines.begin(), whole_lines.end());
+        EXPECT_EQ(together, whole_lines);
+    }
+}
+
+TEST_F(BatchCli, FilesFromFreezesTheList)
+{
+    auto listed = run("--list " + shell_quoted(in));
+    ASSERT_EQ(listed.status, 0);
+    std::string list = dir.write("list", listed.out);
+    // The folder changes after the list was made.
+    dir.write("in/c.bmp", make_bmp24(1, 1));
+    std::filesystem::remove(in + "/b.bmp");
+    auto result = run("--files-from " + shell_quoted(list) + " " + shell_quoted(in) + " " + shell_quoted(out));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "入力ファイル数  2\n出力ファイル数  1\n");
+    EXPECT_EQ(folder_entries(out), std::vector<std::string>{"a.bmp"});
+
+    // The list's own order, NUL-separated, numbers from it.
+    dir.write("names", std::string("c.bmp\0a.bmp\0", 12));
+    auto dry = run("--dry-run --files-from " + shell_quoted(dir.file("names")) +
+                   " --set SetName=1 --set Save=1 --name-base n " + shell_quoted(in) + " " + shell_quoted(out));
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_EQ(dry.out, "c.bmp\tn0.bmp\na.bmp\tn1.bmp\n");
+
+    // A shard that holds none of the files has converted all of its files.
+    dir.write("only-a", "a.bmp\n");
+    auto empty = run("--files-from " + shell_quoted(dir.file("only-a")) + " --shard 2/2 " + shell_quoted(in) + " " +
+                     shell_quoted(out));
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.out, "入力ファイル数  0\n出力ファイル数  0\n");
+    EXPECT_EQ(empty.err, "");
+}
+
+TEST_F(BatchCli, ShardAndListMistakes)
+{
+    struct Case {
+        std::string arguments, environment, error;
+    };
+    const std::string folders = " " + shell_quoted(in) + " " + shell_quoted(out);
+    dir.write("bad-list", "a.bmp\n../b.bmp\n");
+    const Case cases[] = {
+        {"--shard 0/3" + folders, "", "--shard needs K/N with 1 <= K <= N, or auto, not 0/3"},
+        {"--shard" , "", "--shard needs a value"},
+        {"--shard auto" + folders, "",
+         "--shard auto: neither SLURM_ARRAY_TASK_ID (a Slurm array job) nor JOB_COMPLETION_INDEX (a Kubernetes "
+         "indexed Job) is set; give --shard K/N"},
+        {"--shard auto" + folders, "JOB_COMPLETION_INDEX=1",
+         "JOB_COMPLETION_INDEX is set but not the number of shards: give --shards N or set KELVANE_SHARDS"},
+        {"--shard 1/2 --shards 2" + folders, "", "--shards belongs to --shard auto"},
+        {"--shards x --shard auto" + folders, "", "--shards needs a number from 1, not x"},
+        {"--list --shard 1/2 " + shell_quoted(in), "", "--shard and --files-from belong to a run or --dry-run"},
+        {"--files-from " + shell_quoted(dir.file("missing")) + folders, "", "cannot read " + dir.file("missing")},
+        {"--files-from " + shell_quoted(dir.file("bad-list")) + folders, "",
+         "bad-list: entry 2 is not a file name of the input folder: ../b.bmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        auto result = run(c.arguments, c.environment);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_TRUE(folder_entries(out).empty());
+}
+
 TEST(BatchInterrupt, CtrlCStopsTheRunAfterTheCurrentFile)
 {
     TempDir dir;
@@ -141,7 +255,7 @@ TEST(BatchInterrupt, CtrlCStopsTheRunAfterTheCurrentFile)
     t_save_func steps;
     t_active_window window;
     std::string comment;
-    BatchWindow ui(settings, window);
+    BatchWindow ui(settings);
     ui.input_text = dir.path();
     ui.output_text = dir.file("out");
     t_session session{settings, image, steps, window, comment, ui};
@@ -150,11 +264,13 @@ TEST(BatchInterrupt, CtrlCStopsTheRunAfterTheCurrentFile)
     platform::catch_interrupt();
     std::raise(SIGINT);
     testing::internal::CaptureStdout();
-    start_batch(session);
+    const auto result = start_batch(session);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "入力ファイル数  4\n出力ファイル数  1\n");
-    EXPECT_TRUE(ui.stopped);
-    EXPECT_EQ(ui.summary.input_files, 4);
-    EXPECT_EQ(ui.summary.output_files, 1);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->stopped);
+    EXPECT_EQ(result->input_files, 4);
+    EXPECT_EQ(result->output_files, 1);
+    EXPECT_EQ(result->files.size(), 1u);
 }
 
 }  // namespace

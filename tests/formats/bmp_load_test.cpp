@@ -14,7 +14,7 @@ class BmpLoad : public ::testing::Test {
 protected:
     void TearDown() override { release_image(image); }
 
-    bool load(const std::vector<std::uint8_t>& bytes) { return load_bmp_file(dir.file("in.bmp"), bytes, image); }
+    t_bmp_status load(const std::vector<std::uint8_t>& bytes) { return load_bmp_file(dir.file("in.bmp"), bytes, image); }
 
     // Blue, green, red of pixel x in row y (bottom row 0) of a 24-bit image.
     std::vector<int> bgr(int x, int y) const
@@ -31,7 +31,7 @@ TEST_F(BmpLoad, GapAfterHeaderStaysInTheBlock)
 {
     auto bytes = build_bmp({.width = 2, .height = 1, .gap = 6, .pixels = {1, 2, 3, 4, 5, 6, 0, 0}});
     ASSERT_EQ(file_u32(bytes, 10), 60u);
-    ASSERT_TRUE(load(bytes));
+    ASSERT_EQ(load(bytes), t_bmp_status::ok);
     EXPECT_EQ(image.pixels - image.header, 46);
     EXPECT_EQ(image.palette, image.header + 40);
     EXPECT_EQ(std::memcmp(image.header, bytes.data() + 14, bytes.size() - 14), 0);
@@ -88,7 +88,7 @@ TEST_P(BmpConvert, MakesTwentyFourBitRowsAtThePixelOffset)
 {
     const auto& c = GetParam();
     auto bytes = build_bmp(c.file);
-    ASSERT_TRUE(load(bytes));
+    ASSERT_EQ(load(bytes), t_bmp_status::ok);
     record_loaded_image(image);
     ASSERT_EQ(image.bit_count, 24);
     EXPECT_EQ(image.pixels - image.header, static_cast<std::ptrdiff_t>(file_u32(bytes, 10) - 14));
@@ -107,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BmpConvert, ::testing::ValuesIn(convert_cases),
 struct t_refusal_case {
     const char* name;
     std::vector<std::uint8_t> bytes;
+    t_bmp_status status;
 };
 
 std::vector<std::uint8_t> bytes_of(t_bmp_fixture f) { return build_bmp(f); }
@@ -121,26 +122,26 @@ std::vector<std::uint8_t> first_bytes(std::size_t count)
 const std::vector<std::uint8_t> pixels_4x1_24(12, 0x55);
 
 const t_refusal_case refusal_cases[] = {
-    {"top_down", bytes_of({.width = 4, .height = -1, .pixels = pixels_4x1_24})},
-    {"zero_width", bytes_of({.width = 0, .height = 1, .pixels = pixels_4x1_24})},
-    {"zero_height", bytes_of({.width = 4, .height = 0, .pixels = pixels_4x1_24})},
-    {"rle8", bytes_of({.width = 4, .bits = 8, .compression = 1, .palette = std::vector<std::uint8_t>(1024), .pixels = {0, 0, 0, 0}})},
-    {"rle4", bytes_of({.width = 4, .bits = 4, .compression = 2, .palette = std::vector<std::uint8_t>(64), .pixels = {0, 0, 0, 0}})},
-    {"bitfields_at_24", bytes_of({.width = 4, .compression = 3, .masks = t_bit_masks{1, 2, 4}, .pixels = pixels_4x1_24})},
-    {"rle_at_16", bytes_of({.width = 2, .bits = 16, .compression = 1, .pixels = {0, 0, 0, 0}})},
-    {"two_bits", bytes_of({.width = 4, .bits = 2, .palette = std::vector<std::uint8_t>(16), .pixels = {0, 0, 0, 0}})},
-    {"zero_bits", bytes_of({.width = 4, .bits = 0, .pixels = pixels_4x1_24})},
-    {"absurd_dimensions", bytes_of({.width = 100000, .height = 100000, .pixels = pixels_4x1_24})},
-    {"absurd_dimensions_32", bytes_of({.width = 100000, .height = 100000, .bits = 32, .pixels = pixels_4x1_24})},
-    {"offset_beyond_file", bytes_of({.width = 4, .pixels = pixels_4x1_24, .pixel_offset = 1000})},
-    {"offset_at_file_end", bytes_of({.width = 4, .pixels = pixels_4x1_24, .pixel_offset = 66})},
-    {"offset_inside_headers", bytes_of({.width = 4, .pixels = pixels_4x1_24, .pixel_offset = 40})},
-    {"offset_inside_headers_32", bytes_of({.width = 1, .bits = 32, .pixels = {1, 2, 3, 4}, .pixel_offset = 20})},
+    {"top_down", bytes_of({.width = 4, .height = -1, .pixels = pixels_4x1_24}), t_bmp_status::top_down},
+    {"zero_width", bytes_of({.width = 0, .height = 1, .pixels = pixels_4x1_24}), t_bmp_status::bad_header},
+    {"zero_height", bytes_of({.width = 4, .height = 0, .pixels = pixels_4x1_24}), t_bmp_status::bad_header},
+    {"rle8", bytes_of({.width = 4, .bits = 8, .compression = 1, .palette = std::vector<std::uint8_t>(1024), .pixels = {0, 0, 0, 0}}), t_bmp_status::unsupported_kind},
+    {"rle4", bytes_of({.width = 4, .bits = 4, .compression = 2, .palette = std::vector<std::uint8_t>(64), .pixels = {0, 0, 0, 0}}), t_bmp_status::unsupported_kind},
+    {"bitfields_at_24", bytes_of({.width = 4, .compression = 3, .masks = t_bit_masks{1, 2, 4}, .pixels = pixels_4x1_24}), t_bmp_status::unsupported_kind},
+    {"rle_at_16", bytes_of({.width = 2, .bits = 16, .compression = 1, .pixels = {0, 0, 0, 0}}), t_bmp_status::unsupported_kind},
+    {"two_bits", bytes_of({.width = 4, .bits = 2, .palette = std::vector<std::uint8_t>(16), .pixels = {0, 0, 0, 0}}), t_bmp_status::unsupported_kind},
+    {"zero_bits", bytes_of({.width = 4, .bits = 0, .pixels = pixels_4x1_24}), t_bmp_status::unsupported_kind},
+    {"absurd_dimensions", bytes_of({.width = 100000, .height = 100000, .pixels = pixels_4x1_24}), t_bmp_status::too_large},
+    {"absurd_dimensions_32", bytes_of({.width = 100000, .height = 100000, .bits = 32, .pixels = pixels_4x1_24}), t_bmp_status::too_large},
+    {"offset_beyond_file", bytes_of({.width = 4, .pixels = pixels_4x1_24, .pixel_offset = 1000}), t_bmp_status::bad_header},
+    {"offset_at_file_end", bytes_of({.width = 4, .pixels = pixels_4x1_24, .pixel_offset = 66}), t_bmp_status::bad_header},
+    {"offset_inside_headers", bytes_of({.width = 4, .pixels = pixels_4x1_24, .pixel_offset = 40}), t_bmp_status::bad_header},
+    {"offset_inside_headers_32", bytes_of({.width = 1, .bits = 32, .pixels = {1, 2, 3, 4}, .pixel_offset = 20}), t_bmp_status::bad_header},
     {"masks_overlap_pixels", bytes_of({.width = 1, .bits = 32, .compression = 3, .masks = t_bit_masks{1, 2, 4},
-                                       .pixels = {1, 2, 3, 4}, .pixel_offset = 60})},
-    {"file_of_20_bytes", first_bytes(20)},
-    {"file_of_53_bytes", first_bytes(53)},
-    {"empty_file", {}},
+                                       .pixels = {1, 2, 3, 4}, .pixel_offset = 60}), t_bmp_status::bad_header},
+    {"file_of_20_bytes", first_bytes(20), t_bmp_status::short_header},
+    {"file_of_53_bytes", first_bytes(53), t_bmp_status::short_header},
+    {"empty_file", {}, t_bmp_status::short_header},
 };
 
 void PrintTo(const t_refusal_case& c, std::ostream* out) { *out << c.name; }
@@ -152,7 +153,7 @@ TEST_P(BmpRefusal, LeavesTheImageUntouched)
     std::uint8_t sentinel[4] = {};
     image.header = image.palette = image.pixels = sentinel;
     image.width = 7;
-    EXPECT_FALSE(load(GetParam().bytes));
+    EXPECT_EQ(load(GetParam().bytes), GetParam().status);
     EXPECT_EQ(image.header, sentinel);
     EXPECT_EQ(image.palette, sentinel);
     EXPECT_EQ(image.pixels, sentinel);
@@ -168,7 +169,7 @@ TEST_F(BmpLoad, TruncatedRowsReadAsZero)
     auto bytes = canonical_bmp(4, 3, 24);
     const std::size_t kept = 54 + 12 + 5;
     bytes.resize(kept);
-    ASSERT_TRUE(load(bytes));
+    ASSERT_EQ(load(bytes), t_bmp_status::ok);
     EXPECT_EQ(std::memcmp(image.pixels, bytes.data() + 54, 17), 0);
     for (int i = 17; i < 36; ++i)
         EXPECT_EQ(image.pixels[i], 0) << i;
@@ -180,7 +181,7 @@ TEST_F(BmpLoad, ShortFileStillGivesAFullPaletteAndAllRows)
 {
     auto bytes = build_bmp({.width = 4, .height = 2, .bits = 8, .colours_used = 1,
                             .palette = {1, 2, 3, 0}, .pixels = {9, 9}});
-    ASSERT_TRUE(load(bytes));
+    ASSERT_EQ(load(bytes), t_bmp_status::ok);
     record_loaded_image(image);
     EXPECT_EQ(image.palette[0], 1);
     EXPECT_EQ(image.palette[4], 9);

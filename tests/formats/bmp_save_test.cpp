@@ -16,7 +16,7 @@ protected:
 
     void load(const std::vector<std::uint8_t>& bytes)
     {
-        ASSERT_TRUE(load_bmp_file(dir.file("in.bmp"), bytes, image));
+        ASSERT_EQ(load_bmp_file(dir.file("in.bmp"), bytes, image), t_bmp_status::ok);
         record_loaded_image(image);
     }
 

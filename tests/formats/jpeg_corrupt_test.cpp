@@ -25,7 +25,7 @@ protected:
     void exercise(const t_bytes& file)
     {
         t_owned_image owned;
-        if (load_jpeg_bytes(dir, file, owned.image)) {
+        if (load_jpeg_bytes(dir, file, owned.image) == t_jpeg_status::ok) {
             record_loaded_image(owned.image);
             ASSERT_GT(owned.image.width, 0);
             ASSERT_TRUE(owned.image.bit_count == 8 || owned.image.bit_count == 24);

@@ -252,7 +252,7 @@ std::uint8_t* image_pixel(const t_load_image& image, int x, int y)
     return row + static_cast<std::size_t>(x) * (image.bit_count / 8);
 }
 
-bool load_jpeg_bytes(const TempDir& folder, const t_bytes& file, t_load_image& image)
+t_jpeg_status load_jpeg_bytes(const TempDir& folder, const t_bytes& file, t_load_image& image)
 {
     platform::File in = platform::File::open_read(folder.write("in.jpg", file));
     return jpeg_load(image, in);
@@ -277,7 +277,7 @@ t_jpeg_transform_status transform_jpeg_bytes(const TempDir& folder, const t_save
     auto status = jpeg_transform(settings, folder.write("in.jpg", input), out);
     bool closed = out.close();
     output = read_file_bytes(path);
-    return closed ? status : t_jpeg_transform_status::failed;
+    return closed ? status : t_jpeg_transform_status::write_failed;
 }
 
 t_save_image jpeg_settings()

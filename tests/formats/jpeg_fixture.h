@@ -101,7 +101,7 @@ struct t_owned_image {
 class TempDir;
 
 // The operations on bytes, through files of the folder.
-bool load_jpeg_bytes(const TempDir& folder, const t_bytes& file, t_load_image& image);
+t_jpeg_status load_jpeg_bytes(const TempDir& folder, const t_bytes& file, t_load_image& image);
 bool save_jpeg_bytes(const TempDir& folder, const t_save_image& settings, const t_load_image& image,
                      const std::string& comment, t_bytes& file);
 t_jpeg_transform_status transform_jpeg_bytes(const TempDir& folder, const t_save_image& settings,

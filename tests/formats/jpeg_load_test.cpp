@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <algorithm>
 #include <cstring>
 
@@ -62,7 +64,7 @@ TEST_P(JpegLoadKinds, LoadsTheLibrarysPixelsIntoTheBitmapLayout)
     TempDir dir;
     t_owned_image owned;
     t_load_image& image = owned.image;
-    ASSERT_TRUE(load_jpeg_bytes(dir, file, image));
+    ASSERT_EQ(load_jpeg_bytes(dir, file, image), t_jpeg_status::ok);
     record_loaded_image(image);
     const int bits = 8 * reference.components;
     EXPECT_EQ(image.width, c.width);
@@ -120,13 +122,16 @@ INSTANTIATE_TEST_SUITE_P(
 class JpegLoadRefusals : public ::testing::Test {
 protected:
     // A failed load leaves the record as it was.
-    void expect_refused(const t_bytes& file)
+    void expect_refused(const t_bytes& file, std::optional<t_jpeg_status> status = std::nullopt)
     {
         std::uint8_t sentinel = 0;
         t_load_image image;
         image.header = &sentinel;
         image.width = 77;
-        EXPECT_FALSE(load_jpeg_bytes(dir, file, image));
+        const t_jpeg_status got = load_jpeg_bytes(dir, file, image);
+        EXPECT_NE(got, t_jpeg_status::ok);
+        if (status)
+            EXPECT_EQ(got, *status);
         EXPECT_EQ(image.header, &sentinel);
         EXPECT_EQ(image.palette, nullptr);
         EXPECT_EQ(image.pixels, nullptr);
@@ -153,7 +158,7 @@ TEST(JpegLoad, FourComponentFilesLoadAsRgbByTheInvertedFormula)
         ASSERT_EQ(inks.components, 4);
         SCOPED_TRACE(space == JCS_CMYK ? "CMYK" : "YCCK");
         t_owned_image owned;
-        ASSERT_TRUE(load_jpeg_bytes(dir, file, owned.image));
+        ASSERT_EQ(load_jpeg_bytes(dir, file, owned.image), t_jpeg_status::ok);
         record_loaded_image(owned.image);
         ASSERT_EQ(owned.image.bit_count, 24);
         for (int y = 0; y < 8; ++y)
@@ -170,8 +175,12 @@ TEST_F(JpegLoadRefusals, EmptyFilesAndFilesCutBeforeTheFirstScanFail)
     const t_bytes file = encode_jpeg(photo_picture(40, 30), {});
     const std::size_t scan = marker_offset(file, 0xDA);
     ASSERT_LT(scan, file.size());
-    expect_refused({});
-    for (std::size_t length : {std::size_t{2}, std::size_t{20}, scan / 2, scan, scan + 6}) {
+    expect_refused({}, t_jpeg_status::damaged_header);
+    for (std::size_t length : {std::size_t{2}, std::size_t{20}, scan / 2, scan}) {
+        SCOPED_TRACE(length);
+        expect_refused(t_bytes(file.begin(), file.begin() + static_cast<long>(length)), t_jpeg_status::damaged_header);
+    }
+    for (std::size_t length : {scan + 6}) {
         SCOPED_TRACE(length);
         expect_refused(t_bytes(file.begin(), file.begin() + static_cast<long>(length)));
     }
@@ -220,7 +229,7 @@ TEST(JpegLoad, FileCutInsideTheScanDataLoadsWithTheLibrarysFiller)
 
     TempDir dir;
     t_owned_image owned;
-    ASSERT_TRUE(load_jpeg_bytes(dir, cut, owned.image));
+    ASSERT_EQ(load_jpeg_bytes(dir, cut, owned.image), t_jpeg_status::ok);
     record_loaded_image(owned.image);
     EXPECT_EQ(owned.image.width, 64);
     EXPECT_EQ(owned.image.height, 64);

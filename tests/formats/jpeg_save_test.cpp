@@ -264,7 +264,7 @@ TEST_F(JpegSave, GrayImageRoundTrip)
     options.file_space = JCS_GRAYSCALE;
     options.sampling = {{1, 1}};
     t_owned_image gray;
-    ASSERT_TRUE(load_jpeg_bytes(dir, encode_jpeg(photo_picture(24, 16, 1), options), gray.image));
+    ASSERT_EQ(load_jpeg_bytes(dir, encode_jpeg(photo_picture(24, 16, 1), options), gray.image), t_jpeg_status::ok);
     record_loaded_image(gray.image);
     ASSERT_EQ(gray.image.bit_count, 8);
     t_bytes file;

@@ -410,7 +410,7 @@ TEST_F(JpegTransform, WriteFailuresAndAbsurdSizesFail)
     const std::string path = dir.write("big.jpg", input);
     for (turn t : {turn::none, turn::right}) {
         platform::File full = platform::File::create("/dev/full");
-        EXPECT_EQ(jpeg_transform(transform_settings(t), path, full), t_jpeg_transform_status::failed);
+        EXPECT_EQ(jpeg_transform(transform_settings(t), path, full), t_jpeg_transform_status::write_failed);
     }
     // 65500 × 65500 needs more coefficient memory than the cap allows.
     t_bytes huge = skewed_file(16, 16, s420, true);
@@ -420,7 +420,7 @@ TEST_F(JpegTransform, WriteFailuresAndAbsurdSizesFail)
     huge[frame + 5] = huge[frame + 7] = 0xFF;
     huge[frame + 6] = huge[frame + 8] = 0xDC;
     t_bytes output;
-    EXPECT_NE(transform_jpeg_bytes(dir, transform_settings(turn::right), huge, output), t_jpeg_transform_status::ok);
+    EXPECT_EQ(transform_jpeg_bytes(dir, transform_settings(turn::right), huge, output), t_jpeg_transform_status::too_large);
 }
 
 // The installed library also reads arithmetic-coded files; they are

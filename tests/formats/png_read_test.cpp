@@ -274,7 +274,7 @@ TEST(PngRead, DimensionsBeyondTheAllocatorFailAsALoadFailure)
         loaded_png png;
         load_png_bytes(png_file{}.ihdr(w, h, 8, 6).idat({0, 1, 2, 3, 4}).iend().data, png);
         EXPECT_FALSE(png.ok) << w << " x " << h;
-        EXPECT_EQ(png.status, status::ok);  // refused at the allocation, before any chunk is read
+        EXPECT_EQ(png.status, status::too_large);  // refused at the allocation, before any chunk is read
     }
 }
 

@@ -96,16 +96,15 @@ void expect_pixels(const loaded_png& png, const suite_header& h, const std::vect
     }
 }
 
-// Why each x file is refused; 0 (ok) means refused before or without a
-// status: a damaged signature.
+// Why each x file is refused.
 const std::map<std::string, t_png_read_status> refused = {
     {"xc1n0g08", t_png_read_status::bad_color_type},  {"xc9n2c08", t_png_read_status::bad_color_type},
-    {"xcrn0g04", t_png_read_status::ok},              {"xcsn0g01", t_png_read_status::bad_image_data_chunk},
+    {"xcrn0g04", t_png_read_status::bad_signature},              {"xcsn0g01", t_png_read_status::bad_image_data_chunk},
     {"xd0n2c08", t_png_read_status::bad_bit_depth},   {"xd3n2c08", t_png_read_status::bad_bit_depth},
     {"xd9n2c08", t_png_read_status::bad_bit_depth},   {"xdtn0g01", t_png_read_status::incomplete},
-    {"xhdn0g08", t_png_read_status::bad_crc},         {"xlfn0g04", t_png_read_status::ok},
-    {"xs1n0g01", t_png_read_status::ok},              {"xs2n0g01", t_png_read_status::ok},
-    {"xs4n0g01", t_png_read_status::ok},              {"xs7n0g01", t_png_read_status::ok},
+    {"xhdn0g08", t_png_read_status::bad_crc},         {"xlfn0g04", t_png_read_status::bad_signature},
+    {"xs1n0g01", t_png_read_status::bad_signature},              {"xs2n0g01", t_png_read_status::bad_signature},
+    {"xs4n0g01", t_png_read_status::bad_signature},              {"xs7n0g01", t_png_read_status::bad_signature},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // same pixels and accepted by pngcheck; the chunk layout, palette
 // reduction, luminance and filter choice.
 #include "formats/png.h"
+#include "formats/png_reader.h"
 #include "formats/png_filter_choice.h"
 #include "formats/png_writer.h"
 #include "tests/formats/png_test_files.h"
@@ -410,7 +411,7 @@ TEST(PngWrite, SaveThroughTheContractEntry)
     }
     platform::File in = platform::File::open_read(path);
     t_load_image back;
-    ASSERT_TRUE(png_load(back, in));
+    ASSERT_EQ(png_load(back, in), t_png_read_status::ok);
     record_loaded_image(back);
     EXPECT_EQ(back.width, 16);
     EXPECT_EQ(back.bit_count, 24);

@@ -15,7 +15,7 @@ protected:
     ~SpiLoad() override { release_image(image); }
     bool load(const std::string& name, const std::vector<std::uint8_t>& bytes)
     {
-        bool loaded = spi_load(image, folder.settings, folder.dir.write(name, bytes));
+        bool loaded = spi_load(image, folder.settings, folder.dir.write(name, bytes)).status == t_spi_status::ok;
         if (loaded)
             record_loaded_image(image);
         return loaded;
@@ -59,7 +59,7 @@ TEST_F(SpiLoad, HeadBytesAreZeroAfterTheEndOfTheFile)
         std::vector<std::uint8_t> bytes(size);
         for (std::size_t i = 0; i < size; ++i)
             bytes[i] = static_cast<std::uint8_t>(i % 251 + 1);
-        EXPECT_FALSE(spi_load(image, each.settings, each.dir.write("noise.bin", bytes)));
+        EXPECT_EQ(spi_load(image, each.settings, each.dir.write("noise.bin", bytes)).status, t_spi_status::no_plugin);
         ASSERT_EQ(kvx.head_count(), 2);
         for (int call = 0; call < 2; ++call) {
             std::vector<std::uint8_t> expected(2048);
@@ -95,10 +95,10 @@ TEST_F(SpiLoad, OtherPluginKindsAreNeverAsked)
 TEST_F(SpiLoad, NoFileNoFolderNoLoad)
 {
     HeldProbe kvx(folder.add("kvx_reader"));
-    EXPECT_FALSE(spi_load(image, folder.settings, folder.dir.file("missing.kvx")));
+    EXPECT_EQ(spi_load(image, folder.settings, folder.dir.file("missing.kvx")).status, t_spi_status::no_plugin);
     auto path = folder.dir.write("photo.kvx", kvx_file(2, 2, 0));
     folder.settings.plugin_folder = folder.dir.file("elsewhere");
-    EXPECT_FALSE(spi_load(image, folder.settings, path));
+    EXPECT_EQ(spi_load(image, folder.settings, path).status, t_spi_status::no_plugin);
     EXPECT_EQ(kvx.log(), "");
 }
 
@@ -114,7 +114,7 @@ TEST_F(SpiLoad, OnlyTheFirstHundredPluginsAreAsked)
             each.add("pic", name);
         }
         each.add("kvx_reader", "q.spi");
-        bool loaded = spi_load(image, each.settings, each.dir.write("photo.kvx", kvx_file(1, 1, 0)));
+        bool loaded = spi_load(image, each.settings, each.dir.write("photo.kvx", kvx_file(1, 1, 0))).status == t_spi_status::ok;
         EXPECT_EQ(loaded, copies == 99) << copies;
         release_image(image);
     }

@@ -90,8 +90,7 @@ TEST_F(SpiRun, TheLoadStepUsesPluginsForOtherContent)
         test.settings.input_format = c.filter;
         test.settings.plugin_folder = c.folder_set ? folder.path() : "";
         test.window.failure_count = 0;
-        EXPECT_EQ(load_image_file(test.session, input + "/a.kvx"), c.loads) << c.filter << " " << c.folder_set;
-        EXPECT_EQ(test.window.failure_count, c.loads ? 0 : 1);
+        EXPECT_EQ(!load_image_file(test.session, input + "/a.kvx").failed(), c.loads) << c.filter << " " << c.folder_set;
         if (c.loads) {
             EXPECT_EQ(test.image.width, 3);
             EXPECT_EQ(test.image.height, 2);
@@ -121,7 +120,7 @@ TEST_F(SpiRun, KelvaneBatchConvertsAPluginFileToBmp)
     // c.PIC is listed but no plug-in reads it.
     auto [status, out] = batch("--set IFmt=4 '" + input + "' '" + output + "'");
     EXPECT_EQ(WEXITSTATUS(status), 1) << out;
-    EXPECT_EQ(out, "入力ファイル数  2\n出力ファイル数  1\n");
+    EXPECT_EQ(out, "入力ファイル数  2\n出力ファイル数  1\nc.PIC: unknown image format\n");
     EXPECT_EQ(read_file_bytes(output + "/a.bmp"), make_bmp24(3, 2, 9));
 }
 

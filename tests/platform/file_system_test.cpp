@@ -93,7 +93,7 @@ TEST(InstallCopy, CopiesAcrossFileSystems)
     for (std::size_t i = 0; i < content.size(); ++i)
         content[i] = static_cast<std::uint8_t>(i * 7);
     ASSERT_TRUE(platform::install_copy(dir.write("staged", content), source));
-    bool copied = platform::install_copy(source, dir.file("out.jpg"));
+    bool copied = static_cast<bool>(platform::install_copy(source, dir.file("out.jpg")));
     ::unlink(source.c_str());
     ASSERT_TRUE(copied);
     EXPECT_EQ(read_file_bytes(dir.file("out.jpg")), content);

@@ -19,7 +19,7 @@ namespace {
 // Loads a BMP made in code into the session's image.
 void load(TestSession& t, TempDir& dir, const std::vector<std::uint8_t>& bytes)
 {
-    ASSERT_TRUE(load_bmp_file(dir.file("input.bmp"), bytes, t.image));
+    ASSERT_EQ(load_bmp_file(dir.file("input.bmp"), bytes, t.image), t_bmp_status::ok);
     record_loaded_image(t.image);
 }
 
@@ -58,7 +58,7 @@ TEST(ImageSteps, OutputDepthThroughTheSteps)
         t.settings.png_gray = c.png_gray;
         t.settings.jpeg_gray = c.jpeg_gray;
         build_step_table(t.session);
-        ASSERT_TRUE(t.steps.process(t.session));
+        ASSERT_FALSE(t.steps.process(t.session).failed());
         EXPECT_EQ(t.settings.output_depth, c.depth);
         EXPECT_EQ(t.image.width, c.result_width);
         EXPECT_EQ(t.image.height, c.result_height);

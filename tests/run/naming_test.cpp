@@ -44,17 +44,19 @@ TEST(Naming, SameNameRules)
     t.steps.extension = ".jpg";
 
     std::string path = dir.file("a.jpg"), base = "a";
-    EXPECT_FALSE(same_name_dont_save(t.session, path, base));
-    EXPECT_TRUE(same_name_overwrite(t.session, path, base));
+    const t_failure exists = same_name_dont_save(t.session, path, base);
+    EXPECT_EQ(exists.reason, failure_reason::output_exists);
+    EXPECT_EQ(failure_text(exists), "skipped, a.jpg exists");
+    EXPECT_FALSE(same_name_overwrite(t.session, path, base).failed());
     EXPECT_EQ(path, dir.file("a.jpg"));
-    EXPECT_TRUE(same_name_another(t.session, path, base));
+    EXPECT_FALSE(same_name_another(t.session, path, base).failed());
     EXPECT_EQ(base, "a++");
     EXPECT_EQ(path, dir.file("a++.jpg"));
 
     path = dir.file("b.jpg");
     base = "b";
-    EXPECT_TRUE(same_name_dont_save(t.session, path, base));
-    EXPECT_TRUE(same_name_another(t.session, path, base));
+    EXPECT_FALSE(same_name_dont_save(t.session, path, base).failed());
+    EXPECT_FALSE(same_name_another(t.session, path, base).failed());
     EXPECT_EQ(base, "b");
 
     // With every name up to 99 "+" signs taken there is no other name.
@@ -63,7 +65,9 @@ TEST(Naming, SameNameRules)
         dir.write(taken + ".jpg", "x");
     path = dir.file("c.jpg");
     base = "c";
-    EXPECT_FALSE(same_name_another(t.session, path, base));
+    const t_failure no_name = same_name_another(t.session, path, base);
+    EXPECT_EQ(no_name.reason, failure_reason::no_free_name);
+    EXPECT_EQ(no_name.detail, "c.jpg");
 }
 
 }  // namespace

@@ -8,4 +8,5 @@ kelvane_test(kelvane_run_tests
   run/naming_test.cpp
   run/run_test.cpp
   run/settings_test.cpp
+  run/shard_test.cpp
 )

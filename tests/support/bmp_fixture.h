@@ -3,6 +3,7 @@
 #pragma once
 
 #include "formats/bitfields.h"
+#include "formats/bmp.h"
 #include "records/load_image.h"
 
 #include <cstdint>
@@ -40,6 +41,6 @@ std::vector<std::uint8_t> canonical_bmp(std::int32_t width, std::int32_t height,
 std::uint32_t file_u32(const std::vector<std::uint8_t>& bytes, std::size_t at);
 
 // Writes the bytes to path and loads them; the image is loaded on true.
-bool load_bmp_file(const std::string& path, const std::vector<std::uint8_t>& bytes, t_load_image& image);
+t_bmp_status load_bmp_file(const std::string& path, const std::vector<std::uint8_t>& bytes, t_load_image& image);
 
 }  // namespace kelvane

@@ -65,9 +65,10 @@ void RecordingWindow::set_all_ticked()
 void RecordingWindow::set_file_count_text(const std::string& text) { file_count_text = text; }
 void RecordingWindow::preview_clear() { ++preview_clears; }
 
-void RecordingWindow::message_box(const std::string& text, const std::string& caption, message_icon icon)
+void RecordingWindow::message_box(const std::string& text, const std::string& caption, message_icon icon,
+                                  const std::string& details)
 {
-    messages.push_back({text, caption, icon});
+    messages.push_back({text, caption, icon, details});
 }
 
 void RecordingWindow::set_title(const std::string& title) { titles.push_back(title); }

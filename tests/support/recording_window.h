@@ -15,6 +15,7 @@ struct t_recorded_message {
     std::string text;
     std::string caption;
     message_icon icon;
+    std::string details;
 };
 
 struct t_list_entry {
@@ -67,7 +68,9 @@ public:
     void set_all_ticked() override;
     void set_file_count_text(const std::string& text) override;
     void preview_clear() override;
-    void message_box(const std::string& text, const std::string& caption, message_icon icon) override;
+    using t_window_ui::message_box;
+    void message_box(const std::string& text, const std::string& caption, message_icon icon,
+                     const std::string& details) override;
     void set_title(const std::string& title) override;
     void set_busy_cursor(bool busy) override;
     void set_window_enabled(bool enabled) override;

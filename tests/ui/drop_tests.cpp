@@ -50,8 +50,8 @@ void watch_messages(WindowFixture& fixture, std::vector<t_window_state>& states)
 {
     MainWindow& window = fixture.window();
     window.set_message_hook([&fixture, &states, &window](const std::string& text, const std::string& caption,
-                                                          message_icon icon) {
-        fixture.messages.push_back({text, caption, icon});
+                                                          message_icon icon, const std::string& details) {
+        fixture.messages.push_back({text, caption, icon, details});
         states.push_back({window.isEnabled(), window.windowTitle()});
     });
 }

@@ -20,6 +20,7 @@ struct t_shown_message {
     std::string text;
     std::string caption;
     message_icon icon;
+    std::string details;
 };
 
 class WindowFixture {

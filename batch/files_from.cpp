@@ -1,0 +1,153 @@
+#include "batch/files_from.h"
+
+#include "platform/file.h"
+#include "platform/file_system.h"
+
+#include <algorithm>
+
+namespace kelvane {
+
+namespace {
+
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(separator, start);
+        if (end == std::string::npos)
+            end = text.size();
+        parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+bool all_digits(const std::string& text, std::size_t from, std::size_t count)
+{
+    if (from + count > text.size())
+        return false;
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from),
+                       text.begin() + static_cast<std::ptrdiff_t>(from + count),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "123 KB"
+bool is_size_text(const std::string& text)
+{
+    return text.size() > 3 && text.ends_with(" KB") && all_digits(text, 0, text.size() - 3);
+}
+
+// "2003/05/07 09:04:02", the year of any length.
+bool is_date_text(const std::string& text)
+{
+    std::size_t slash = text.find('/');
+    if (slash == std::string::npos || slash == 0 || !all_digits(text, 0, slash))
+        return false;
+    const std::string rest = text.substr(slash);
+    static const char shape[] = "/00/00 00:00:00";
+    if (rest.size() != sizeof shape - 1)
+        return false;
+    for (std::size_t i = 0; i < rest.size(); ++i)
+        if (shape[i] == '0' ? !all_digits(rest, i, 1) : rest[i] != shape[i])
+            return false;
+    return true;
+}
+
+// "R", "H", "S", "A" in this order, each at most once.
+bool is_attribute_text(const std::string& text)
+{
+    static const std::string order = "RHSA";
+    std::size_t at = 0;
+    for (char c : text) {
+        std::size_t found = order.find(c, at);
+        if (found == std::string::npos)
+            return false;
+        at = found + 1;
+    }
+    return true;
+}
+
+// The name of a --list row: the text before its last three tab-separated
+// columns, when those are a size, a date and attributes.
+std::optional<std::string> list_row_name(const std::string& line)
+{
+    std::size_t tabs[3];
+    std::size_t end = line.size();
+    for (auto& tab : tabs) {
+        if (end == 0)
+            return std::nullopt;
+        tab = line.rfind('\t', end - 1);
+        if (tab == std::string::npos)
+            return std::nullopt;
+        end = tab;
+    }
+    // tabs[2] < tabs[1] < tabs[0]
+    if (!is_size_text(line.substr(tabs[2] + 1, tabs[1] - tabs[2] - 1)) ||
+        !is_date_text(line.substr(tabs[1] + 1, tabs[0] - tabs[1] - 1)) || !is_attribute_text(line.substr(tabs[0] + 1)))
+        return std::nullopt;
+    return line.substr(0, tabs[2]);
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> parse_files_from(const std::string& text, std::string& error)
+{
+    const bool nul_separated = text.find('\0') != std::string::npos;
+    std::vector<std::string> entries;
+    for (auto& entry : split(text, nul_separated ? '\0' : '\n'))
+        if (!entry.empty())
+            entries.push_back(std::move(entry));
+    if (!nul_separated) {
+        // The --list output when every line is one of its rows; a list of
+        // names that happen to hold tabs stays a list of names.
+        std::vector<std::string> names;
+        for (const auto& line : entries) {
+            auto name = list_row_name(line);
+            if (!name)
+                break;
+            names.push_back(*name);
+        }
+        if (names.size() == entries.size())
+            entries = std::move(names);
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& name = entries[i];
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+            error = "entry " + std::to_string(i + 1) + " is not a file name of the input folder: " + name;
+            return std::nullopt;
+        }
+    }
+    return entries;
+}
+
+std::optional<std::vector<std::string>> read_files_from(const std::string& path, std::string& error)
+{
+    auto file = platform::File::open_read(path);
+    if (platform::stat_path(path) != platform::path_type::file || !file.is_open()) {
+        error = "cannot read " + path;
+        return std::nullopt;
+    }
+    if (auto size = file.size(); size && *size > files_from_limit) {
+        error = path + " is larger than " + std::to_string(files_from_limit >> 20) + " MiB";
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        std::size_t got = file.read(buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (text.size() + got > files_from_limit) {
+            error = path + " is larger than " + std::to_string(files_from_limit >> 20) + " MiB";
+            return std::nullopt;
+        }
+        text.append(buffer, got);
+    }
+    auto names = parse_files_from(text, error);
+    if (!names)
+        error = path + ": " + error;
+    return names;
+}
+
+}  // namespace kelvane

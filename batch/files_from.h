@@ -1,0 +1,23 @@
+// The frozen input list of --files-from, so that every task of an array job
+// converts from one list while the folder changes: the --list output, one
+// name a line, or names separated by NUL bytes.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvane {
+
+// Longest list file read.
+inline constexpr std::size_t files_from_limit = std::size_t{1} << 30;
+
+// The names in list order; nothing, with a reason in error, when the text
+// names something that is not a file name of the input folder.
+std::optional<std::vector<std::string>> parse_files_from(const std::string& text, std::string& error);
+
+// parse_files_from over a file's bytes; the reason names the file.
+std::optional<std::vector<std::string>> read_files_from(const std::string& path, std::string& error);
+
+}  // namespace kelvane

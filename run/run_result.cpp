@@ -1,0 +1,16 @@
+#include "run/run_result.h"
+
+namespace kelvane {
+
+std::string failure_lines(const t_run_result& result, text_language language)
+{
+    std::string lines;
+    for (const auto& file : result.files) {
+        if (!file.failure.failed())
+            continue;
+        lines += file.input + ": " + failure_text(file.failure, language) + "\n";
+    }
+    return lines;
+}
+
+}  // namespace kelvane

@@ -1,0 +1,41 @@
+// What a run did: its counts, whether it was stopped, and one record per
+// file it took up, in list order.
+#pragma once
+
+#include "records/failure.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvane {
+
+enum class file_outcome { converted, skipped, failed };
+
+struct t_file_record {
+    std::string input;   // the list row's name
+    std::string output;  // the output file's name, empty when none was decided
+    t_failure failure;
+    std::int64_t milliseconds = 0;
+
+    file_outcome outcome() const
+    {
+        if (!failure.failed())
+            return file_outcome::converted;
+        return is_skip(failure.reason) ? file_outcome::skipped : file_outcome::failed;
+    }
+};
+
+struct t_run_result {
+    std::int32_t input_files = 0;   // the ticked rows
+    std::int32_t done_files = 0;    // taken up, converted or not
+    std::int32_t output_files = 0;  // converted
+    bool stopped = false;
+    std::vector<t_file_record> files;
+};
+
+// "name: reason" for each file that was not converted, one a line, in the
+// language given; empty when every file was converted.
+std::string failure_lines(const t_run_result& result, text_language language);
+
+}  // namespace kelvane

@@ -1,0 +1,5 @@
+# The Slurm example on a one-node cluster that the test starts and ends.
+add_test(NAME slurm_sharded_run
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/sharded_run_test.sh $<TARGET_FILE:kelvane-batch>
+          ${PROJECT_SOURCE_DIR}/examples/slurm/kelvane-array.sbatch)
+set_tests_properties(slurm_sharded_run PROPERTIES TIMEOUT 180)
