@@ -257,7 +257,7 @@ t_bytes read_rgb(const std::string& path, int& width, int& height)
 {
     width = height = 0;
     const std::string size_file = path + ".size";
-    if (!run_tool("convert '" + path + "' -format '%w %h' info: > '" + size_file + "'") ||
+    if (!run_tool("convert '" + path + "' -format '%w %h' 'info:" + size_file + "'") ||
         !run_tool("convert '" + path + "' -depth 8 'rgb:" + path + ".rgb'"))
         return {};
     std::ifstream(size_file) >> width >> height;
