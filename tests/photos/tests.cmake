@@ -3,4 +3,5 @@ kelvane_test(kelvane_photo_tests
   photos/photo_fixture.cpp
   photos/orientation_test.cpp
   photos/colour_test.cpp
+  photos/exif_test.cpp
 )
