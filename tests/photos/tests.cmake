@@ -4,4 +4,5 @@ kelvane_test(kelvane_photo_tests
   photos/orientation_test.cpp
   photos/colour_test.cpp
   photos/exif_test.cpp
+  photos/alpha_test.cpp
 )
