@@ -1,5 +1,6 @@
 #include "batch/batch_window.h"
 
+#include "batch/messages.h"
 #include "run/folder_history.h"
 
 #include "platform/terminal.h"
@@ -29,6 +30,21 @@ std::string as_lines(std::string text)
         lines.pop_back();
     return lines + "\n";
 }
+
+// The core's message texts in the batch's own words; {1} the folder.
+struct t_core_message {
+    const char* text;
+    const char* english;
+};
+const t_core_message core_messages[] = {
+    {"入力元フォルダが設定されていません。", for_catalog("no input folder given")},
+    {"出力先フォルダが設定されていません。", for_catalog("no output folder given")},
+    {"入力元フォルダが無効です。", for_catalog("{1}: the input folder is not a folder")},
+    {"出力先フォルダが無効です。", for_catalog("{1}: the output folder is not a folder")},
+    {"対象ファイルがありません。", for_catalog("{1}: no files to convert")},
+    {"メモリ不足です。", for_catalog("out of memory")},
+    {"入力ファイルがJPEGではありません。", for_catalog("an input file is not a JPEG (lossless JPEG rotation)")},
+};
 
 }  // namespace
 
@@ -86,13 +102,18 @@ void BatchWindow::message_box(const std::string& text, const std::string& captio
                               const std::string&)
 {
     if (icon == message_icon::information) {
-        // The end-of-run summary: standard output.
-        std::fputs(as_lines(text).c_str(), stdout);
-        std::fflush(stdout);
+        // The program prints the summary of all its runs, in the user's language.
         return;
     }
     error_shown = true;
-    std::fprintf(stderr, "%s: %s", caption.c_str(), as_lines(text).c_str());
+    for (const auto& message : core_messages) {
+        if (text == message.text) {
+            const std::string& folder = text.starts_with("出力") ? output_text : input_text;
+            std::fprintf(stderr, "kelvane-batch: %s\n", fill(translate(message.english), {folder}).c_str());
+            return;
+        }
+    }
+    std::fprintf(stderr, "kelvane-batch: %s: %s", caption.c_str(), as_lines(text).c_str());
 }
 
 void BatchWindow::progress_set_range(std::int32_t upper)

@@ -2,7 +2,10 @@
 // for people without a desktop.
 #include "batch/batch_window.h"
 #include "batch/files_from.h"
+#include "batch/inputs.h"
+#include "batch/messages.h"
 #include "batch/options.h"
+#include "batch/setting_values.h"
 #include "batch/report.h"
 #include "run/folder_list.h"
 #include "run/name_preview.h"
@@ -15,6 +18,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <strings.h>
 
 namespace kelvane {
@@ -25,7 +30,7 @@ enum exit_status { all_converted = 0, some_failed = 1, nothing_ran = 2, interrup
 
 // The folder keys of the settings file live in the window's boxes, not in
 // the settings record.
-bool set_folder_key(t_folder_settings& folders, const std::string& key, const std::string& value)
+void set_folder_key(t_folder_settings& folders, const std::string& key, const std::string& value)
 {
     auto is = [&](const char* name) { return strcasecmp(key.c_str(), name) == 0; };
     std::string text = value.substr(0, path_text_limit);
@@ -34,13 +39,10 @@ bool set_folder_key(t_folder_settings& folders, const std::string& key, const st
     else if (is("ILPath")) folders.last_input = text;
     else if (is("OLPath")) folders.last_output = text;
     // strncasecmp, not toupper: a key's bytes may be negative chars.
-    else if (key.size() == 3 && key[2] >= '0' && key[2] <= '7' && strncasecmp(key.c_str(), "IH", 2) == 0)
+    else if (strncasecmp(key.c_str(), "IH", 2) == 0)
         folders.input_history[key[2] - '0'] = text;
-    else if (key.size() == 3 && key[2] >= '0' && key[2] <= '7' && strncasecmp(key.c_str(), "OH", 2) == 0)
-        folders.output_history[key[2] - '0'] = text;
     else
-        return false;
-    return true;
+        folders.output_history[key[2] - '0'] = text;
 }
 
 std::vector<std::string> non_empty(const std::array<std::string, 8>& items)
@@ -59,19 +61,16 @@ std::string default_settings_path()
     return make_settings_path(folder + "kelvane", platform::config_home());
 }
 
-// The rows of the run: the input folder's listing, or the frozen list of
-// --files-from, every row ticked. False after a message when the list file
-// cannot be used.
-bool fill_list(t_session& session, BatchWindow& ui, const t_batch_options& options)
+void print_error(const std::string& message) { std::fprintf(stderr, "kelvane-batch: %s\n", message.c_str()); }
+
+// The rows of the frozen list of --files-from, every row ticked. False after
+// a message when the list file cannot be used.
+bool list_files_from(BatchWindow& ui, const std::string& list_file)
 {
-    if (options.files_from.empty()) {
-        list_folder(session, ui.input_text);
-        return true;
-    }
     std::string error;
-    auto names = read_files_from(options.files_from, error);
+    auto names = read_files_from(list_file, error);
     if (!names) {
-        std::fprintf(stderr, "kelvane-batch: %s\n", error.c_str());
+        print_error(error);
         return false;
     }
     std::vector<t_list_row> rows;
@@ -93,7 +92,7 @@ bool choose_shard(t_save_image& settings, const t_batch_options& options)
         std::string error;
         shard = shard_from_environment([](const char* name) { return std::getenv(name); }, options.shards, error);
         if (!shard) {
-            std::fprintf(stderr, "kelvane-batch: %s\n", error.c_str());
+            print_error(error);
             return false;
         }
     }
@@ -104,21 +103,135 @@ bool choose_shard(t_save_image& settings, const t_batch_options& options)
     return true;
 }
 
+// The job's rows: the folder's listing, the --files-from list, or the named
+// files alone. False after a message when the list file cannot be used.
+bool list_job(t_session& session, BatchWindow& ui, const t_batch_job& job, const std::string& list_file)
+{
+    ui.input_text = job.input_folder;
+    ui.output_text = job.output_folder;
+    if (!list_file.empty())
+        return list_files_from(ui, list_file);
+    if (job.files.empty()) {
+        list_folder(session, job.input_folder);
+        return true;
+    }
+    list_folder(session, "");
+    // Each pass inserts at the top: the last file first keeps the given order.
+    for (auto name = job.files.rbegin(); name != job.files.rend(); ++name)
+        list_pattern(session, job.input_folder + "/" + *name);
+    // A name with wildcards may have listed its neighbours too.
+    std::set<std::string> wanted(job.files.begin(), job.files.end());
+    std::string name;
+    bool ticked = false;
+    for (std::int32_t row = 0; ui.list_item(row, name, ticked); ++row)
+        ui.set_item_ticked(row, wanted.contains(name));
+    return true;
+}
+
+// OUTPUT_FOLDER as it must be before a run: a folder, made with -p.
+bool prepare_output(const t_batch_options& options)
+{
+    switch (platform::stat_path(options.output)) {
+    case platform::path_type::folder: return true;
+    case platform::path_type::file: print_error(fill(translate("{1}: not a folder"), {options.output})); return false;
+    case platform::path_type::none: break;
+    }
+    if (!options.make_output_folder) {
+        print_error(fill(translate("{1}: no such folder (-p makes it)"), {options.output}));
+        return false;
+    }
+    if (options.dry_run)
+        return true;
+    if (!platform::make_folders(options.output)) {
+        print_error(fill(translate("{1}: cannot make the folder"), {options.output}));
+        return false;
+    }
+    return true;
+}
+
+// Numbered names go on from one job to the next that writes into the same
+// output folder.
+class t_numbering {
+public:
+    explicit t_numbering(const t_save_image& settings) : first_(settings.name_start) {}
+    void start(t_save_image& settings, const t_batch_job& job) { settings.name_start = first_ + given_[job.output_folder]; }
+    void add(const t_batch_job& job, std::int32_t names) { given_[job.output_folder] += names; }
+
+private:
+    std::int32_t first_;
+    std::map<std::string, std::int32_t> given_;
+};
+
+// Each job's input and output names, as the run would give them; a missing
+// output folder previews as an empty one.
+int dry_run(t_session& session, BatchWindow& ui, const std::vector<t_batch_job>& jobs, const std::string& list_file)
+{
+    std::int32_t files = 0;
+    t_numbering numbering(session.settings);
+    for (const auto& job : jobs) {
+        if (!list_job(session, ui, job, list_file))
+            return nothing_ran;
+        if (ui.list_count() == 0)
+            continue;
+        numbering.start(session.settings, job);
+        std::string empty_folder;
+        if (platform::stat_path(job.output_folder) != platform::path_type::folder)
+            ui.output_text = empty_folder = platform::make_empty_folder();
+        preview_names(session);
+        if (!empty_folder.empty())
+            platform::remove_empty_folder(empty_folder);
+        for (const auto& [input_name, output_name] : ui.name_check)
+            std::printf("%s%s\t%s%s\n", job.relative.c_str(), input_name.c_str(),
+                        output_name.empty() ? "" : job.relative.c_str(), output_name.c_str());
+        files += static_cast<std::int32_t>(ui.name_check.size());
+        numbering.add(job, static_cast<std::int32_t>(ui.name_check.size()));
+    }
+    return ui.error_shown || files == 0 ? nothing_ran : all_converted;
+}
+
+// Adds one job's run to the whole: names below the input get their folder.
+void add_result(t_run_result& total, t_run_result&& result, const std::string& relative)
+{
+    total.input_files += result.input_files;
+    total.done_files += result.done_files;
+    total.output_files += result.output_files;
+    total.stopped = total.stopped || result.stopped;
+    for (auto& record : result.files) {
+        record.input = relative + record.input;
+        if (!record.output.empty())
+            record.output = relative + record.output;
+        total.files.push_back(std::move(record));
+    }
+}
+
+std::string joined(const std::vector<std::string>& texts)
+{
+    std::string result;
+    for (const auto& text : texts)
+        result += (result.empty() ? "" : " ") + text;
+    return result;
+}
+
 }  // namespace
 
 int batch_main(int argc, char** argv)
 {
     // From the start, so that Ctrl-C while the folder is listed also stops cleanly.
     platform::catch_interrupt();
+    start_translations();
     std::string error;
     auto parsed = parse_batch_options(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!parsed) {
-        std::fprintf(stderr, "kelvane-batch: %s\n\n%s", error.c_str(), batch_usage);
+        print_error(error);
+        std::fputs(translate("Try 'kelvane-batch --help' for more information.\n"), stderr);
         return nothing_ran;
     }
     const t_batch_options& options = *parsed;
-    if (options.help) {
-        std::fputs(batch_usage, stdout);
+    if (options.help || options.help_settings || options.version) {
+        std::fputs(options.version ? "kelvane-batch " KELVANE_VERSION "\n"
+                   : options.help  ? batch_usage().c_str()
+                                   : settings_help().c_str(),
+                   stdout);
         return all_converted;
     }
 
@@ -131,10 +244,10 @@ int batch_main(int argc, char** argv)
     load_settings(settings_path, settings, window);
     t_folder_settings folders = load_folder_settings(settings_path);
     for (const auto& [key, value] : options.overrides) {
-        if (!set_setting(settings, window, key, value) && !set_folder_key(folders, key, value)) {
-            std::fprintf(stderr, "kelvane-batch: unknown setting %s\n", key.c_str());
-            return nothing_ran;
-        }
+        if (is_folder_key(key))
+            set_folder_key(folders, key, value);
+        else
+            set_setting(settings, window, key, value);
     }
 
     // The listing offers the patterns of the plug-ins found here.
@@ -144,56 +257,91 @@ int batch_main(int argc, char** argv)
     ui.output_history = non_empty(folders.output_history);
     ui.start_input_text = folders.start_input;
     ui.start_output_text = folders.start_output;
-    ui.input_text = options.folders.size() > 0 ? options.folders[0]
-                                               : start_up_folder(window.start_in_mode, folders.last_input,
-                                                                 folders.start_input);
-    ui.output_text = options.folders.size() > 1 ? options.folders[1]
-                                                : start_up_folder(window.start_out_mode, folders.last_output,
-                                                                  folders.start_output);
     ui.name_base = options.name_base.value_or("");
     t_session session{settings, image, steps, window, comment, ui};
 
     if (!options.save_settings_file.empty()) {
+        ui.input_text = !options.inputs.empty() ? options.inputs[0]
+                                                : start_up_folder(window.start_in_mode, folders.last_input,
+                                                                  folders.start_input);
+        ui.output_text = !options.output.empty() ? options.output
+                                                 : start_up_folder(window.start_out_mode, folders.last_output,
+                                                                   folders.start_output);
         if (save_settings(session, options.save_settings_file))
             return all_converted;
-        std::fprintf(stderr, "kelvane-batch: cannot write %s\n", options.save_settings_file.c_str());
+        print_error(fill(translate("{1}: cannot write the settings file"), {options.save_settings_file}));
+        return nothing_ran;
+    }
+
+    if (!options.list && !prepare_output(options))
+        return nothing_ran;
+    auto jobs = plan_jobs(options.inputs, options.output, options.recursive, error);
+    if (!jobs) {
+        print_error(error);
+        return nothing_ran;
+    }
+    if (!options.files_from.empty() && !jobs->front().files.empty()) {
+        print_error(fill(translate("{1}: not a folder"), {options.inputs.front()}));
         return nothing_ran;
     }
 
     if (options.list) {
-        if (check_folder(session, folder_box::input, "入力元").empty())
-            return nothing_ran;
-        list_folder(session, ui.input_text);
-        for (const auto& row : ui.rows())
-            std::printf("%s\t%s\t%s\t%s\n", row.name.c_str(), row.size.c_str(), row.date.c_str(),
-                        row.attributes.c_str());
+        for (const auto& job : *jobs) {
+            list_job(session, ui, job, "");
+            for (const auto& row : ui.rows())
+                std::printf("%s%s\t%s\t%s\t%s\n", job.relative.c_str(), row.name.c_str(), row.size.c_str(),
+                            row.date.c_str(), row.attributes.c_str());
+        }
         return all_converted;
     }
-
-    if (!choose_shard(settings, options) || !fill_list(session, ui, options))
+    if (!choose_shard(settings, options))
         return nothing_ran;
-    if (options.dry_run) {
-        preview_names(session);
-        for (const auto& [input_name, output_name] : ui.name_check)
-            std::printf("%s\t%s\n", input_name.c_str(), output_name.c_str());
-        return ui.error_shown ? nothing_ran : all_converted;
-    }
+    if (options.dry_run)
+        return dry_run(session, ui, *jobs, options.files_from);
 
     // The summary is the batch's result, whatever the window would show.
     window.no_end_message = 0;
-    ui.show_progress = platform::stderr_is_terminal();
-    const auto result = start_batch(session);
-    release_image(image);
-    if (!result)
+    ui.show_progress = !options.quiet && platform::stderr_is_terminal();
+    t_numbering numbering(settings);
+    std::optional<t_run_result> total;
+    for (const auto& job : *jobs) {
+        if (!list_job(session, ui, job, options.files_from))
+            return nothing_ran;
+        if (count_ticked(session, ui.list_count()) == 0)
+            continue;
+        if (platform::stat_path(job.output_folder) != platform::path_type::folder &&
+            !platform::make_folders(job.output_folder)) {
+            print_error(fill(translate("{1}: cannot make the folder"), {job.output_folder}));
+            continue;
+        }
+        numbering.start(settings, job);
+        auto result = start_batch(session);
+        release_image(image);
+        if (!result)
+            continue;
+        numbering.add(job, result->done_files);
+        add_result(total.emplace(total.value_or(t_run_result{})), std::move(*result), job.relative);
+        if (total->stopped)
+            break;
+    }
+    if (!total) {
+        print_error(fill(translate("{1}: no files to convert"), {joined(options.inputs)}));
         return nothing_ran;
-    print_failures(stderr, *result);
-    if (!options.report_file.empty() && !write_report(options.report_file, *result)) {
-        std::fprintf(stderr, "kelvane-batch: cannot write the report %s\n", options.report_file.c_str());
+    }
+    if (!options.quiet)
+        std::fputs(fill(translate("Input files  {1}\nOutput files  {2}\n"),
+                        {std::to_string(total->input_files), std::to_string(total->output_files)})
+                       .c_str(),
+                   stdout);
+    std::fflush(stdout);
+    print_failures(stderr, *total, messages_in_japanese() ? text_language::japanese : text_language::english);
+    if (!options.report_file.empty() && !write_report(options.report_file, *total)) {
+        print_error(fill(translate("{1}: cannot write the report"), {options.report_file}));
         return some_failed;
     }
-    if (result->stopped)
+    if (total->stopped)
         return interrupted;
-    return result->output_files == result->input_files ? all_converted : some_failed;
+    return total->output_files == total->input_files ? all_converted : some_failed;
 }
 
 }  // namespace kelvane

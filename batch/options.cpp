@@ -1,146 +1,384 @@
 #include "batch/options.h"
 
+#include "batch/messages.h"
+#include "batch/setting_values.h"
+#include "records/settings_keys.h"
+
+#include <algorithm>
+#include <array>
+
 namespace kelvane {
 
-const char* const batch_usage =
-    "Usage: kelvane-batch [OPTIONS] INPUT_FOLDER OUTPUT_FOLDER\n"
-    "       kelvane-batch --list [OPTIONS] INPUT_FOLDER\n"
-    "\n"
-    "Converts every image of INPUT_FOLDER that the input filter lists into\n"
-    "OUTPUT_FOLDER, with the settings of the Kelvane window program.\n"
-    "\n"
-    "Options:\n"
-    "  --settings FILE       settings file to read (default: kelvane.ini of the\n"
-    "                        window program beside this program); never written\n"
-    "  --set KEY=VALUE       override one setting by its settings-file key, read\n"
-    "                        as the settings file is read (repeatable), e.g.\n"
-    "                        --set OFmt=1 --set Size=800 --set Resize=1\n"
-    "  --name-base TEXT      text before the number of numbered names (SetName=1)\n"
-    "  --comment TEXT        comment written into PNG and JPEG output (Comment=1)\n"
-    "  --save-settings FILE  write the settings in effect to FILE and exit\n"
-    "  --report FILE         write one JSON object a line per file taken up:\n"
-    "                        input, output (null when none), status (converted,\n"
-    "                        skipped, failed), code, reason (null when\n"
-    "                        converted), milliseconds\n"
-    "  --list                print the file list: name, size, date, attributes,\n"
-    "                        tab-separated, one row a line\n"
-    "  --dry-run             print each file's output name (input, tab, output;\n"
-    "                        empty when it would not be saved); write nothing\n"
-    "  --files-from FILE     convert the files named in FILE (the --list output,\n"
-    "                        one name a line, or names separated by NUL bytes),\n"
-    "                        in its order, instead of listing INPUT_FOLDER\n"
-    "  --shard K/N           convert only shard K (1 to N) of N: files are shared\n"
-    "                        out by output name, so N runs into one folder give\n"
-    "                        what one run gives\n"
-    "  --shard auto          take K and N from a Slurm array job\n"
-    "                        (SLURM_ARRAY_TASK_ID, ..._MIN, ..._COUNT or ..._MAX,\n"
-    "                        ..._STEP) or a Kubernetes indexed Job\n"
-    "                        (JOB_COMPLETION_INDEX with --shards N or\n"
-    "                        KELVANE_SHARDS)\n"
-    "  --shards N            the number of shards for --shard auto\n"
-    "  --help                show this text\n"
-    "\n"
-    "The run prints its summary on standard output; folder errors, and a line\n"
-    "\"NAME: reason\" for each file that failed or was skipped, go to standard\n"
-    "error; a progress bar is drawn on standard error when it is a terminal.\n"
-    "Ctrl-C stops after the current file.\n"
-    "\n"
-    "Exit status: 0 all files converted; 1 some failed; 2 nothing ran (usage,\n"
-    "folder or no-files error); 130 stopped by Ctrl-C.\n";
+namespace {
+
+const t_batch_option options_table[] = {
+    {'f', "format", option_value::required, "FORMAT",
+     for_catalog("output format: bmp, png, jpeg, or jpeg-rotate (lossless JPEG rotation)")},
+    {'q', "quality", option_value::required, "N", for_catalog("JPEG quality, 1 to 100")},
+    {0, "level", option_value::required, "N", for_catalog("PNG compression level, 0 to 9")},
+    {'s', "size", option_value::required, "N",
+     for_catalog("shrink to N pixels (1 to 9999) wide, or high with --by height, keeping the aspect ratio")},
+    {0, "by", option_value::required, "SIDE", for_catalog("the side --size gives: width or height")},
+    {0, "quick", option_value::none, "", for_catalog("shrink quickly")},
+    {0, "exact", option_value::none, "", for_catalog("shrink exactly")},
+    {0, "rotate", option_value::required, "TURN", for_catalog("rotate: left, right or 180")},
+    {0, "sharpen", option_value::none, "", for_catalog("sharpen")},
+    {0, "gray", option_value::none, "", for_catalog("grayscale PNG and JPEG output")},
+    {0, "progressive", option_value::none, "", for_catalog("progressive JPEG output")},
+    {0, "overwrite", option_value::none, "", for_catalog("replace an output file that exists")},
+    {0, "skip", option_value::none, "", for_catalog("leave an output file that exists and skip its input")},
+    {0, "rename", option_value::none, "",
+     for_catalog("save under another name when the output file exists")},
+    {0, "set", option_value::required, "KEY=VALUE",
+     for_catalog("set one key of the settings file (repeatable; see --help-settings)")},
+    {0, "settings", option_value::required, "FILE",
+     for_catalog("settings file to read (default: the window program's); never written")},
+    {0, "name-base", option_value::required, "TEXT", for_catalog("text before the number of numbered names (SetName=1)")},
+    {0, "comment", option_value::required, "TEXT", for_catalog("comment written into PNG and JPEG output (Comment=1)")},
+    {0, "save-settings", option_value::required, "FILE", for_catalog("write the settings in effect to FILE and exit")},
+    {0, "report", option_value::required, "FILE",
+     for_catalog("write one JSON object a line per file taken up: input, output (null when none), status "
+                 "(converted, skipped, failed), code, reason (null when converted), milliseconds")},
+    {0, "files-from", option_value::required, "FILE",
+     for_catalog("convert the files named in FILE (the --list output, one name a line, or names separated by NUL "
+                 "bytes), in its order, instead of listing the one INPUT folder")},
+    {0, "shard", option_value::required, "K/N",
+     for_catalog("convert only shard K (1 to N) of N: files are shared out by output name, so N runs into one "
+                 "folder give what one run gives; 'auto' takes K and N from a Slurm array job "
+                 "(SLURM_ARRAY_TASK_ID, ..._MIN, ..._COUNT or ..._MAX, ..._STEP) or a Kubernetes indexed Job "
+                 "(JOB_COMPLETION_INDEX with --shards N or KELVANE_SHARDS)")},
+    {0, "shards", option_value::required, "N", for_catalog("the number of shards for --shard auto")},
+    {'r', "recursive", option_value::none, "",
+     for_catalog("convert the folders inside each input folder too, into the same tree under OUTPUT_FOLDER")},
+    {'p', "parents", option_value::none, "", for_catalog("make OUTPUT_FOLDER (and its parents) when missing")},
+    {0, "list", option_value::none, "",
+     for_catalog("print the file list (name, size, date, attributes; tab-separated) and exit")},
+    {'n', "dry-run", option_value::none, "",
+     for_catalog("print each file's output name (input, tab, output; empty when not saved); write nothing")},
+    {0, "quiet", option_value::none, "", for_catalog("print no summary and no progress bar")},
+    {'h', "help", option_value::none, "", for_catalog("show this text and exit")},
+    {0, "help-settings", option_value::none, "", for_catalog("show every settings key with its meaning, range and default")},
+    {0, "version", option_value::none, "", for_catalog("show the version and exit")},
+};
+
+struct t_word {
+    const char* word;
+    const char* value;
+};
+
+using t_assignments = std::vector<std::pair<std::string, std::string>>;
+
+// A word option's value as a setting; the error names the option, its key
+// and the words allowed.
+std::optional<std::string> word_value(const std::string& option, const char* key, const std::string& value,
+                                      std::initializer_list<t_word> words, std::string& error)
+{
+    std::string allowed;
+    for (const auto& word : words) {
+        if (value == word.word)
+            return word.value;
+        allowed += (allowed.empty() ? "" : ", ") + std::string(word.word);
+    }
+    error = fill(translate("invalid value '{1}' for {2}: allowed: {3}"),
+                 {value, "--" + option + " (" + key + ")", allowed});
+    return std::nullopt;
+}
+
+// The assignments one option stands for; false with error when its value
+// is not allowed.
+bool friendly_assignments(const std::string& option, const std::string& value, t_assignments& into,
+                          std::string& error)
+{
+    auto number = [&](const char* key) {
+        if (auto problem = check_setting_value(key, value, "--" + option + " (" + key + ")")) {
+            error = *problem;
+            return false;
+        }
+        into.emplace_back(key, value);
+        return true;
+    };
+    auto word = [&](const char* key, std::initializer_list<t_word> words) {
+        auto chosen = word_value(option, key, value, words, error);
+        if (chosen)
+            into.emplace_back(key, *chosen);
+        return chosen.has_value();
+    };
+    if (option == "format")
+        return word("OFmt", {{"bmp", "0"}, {"png", "1"}, {"jpeg", "2"}, {"jpeg-rotate", "3"}});
+    if (option == "quality")
+        return number("Quality");
+    if (option == "level")
+        return number("Level");
+    if (option == "size") {
+        // Size 0 is "no shrinking", which --size does not mean.
+        if (auto problem = check_whole_number(value, "--size (Size)", 1, 9999,
+                                              fill(translate("{1} to {2}"), {"1", "9999"}))) {
+            error = *problem;
+            return false;
+        }
+        into.emplace_back("Size", value);
+        into.emplace_back("Resize", "1");
+        return true;
+    }
+    if (option == "by")
+        return word("Vertical", {{"width", "0"}, {"height", "1"}});
+    if (option == "rotate") {
+        into.emplace_back("Turn", "1");
+        return word("TurnPos", {{"left", "0"}, {"180", "1"}, {"right", "2"}});
+    }
+    static const std::array<std::pair<const char*, t_assignments>, 8> flags = {{
+        {"quick", {{"Quick", "1"}}},
+        {"exact", {{"Quick", "0"}}},
+        {"sharpen", {{"Sharp", "1"}}},
+        {"gray", {{"PGray", "1"}, {"JGray", "1"}}},
+        {"progressive", {{"Progressive", "1"}}},
+        {"overwrite", {{"Save", "1"}}},
+        {"skip", {{"Save", "0"}}},
+        {"rename", {{"Save", "2"}}},
+    }};
+    for (const auto& [name, assignments] : flags)
+        if (option == name)
+            into.insert(into.end(), assignments.begin(), assignments.end());
+    return true;
+}
+
+bool apply_option(const t_batch_option& option, const std::string& value, t_batch_options& options,
+                  std::string& error)
+{
+    const std::string name = option.long_name;
+    if (name == "help") options.help = true;
+    else if (name == "help-settings") options.help_settings = true;
+    else if (name == "version") options.version = true;
+    else if (name == "list") options.list = true;
+    else if (name == "dry-run") options.dry_run = true;
+    else if (name == "quiet") options.quiet = true;
+    else if (name == "recursive") options.recursive = true;
+    else if (name == "parents") options.make_output_folder = true;
+    else if (name == "settings") options.settings_file = value;
+    else if (name == "save-settings") options.save_settings_file = value;
+    else if (name == "report") options.report_file = value;
+    else if (name == "name-base") options.name_base = value;
+    else if (name == "comment") options.comment = value;
+    else if (name == "files-from") {
+        if (value.empty()) {
+            error = translate("--files-from needs a file");
+            return false;
+        }
+        options.files_from = value;
+    } else if (name == "shard") {
+        options.shard_auto = value == "auto";
+        options.shard.reset();
+        if (!options.shard_auto && !(options.shard = parse_shard(value, error)))
+            return false;
+    } else if (name == "shards") {
+        if (!(options.shards = parse_shard_count(value))) {
+            error = fill(translate("--shards needs a number from 1, not {1}"), {value});
+            return false;
+        }
+    } else if (name == "set") {
+        std::size_t equals = value.find('=');
+        if (equals == std::string::npos || equals == 0) {
+            error = fill(translate("--set needs KEY=VALUE, not {1}"), {value});
+            return false;
+        }
+        std::string key = value.substr(0, equals);
+        std::string setting = value.substr(equals + 1);
+        if (auto problem = check_setting_value(key, setting, key)) {
+            error = *problem;
+            return false;
+        }
+        options.overrides.emplace_back(key, setting);
+    } else {
+        return friendly_assignments(name, value, options.overrides, error);
+    }
+    return true;
+}
+
+const t_batch_option* find_long(const std::string& name)
+{
+    for (const auto& option : options_table)
+        if (name == option.long_name)
+            return &option;
+    return nullptr;
+}
+
+const t_batch_option* find_short(char name)
+{
+    for (const auto& option : options_table)
+        if (option.short_name == name)
+            return &option;
+    return nullptr;
+}
+
+}  // namespace
+
+std::span<const t_batch_option> batch_option_table() { return options_table; }
 
 std::optional<t_batch_options> parse_batch_options(const std::vector<std::string>& arguments, std::string& error)
 {
     t_batch_options options;
-    bool only_folders = false;
+    std::vector<std::string> positional;
+    bool only_positional = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= arguments.size()) {
-                error = argument + " needs a value";
-                return false;
-            }
-            into = arguments[++i];
-            return true;
-        };
-        if (only_folders || argument.empty() || argument[0] != '-' || argument == "-") {
-            options.folders.push_back(argument);
-        } else if (argument == "--") {
-            only_folders = true;
-        } else if (argument == "--help" || argument == "-h") {
-            options.help = true;
-        } else if (argument == "--list") {
-            options.list = true;
-        } else if (argument == "--dry-run") {
-            options.dry_run = true;
-        } else if (argument == "--settings") {
-            if (!value(options.settings_file))
-                return std::nullopt;
-        } else if (argument == "--save-settings") {
-            if (!value(options.save_settings_file))
-                return std::nullopt;
-        } else if (argument == "--report") {
-            if (!value(options.report_file))
-                return std::nullopt;
-        } else if (argument == "--name-base" || argument == "--comment") {
-            std::string text;
-            if (!value(text))
-                return std::nullopt;
-            (argument == "--comment" ? options.comment : options.name_base) = text;
-        } else if (argument == "--files-from") {
-            if (!value(options.files_from))
-                return std::nullopt;
-            if (options.files_from.empty()) {
-                error = "--files-from needs a file";
+        if (only_positional || argument.size() < 2 || argument[0] != '-') {
+            positional.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            only_positional = true;
+            continue;
+        }
+        if (argument[1] == '-') {
+            std::size_t equals = argument.find('=');
+            std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+            const t_batch_option* option = find_long(name);
+            if (!option) {
+                error = fill(translate("unknown option {1}"), {"--" + name});
                 return std::nullopt;
             }
-        } else if (argument == "--shard") {
-            std::string text;
-            if (!value(text))
-                return std::nullopt;
-            options.shard_auto = text == "auto";
-            options.shard.reset();
-            if (!options.shard_auto && !(options.shard = parse_shard(text, error)))
-                return std::nullopt;
-        } else if (argument == "--shards") {
-            std::string text;
-            if (!value(text))
-                return std::nullopt;
-            if (!(options.shards = parse_shard_count(text))) {
-                error = "--shards needs a number from 1, not " + text;
+            std::string value;
+            if (option->value == option_value::none && equals != std::string::npos) {
+                error = fill(translate("{1} takes no value"), {"--" + name});
                 return std::nullopt;
             }
-        } else if (argument == "--set") {
-            std::string assignment;
-            if (!value(assignment))
+            if (option->value == option_value::required) {
+                if (equals != std::string::npos) {
+                    value = argument.substr(equals + 1);
+                } else if (i + 1 < arguments.size()) {
+                    value = arguments[++i];
+                } else {
+                    error = fill(translate("{1} needs a value"), {"--" + name});
+                    return std::nullopt;
+                }
+            }
+            if (!apply_option(*option, value, options, error))
                 return std::nullopt;
-            std::size_t equals = assignment.find('=');
-            if (equals == std::string::npos || equals == 0) {
-                error = "--set needs KEY=VALUE, not " + assignment;
+            continue;
+        }
+        // Short options, bundled (-rp) or with their value attached (-q90).
+        for (std::size_t at = 1; at < argument.size(); ++at) {
+            const t_batch_option* option = find_short(argument[at]);
+            if (!option) {
+                error = fill(translate("unknown option {1}"), {"-" + argument.substr(at, 1)});
                 return std::nullopt;
             }
-            options.overrides.emplace_back(assignment.substr(0, equals), assignment.substr(equals + 1));
-        } else {
-            error = "unknown option " + argument;
-            return std::nullopt;
+            std::string value;
+            if (option->value == option_value::required) {
+                if (at + 1 < argument.size()) {
+                    value = argument.substr(at + 1);
+                } else if (i + 1 < arguments.size()) {
+                    value = arguments[++i];
+                } else {
+                    error = fill(translate("{1} needs a value"), {"-" + argument.substr(at, 1)});
+                    return std::nullopt;
+                }
+                at = argument.size();
+            }
+            if (!apply_option(*option, value, options, error))
+                return std::nullopt;
         }
     }
-    if (options.help || !options.save_settings_file.empty())
+    if (options.help || options.help_settings || options.version || !options.save_settings_file.empty())
         return options;
     if (options.shards && !options.shard_auto) {
-        error = "--shards belongs to --shard auto";
+        error = translate("--shards belongs to --shard auto");
         return std::nullopt;
     }
     const bool sharded = options.shard || options.shard_auto;
     if (options.list && (sharded || !options.files_from.empty())) {
-        error = "--list shows the whole input folder; --shard and --files-from belong to a run or --dry-run";
+        error = translate("--list shows the whole input folder; --shard and --files-from belong to a run or --dry-run");
         return std::nullopt;
     }
-    std::size_t wanted = options.list ? 1 : 2;
-    if (options.folders.size() != wanted) {
-        error = options.list ? "--list needs INPUT_FOLDER" : "INPUT_FOLDER and OUTPUT_FOLDER are needed";
+    if (!options.files_from.empty() && (options.recursive || positional.size() != 2)) {
+        error = translate("--files-from names files of one INPUT folder, without -r");
         return std::nullopt;
     }
+    if (options.list) {
+        if (positional.empty()) {
+            error = translate("--list needs an INPUT");
+            return std::nullopt;
+        }
+        options.inputs = positional;
+        return options;
+    }
+    if (positional.size() < 2) {
+        error = translate("an INPUT and an OUTPUT_FOLDER are needed");
+        return std::nullopt;
+    }
+    options.output = positional.back();
+    positional.pop_back();
+    options.inputs = positional;
     return options;
+}
+
+std::string batch_usage()
+{
+    std::string text = translate("Usage: kelvane-batch [OPTION]... INPUT... OUTPUT_FOLDER\n"
+                                 "       kelvane-batch --list [OPTION]... INPUT...\n"
+                                 "\n"
+                                 "Converts the images of each INPUT into OUTPUT_FOLDER with the settings of\n"
+                                 "the Kelvane window program. An INPUT is a file or a folder; of a folder,\n"
+                                 "every image that the input filter lists.\n"
+                                 "\n"
+                                 "Options:\n");
+    for (const auto& option : options_table) {
+        std::string left = option.short_name ? std::string("-") + option.short_name + ", " : std::string("    ");
+        left += std::string("--") + option.long_name;
+        if (option.value == option_value::required)
+            left += std::string(" ") + option.value_name;
+        left = "  " + left;
+        if (left.size() < 24)
+            left.resize(24, ' ');
+        else
+            left += "\n" + std::string(24, ' ');
+        text += left + translate(option.meaning) + "\n";
+    }
+    text += translate("\n"
+                      "Each option that names a setting stands for the --set assignments it makes;\n"
+                      "the last one given wins. The run prints its summary on standard output; errors,\n"
+                      "and a line \"NAME: reason\" for each file that failed or was skipped, go to\n"
+                      "standard error; a progress bar is drawn on standard error when it is a\n"
+                      "terminal. Ctrl-C stops after the current file.\n"
+                      "\n"
+                      "Exit status: 0 all files converted; 1 some failed; 2 nothing ran (usage,\n"
+                      "input, folder or no-files error); 130 stopped by Ctrl-C.\n");
+    return text;
+}
+
+std::string settings_help()
+{
+    std::string text = translate("Settings keys, for --set KEY=VALUE and the settings file (keys ignore case):\n");
+    const std::string empty_default = fill(translate("default {1}"), {translate("empty")});
+    auto row = [&](const std::string& key, const std::string& shown, const std::string& range,
+                   const std::string& default_text) {
+        const t_key_help* help = find_key_help(key);
+        std::string left = "  " + shown;
+        left.resize(std::max<std::size_t>(left.size() + 1, 16), ' ');
+        text += left + (help ? translate(help->meaning) : "") + "\n" + std::string(16, ' ') + range + "; " +
+                default_text + "\n";
+    };
+    std::string section;
+    auto keys = setting_keys();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const t_setting_key& entry = keys[i];
+        if (section != entry.section) {
+            section = entry.section;
+            text += "\n[" + section + "]\n";
+        }
+        row(entry.key, entry.key, allowed_values(entry.key),
+            entry.text ? empty_default
+                       : fill(translate("default {1}"), {entry.colour ? colour_text(static_cast<std::uint32_t>(entry.default_value))
+                                                                      : std::to_string(entry.default_value)}));
+        // The folder keys close the Awin section.
+        if (section == "Awin" && (i + 1 == keys.size() || section != keys[i + 1].section)) {
+            for (const char* key : {"ISPath", "OSPath", "ILPath", "OLPath"})
+                row(key, key, translate("any text"), empty_default);
+            row("IH0", "IH0 ... IH7", translate("any text"), empty_default);
+            row("OH0", "OH0 ... OH7", translate("any text"), empty_default);
+        }
+    }
+    return text;
 }
 
 }  // namespace kelvane

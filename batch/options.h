@@ -1,10 +1,12 @@
-// The command line of kelvane-batch.
+// The command line of kelvane-batch: GNU-style options, each friendly option
+// standing for the --set KEY=VALUE assignments it makes.
 #pragma once
 
 #include "batch/shard_choice.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,10 +15,16 @@ namespace kelvane {
 
 struct t_batch_options {
     bool help = false;
+    bool help_settings = false;
+    bool version = false;
     bool list = false;
     bool dry_run = false;
-    std::string settings_file;  // empty: the window program's file
-    std::vector<std::pair<std::string, std::string>> overrides;  // --set KEY=VALUE, in order
+    bool quiet = false;
+    bool recursive = false;
+    bool make_output_folder = false;  // -p
+    std::string settings_file;        // empty: the window program's file
+    // Every setting given, --set or friendly, as key and value in order.
+    std::vector<std::pair<std::string, std::string>> overrides;
     std::optional<std::string> name_base;
     std::optional<std::string> comment;
     std::string save_settings_file;
@@ -25,12 +33,29 @@ struct t_batch_options {
     std::optional<t_shard_choice> shard;
     bool shard_auto = false;
     std::optional<std::uint32_t> shards;  // --shards N, the count for --shard auto
-    std::vector<std::string> folders;
+    std::vector<std::string> inputs;
+    std::string output;  // empty for --list
 };
 
-// Nothing, with a reason in error, when the line is not usable.
+enum class option_value { none, required };
+
+struct t_batch_option {
+    char short_name;  // 0: long form only
+    const char* long_name;
+    option_value value;
+    const char* value_name;  // in the usage text, e.g. "N"
+    const char* meaning;     // English, translated when shown
+};
+
+// Every option, in the order of the usage text.
+std::span<const t_batch_option> batch_option_table();
+
+// Nothing, with a message in error (in the user's language), when the line
+// is not usable.
 std::optional<t_batch_options> parse_batch_options(const std::vector<std::string>& arguments, std::string& error);
 
-extern const char* const batch_usage;
+// The usage text and the list of settings keys, in the user's language.
+std::string batch_usage();
+std::string settings_help();
 
 }  // namespace kelvane

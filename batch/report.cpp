@@ -67,9 +67,9 @@ bool write_report(const std::string& path, const t_run_result& result)
     return file.close() && written;
 }
 
-void print_failures(std::FILE* stream, const t_run_result& result)
+void print_failures(std::FILE* stream, const t_run_result& result, text_language language)
 {
-    std::fputs(failure_lines(result, text_language::english).c_str(), stream);
+    std::fputs(failure_lines(result, language).c_str(), stream);
 }
 
 }  // namespace kelvane

@@ -1,5 +1,16 @@
-# PNG decoding and encoding against libpng (libpng-dev, for this benchmark only).
+# PNG decoding and encoding against libpng (libpng-dev, for this benchmark
+# only), and the deflate level table of zlib beside libdeflate.
 find_package(PNG REQUIRED)
+add_library(png_bench_images STATIC png_bench_images.cpp)
+target_include_directories(png_bench_images PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(png_bench_images PUBLIC kelvane_formats)
+
 add_executable(png_bench png_bench.cpp png_libpng_reference.cpp)
 target_include_directories(png_bench PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(png_bench PRIVATE kelvane_run PNG::PNG)
+target_link_libraries(png_bench PRIVATE png_bench_images kelvane_run PNG::PNG)
+
+add_executable(png_deflate_levels png_deflate_levels.cpp)
+target_link_libraries(png_deflate_levels PRIVATE png_bench_images PkgConfig::LIBDEFLATE ZLIB::ZLIB)
+
+add_executable(png_crc png_crc.cpp)
+target_link_libraries(png_crc PRIVATE PkgConfig::LIBDEFLATE ZLIB::ZLIB)

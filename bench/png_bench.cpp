@@ -2,6 +2,7 @@
 // palette image, against libpng doing the same work at the same zlib level.
 // Targets: decoding no slower than libpng; encoding at level 6 within 1.1×
 // libpng with adaptive filtering.
+#include "bench/png_bench_images.h"
 #include "bench/png_libpng_reference.h"
 #include "formats/png.h"
 #include "formats/png_reader.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -18,8 +18,8 @@ using namespace kelvane;
 
 namespace {
 
-constexpr int width = 2000;
-constexpr int height = 1500;
+constexpr int width = bench_width;
+constexpr int height = bench_height;
 constexpr int runs = 9;
 
 double best_seconds(const std::function<void()>& work)
@@ -31,72 +31,6 @@ double best_seconds(const std::function<void()>& work)
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
-}
-
-// Smooth shading, a few edges and sensor-like noise, top row first, RGB.
-std::vector<std::uint8_t> photo_rows()
-{
-    std::vector<std::uint8_t> rows(3 * std::size_t(width) * height);
-    std::uint32_t seed = 1;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1664525 + 1013904223;
-            int noise = static_cast<int>(seed >> 29) - 4;
-            double shade = 0.5 + 0.25 * std::sin(x * 0.004 + y * 0.002) + 0.2 * std::cos(std::hypot(x - 900, y - 600) * 0.01);
-            bool object = (x - 1300) * (x - 1300) + (y - 500) * (y - 500) < 250 * 250;
-            double r = shade * (object ? 230 : 120) + noise, g = shade * (object ? 90 : 160) + noise,
-                   b = shade * (object ? 40 : 200) + noise;
-            std::uint8_t* p = rows.data() + 3 * (std::size_t(y) * width + x);
-            p[0] = static_cast<std::uint8_t>(std::clamp(r, 0.0, 255.0));
-            p[1] = static_cast<std::uint8_t>(std::clamp(g, 0.0, 255.0));
-            p[2] = static_cast<std::uint8_t>(std::clamp(b, 0.0, 255.0));
-        }
-    }
-    return rows;
-}
-
-// The photo reduced to 256 colours (3-3-2 bits), as a palette image would be.
-std::vector<std::uint8_t> palette_rows(const std::vector<std::uint8_t>& photo, std::vector<std::uint8_t>& palette_rgb)
-{
-    palette_rgb.resize(3 * 256);
-    for (int i = 0; i < 256; ++i) {
-        palette_rgb[3 * i] = static_cast<std::uint8_t>((i >> 5) * 255 / 7);
-        palette_rgb[3 * i + 1] = static_cast<std::uint8_t>(((i >> 2) & 7) * 255 / 7);
-        palette_rgb[3 * i + 2] = static_cast<std::uint8_t>((i & 3) * 255 / 3);
-    }
-    std::vector<std::uint8_t> rows(std::size_t(width) * height);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = static_cast<std::uint8_t>((photo[3 * i] >> 5) << 5 | (photo[3 * i + 1] >> 5) << 2 | photo[3 * i + 2] >> 6);
-    return rows;
-}
-
-// The same pixels as the program's bottom-up bitmap.
-t_load_image to_bitmap(const std::vector<std::uint8_t>& rows, bool palette, const std::vector<std::uint8_t>& palette_rgb)
-{
-    int bits = palette ? 8 : 24;
-    auto block = allocate_image(width, height, bits);
-    t_load_image image;
-    replace_image(image, *block);
-    std::uint64_t stride = row_stride(width, bits);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* in = rows.data() + std::size_t(y) * width * (palette ? 1 : 3);
-        std::uint8_t* out = image.pixels + (height - 1 - y) * stride;
-        for (int x = 0; x < width; ++x) {
-            if (palette) {
-                out[x] = in[x];
-            } else {
-                out[3 * x] = in[3 * x + 2];
-                out[3 * x + 1] = in[3 * x + 1];
-                out[3 * x + 2] = in[3 * x];
-            }
-        }
-    }
-    for (int i = 0; palette && i < 256; ++i) {
-        image.palette[4 * i] = palette_rgb[3 * i + 2];
-        image.palette[4 * i + 1] = palette_rgb[3 * i + 1];
-        image.palette[4 * i + 2] = palette_rgb[3 * i];
-    }
-    return image;
 }
 
 void compare(const char* name, const std::vector<std::uint8_t>& rows, bool palette, const std::vector<std::uint8_t>& palette_rgb,

@@ -1,4 +1,5 @@
-// The program's own PNG reader and writer (zlib for inflate, deflate, crc32).
+// The program's own PNG reader and writer (libdeflate for whole image-data
+// streams and chunk CRCs, zlib's streaming inflate for any other stream).
 #pragma once
 
 #include "records/failure.h"

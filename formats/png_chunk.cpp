@@ -1,23 +1,19 @@
 #include "formats/png_chunk.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 
 namespace kelvane {
 
-std::uint32_t png_crc_start() { return static_cast<std::uint32_t>(crc32(0, Z_NULL, 0)); }
+// libdeflate's crc32 rather than zlib's: over 3 MB of image data it takes
+// about a quarter of the time (bench/png_crc).
+std::uint32_t png_crc_start() { return libdeflate_crc32(0, nullptr, 0); }
 
 std::uint32_t png_crc_update(std::uint32_t crc, const std::uint8_t* data, std::uint64_t length)
 {
-    // crc32 takes a uInt length; feed it in slices that always fit.
-    while (length > 0) {
-        auto slice = static_cast<uInt>(std::min<std::uint64_t>(length, 1u << 30));
-        crc = static_cast<std::uint32_t>(crc32(crc, data, slice));
-        data += slice;
-        length -= slice;
-    }
-    return crc;
+    // A null buffer would start the CRC afresh (an empty chunk's data).
+    return length == 0 ? crc : libdeflate_crc32(crc, data, static_cast<std::size_t>(length));
 }
 
 bool png_write_chunk(platform::File& file, const char type[4], const std::uint8_t* data, std::uint64_t length)

@@ -24,7 +24,7 @@ inline void png_put_u32(std::uint8_t* at, std::uint32_t value)
     at[3] = static_cast<std::uint8_t>(value);
 }
 
-// CRC-32 continued over more bytes (zlib's crc32 with a 64-bit length).
+// CRC-32 continued over more bytes.
 std::uint32_t png_crc_update(std::uint32_t crc, const std::uint8_t* data, std::uint64_t length);
 std::uint32_t png_crc_start();
 

@@ -1,7 +1,8 @@
-// The image-data run: one zlib stream inflated into a window of rows (and
-// the prior row), each row unfiltered in place and stored straight into
-// the bitmap, or for interlaced 1- and 4-bit images into a byte-per-pixel
-// scratch that is packed at the end.
+// The image-data run: one zlib stream inflated whole by libdeflate, or by
+// zlib into a window of rows (and the prior row); each row unfiltered in
+// place and stored straight into the bitmap, or for interlaced 1- and 4-bit
+// images into a byte-per-pixel scratch that is packed at the end.
+#include "formats/libdeflate_owner.h"
 #include "formats/png_reader.h"
 #include "formats/png_unfilter.h"
 #include "platform/page_alloc.h"
@@ -10,12 +11,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
 
 namespace kelvane {
 
 namespace {
 
 using status = t_png_read_status;
+
+// The most bytes one byte of a deflate stream can stand for: a 258-byte
+// match coded in two bits.
+constexpr std::uint64_t max_deflate_ratio = 1032;
+
+t_png_pass_size whole_image(const t_png_reader& r) { return {r.full_row_length, r.width, r.height}; }
 
 std::uint8_t* bitmap_row(t_png_reader& r, std::uint32_t y)
 {
@@ -163,6 +173,102 @@ void pack_samples(t_png_reader& r)
     }
 }
 
+// zlib row by row: every failure and early-end rule of the decoder.
+void inflate_streaming(t_png_reader& r)
+{
+    // A window of about 64 KiB of rows (at least one, at most the image).
+    const std::uint64_t length = r.full_row_length;
+    r.window_bytes = std::max(length, std::min<std::uint64_t>(1u << 16, length * std::min<std::uint64_t>(r.height, 1u << 16)));
+    r.window = static_cast<std::uint8_t*>(platform::page_alloc(r.window_bytes));
+    if (!r.window || r.window_bytes > 0xFFFFFFFFu || r.run_length > 0xFFFFFFFFu) {
+        r.status = status::no_memory;
+        return;
+    }
+    z_stream stream{};
+    stream.next_in = r.run_data;
+    stream.avail_in = static_cast<uInt>(r.run_length);
+    if (inflateInit(&stream) != Z_OK) {
+        r.status = status::inflate_failed;
+        return;
+    }
+    if (r.interlace_method == 1) {
+        for (int p = 0; p < png_pass_count; ++p) {
+            if (r.passes[p].row_length == 0)
+                continue;
+            if (!decode_pass(r, stream, r.passes[p], png_adam7[p]))
+                break;
+        }
+    } else {
+        decode_pass(r, stream, whole_image(r), t_png_pass_origin{0, 0, 1, 1});
+    }
+    if (inflateEnd(&stream) != Z_OK && r.status == status::ok)
+        r.status = status::inflate_failed;
+}
+
+// Bytes of all rows of all passes with their filter bytes, when a buffer of
+// that size could exist and a deflate stream of run_length bytes could
+// fill it (at most 1032 bytes come out of one byte); otherwise nothing.
+std::optional<std::uint64_t> inflated_size(const t_png_reader& r)
+{
+    std::uint64_t total = 0;
+    auto add = [&](const t_png_pass_size& pass) {
+        if (pass.row_length != 0 && pass.height > platform::page_alloc_limit / pass.row_length)
+            return false;
+        total += pass.row_length * pass.height;
+        return total <= platform::page_alloc_limit;
+    };
+    if (r.interlace_method == 1) {
+        for (const t_png_pass_size& pass : r.passes) {
+            if (!add(pass))
+                return std::nullopt;
+        }
+    } else if (!add(whole_image(r))) {
+        return std::nullopt;
+    }
+    if (total / max_deflate_ratio > r.run_length)
+        return std::nullopt;
+    return total;
+}
+
+// libdeflate in one call into a buffer of exactly the rows' size; then the
+// rows are unfiltered in place, each one's prior row the one before it in
+// the same pass. False, with nothing stored, for any stream that does not
+// hold exactly those bytes and end with a matching checksum.
+bool inflate_whole(t_png_reader& r)
+{
+    auto size = inflated_size(r);
+    if (!size)
+        return false;
+    // From the heap rather than the page allocator: the inflate writes every
+    // byte, and a block the heap has handed out before comes back without
+    // faulting in fresh zeroed pages for every file of a run.
+    std::unique_ptr<std::uint8_t[]> rows(new (std::nothrow) std::uint8_t[*size]);
+    t_deflate_decompressor decompressor(libdeflate_alloc_decompressor());
+    if (!rows || !decompressor ||
+        libdeflate_zlib_decompress(decompressor.get(), r.run_data, r.run_length, rows.get(), *size, nullptr) !=
+            LIBDEFLATE_SUCCESS)
+        return false;
+    std::uint8_t* at = rows.get();
+    auto unfilter_pass = [&](const t_png_pass_size& pass, const t_png_pass_origin& origin) {
+        std::memset(r.prior_row, 0, pass.row_length);
+        const std::uint8_t* prior = r.prior_row;
+        for (std::uint32_t row = 0; row < pass.height; ++row) {
+            finish_row(r, at, prior, pass.row_length, pass, origin, row);
+            prior = at;
+            at += pass.row_length;
+        }
+    };
+    if (r.interlace_method == 1) {
+        for (int p = 0; p < png_pass_count; ++p) {
+            if (r.passes[p].row_length != 0)
+                unfilter_pass(r.passes[p], png_adam7[p]);
+        }
+    } else {
+        unfilter_pass(whole_image(r), t_png_pass_origin{0, 0, 1, 1});
+    }
+    return true;
+}
+
 }  // namespace
 
 t_png_store_row png_choose_store(const t_png_reader& r)
@@ -187,42 +293,23 @@ t_png_store_row png_choose_store(const t_png_reader& r)
 
 void png_decode_run(t_png_reader& r)
 {
-    // A window of about 64 KiB of rows (at least one, at most the image).
-    const std::uint64_t length = r.full_row_length;
-    r.window_bytes = std::max(length, std::min<std::uint64_t>(1u << 16, length * std::min<std::uint64_t>(r.height, 1u << 16)));
-    r.window = static_cast<std::uint8_t*>(platform::page_alloc(r.window_bytes));
-    r.prior_row = static_cast<std::uint8_t*>(platform::page_alloc(r.full_row_length));
-    bool interlaced = r.interlace_method == 1;
-    bool unpacked = interlaced && r.output_depth < 8;
+    bool unpacked = r.interlace_method == 1 && r.output_depth < 8;
     if (unpacked) {
         auto size = image_block_size(0, r.width, r.height, 8);
         r.samples_stride = row_stride(r.width, 8);
         r.samples = size ? static_cast<std::uint8_t*>(platform::page_alloc(*size)) : nullptr;
     }
-    if (!r.window || !r.prior_row || r.window_bytes > 0xFFFFFFFFu || (unpacked && !r.samples) || r.run_length > 0xFFFFFFFFu) {
+    r.prior_row = static_cast<std::uint8_t*>(platform::page_alloc(r.full_row_length));
+    if ((unpacked && !r.samples) || !r.prior_row) {
         r.status = status::no_memory;
         return;
     }
-    z_stream stream{};
-    stream.next_in = r.run_data;
-    stream.avail_in = static_cast<uInt>(r.run_length);
-    if (inflateInit(&stream) != Z_OK) {
-        r.status = status::inflate_failed;
-        return;
-    }
-    if (interlaced) {
-        for (int p = 0; p < png_pass_count; ++p) {
-            if (r.passes[p].row_length == 0)
-                continue;
-            if (!decode_pass(r, stream, r.passes[p], png_adam7[p]))
-                break;
-        }
+    if (!r.streaming_only && inflate_whole(r)) {
+        r.inflated_by = t_png_inflate_route::whole_buffer;
     } else {
-        t_png_pass_size whole{r.full_row_length, r.width, r.height};
-        decode_pass(r, stream, whole, t_png_pass_origin{0, 0, 1, 1});
+        r.inflated_by = t_png_inflate_route::streaming;
+        inflate_streaming(r);
     }
-    if (inflateEnd(&stream) != Z_OK && r.status == status::ok)
-        r.status = status::inflate_failed;
     if (unpacked && r.status == status::ok)
         pack_samples(r);
 }

@@ -1,7 +1,8 @@
 // png_load: signature, IHDR, then the chunk loop (PLTE, one image-data run,
-// eXIf, iCCP, IEND), the gray ramp for gray images. Only inflate and crc32
-// come from zlib. When compositing, a look ahead reads tRNS before the
-// image block is allocated, since the key decides the block's depth.
+// eXIf, iCCP, IEND), the gray ramp for gray images. Inflating and CRCs
+// come from libdeflate and zlib (png_decode.cpp, png_chunk.cpp). When
+// compositing, a look ahead reads tRNS before the image block is
+// allocated, since the key decides the block's depth.
 #include "formats/png.h"
 
 #include "formats/png_chunk.h"
@@ -169,8 +170,8 @@ void read_palette(t_png_reader& r, platform::File& file, const t_chunk_head& hea
 }
 
 // The run of consecutive IDAT chunks that starts at `start`: lengths first
-// (each checked against the file before anything is allocated), then the
-// data of all of them into one buffer, CRCs checked on the way.
+// (each checked against the file before anything is allocated), then all
+// of them read into one buffer that ends up holding their data alone.
 void read_image_data(t_png_reader& r, platform::File& file, std::uint64_t start)
 {
     if (r.image_data_decoded) {
@@ -197,27 +198,32 @@ void read_image_data(t_png_reader& r, platform::File& file, std::uint64_t start)
         total += head.length;
         end += 12 + std::uint64_t{head.length};
     }
+    // One read for the whole run; each chunk's data is checked and then
+    // moved down over the heads and CRCs before it.
     r.run_length = total;
-    r.run_data = total ? static_cast<std::uint8_t*>(platform::page_alloc(total)) : nullptr;
+    const std::uint64_t span = end - start;
+    r.run_data = total ? static_cast<std::uint8_t*>(platform::page_alloc(span)) : nullptr;
     if (!r.run_data) {
         r.status = status::no_memory;
         return;
     }
-    std::uint64_t filled = 0;
-    if (!file.seek(start)) {
+    if (!file.seek(start) || !file.read_exact(r.run_data, span)) {
         r.status = status::bad_image_data_chunk;
         return;
     }
-    for (std::uint64_t at = start; at < end; at += 12 + std::uint64_t{head.length}) {
-        std::uint8_t stored[4];
-        if (!read_chunk_head(file, head) || !file.read_exact(r.run_data + filled, head.length) ||
-            !file.read_exact(stored, 4) ||
-            png_get_u32(stored) != png_crc_update(png_crc_update(png_crc_start(), head.type, 4),
-                                                  r.run_data + filled, head.length)) {
+    std::uint64_t filled = 0;
+    for (std::uint64_t at = 0; at < span;) {
+        std::uint8_t* chunk = r.run_data + at;
+        std::uint32_t length = png_get_u32(chunk);
+        // The walk saw these lengths, unless the file has changed since.
+        if (length > span - at - 12 ||
+            png_get_u32(chunk + 8 + length) != png_crc_update(png_crc_start(), chunk + 4, 4 + std::uint64_t{length})) {
             r.status = status::bad_image_data_chunk;
             return;
         }
-        filled += head.length;
+        std::memmove(r.run_data + filled, chunk + 8, length);
+        filled += length;
+        at += 12 + std::uint64_t{length};
     }
     png_decode_run(r);
     platform::page_free(r.run_data);

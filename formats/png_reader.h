@@ -32,6 +32,10 @@ enum class t_png_read_status : std::int32_t {
     too_large = 18,            // the image block exceeds the memory cap
 };
 
+// How the image-data run was inflated: whole by libdeflate, or row by row
+// by zlib (a stream that is damaged, ends early or runs on past the rows).
+enum class t_png_inflate_route : std::uint8_t { none, whole_buffer, streaming };
+
 struct t_png_reader;
 
 // Stores the used bytes of one reconstructed row (after the filter byte) of
@@ -58,6 +62,9 @@ struct t_png_reader {
 
     bool palette_seen, image_data_decoded, end_seen;
     std::uint32_t palette_entries;
+
+    bool streaming_only;  // set by the caller: zlib row by row, never libdeflate
+    t_png_inflate_route inflated_by;
 
     std::uint64_t run_length;
     std::uint8_t* run_data;
@@ -110,6 +117,9 @@ void png_read_exif(t_png_reader& reader, platform::File& file, std::uint32_t len
 void png_read_profile(t_png_reader& reader, platform::File& file, std::uint32_t length);
 void png_read_transparency(t_png_reader& reader, platform::File& file, std::uint32_t length);
 // Inflates the image-data run into the image; sets a status on failure.
+// A stream that holds exactly the rows goes through libdeflate in one call;
+// any other goes through zlib's streaming inflate, which decides every
+// failure and early end.
 void png_decode_run(t_png_reader& reader);
 
 }  // namespace kelvane

@@ -1,13 +1,12 @@
-// png_save: signature, IHDR, [PLTE], one IDAT from a single deflate call,
+// png_save: signature, IHDR, [PLTE], one IDAT from a single libdeflate call,
 // [tEXt "Comment"], IEND. The mode follows the grayscale option and the
 // run's output depth.
 #include "formats/png.h"
 
+#include "formats/libdeflate_owner.h"
 #include "formats/png_chunk.h"
 #include "formats/png_writer.h"
 #include "platform/page_alloc.h"
-
-#include <zlib.h>
 
 #include <cstring>
 #include <vector>
@@ -65,7 +64,6 @@ void set_sizes(t_png_writer& w)
             w.filtered_size += pass.row_length * pass.height;
         }
     }
-    w.compressed_size = ((w.filtered_size + 12) / 1000 + 1) * 1001;
 }
 
 bool write_header(t_png_writer& w, platform::File& output)
@@ -93,30 +91,39 @@ bool obtain_work_block(t_png_writer& w)
     return true;
 }
 
+// Level n (0 stored .. 9 best) is libdeflate's level n, whose scale follows
+// zlib's. Measured on the writer's own filtered rows of 2000 x 1500 pictures
+// (bench/png_deflate_levels), against zlib at the same level with the
+// strategy it was given here before (filtered for gray and RGB, default for
+// palette): at level 6 photo-like RGB comes out 5 % smaller, gray 1.3 % and
+// screenshot-like RGB 3.2 % larger, palette 2.8 % smaller; at level 9 0.7 %
+// smaller, 1.3 %, 2.1 % and 1.9 % larger. From level 4 up each level takes
+// 0.2 to 0.8 of zlib's time; at levels 1 to 3 the screenshot takes up to
+// 1.3 times zlib's time but comes out 12 to 26 % smaller.
+constexpr int best_level = 9;
+
 void compress_and_write(t_png_writer& w, platform::File& output)
 {
+    if (w.level > best_level) {
+        w.status = status::deflate_failed;
+        return;
+    }
+    t_deflate_compressor compressor(libdeflate_alloc_compressor(w.level));
+    if (!compressor) {
+        w.status = status::deflate_failed;
+        return;
+    }
+    // Room for the whole stream even when nothing compresses, so that one
+    // call always completes.
+    w.compressed_size = libdeflate_zlib_compress_bound(compressor.get(), w.filtered_size);
     w.compressed = static_cast<std::uint8_t*>(platform::page_alloc(w.compressed_size));
-    if (!w.compressed || w.filtered_size > 0xFFFFFFFFu || w.compressed_size > 0xFFFFFFFFu) {
+    if (!w.compressed) {
         w.status = status::no_memory;
         return;
     }
-    z_stream stream{};
-    int strategy = w.filter_per_row ? Z_FILTERED : Z_DEFAULT_STRATEGY;
-    if (deflateInit2(&stream, w.level, Z_DEFLATED, 15, 8, strategy) != Z_OK) {
-        w.status = status::deflate_failed;
-        return;
-    }
-    stream.next_in = w.work;
-    stream.avail_in = static_cast<uInt>(w.filtered_size);
-    stream.next_out = w.compressed;
-    stream.avail_out = static_cast<uInt>(w.compressed_size);
-    if (deflate(&stream, Z_FINISH) != Z_STREAM_END) {
-        deflateEnd(&stream);
-        w.status = status::deflate_failed;
-        return;
-    }
-    std::uint64_t length = stream.total_out;
-    if (deflateEnd(&stream) != Z_OK) {
+    std::uint64_t length = libdeflate_zlib_compress(compressor.get(), w.work, w.filtered_size, w.compressed,
+                                                    w.compressed_size);
+    if (length == 0) {
         w.status = status::deflate_failed;
         return;
     }

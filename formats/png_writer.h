@@ -14,7 +14,7 @@ namespace kelvane {
 enum class t_png_write_status : std::int32_t {
     ok = 0,
     no_memory = 1,        // a source buffer or the compressed-data buffer
-    deflate_failed = 17,  // any zlib error, the output buffer too small included
+    deflate_failed = 17,  // a level above 9, or the compressor not obtained or failing
     write_failed = 18,    // the output file took fewer bytes than given
 };
 
@@ -59,7 +59,7 @@ struct t_png_writer {
     std::uint8_t palette_map[256];
 
     std::uint8_t* compressed;
-    std::uint64_t compressed_size;
+    std::uint64_t compressed_size;  // libdeflate's bound for the filtered image
 };
 
 // png_save with its context open to inspection: writer must be zero-filled.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <vector>
 
 namespace kelvane {
@@ -51,6 +52,22 @@ bool make_folders(const std::string& folder)
     }
     return stat_path(folder) == path_type::folder;
 }
+
+std::string real_path(const std::string& path)
+{
+    std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
+std::string make_empty_folder()
+{
+    std::string pattern = temp_folder() + "kelvane-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    return pattern;
+}
+
+bool remove_empty_folder(const std::string& folder) { return ::rmdir(folder.c_str()) == 0; }
 
 namespace {
 

@@ -21,6 +21,13 @@ bool delete_file(const std::string& path);
 bool folder_writable(const std::string& folder);
 // Creates the folder and its missing parents.
 bool make_folders(const std::string& folder);
+// The absolute path with no symlink, "." or ".." in it; empty when the path
+// does not exist.
+std::string real_path(const std::string& path);
+// A new empty folder of this user's in the temporary folder, or empty; and
+// its removal (only when it is empty again).
+std::string make_empty_folder();
+bool remove_empty_folder(const std::string& folder);
 
 // Replaces (or creates) destination with a complete copy of source: the bytes
 // go into a fresh temporary file beside destination, which is then renamed

@@ -11,60 +11,69 @@ namespace {
 using W = t_active_window;
 using S = t_save_image;
 
-constexpr t_setting_key window_flag(const char* key, std::uint8_t W::*field)
+struct t_range {
+    int lowest;
+    int highest;
+};
+constexpr t_range on_off{0, 1};
+
+constexpr t_setting_key window_flag(const char* key, std::uint8_t W::*field, t_range range)
 {
-    return {"Awin", key, field, nullptr, nullptr, nullptr, nullptr, 0, 0, t_read_back::none};
+    return {"Awin", key, field, nullptr, nullptr, nullptr, nullptr, 0, 0, t_read_back::none, range.lowest, range.highest};
 }
 
-constexpr t_setting_key byte_key(const char* key, std::uint8_t S::*field, int default_value,
+constexpr t_setting_key byte_key(const char* key, std::uint8_t S::*field, int default_value, t_range range,
                                  t_read_back before = t_read_back::none)
 {
-    return {"SImg", key, nullptr, field, nullptr, nullptr, nullptr, default_value, 0, before};
+    return {"SImg", key, nullptr, field, nullptr, nullptr, nullptr, default_value, 0, before, range.lowest,
+            range.highest};
 }
 
-constexpr t_setting_key number_key(const char* key, std::int32_t S::*field, int default_value, int offset)
+constexpr t_setting_key number_key(const char* key, std::int32_t S::*field, int default_value, int offset,
+                                   t_range range)
 {
-    return {"SImg", key, nullptr, nullptr, field, nullptr, nullptr, default_value, offset, t_read_back::none};
+    return {"SImg",        key, nullptr, nullptr, field, nullptr, nullptr, default_value, offset, t_read_back::none,
+            range.lowest, range.highest};
 }
 
 constexpr t_setting_key colour_key(const char* key, std::uint32_t S::*field, int default_value)
 {
-    return {"SImg", key, nullptr, nullptr, nullptr, nullptr, field, default_value, 0, t_read_back::none};
+    return {"SImg", key, nullptr, nullptr, nullptr, nullptr, field, default_value, 0, t_read_back::none, 0, 0xFFFFFF};
 }
 
 const std::array<t_setting_key, 32> keys = {{
-    window_flag("Top", &W::always_on_top),
-    window_flag("IPSet", &W::start_in_mode),
-    window_flag("OPSet", &W::start_out_mode),
-    window_flag("EndMes", &W::no_end_message),
-    number_key("IFmt", &S::input_format, 0, 1000),
-    number_key("OFmt", &S::output_format, 0, 2000),
-    byte_key("Comment", &S::comment_on, 0),
-    byte_key("Sharp", &S::sharpen_on, 0),
-    byte_key("Resize", &S::shrink_on, 0, t_read_back::size_rule),
-    byte_key("Vertical", &S::shrink_by_height, 0),
-    number_key("Size", &S::shrink_size, 0, 0),
-    byte_key("Quick", &S::quick_shrink, 1),
-    byte_key("Turn", &S::rotate_on, 0),
-    byte_key("TurnPos", &S::rotation, 0),
-    byte_key("Level", &S::png_level, 6),
-    byte_key("Interlace", &S::png_interlace, 0),
-    byte_key("PGray", &S::png_gray, 0),
-    byte_key("Quality", &S::jpeg_quality, 75),
-    byte_key("Progressive", &S::jpeg_progressive, 0),
-    byte_key("JGray", &S::jpeg_gray, 0),
-    byte_key("Sample", &S::jpeg_sampling, 2),
-    number_key("JMarker", &S::jpeg_markers, 0, 5000),
-    byte_key("SetName", &S::naming_mode, 0, t_read_back::naming_read),
-    byte_key("PNum", &S::name_digits, 1),
-    number_key("SNum", &S::name_start, 0, 0),
-    byte_key("Save", &S::same_name_mode, 2),
-    byte_key("ExifTurn", &S::exif_turn, 1),
-    byte_key("ToSRGB", &S::to_srgb, 1),
-    byte_key("KeepExif", &S::keep_exif, 0),
-    byte_key("AlphaBG", &S::alpha_background, 0),
+    window_flag("Top", &W::always_on_top, on_off),
+    window_flag("IPSet", &W::start_in_mode, {0, 2}),
+    window_flag("OPSet", &W::start_out_mode, {0, 2}),
+    window_flag("EndMes", &W::no_end_message, on_off),
+    number_key("IFmt", &S::input_format, 0, 1000, {0, 4}),
+    number_key("OFmt", &S::output_format, 0, 2000, {0, 3}),
+    byte_key("Comment", &S::comment_on, 0, on_off),
+    byte_key("Sharp", &S::sharpen_on, 0, on_off),
+    byte_key("Resize", &S::shrink_on, 0, on_off, t_read_back::size_rule),
+    byte_key("Vertical", &S::shrink_by_height, 0, on_off),
+    number_key("Size", &S::shrink_size, 0, 0, {0, 9999}),
+    byte_key("Quick", &S::quick_shrink, 1, on_off),
+    byte_key("Turn", &S::rotate_on, 0, on_off),
+    byte_key("TurnPos", &S::rotation, 0, {0, 2}),
+    byte_key("Level", &S::png_level, 6, {0, 9}),
+    byte_key("Interlace", &S::png_interlace, 0, on_off),
+    byte_key("PGray", &S::png_gray, 0, on_off),
+    byte_key("Quality", &S::jpeg_quality, 75, {1, 100}),
+    byte_key("Progressive", &S::jpeg_progressive, 0, on_off),
+    byte_key("JGray", &S::jpeg_gray, 0, on_off),
+    byte_key("Sample", &S::jpeg_sampling, 2, {1, 2}),
+    number_key("JMarker", &S::jpeg_markers, 0, 5000, {0, 2}),
+    byte_key("SetName", &S::naming_mode, 0, on_off, t_read_back::naming_read),
+    byte_key("PNum", &S::name_digits, 1, {1, 4}),
+    number_key("SNum", &S::name_start, 0, 0, {0, 9999}),
+    byte_key("Save", &S::same_name_mode, 2, {0, 2}),
+    byte_key("ExifTurn", &S::exif_turn, 1, on_off),
+    byte_key("ToSRGB", &S::to_srgb, 1, on_off),
+    byte_key("KeepExif", &S::keep_exif, 0, on_off),
+    byte_key("AlphaBG", &S::alpha_background, 0, on_off),
     colour_key("AlphaColor", &S::alpha_colour, 0xFFFFFF),
-    {"Path", "SPI", nullptr, nullptr, nullptr, &S::plugin_folder, nullptr, 0, 0, t_read_back::none},
+    {"Path", "SPI", nullptr, nullptr, nullptr, &S::plugin_folder, nullptr, 0, 0, t_read_back::none, 0, 0},
 }};
 
 }  // namespace
@@ -89,12 +98,16 @@ std::string stored_value(const t_setting_key& entry, const t_save_image& setting
     if (entry.number)  // unsigned arithmetic: a hand-edited code must not overflow
         return std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(settings.*entry.number) -
                                                         static_cast<std::uint32_t>(entry.offset)));
-    if (entry.colour) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(settings.*entry.colour & 0xFFFFFF));
-        return text;
-    }
+    if (entry.colour)
+        return colour_text(settings.*entry.colour);
     return settings.*entry.text;
+}
+
+std::string colour_text(std::uint32_t colour)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(colour & 0xFFFFFF));
+    return text;
 }
 
 void apply_stored_value(const t_setting_key& entry, int stored, t_save_image& settings, t_active_window& window)
@@ -108,18 +121,27 @@ void apply_stored_value(const t_setting_key& entry, int stored, t_save_image& se
                                                            static_cast<std::uint32_t>(entry.offset));
 }
 
+std::optional<std::uint32_t> parse_colour(const std::string& text)
+{
+    if (text.size() != 6)
+        return std::nullopt;
+    std::uint32_t value = 0;
+    for (char c : text) {
+        int digit = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
+        if (digit < 0)
+            return std::nullopt;
+        value = value << 4 | static_cast<std::uint32_t>(digit);
+    }
+    return value;
+}
+
 void apply_stored_colour(const t_setting_key& entry, const std::string& stored, t_save_image& settings)
 {
-    if (!entry.colour)
-        return;
-    std::uint32_t value = 0;
-    bool valid = stored.size() == 6;
-    for (char c : stored) {
-        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        valid = valid && digit >= 0;
-        value = value << 4 | static_cast<std::uint32_t>(digit & 15);
-    }
-    settings.*entry.colour = valid ? value : static_cast<std::uint32_t>(entry.default_value);
+    if (entry.colour)
+        settings.*entry.colour = parse_colour(stored).value_or(static_cast<std::uint32_t>(entry.default_value));
 }
 
 }  // namespace kelvane

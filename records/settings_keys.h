@@ -6,6 +6,7 @@
 #include "records/save_image.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -26,6 +27,10 @@ struct t_setting_key {
     int default_value;
     int offset;  // stored value = field - offset
     t_read_back before;
+    // The stored values the window's controls produce; the file itself is
+    // read without this check.
+    int lowest;
+    int highest;
 };
 
 std::span<const t_setting_key> setting_keys();
@@ -36,6 +41,12 @@ std::string stored_value(const t_setting_key& entry, const t_save_image& setting
 // Sets the field from a stored integer, as the load reads it: offset added,
 // 8-bit fields keep the low 8 bits.
 void apply_stored_value(const t_setting_key& entry, int stored, t_save_image& settings, t_active_window& window);
+// RRGGBB in upper-case hexadecimal.
+std::string colour_text(std::uint32_t colour);
+// Six hexadecimal digits, either case, and nothing else.
+std::optional<std::uint32_t> parse_colour(const std::string& text);
+// A colour key's text, or the key's default when it is not a colour.
+void apply_stored_colour(const t_setting_key& entry, const std::string& stored, t_save_image& settings);
 // A colour key's text: six hexadecimal digits, or the key's default.
 void apply_stored_colour(const t_setting_key& entry, const std::string& stored, t_save_image& settings);
 

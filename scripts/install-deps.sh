@@ -4,10 +4,11 @@
 set -eu
 
 packages="cmake ninja-build gcc g++ pkg-config
-  zlib1g-dev libjpeg62-turbo-dev liblcms2-dev
+  zlib1g-dev libdeflate-dev libjpeg62-turbo-dev liblcms2-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   pngcheck libpng-dev libjpeg-turbo-progs
+  gettext locales
   liblcms2-utils libimage-exiftool-perl imagemagick libgs-common
   xvfb xauth
   munge slurm-wlm"

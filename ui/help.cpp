@@ -1,7 +1,6 @@
 #include "ui/help.h"
 
-#include "platform/paths.h"
-#include "platform/file_system.h"
+#include "platform/program_folders.h"
 
 namespace kelvane {
 
@@ -34,6 +33,6 @@ std::string help_page(int context)
     return "index.html";
 }
 
-std::string default_help_folder() { return directory_part(platform::executable_path()) + "help"; }
+std::string default_help_folder() { return platform::help_folder(); }
 
 }  // namespace kelvane

@@ -11,7 +11,7 @@ namespace kelvane {
 int help_context(int tab_index);
 // The page of a context id ("input.html" ...; the contents page for 0).
 std::string help_page(int context);
-// directory_part of the running program's path + "help".
+// help/ beside the program, else the installed help folder.
 std::string default_help_folder();
 
 }  // namespace kelvane

@@ -4,35 +4,18 @@
 #include "run/folder_list.h"
 #include "run/run.h"
 #include "platform/terminal.h"
+#include "tests/batch/batch_runner.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/temp_dir.h"
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace kelvane {
 
 namespace {
-
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string shell_quoted(const std::string& text) { return "'" + text + "'"; }
-
-std::string read_all(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class BatchCli : public ::testing::Test {
 protected:
@@ -44,13 +27,10 @@ protected:
         dir.write("in/a.bmp", make_bmp24(3, 3, 2));
     }
     // environment: variable assignments put before the program.
-    Result run(const std::string& arguments, const std::string& environment = "")
+    BatchResult run(const std::string& arguments, const std::string& environment = "",
+                    batch_language language = batch_language::japanese)
     {
-        std::string command = environment + " " + std::string(KELVANE_BINARY_DIR) + "/batch/kelvane-batch --settings " +
-                              shell_quoted(settings) + " " + arguments + " >" + shell_quoted(dir.file("stdout")) + " 2>" +
-                              shell_quoted(dir.file("stderr"));
-        int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_all(dir.file("stdout")), read_all(dir.file("stderr"))};
+        return run_batch_program(dir, "--settings " + shell_quoted(settings) + " " + arguments, language, environment);
     }
 
     TempDir dir;
@@ -82,17 +62,19 @@ TEST_F(BatchCli, NothingRanStatuses)
     };
     std::filesystem::create_directory(dir.file("empty"));
     const Case cases[] = {
-        {"", "INPUT_FOLDER and OUTPUT_FOLDER are needed"},
+        {"", "an INPUT and an OUTPUT_FOLDER are needed"},
         {"--bogus " + shell_quoted(in) + " " + shell_quoted(out), "unknown option --bogus"},
         {"--set Nope=1 " + shell_quoted(in) + " " + shell_quoted(out), "unknown setting Nope"},
         {"--set \xE3\x81\x82=1 " + shell_quoted(in) + " " + shell_quoted(out), "unknown setting \xE3\x81\x82"},
-        {shell_quoted(dir.file("missing")) + " " + shell_quoted(out), "Error: 入力元フォルダが無効です。"},
-        {shell_quoted(in) + " ''", "Error: 出力先フォルダが設定されていません。"},
-        {shell_quoted(dir.file("empty")) + " " + shell_quoted(out), "Error: 対象ファイルがありません。"},
+        {shell_quoted(dir.file("missing")) + " " + shell_quoted(out),
+         "kelvane-batch: " + dir.file("missing") + ": no such file or folder\n"},
+        {shell_quoted(in) + " ''", "kelvane-batch: : no such folder (-p makes it)\n"},
+        {shell_quoted(dir.file("empty")) + " " + shell_quoted(out),
+         "kelvane-batch: " + dir.file("empty") + ": no files to convert\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
-        auto result = run(c.arguments);
+        auto result = run(c.arguments, "", batch_language::english);
         EXPECT_EQ(result.status, 2);
         EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
         EXPECT_EQ(result.out, "");
@@ -118,7 +100,9 @@ TEST_F(BatchCli, ListDryRunAndSavedSettings)
     EXPECT_TRUE(folder_entries(out).empty());
 
     std::string saved = dir.file("saved.ini");
-    auto save = run("--set OFmt=1 --set Quality=300 --set IH0=/photos --save-settings " + shell_quoted(saved));
+    // The settings file keeps its reading rules: a stored 300 is 44 in 8 bits.
+    dir.write("kelvane.ini", std::string("[SImg]\nQuality=300\n"));
+    auto save = run("--set OFmt=1 --set IH0=/photos --save-settings " + shell_quoted(saved));
     EXPECT_EQ(save.status, 0);
     std::string text = read_all(saved);
     for (const char* key : {"[Awin]\nTop=0\nIPSet=0\nOPSet=0\nEndMes=0\nISPath=\nOSPath=\nILPath=\nOLPath=\n"
@@ -233,7 +217,7 @@ TEST_F(BatchCli, ShardAndListMistakes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
-        auto result = run(c.arguments, c.environment);
+        auto result = run(c.arguments, c.environment, batch_language::english);
         EXPECT_EQ(result.status, 2);
         EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
         EXPECT_EQ(result.out, "");
@@ -263,9 +247,8 @@ TEST(BatchInterrupt, CtrlCStopsTheRunAfterTheCurrentFile)
 
     platform::catch_interrupt();
     std::raise(SIGINT);
-    testing::internal::CaptureStdout();
+    // The window records the run; the program prints the summary of all its runs.
     const auto result = start_batch(session);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "入力ファイル数  4\n出力ファイル数  1\n");
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->stopped);
     EXPECT_EQ(result->input_files, 4);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -108,6 +109,29 @@ bytes inflate_all(const bytes& z)
     return out;
 }
 
+// zlib's inflate over the whole stream, which must end with its checksum.
+bytes inflate_stream(const bytes& z)
+{
+    bytes out;
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        throw std::runtime_error("inflateInit");
+    stream.next_in = const_cast<std::uint8_t*>(z.data());
+    stream.avail_in = static_cast<uInt>(z.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        out.resize(out.size() + 4096);
+        stream.next_out = out.data() + stream.total_out;
+        stream.avail_out = static_cast<uInt>(out.size() - stream.total_out);
+        result = inflate(&stream, Z_NO_FLUSH);
+    }
+    out.resize(stream.total_out);
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        throw std::runtime_error("inflate");
+    return out;
+}
+
 t_save_image settings_for(int depth, bool gray, bool interlace, int level = 6)
 {
     t_save_image s;
@@ -201,6 +225,64 @@ TEST(PngWrite, EveryModeRoundTripsInterlacedOrNotAndPassesPngcheck)
         }
     }
     EXPECT_TRUE(pngcheck_present()) << "pngcheck missing (scripts/install-deps.sh installs it): the files were only read back";
+}
+
+// The image data inflated from every mode, interlaced or not, at every level
+// is what the writer gave when zlib compressed it (length and CRC-32 of the
+// inflated bytes, recorded from that writer): changing the compressor
+// changes nothing but the compressed bytes. The chunks other than IDAT do not
+// change with the level either.
+TEST(PngWrite, InflatedDataOfEveryModeAndLevelIsWhatTheZlibWriterGave)
+{
+    struct expected {
+        std::size_t length;
+        std::uint32_t crc;
+    };
+    struct mode_case {
+        const char* name;
+        int bits;
+        bool gray;
+        expected plain, interlaced;
+    };
+    const mode_case cases[] = {
+        {"RGB", 24, false, {6808, 0x7f14b06d}, {6842, 0x4e034375}},
+        {"gray from RGB", 24, true, {2294, 0xecdfce8f}, {2328, 0x312c9531}},
+        {"gray from palette", 8, true, {2294, 0x172d3a4e}, {2328, 0xf5096972}},
+        {"palette 1 bit", 1, false, {333, 0x4e36b174}, {367, 0x3b6a0dd0}},
+        {"palette 4 bits", 4, false, {1184, 0xeab7135f}, {1218, 0x0a4969e9}},
+        {"palette 8 bits", 8, false, {2294, 0x5354002c}, {2328, 0x7e5454aa}},
+    };
+    TempDir dir;
+    for (const mode_case& c : cases) {
+        test_image source = make_image(61, 37, c.bits);
+        for (bool interlace : {false, true}) {
+            const expected& want = interlace ? c.interlaced : c.plain;
+            std::vector<chunk> level_0_chunks;
+            for (int level = 0; level <= 9; ++level) {
+                SCOPED_TRACE(testing::Message() << c.name << ", interlace " << interlace << ", level " << level);
+                saved out = save(dir, settings_for(c.bits, c.gray, interlace, level), source.image);
+                ASSERT_TRUE(out.ok);
+                auto chunks = read_chunks(out.file);
+                ASSERT_EQ(std::count_if(chunks.begin(), chunks.end(), [](const chunk& k) { return k.type == "IDAT"; }), 1);
+                bytes inflated = inflate_stream(idat_of(chunks));
+                auto crc = static_cast<std::uint32_t>(crc32(0, inflated.data(), static_cast<uInt>(inflated.size())));
+                EXPECT_EQ(inflated.size(), want.length);
+                EXPECT_EQ(crc, want.crc) << std::hex << "0x" << crc;
+                if (level == 0)
+                    level_0_chunks = chunks;
+                ASSERT_EQ(chunks.size(), level_0_chunks.size());
+                for (std::size_t i = 0; i < chunks.size(); ++i) {
+                    EXPECT_EQ(chunks[i].type, level_0_chunks[i].type);
+                    if (chunks[i].type != "IDAT") {
+                        EXPECT_EQ(chunks[i].data, level_0_chunks[i].data) << chunks[i].type;
+                    }
+                }
+                expect_pngcheck_accepts(out.path);
+            }
+        }
+    }
+    if (!pngcheck_present())
+        GTEST_SKIP() << "pngcheck missing: the files were only inflated";
 }
 
 TEST(PngWrite, ChunkOrderAndCommentChunk)

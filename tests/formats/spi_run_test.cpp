@@ -104,7 +104,7 @@ TEST_F(SpiRun, KelvaneBatchConvertsAPluginFileToBmp)
     const std::string output = folder.dir.file("out");
     std::filesystem::create_directory(output);
     auto batch = [&](const std::string& arguments) {
-        std::string command = std::string(KELVANE_BINARY_DIR) + "/batch/kelvane-batch --settings '" +
+        std::string command = "LANGUAGE= LC_ALL=C " + std::string(KELVANE_BINARY_DIR) + "/batch/kelvane-batch --settings '" +
                               folder.dir.file("kelvane.ini") + "' --set 'SPI=" + folder.path() + "' " + arguments +
                               " >'" + folder.dir.file("stdout") + "' 2>&1";
         int status = std::system(command.c_str());
@@ -120,7 +120,7 @@ TEST_F(SpiRun, KelvaneBatchConvertsAPluginFileToBmp)
     // c.PIC is listed but no plug-in reads it.
     auto [status, out] = batch("--set IFmt=4 '" + input + "' '" + output + "'");
     EXPECT_EQ(WEXITSTATUS(status), 1) << out;
-    EXPECT_EQ(out, "入力ファイル数  2\n出力ファイル数  1\nc.PIC: unknown image format\n");
+    EXPECT_EQ(out, "Input files  2\nOutput files  1\nc.PIC: unknown image format\n");
     EXPECT_EQ(read_file_bytes(output + "/a.bmp"), make_bmp24(3, 2, 9));
 }
 

@@ -6,10 +6,12 @@
 #include "tests/ui/window_fixture.h"
 #include "ui/control_ids.h"
 #include "ui/input_page.h"
+#include "ui/message_box.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QTableView>
@@ -101,6 +103,39 @@ private Q_SLOTS:
         QCOMPARE(fixture.control<QComboBox>(ids::input_folder)->itemText(0).toStdString(), run.files.file("in"));
         QCOMPARE(fixture.control<QComboBox>(ids::output_folder)->itemText(0).toStdString(), run.files.file("out"));
         QCOMPARE(window.list_count(), 10);  // different folders: no relisting
+    }
+
+    void files_that_fail_are_listed_with_their_reasons_in_the_details_of_the_summary()
+    {
+        RunFixture run;
+        run.files.write("in/e_empty.bmp", "");
+        run.files.write("in/t_text.bmp", "hello");
+        WindowFixture& fixture = run.fixture;
+        fixture.open();
+        fixture.click(ids::convert);
+        QCOMPARE(fixture.messages.size(), std::size_t{1});
+        QCOMPARE(fixture.messages[0].text, summary(12, 10));
+        QCOMPARE(fixture.messages[0].details, std::string("e_empty.bmp: 空のファイルです\nt_text.bmp: 画像形式が不明です\n"));
+
+        // The box itself: the text as before, the reasons behind its details button.
+        QMessageBox box;
+        fill_message_box(box, fixture.messages[0].text, "変換終了", message_icon::information,
+                         fixture.messages[0].details);
+        QCOMPARE(box.text(), QString("入力ファイル数  12\n\n出力ファイル数  10    "));
+        QCOMPARE(box.detailedText(), QString::fromStdString(fixture.messages[0].details));
+        QCOMPARE(box.icon(), QMessageBox::Information);
+        fill_message_box(box, "x", "Error", message_icon::warning, {});
+        QCOMPARE(box.icon(), QMessageBox::Warning);
+    }
+
+    void a_run_where_every_file_converts_has_no_details()
+    {
+        RunFixture run;
+        WindowFixture& fixture = run.fixture;
+        fixture.open();
+        fixture.click(ids::convert);
+        QCOMPARE(fixture.messages.size(), std::size_t{1});
+        QCOMPARE(fixture.messages[0].details, std::string());
     }
 
     void esc_during_the_third_of_ten_files_stops_after_it()

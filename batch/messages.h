@@ -1,0 +1,26 @@
+// kelvane-batch's texts in the user's language: English in the source,
+// Japanese (and any other catalog) through gettext.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+namespace kelvane {
+
+// Reads LC_ALL / LC_MESSAGES / LANG for the messages only (file names and
+// case rules keep the C locale) and opens the catalogs of the install.
+void start_translations();
+
+// The text in the user's language; the English text when no catalog has it.
+const char* translate(const char* english);
+// Marks a text of a table for the catalog; translated where it is shown.
+constexpr const char* for_catalog(const char* english) { return english; }
+
+// Whether the catalog in use is the Japanese one (texts that keep their own
+// Japanese, such as the failure reasons, follow it).
+bool messages_in_japanese();
+
+// The text with "{1}", "{2}", ... replaced by the values in order.
+std::string fill(const std::string& text, std::initializer_list<std::string> values);
+
+}  // namespace kelvane

@@ -1,0 +1,201 @@
+// The friendly options against the --set assignments they stand for, every
+// bad value's message and exit status, and the settings keys' help.
+#include "batch/options.h"
+#include "batch/setting_values.h"
+#include "records/settings_keys.h"
+#include "tests/batch/batch_runner.h"
+#include "tests/support/bmp_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace kelvane {
+
+namespace {
+
+class BatchOptions : public ::testing::Test {
+protected:
+    BatchOptions()
+    {
+        std::filesystem::create_directory(in);
+        dir.write("in/wide.bmp", make_bmp24(40, 24, 3));
+        dir.write("in/tall.bmp", make_bmp24(9, 31, 5));
+        // A settings file that differs from the defaults where the options reach.
+        dir.write("kelvane.ini", std::string("[SImg]\nOFmt=1\nQuality=75\nQuick=1\nSave=2\n"));
+    }
+    BatchResult run(const std::string& arguments, batch_language language = batch_language::english)
+    {
+        return run_batch_program(dir, "--settings " + shell_quoted(dir.file("kelvane.ini")) + " " + arguments,
+                                 language);
+    }
+    // The settings in effect after the options, as --save-settings writes them.
+    std::string saved_settings(const std::string& options)
+    {
+        std::string saved = dir.file("saved.ini");
+        std::filesystem::remove(saved);
+        auto result = run(options + " --save-settings " + shell_quoted(saved));
+        EXPECT_EQ(result.status, 0) << options << ": " << result.err;
+        return read_all(saved);
+    }
+    // The files a conversion with the options writes, name and bytes.
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> converted(const std::string& options)
+    {
+        std::string out = dir.file("out");
+        std::filesystem::remove_all(out);
+        auto result = run(options + " -p " + shell_quoted(in) + " " + shell_quoted(out));
+        EXPECT_EQ(result.status, 0) << options << ": " << result.err;
+        std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+        for (const auto& name : folder_entries(out))
+            files.emplace_back(name, read_file_bytes(out + "/" + name));
+        return files;
+    }
+
+    TempDir dir;
+    std::string in = dir.file("in");
+};
+
+TEST_F(BatchOptions, FriendlyOptionsStandForTheirSetForms)
+{
+    struct Case {
+        std::string friendly;
+        std::string set_form;
+        bool convert;  // also compare the converted files
+    };
+    const Case cases[] = {
+        {"-f bmp", "--set OFmt=0", true},
+        {"--format=png", "--set OFmt=1", false},
+        {"-fjpeg", "--set OFmt=2", true},
+        {"--format jpeg-rotate", "--set OFmt=3", false},
+        {"-f jpeg -q 40", "--set OFmt=2 --set Quality=40", true},
+        {"--quality=100", "--set Quality=100", false},
+        {"-q1", "--set Quality=1", false},
+        {"--level 0", "--set Level=0", true},
+        {"--level=9", "--set Level=9", false},
+        {"-s 12", "--set Size=12 --set Resize=1", true},
+        {"--size=9999 --by height", "--set Size=9999 --set Resize=1 --set Vertical=1", false},
+        {"-s 10 --by height --exact", "--set Size=10 --set Resize=1 --set Vertical=1 --set Quick=0", true},
+        {"--by width", "--set Vertical=0", false},
+        {"--quick", "--set Quick=1", false},
+        {"--rotate left", "--set Turn=1 --set TurnPos=0", true},
+        {"--rotate=180", "--set Turn=1 --set TurnPos=1", false},
+        {"--rotate right", "--set Turn=1 --set TurnPos=2", true},
+        {"--sharpen", "--set Sharp=1", true},
+        {"--gray", "--set PGray=1 --set JGray=1", true},
+        {"-f jpeg --gray", "--set OFmt=2 --set PGray=1 --set JGray=1", true},
+        {"--progressive", "--set Progressive=1", false},
+        {"-f jpeg --progressive", "--set OFmt=2 --set Progressive=1", true},
+        {"--overwrite", "--set Save=1", false},
+        {"--skip", "--set Save=0", false},
+        {"--overwrite --rename", "--set Save=2", false},
+        // The last one given wins, friendly or not.
+        {"-f png --set OFmt=0", "--set OFmt=0", false},
+        {"--set OFmt=0 -f png", "--set OFmt=1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.friendly);
+        const std::string friendly = saved_settings(c.friendly);
+        EXPECT_EQ(friendly, saved_settings(c.set_form));
+        if (c.convert) {
+            EXPECT_EQ(converted(c.friendly), converted(c.set_form));
+        }
+    }
+}
+
+TEST_F(BatchOptions, BadValuesNameTheKeyTheValueAndWhatIsAllowed)
+{
+    struct Case {
+        std::string arguments;
+        std::string message;  // the first line of standard error
+    };
+    const Case cases[] = {
+        {"-f gif", "invalid value 'gif' for --format (OFmt): allowed: bmp, png, jpeg, jpeg-rotate"},
+        {"--format=PNG", "invalid value 'PNG' for --format (OFmt): allowed: bmp, png, jpeg, jpeg-rotate"},
+        {"-q 0", "invalid value '0' for --quality (Quality): out of range; allowed: 1 to 100"},
+        {"--quality=101", "invalid value '101' for --quality (Quality): out of range; allowed: 1 to 100"},
+        {"-q high", "invalid value 'high' for --quality (Quality): not a whole number; allowed: 1 to 100"},
+        {"-q 9x", "invalid value '9x' for --quality (Quality): not a whole number; allowed: 1 to 100"},
+        {"--level 10", "invalid value '10' for --level (Level): out of range; allowed: 0 to 9"},
+        {"--level -1", "invalid value '-1' for --level (Level): out of range; allowed: 0 to 9"},
+        {"-s 0", "invalid value '0' for --size (Size): out of range; allowed: 1 to 9999"},
+        {"-s 10000", "invalid value '10000' for --size (Size): out of range; allowed: 1 to 9999"},
+        {"-s ''", "invalid value '' for --size (Size): not a whole number; allowed: 1 to 9999"},
+        {"--by depth", "invalid value 'depth' for --by (Vertical): allowed: width, height"},
+        {"--rotate 90", "invalid value '90' for --rotate (TurnPos): allowed: left, 180, right"},
+        {"--set OFmt=jpg",
+         "invalid value 'jpg' for OFmt: not a whole number; allowed: 0 to 3 (0 BMP, 1 PNG, 2 JPEG, 3 lossless JPEG "
+         "rotation)"},
+        {"--set OFmt=7",
+         "invalid value '7' for OFmt: out of range; allowed: 0 to 3 (0 BMP, 1 PNG, 2 JPEG, 3 lossless JPEG rotation)"},
+        {"--set quality=300", "invalid value '300' for quality: out of range; allowed: 1 to 100"},
+        {"--set Quality=99999999999", "invalid value '99999999999' for Quality: not a whole number; allowed: 1 to 100"},
+        {"--set Save=3",
+         "invalid value '3' for Save: out of range; allowed: 0 to 2 (0 skip, 1 overwrite, 2 save under another name)"},
+        {"--set Sharp=on", "invalid value 'on' for Sharp: not a whole number; allowed: 0 to 1 (0 off, 1 on)"},
+        {"--set Size=-5", "invalid value '-5' for Size: out of range; allowed: 0 to 9999"},
+        {"--set PNum=0", "invalid value '0' for PNum: out of range; allowed: 1 to 4"},
+        {"--set Sample=3", "invalid value '3' for Sample: out of range; allowed: 1 to 2 (1 1:1, 2 4:1)"},
+        {"--set Nope=1", "unknown setting Nope (see --help-settings)"},
+        {"--set =1", "--set needs KEY=VALUE, not =1"},
+        {"--set OFmt", "--set needs KEY=VALUE, not OFmt"},
+        {"--sharpen=1", "--sharpen takes no value"},
+        {"--quality", "--quality needs a value"},
+        {"-q", "-q needs a value"},
+        {"-x", "unknown option -x"},
+        {"-rx", "unknown option -x"},
+        {"--formats png", "unknown option --formats"},
+        {"--jobs 4", "unknown option --jobs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        auto result = run(shell_quoted(in) + " " + shell_quoted(dir.file("out")) + " " + c.arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "kelvane-batch: " + c.message + "\nTry 'kelvane-batch --help' for more information.\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+    }
+    // The same check in Japanese.
+    auto result = run("-q 300 " + shell_quoted(in) + " " + shell_quoted(dir.file("out")), batch_language::japanese);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "kelvane-batch: --quality (Quality) の値 '300' は範囲外です: 使える値: 1～100\n"
+                          "詳しくは 'kelvane-batch --help' を実行してください。\n");
+}
+
+TEST_F(BatchOptions, TextKeysTakeAnyText)
+{
+    // The history keeps its non-empty items in order, as the window's box does.
+    std::string settings = saved_settings("--set ISPath=/photos/2024 --set oh7=/out --set SPI=/plugins=x");
+    for (const char* line : {"ISPath=/photos/2024\n", "OH0=/out\n", "SPI=/plugins=x\n"})
+        EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
+}
+
+TEST(BatchSettingsHelp, EveryKeyWithItsMeaningRangeAndDefault)
+{
+    const std::string help = settings_help();
+    for (const auto& entry : setting_keys()) {
+        SCOPED_TRACE(entry.key);
+        const t_key_help* key_help = find_key_help(entry.key);
+        ASSERT_NE(key_help, nullptr);
+        std::string range = entry.text     ? std::string("any text; default empty")
+                            : entry.colour ? std::string("RRGGBB, six hexadecimal digits; default FFFFFF")
+                                           : std::to_string(entry.lowest) + " to " + std::to_string(entry.highest);
+        std::size_t at = help.find("\n  " + std::string(entry.key) + " ");
+        ASSERT_NE(at, std::string::npos);
+        std::size_t end = help.find('\n', help.find('\n', at + 1) + 1);
+        const std::string rows = help.substr(at, end - at);
+        EXPECT_NE(rows.find(key_help->meaning), std::string::npos) << rows;
+        EXPECT_NE(rows.find(range), std::string::npos) << rows;
+        if (!entry.text && !entry.colour) {
+            EXPECT_NE(rows.find("default " + std::to_string(entry.default_value)), std::string::npos) << rows;
+            // A default outside its own range would make the untouched setting unsettable.
+            EXPECT_GE(entry.default_value, entry.lowest);
+            EXPECT_LE(entry.default_value, entry.highest);
+        }
+    }
+    for (const char* key : {"ISPath", "OSPath", "ILPath", "OLPath", "IH0 ... IH7", "OH0 ... OH7"})
+        EXPECT_NE(help.find("\n  " + std::string(key) + " "), std::string::npos) << key;
+}
+
+}  // namespace
+
+}  // namespace kelvane
