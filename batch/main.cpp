@@ -250,8 +250,8 @@ int batch_main(int argc, char** argv)
             set_setting(settings, window, key, value);
     }
 
-    // The listing offers the patterns of the plug-ins found here.
-    spi_scan(settings);
+    // The shipped plug-ins come after those of the user's folder.
+    settings.plugin_names.program_folder = spi_program_folder();
     BatchWindow ui(settings);
     ui.input_history = non_empty(folders.input_history);
     ui.output_history = non_empty(folders.output_history);

@@ -33,6 +33,14 @@ bool entry_exists(const std::string& path)
 
 bool delete_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+bool same_entry(const std::string& a, const std::string& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return !a.empty() && !b.empty() && ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool folder_writable(const std::string& folder)
 {
     return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;

@@ -17,6 +17,9 @@ path_type stat_path(const std::string& path);
 // Anything at all exists at the path, a dangling symlink included.
 bool entry_exists(const std::string& path);
 bool delete_file(const std::string& path);
+// Whether both paths name the same file or folder (same device and inode,
+// symlinks followed); false when either does not exist.
+bool same_entry(const std::string& a, const std::string& b);
 // Whether files can be created in the folder.
 bool folder_writable(const std::string& folder);
 // Creates the folder and its missing parents.

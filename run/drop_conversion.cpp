@@ -1,5 +1,6 @@
 #include "run/drop_conversion.h"
 
+#include "formats/spi.h"
 #include "records/codes.h"
 #include "run/control_rules.h"
 #include "platform/paths.h"
@@ -28,6 +29,7 @@ void convert_dropped_file(t_session& session, const std::string& dropped)
     ui.set_busy_cursor(true);
     apply_size_rule(session);
     build_step_table(session);
+    spi_scan(settings);
     window.failure_count = 0;
     // Every format the program reads is accepted for a dropped file.
     const std::int32_t filter = settings.input_format;

@@ -101,7 +101,7 @@ t_failure read_image_file(t_session& session, const std::string& path)
     default: break;
     }
     file.close();
-    if (path_kind(session.settings.plugin_folder) != platform::path_type::folder)
+    if (!spi_available(session.settings))
         return make_failure(failure_reason::unknown_format);
     return failure_of(spi_load(image, session.settings, path));
 }
@@ -177,6 +177,8 @@ std::optional<t_run_result> start_batch(t_session& session)
         settings.ticked_count = count_shard_rows(session, row_name(session.steps));
         ui.progress_set_range(settings.ticked_count);
     }
+    // One scan for the whole run: plug-ins added since the listing are used.
+    spi_scan(settings);
     return run_batch(session);
 }
 

@@ -8,6 +8,8 @@ packages="cmake ninja-build gcc g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   pngcheck libpng-dev libjpeg-turbo-progs
+  libheif-dev libheif-examples libwebp-dev webp libtiff-dev libtiff-tools
+  libgif-dev giflib-tools libjxl-dev libjxl-tools imagemagick
   gettext locales
   liblcms2-utils libimage-exiftool-perl imagemagick libgs-common
   xvfb xauth

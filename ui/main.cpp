@@ -1,6 +1,7 @@
 // kelvane: the window program. Start-up in order: the settings path, the
 // single-instance rule, the settings, the main window with its pages, then
 // the event loop; closing the window saves the settings.
+#include "formats/spi.h"
 #include "run/settings.h"
 #include "ui/gui_style.h"
 #include "ui/main_window.h"
@@ -23,6 +24,8 @@ int window_main(int argc, char** argv)
         return 0;
 
     load_settings(program.window.settings_path, program.settings, program.window);
+    // The shipped plug-ins come after those of the user's folder.
+    program.settings.plugin_names.program_folder = spi_program_folder();
     apply_gui_style(application);
     QIcon icon;
     icon.addFile(QStringLiteral(":/kelvane-16.xpm"));
