@@ -32,18 +32,6 @@ std::string real_path(const std::string& path);
 std::string make_empty_folder();
 bool remove_empty_folder(const std::string& folder);
 
-// Replaces (or creates) destination with a complete copy of source: the bytes
-// go into a fresh temporary file beside destination, which is then renamed
-// over it, so destination is never seen partial. Source is left in place.
-enum class install_status { ok, destination_protected, failed };
-struct t_install_result {
-    install_status status = install_status::ok;
-    int error_number = 0;  // errno when failed
-
-    explicit operator bool() const { return status == install_status::ok; }
-};
-t_install_result install_copy(const std::string& source, const std::string& destination);
-
 // $TMPDIR when it names a folder, else /tmp; always ending with "/".
 std::string temp_folder();
 

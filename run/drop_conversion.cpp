@@ -4,6 +4,7 @@
 #include "records/codes.h"
 #include "run/control_rules.h"
 #include "platform/paths.h"
+#include "platform/output_file.h"
 #include "run/run.h"
 #include "run/run_result.h"
 #include "run/session.h"
@@ -23,6 +24,7 @@ void convert_dropped_file(t_session& session, const std::string& dropped)
     if (output_folder.empty())
         return;
     settings.output_folder = output_folder;
+    platform::remove_stale_temporaries(output_folder);
 
     ui.set_window_enabled(false);
     ui.set_title("処理中...");

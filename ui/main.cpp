@@ -11,6 +11,10 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+#include <exception>
+#include <new>
+
 namespace kelvane {
 
 int window_main(int argc, char** argv)
@@ -23,7 +27,7 @@ int window_main(int argc, char** argv)
     if (instance.ask_running_instance())
         return 0;
 
-    load_settings(program.window.settings_path, program.settings, program.window);
+    const t_failure settings_refused = load_settings(program.window.settings_path, program.settings, program.window);
     // The shipped plug-ins come after those of the user's folder.
     program.settings.plugin_names.program_folder = spi_program_folder();
     apply_gui_style(application);
@@ -35,6 +39,8 @@ int window_main(int argc, char** argv)
     MainWindow window(program);
     instance.listen([&window] { window.bring_to_front(); });
     window.show_centred();
+    if (settings_refused.failed())
+        window.message_box(failure_text(settings_refused, text_language::japanese), "Error", message_icon::warning);
 
     if (const QString folder = qEnvironmentVariable("KELVANE_SCREENSHOTS"); !folder.isEmpty())
         return save_screenshots(window, folder);
@@ -43,4 +49,15 @@ int window_main(int argc, char** argv)
 
 }  // namespace kelvane
 
-int main(int argc, char** argv) { return kelvane::window_main(argc, argv); }
+int main(int argc, char** argv)
+{
+    // Every failure is a message and an exit status, never an abort.
+    try {
+        return kelvane::window_main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("kelvane: out of memory\n", stderr);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "kelvane: %s\n", error.what());
+    }
+    return 2;
+}
