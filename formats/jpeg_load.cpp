@@ -54,6 +54,18 @@ void fill_gray_palette(std::uint8_t* palette)
     }
 }
 
+// Outside decode, which holds the jump point and so no object with a
+// destructor.
+bool allocate_output(t_load_context& context, int bit_count)
+{
+    auto block = allocate_image(static_cast<std::int32_t>(context.decompressor.output_width),
+                                static_cast<std::int32_t>(context.decompressor.output_height), bit_count);
+    if (!block)
+        return false;
+    context.block = std::move(*block);
+    return true;
+}
+
 t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load_options& options,
                      t_image_extras& extras)
 {
@@ -61,7 +73,7 @@ t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load
     decompressor.err = jpeg_error_setup(context.error, context.jump);
     if (setjmp(context.jump)) {
         jpeg_destroy_decompress(&decompressor);
-        free_image_block(context.block);
+        context.block = {};
         return status_of_error(context);
     }
     context.status = t_jpeg_status::damaged_header;
@@ -94,15 +106,10 @@ t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load
     context.status = t_jpeg_status::damaged_data;
     jpeg_start_decompress(&decompressor);
     const int decoded = four_inks ? 4 : components;
-    auto block = decompressor.output_components == decoded
-                     ? allocate_image(static_cast<std::int32_t>(decompressor.output_width),
-                                      static_cast<std::int32_t>(decompressor.output_height), bit_count)
-                     : std::nullopt;
-    if (!block) {
+    if (decompressor.output_components != decoded || !allocate_output(context, bit_count)) {
         jpeg_destroy_decompress(&decompressor);
         return t_jpeg_status::too_large;
     }
-    context.block = *block;
     const std::uint64_t stride = row_stride(decompressor.output_width, bit_count);
     if (four_inks)
         context.cmyk_row = (*decompressor.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decompressor),
@@ -143,9 +150,7 @@ t_jpeg_status jpeg_load(t_load_image& image, platform::File& file, const t_load_
     if (auto status = decode(context, file, options, extras); status != t_jpeg_status::ok)
         return status;
     image.extras = std::move(extras);
-    image.header = context.block.header;
-    image.palette = context.block.palette;
-    image.pixels = context.block.pixels;
+    adopt_image(image, std::move(context.block));
     return t_jpeg_status::ok;
 }
 

@@ -339,21 +339,19 @@ bool png_read(t_png_reader& r, t_load_image& image, platform::File& file)
         r.status = status::too_large;
         return false;
     }
-    r.block = *block;
+    r.block = std::move(*block);
     r.store_row = composite_store ? composite_store : png_choose_store(r);
     read_chunks(r, file);
     free_buffers(r);
     if (r.status != status::ok) {
-        free_image_block(r.block);
+        r.block = {};
         return false;
     }
     fill_gray_ramp(r);
     if (r.composite)
         png_composite_palette(r);
     image.extras = std::move(r.extras);
-    image.header = r.block.header;
-    image.palette = r.block.palette;
-    image.pixels = r.block.pixels;
+    adopt_image(image, std::move(r.block));
     return true;
 }
 

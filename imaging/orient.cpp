@@ -9,6 +9,7 @@
 #include "imaging/rotate.h"
 
 #include <cstring>
+#include <utility>
 
 namespace kelvane {
 
@@ -26,7 +27,7 @@ bool flip_image(t_load_image& image)
     for (std::int32_t row = 0; row < image.height; ++row)
         std::memcpy(block->pixels + stride * static_cast<std::uint64_t>(image.height - 1 - row),
                     image.pixels + stride * static_cast<std::uint64_t>(row), stride);
-    replace_image(image, *block);
+    replace_image(image, std::move(*block));
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -267,7 +268,10 @@ t_bytes read_rgb(const std::string& path, int& width, int& height)
 t_failure convert_one(TestSession& t, const std::string& input, const std::string& output)
 {
     build_step_table(t.session);
-    return t.steps.convert_file(t.session, input, output, false);
+    // An output left by an earlier conversion is replaced, not renamed around.
+    std::filesystem::remove(output);
+    std::string output_path = output;
+    return t.steps.convert_file(t.session, input, output_path, false);
 }
 
 t_failure load_one(TestSession& t, const std::string& path)
