@@ -48,6 +48,9 @@ const t_batch_option options_table[] = {
                  "(SLURM_ARRAY_TASK_ID, ..._MIN, ..._COUNT or ..._MAX, ..._STEP) or a Kubernetes indexed Job "
                  "(JOB_COMPLETION_INDEX with --shards N or KELVANE_SHARDS)")},
     {0, "shards", option_value::required, "N", for_catalog("the number of shards for --shard auto")},
+    {0, "summary", option_value::none, "",
+     for_catalog("add up the --report files given instead of INPUTs, the shards of one run, into that run's "
+                 "summary, failure lines and exit status")},
     {'r', "recursive", option_value::none, "",
      for_catalog("convert the folders inside each input folder too, into the same tree under OUTPUT_FOLDER")},
     {'p', "parents", option_value::none, "", for_catalog("make OUTPUT_FOLDER (and its parents) when missing")},
@@ -150,6 +153,7 @@ bool apply_option(const t_batch_option& option, const std::string& value, t_batc
     else if (name == "help-settings") options.help_settings = true;
     else if (name == "version") options.version = true;
     else if (name == "list") options.list = true;
+    else if (name == "summary") options.summary = true;
     else if (name == "dry-run") options.dry_run = true;
     else if (name == "quiet") options.quiet = true;
     else if (name == "recursive") options.recursive = true;
@@ -286,6 +290,19 @@ std::optional<t_batch_options> parse_batch_options(const std::vector<std::string
         return std::nullopt;
     }
     const bool sharded = options.shard || options.shard_auto;
+    if (options.summary) {
+        if (options.list || options.dry_run || options.recursive || sharded || !options.files_from.empty() ||
+            !options.report_file.empty()) {
+            error = translate("--summary takes only REPORT files");
+            return std::nullopt;
+        }
+        if (positional.empty()) {
+            error = translate("--summary needs at least one REPORT");
+            return std::nullopt;
+        }
+        options.reports = positional;
+        return options;
+    }
     if (options.list && (sharded || !options.files_from.empty())) {
         error = translate("--list shows the whole input folder; --shard and --files-from belong to a run or --dry-run");
         return std::nullopt;
@@ -316,6 +333,7 @@ std::string batch_usage()
 {
     std::string text = translate("Usage: kelvane-batch [OPTION]... INPUT... OUTPUT_FOLDER\n"
                                  "       kelvane-batch --list [OPTION]... INPUT...\n"
+                                 "       kelvane-batch --summary REPORT...\n"
                                  "\n"
                                  "Converts the images of each INPUT into OUTPUT_FOLDER with the settings of\n"
                                  "the Kelvane window program. An INPUT is a file or a folder; of a folder,\n"

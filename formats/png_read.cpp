@@ -7,7 +7,7 @@
 
 #include "formats/png_chunk.h"
 #include "formats/png_reader.h"
-#include "platform/page_alloc.h"
+#include "platform/page_block.h"
 
 #include <algorithm>
 #include <cstring>
@@ -202,18 +202,19 @@ void read_image_data(t_png_reader& r, platform::File& file, std::uint64_t start)
     // moved down over the heads and CRCs before it.
     r.run_length = total;
     const std::uint64_t span = end - start;
-    r.run_data = total ? static_cast<std::uint8_t*>(platform::page_alloc(span)) : nullptr;
+    if (total)
+        r.run_data = platform::PageBlock::allocate(span);
     if (!r.run_data) {
         r.status = status::no_memory;
         return;
     }
-    if (!file.seek(start) || !file.read_exact(r.run_data, span)) {
+    if (!file.seek(start) || !file.read_exact(r.run_data.data(), span)) {
         r.status = status::bad_image_data_chunk;
         return;
     }
     std::uint64_t filled = 0;
     for (std::uint64_t at = 0; at < span;) {
-        std::uint8_t* chunk = r.run_data + at;
+        std::uint8_t* chunk = r.run_data.data() + at;
         std::uint32_t length = png_get_u32(chunk);
         // The walk saw these lengths, unless the file has changed since.
         if (length > span - at - 12 ||
@@ -221,13 +222,12 @@ void read_image_data(t_png_reader& r, platform::File& file, std::uint64_t start)
             r.status = status::bad_image_data_chunk;
             return;
         }
-        std::memmove(r.run_data + filled, chunk + 8, length);
+        std::memmove(r.run_data.data() + filled, chunk + 8, length);
         filled += length;
         at += 12 + std::uint64_t{length};
     }
     png_decode_run(r);
-    platform::page_free(r.run_data);
-    r.run_data = nullptr;
+    r.run_data.reset();
     r.image_data_decoded = true;
     if (!file.seek(end) && r.status == status::ok)
         r.status = status::bad_image_data_chunk;
@@ -305,11 +305,10 @@ void look_for_transparency(t_png_reader& r, platform::File& file)
 
 void free_buffers(t_png_reader& r)
 {
-    platform::page_free(r.run_data);
-    platform::page_free(r.window);
-    platform::page_free(r.prior_row);
-    platform::page_free(r.samples);
-    r.run_data = r.window = r.prior_row = r.samples = nullptr;
+    r.run_data.reset();
+    r.window.reset();
+    r.prior_row.reset();
+    r.samples.reset();
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ packages="cmake ninja-build gcc g++ pkg-config
   gettext locales
   liblcms2-utils libimage-exiftool-perl imagemagick libgs-common
   xvfb xauth
-  munge slurm-wlm"
+  munge slurm-wlm jq shellcheck python3 python3-yaml python3-jsonschema"
 
 missing=""
 for package in $packages; do

@@ -225,6 +225,46 @@ TEST_F(BatchCli, ShardAndListMistakes)
     EXPECT_TRUE(folder_entries(out).empty());
 }
 
+TEST_F(BatchCli, SummaryAddsUpTheShardsReports)
+{
+    std::string first = dir.write("task-0.jsonl",
+                                  R"({"input":"a.jpg","output":"a.bmp","status":"converted","reason":null})"
+                                  "\n"
+                                  R"x({"input":"b.jpg","output":null,"status":"failed","reason":"damaged file (data)"})x"
+                                  "\n");
+    std::string second = dir.write("task-1.jsonl", R"({"input":"c.jpg","output":"c.bmp","status":"converted","reason":null})"
+                                                   "\n");
+    std::string empty = dir.write("task-2.jsonl", "");
+    auto summed = run("--summary " + shell_quoted(first) + " " + shell_quoted(second) + " " + shell_quoted(empty));
+    EXPECT_EQ(summed.status, 1);
+    EXPECT_EQ(summed.out, "入力ファイル数  3\n出力ファイル数  2\n");
+    EXPECT_EQ(summed.err, "b.jpg: damaged file (data)\n");
+
+    auto whole = run("--summary " + shell_quoted(second) + " " + shell_quoted(empty));
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.out, "入力ファイル数  1\n出力ファイル数  1\n");
+    EXPECT_EQ(whole.err, "");
+
+    struct Case {
+        std::string arguments, error;
+    };
+    std::string bad = dir.write("bad.jsonl", "{\"input\":\"a\"}\n");
+    const Case cases[] = {
+        {"--summary", "--summary needs at least one REPORT"},
+        {"--summary --shard 1/2 " + shell_quoted(first), "--summary takes only REPORT files"},
+        {"--summary " + shell_quoted(first) + " " + shell_quoted(dir.file("gone.jsonl")),
+         "kelvane-batch: cannot read " + dir.file("gone.jsonl")},
+        {"--summary " + shell_quoted(bad), bad + ": line 1 is not a record of --report: no output name or null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        auto result = run(c.arguments, "", batch_language::english);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+}
+
 TEST(BatchInterrupt, CtrlCStopsTheRunAfterTheCurrentFile)
 {
     TempDir dir;
