@@ -29,6 +29,9 @@ const t_batch_option options_table[] = {
     {0, "skip", option_value::none, "", for_catalog("leave an output file that exists and skip its input")},
     {0, "rename", option_value::none, "",
      for_catalog("save under another name when the output file exists")},
+    {'j', "jobs", option_value::required, "N",
+     for_catalog("convert up to N files at once (Threads): 0, the default, one per processor; 1 one after another; "
+                 "the outputs are the same either way")},
     {0, "set", option_value::required, "KEY=VALUE",
      for_catalog("set one key of the settings file (repeatable; see --help-settings)")},
     {0, "settings", option_value::required, "FILE",
@@ -112,6 +115,8 @@ bool friendly_assignments(const std::string& option, const std::string& value, t
         return number("Quality");
     if (option == "level")
         return number("Level");
+    if (option == "jobs")
+        return number("Threads");
     if (option == "size") {
         // Size 0 is "no shrinking", which --size does not mean.
         if (auto problem = check_whole_number(value, "--size (Size)", 1, 9999,
@@ -356,11 +361,12 @@ std::string batch_usage()
                       "Each option that names a setting stands for the --set assignments it makes;\n"
                       "the last one given wins. The run prints its summary on standard output; errors,\n"
                       "and a line \"NAME: reason\" for each file that failed or was skipped, go to\n"
-                      "standard error; a progress bar is drawn on standard error when it is a\n"
-                      "terminal. Ctrl-C stops after the current file.\n"
+                      "standard error; a progress bar (files done, rate, time left) is drawn on\n"
+                      "standard error when it is a terminal. Ctrl-C or SIGTERM starts no further\n"
+                      "file; the files being converted are finished and counted.\n"
                       "\n"
                       "Exit status: 0 all files converted; 1 some failed; 2 nothing ran (usage,\n"
-                      "input, folder or no-files error); 130 stopped by Ctrl-C.\n");
+                      "input, folder or no-files error); 130 stopped by Ctrl-C or SIGTERM.\n");
     return text;
 }
 

@@ -41,7 +41,7 @@ constexpr t_setting_key colour_key(const char* key, std::uint32_t S::*field, int
     return {"SImg", key, nullptr, nullptr, nullptr, nullptr, field, default_value, 0, t_read_back::none, 0, 0xFFFFFF};
 }
 
-const std::array<t_setting_key, 32> keys = {{
+const std::array<t_setting_key, 33> keys = {{
     window_flag("Top", &W::always_on_top, on_off),
     window_flag("IPSet", &W::start_in_mode, {0, 2}),
     window_flag("OPSet", &W::start_out_mode, {0, 2}),
@@ -68,6 +68,7 @@ const std::array<t_setting_key, 32> keys = {{
     byte_key("PNum", &S::name_digits, 1, {1, 4}),
     number_key("SNum", &S::name_start, 0, 0, {0, 9999}),
     byte_key("Save", &S::same_name_mode, 2, {0, 2}),
+    number_key("Threads", &S::threads, 0, 0, {0, 64}),
     byte_key("ExifTurn", &S::exif_turn, 1, on_off),
     byte_key("ToSRGB", &S::to_srgb, 1, on_off),
     byte_key("KeepExif", &S::keep_exif, 0, on_off),

@@ -108,7 +108,7 @@ TEST_F(BatchCli, ListDryRunAndSavedSettings)
     for (const char* key : {"[Awin]\nTop=0\nIPSet=0\nOPSet=0\nEndMes=0\nISPath=\nOSPath=\nILPath=\nOLPath=\n"
                             "IH0=/photos\nIH1=\n",
                             "[SImg]\nIFmt=0\nOFmt=1\n", "Quality=44\n",
-                            "Save=2\nExifTurn=1\nToSRGB=1\nKeepExif=0\nAlphaBG=0\nAlphaColor=FFFFFF\n[Path]\nSPI=\n"})
+                            "Save=2\nThreads=0\nExifTurn=1\nToSRGB=1\nKeepExif=0\nAlphaBG=0\nAlphaColor=FFFFFF\n[Path]\nSPI=\n"})
         EXPECT_NE(text.find(key), std::string::npos) << key << " in\n" << text;
 }
 
@@ -193,6 +193,41 @@ TEST_F(BatchCli, FilesFromFreezesTheList)
     EXPECT_EQ(empty.err, "");
 }
 
+// -j is the Threads key: saved as such, the last of -j and --set winning;
+// a run with it converts every file; a value that is no count is refused.
+TEST_F(BatchCli, JobsSetThreads)
+{
+    struct Case {
+        std::string arguments, saved_line;
+    };
+    const Case saved[] = {
+        {"-j 3", "Threads=3\n"},
+        {"--jobs 0", "Threads=0\n"},
+        {"-j 2 --set Threads=5", "Threads=5\n"},
+        {"--set Threads=5 -j 1", "Threads=1\n"},
+    };
+    for (const auto& c : saved) {
+        SCOPED_TRACE(c.arguments);
+        auto result = run(c.arguments + " --save-settings " + shell_quoted(dir.file("saved.ini")));
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(read_all(dir.file("saved.ini")).find(c.saved_line), std::string::npos);
+    }
+    for (int i = 0; i < 6; ++i)
+        dir.write("in/c" + std::to_string(i) + ".bmp", make_bmp24(5 + i, 4, static_cast<std::uint8_t>(i)));
+    auto converted = run("-j 3 " + shell_quoted(in) + " " + shell_quoted(out));
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(converted.out, "入力ファイル数  8\n出力ファイル数  8\n");
+    EXPECT_EQ(folder_entries(out).size(), 8u);
+    EXPECT_EQ(read_file_bytes(out + "/c5.bmp"), make_bmp24(10, 4, 5));
+
+    for (const char* bad : {"-j x", "-j -1", "--jobs 99999", "-j"}) {
+        SCOPED_TRACE(bad);
+        auto result = run(std::string(bad) + " " + shell_quoted(in) + " " + shell_quoted(out));
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(std::string(bad).substr(0, std::string(bad).find(' '))), std::string::npos);
+    }
+}
+
 TEST_F(BatchCli, ShardAndListMistakes)
 {
     struct Case {
@@ -265,35 +300,43 @@ TEST_F(BatchCli, SummaryAddsUpTheShardsReports)
     }
 }
 
+// Ctrl-C or SIGTERM before the first pump: one file at a time converts that
+// file; with four workers no second file starts beside it.
 TEST(BatchInterrupt, CtrlCStopsTheRunAfterTheCurrentFile)
 {
-    TempDir dir;
-    for (int i = 0; i < 4; ++i)
-        dir.write("f" + std::to_string(i) + ".bmp", make_bmp24(2, 2));
-    std::filesystem::create_directory(dir.file("out"));
-    t_save_image settings;
-    settings.input_format = 1000;
-    settings.output_format = 2000;
-    settings.same_name_mode = 2;
-    t_load_image image;
-    t_save_func steps;
-    t_active_window window;
-    std::string comment;
-    BatchWindow ui(settings);
-    ui.input_text = dir.path();
-    ui.output_text = dir.file("out");
-    t_session session{settings, image, steps, window, comment, ui};
-    list_folder(session, dir.path());
+    for (int signal : {SIGINT, SIGTERM})
+    for (std::int32_t threads : {1, 4}) {
+        SCOPED_TRACE(std::to_string(signal) + " with Threads " + std::to_string(threads));
+        TempDir dir;
+        for (int i = 0; i < 4; ++i)
+            dir.write("f" + std::to_string(i) + ".bmp", make_bmp24(2, 2));
+        std::filesystem::create_directory(dir.file("out"));
+        t_save_image settings;
+        settings.input_format = 1000;
+        settings.output_format = 2000;
+        settings.same_name_mode = 2;
+        settings.threads = threads;
+        t_load_image image;
+        t_save_func steps;
+        t_active_window window;
+        std::string comment;
+        BatchWindow ui(settings);
+        ui.input_text = dir.path();
+        ui.output_text = dir.file("out");
+        t_session session{settings, image, steps, window, comment, ui};
+        list_folder(session, dir.path());
 
-    platform::catch_interrupt();
-    std::raise(SIGINT);
-    // The window records the run; the program prints the summary of all its runs.
-    const auto result = start_batch(session);
-    ASSERT_TRUE(result);
-    EXPECT_TRUE(result->stopped);
-    EXPECT_EQ(result->input_files, 4);
-    EXPECT_EQ(result->output_files, 1);
-    EXPECT_EQ(result->files.size(), 1u);
+        platform::catch_interrupt();
+        std::raise(signal);
+        // The window records the run; the program prints the summary of all its runs.
+        const auto result = start_batch(session);
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->stopped);
+        EXPECT_EQ(result->input_files, 4);
+        EXPECT_EQ(result->output_files, 1);
+        EXPECT_EQ(result->files.size(), 1u);
+        EXPECT_EQ(folder_entries(dir.file("out")).size(), 1u);
+    }
 }
 
 }  // namespace
