@@ -1,7 +1,6 @@
 #include "batch/files_from.h"
 
-#include "platform/file.h"
-#include "platform/file_system.h"
+#include "batch/text_file.h"
 
 #include <algorithm>
 
@@ -123,28 +122,10 @@ std::optional<std::vector<std::string>> parse_files_from(const std::string& text
 
 std::optional<std::vector<std::string>> read_files_from(const std::string& path, std::string& error)
 {
-    auto file = platform::File::open_read(path);
-    if (platform::stat_path(path) != platform::path_type::file || !file.is_open()) {
-        error = "cannot read " + path;
+    auto text = read_text_file(path, error);
+    if (!text)
         return std::nullopt;
-    }
-    if (auto size = file.size(); size && *size > files_from_limit) {
-        error = path + " is larger than " + std::to_string(files_from_limit >> 20) + " MiB";
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        std::size_t got = file.read(buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (text.size() + got > files_from_limit) {
-            error = path + " is larger than " + std::to_string(files_from_limit >> 20) + " MiB";
-            return std::nullopt;
-        }
-        text.append(buffer, got);
-    }
-    auto names = parse_files_from(text, error);
+    auto names = parse_files_from(*text, error);
     if (!names)
         error = path + ": " + error;
     return names;

@@ -7,6 +7,7 @@
 #include "batch/options.h"
 #include "batch/setting_values.h"
 #include "batch/report.h"
+#include "batch/report_summary.h"
 #include "run/folder_list.h"
 #include "run/name_preview.h"
 #include "platform/paths.h"
@@ -222,6 +223,29 @@ std::string joined(const std::vector<std::string>& texts)
 
 }  // namespace
 
+// The summary and failure lines of one run, as the run itself prints them.
+void print_totals(const std::string& input_files, const std::string& output_files)
+{
+    std::fputs(fill(translate("Input files  {1}\nOutput files  {2}\n"), {input_files, output_files}).c_str(), stdout);
+    std::fflush(stdout);
+}
+
+// --summary: the shards' reports added up as one run would report.
+int summarize_reports(const std::vector<std::string>& reports)
+{
+    t_report_totals totals;
+    for (const auto& report : reports) {
+        std::string error;
+        if (!add_report_file(report, totals, error)) {
+            print_error(error);
+            return nothing_ran;
+        }
+    }
+    print_totals(std::to_string(totals.input_files), std::to_string(totals.output_files));
+    std::fputs(totals.failure_lines.c_str(), stderr);
+    return totals.output_files == totals.input_files ? all_converted : some_failed;
+}
+
 int batch_main(int argc, char** argv)
 {
     // From the start, so that Ctrl-C while the folder is listed also stops cleanly.
@@ -242,6 +266,8 @@ int batch_main(int argc, char** argv)
                    stdout);
         return all_converted;
     }
+    if (options.summary)
+        return summarize_reports(options.reports);
 
     t_save_image settings;
     t_load_image image;
@@ -342,11 +368,7 @@ int batch_main(int argc, char** argv)
         return nothing_ran;
     }
     if (!options.quiet)
-        std::fputs(fill(translate("Input files  {1}\nOutput files  {2}\n"),
-                        {std::to_string(total->input_files), std::to_string(total->output_files)})
-                       .c_str(),
-                   stdout);
-    std::fflush(stdout);
+        print_totals(std::to_string(total->input_files), std::to_string(total->output_files));
     print_failures(stderr, *total, message_language());
     if (!options.report_file.empty() && !write_report(options.report_file, *total)) {
         print_error(fill(translate("{1}: cannot write the report"), {options.report_file}));

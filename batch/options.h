@@ -33,6 +33,8 @@ struct t_batch_options {
     std::optional<t_shard_choice> shard;
     bool shard_auto = false;
     std::optional<std::uint32_t> shards;  // --shards N, the count for --shard auto
+    bool summary = false;
+    std::vector<std::string> reports;  // --summary's files
     std::vector<std::string> inputs;
     std::string output;  // empty for --list
 };

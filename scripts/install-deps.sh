@@ -12,7 +12,7 @@ packages="cmake ninja-build gcc g++ pkg-config
   libgif-dev giflib-tools libjxl-dev libjxl-tools imagemagick
   gettext locales
   xvfb xauth
-  munge slurm-wlm"
+  munge slurm-wlm jq shellcheck python3 python3-yaml python3-jsonschema"
 
 missing=""
 for package in $packages; do

@@ -1,4 +1,5 @@
 #include "batch/files_from.h"
+#include "batch/text_file.h"
 #include "tests/support/temp_dir.h"
 
 #include <filesystem>
@@ -81,7 +82,7 @@ TEST(FilesFrom, ReadsAFileAndNamesIt)
 
     // Past the limit the file is refused, not read into memory.
     std::string big = dir.file("big");
-    std::filesystem::resize_file(dir.write("big", ""), files_from_limit + 1);
+    std::filesystem::resize_file(dir.write("big", ""), text_file_limit + 1);
     EXPECT_FALSE(read_files_from(big, error));
     EXPECT_EQ(error, big + " is larger than 1024 MiB");
 }
