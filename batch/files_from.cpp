@@ -1,5 +1,6 @@
 #include "batch/files_from.h"
 
+#include "batch/row_text.h"
 #include "batch/text_file.h"
 
 #include <algorithm>
@@ -97,19 +98,20 @@ std::optional<std::vector<std::string>> parse_files_from(const std::string& text
     for (auto& entry : split(text, nul_separated ? '\0' : '\n'))
         if (!entry.empty())
             entries.push_back(std::move(entry));
-    if (!nul_separated) {
-        // The --list output when every line is one of its rows; a list of
-        // names that happen to hold tabs stays a list of names.
-        std::vector<std::string> names;
-        for (const auto& line : entries) {
-            auto name = list_row_name(line);
-            if (!name)
-                break;
-            names.push_back(*name);
-        }
-        if (names.size() == entries.size())
-            entries = std::move(names);
+    // The --list output when every entry is one of its rows (lines with
+    // escaped names, or with --null raw names ending in NUL); a list of names
+    // that happen to hold tabs stays a list of names.
+    std::vector<std::string> names;
+    for (const auto& entry : entries) {
+        auto name = list_row_name(entry);
+        if (name && !nul_separated)
+            name = unescape_field(*name);
+        if (!name)
+            break;
+        names.push_back(*name);
     }
+    if (names.size() == entries.size())
+        entries = std::move(names);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string& name = entries[i];
         if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {

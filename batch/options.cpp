@@ -2,6 +2,7 @@
 
 #include "batch/messages.h"
 #include "batch/setting_values.h"
+#include "records/failure.h"
 #include "records/settings_keys.h"
 
 #include <algorithm>
@@ -61,6 +62,10 @@ const t_batch_option options_table[] = {
      for_catalog("print the file list (name, size, date, attributes; tab-separated) and exit")},
     {'n', "dry-run", option_value::none, "",
      for_catalog("print each file's output name (input, tab, output; empty when not saved); write nothing")},
+    {0, "null", option_value::none, "",
+     for_catalog("end the rows of --list and --dry-run with NUL and print names as they are; without it, "
+                 "backslashes, tabs, line feeds and other control bytes in names print as \\\\, \\t, \\n "
+                 "and \\xHH")},
     {0, "quiet", option_value::none, "", for_catalog("print no summary and no progress bar")},
     {'h', "help", option_value::none, "", for_catalog("show this text and exit")},
     {0, "help-settings", option_value::none, "", for_catalog("show every settings key with its meaning, range and default")},
@@ -160,13 +165,22 @@ bool apply_option(const t_batch_option& option, const std::string& value, t_batc
     else if (name == "list") options.list = true;
     else if (name == "summary") options.summary = true;
     else if (name == "dry-run") options.dry_run = true;
+    else if (name == "null") options.null_rows = true;
     else if (name == "quiet") options.quiet = true;
     else if (name == "recursive") options.recursive = true;
     else if (name == "parents") options.make_output_folder = true;
     else if (name == "settings") options.settings_file = value;
     else if (name == "save-settings") options.save_settings_file = value;
     else if (name == "report") options.report_file = value;
-    else if (name == "name-base") options.name_base = value;
+    else if (name == "name-base") {
+        // A name base is part of a file name: it must not lead out of the output folder.
+        if (value.find_first_of(std::string("/\0", 2)) != std::string::npos) {
+            error = failure_text(make_failure(failure_reason::name_base_refused, value),
+                                 messages_in_japanese() ? text_language::japanese : text_language::english);
+            return false;
+        }
+        options.name_base = value;
+    }
     else if (name == "comment") options.comment = value;
     else if (name == "files-from") {
         if (value.empty()) {

@@ -19,6 +19,7 @@ struct t_batch_options {
     bool version = false;
     bool list = false;
     bool dry_run = false;
+    bool null_rows = false;  // --null: --list and --dry-run rows end with NUL, unescaped
     bool quiet = false;
     bool recursive = false;
     bool make_output_folder = false;  // -p

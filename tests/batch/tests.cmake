@@ -5,6 +5,7 @@ kelvane_test(kelvane_batch_tests
   batch/batch_options_test.cpp
   batch/batch_inputs_test.cpp
   batch/failure_reasons_test.cpp
+  batch/row_text_test.cpp
   batch/batch_safety_test.cpp
   formats/png_test_files.cpp
   batch/files_from_test.cpp
