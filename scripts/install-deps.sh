@@ -9,6 +9,8 @@ packages="cmake ninja-build gcc g++ pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   pngcheck libpng-dev libjpeg-turbo-progs
   gettext locales
+  desktop-file-utils appstream groff man-db librsvg2-bin
+  dpkg-dev lintian debootstrap
   xvfb xauth
   munge slurm-wlm"
 
