@@ -18,15 +18,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <map>
+#include <new>
 #include <set>
 #include <strings.h>
 
 namespace kelvane {
 
-namespace {
-
 enum exit_status { all_converted = 0, some_failed = 1, nothing_ran = 2, interrupted = 130 };
+
+namespace {
 
 // The folder keys of the settings file live in the window's boxes, not in
 // the settings record.
@@ -59,6 +62,11 @@ std::string default_settings_path()
     std::string program = platform::executable_path();
     std::string folder = program.empty() ? std::string("./") : directory_part(program);
     return make_settings_path(folder + "kelvane", platform::config_home());
+}
+
+text_language message_language()
+{
+    return messages_in_japanese() ? text_language::japanese : text_language::english;
 }
 
 void print_error(const std::string& message) { std::fprintf(stderr, "kelvane-batch: %s\n", message.c_str()); }
@@ -241,7 +249,10 @@ int batch_main(int argc, char** argv)
     t_active_window window;
     std::string comment = options.comment.value_or("").substr(0, 31999);
     std::string settings_path = options.settings_file.empty() ? default_settings_path() : options.settings_file;
-    load_settings(settings_path, settings, window);
+    if (const t_failure refused = load_settings(settings_path, settings, window); refused.failed()) {
+        print_error(failure_text(refused, message_language()));
+        return nothing_ran;
+    }
     t_folder_settings folders = load_folder_settings(settings_path);
     for (const auto& [key, value] : options.overrides) {
         if (is_folder_key(key))
@@ -250,8 +261,8 @@ int batch_main(int argc, char** argv)
             set_setting(settings, window, key, value);
     }
 
-    // The listing offers the patterns of the plug-ins found here.
-    spi_scan(settings);
+    // The shipped plug-ins come after those of the user's folder.
+    settings.plugin_names.program_folder = spi_program_folder();
     BatchWindow ui(settings);
     ui.input_history = non_empty(folders.input_history);
     ui.output_history = non_empty(folders.output_history);
@@ -267,9 +278,11 @@ int batch_main(int argc, char** argv)
         ui.output_text = !options.output.empty() ? options.output
                                                  : start_up_folder(window.start_out_mode, folders.last_output,
                                                                    folders.start_output);
-        if (save_settings(session, options.save_settings_file))
+        const t_failure saved = save_settings(session, options.save_settings_file);
+        if (!saved.failed())
             return all_converted;
-        print_error(fill(translate("{1}: cannot write the settings file"), {options.save_settings_file}));
+        print_error(fill(translate("{1}: cannot write the settings file"), {options.save_settings_file}) + ": " +
+                    failure_text(saved, message_language()));
         return nothing_ran;
     }
 
@@ -334,7 +347,7 @@ int batch_main(int argc, char** argv)
                        .c_str(),
                    stdout);
     std::fflush(stdout);
-    print_failures(stderr, *total, messages_in_japanese() ? text_language::japanese : text_language::english);
+    print_failures(stderr, *total, message_language());
     if (!options.report_file.empty() && !write_report(options.report_file, *total)) {
         print_error(fill(translate("{1}: cannot write the report"), {options.report_file}));
         return some_failed;
@@ -346,4 +359,15 @@ int batch_main(int argc, char** argv)
 
 }  // namespace kelvane
 
-int main(int argc, char** argv) { return kelvane::batch_main(argc, argv); }
+int main(int argc, char** argv)
+{
+    // Every failure is a message and an exit status, never an abort.
+    try {
+        return kelvane::batch_main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("kelvane-batch: out of memory\n", stderr);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "kelvane-batch: %s\n", error.what());
+    }
+    return kelvane::nothing_ran;
+}

@@ -1,9 +1,9 @@
 // The floor for BMP to BMP batch runs: the bytes of every input file moved
 // the way the converter moves them, with no decoding: read the whole file
-// into one reused buffer, write it to a temporary file in the temporary
-// folder, install a copy of that over the output name and delete it.
+// into one reused buffer, write it into an unnamed file in the output folder
+// and give that its name.
 #include "platform/file.h"
-#include "platform/file_system.h"
+#include "platform/output_file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,8 +21,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s INPUT_FOLDER OUTPUT_FOLDER\n", argv[0]);
         return 2;
     }
-    const fs::path output = argv[2];
-    const std::string temporary = platform::temp_folder() + "kelvane-floor.tmp";
+    const std::string output = argv[2];
     std::vector<fs::path> inputs;
     for (const auto& entry : fs::directory_iterator(argv[1]))
         if (entry.is_regular_file())
@@ -35,10 +34,9 @@ int main(int argc, char** argv)
         auto size = in.size();
         if (size)
             bytes.resize(*size);
-        platform::File temp = platform::File::create(temporary);
-        bool copied = size && in.read_exact(bytes.data(), bytes.size()) && temp.write(bytes.data(), bytes.size()) &&
-                      temp.close() && platform::install_copy(temporary, (output / input.filename()).string());
-        platform::delete_file(temporary);
+        platform::OutputFile out = platform::OutputFile::create(output);
+        bool copied = size && in.read_exact(bytes.data(), bytes.size()) && out.file().write(bytes.data(), bytes.size()) &&
+                      out.place_new(input.filename().string()) == platform::place_status::placed;
         if (!copied) {
             std::fprintf(stderr, "cannot copy %s\n", input.c_str());
             return 1;

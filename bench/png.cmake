@@ -14,3 +14,11 @@ target_link_libraries(png_deflate_levels PRIVATE png_bench_images PkgConfig::LIB
 
 add_executable(png_crc png_crc.cpp)
 target_link_libraries(png_crc PRIVATE PkgConfig::LIBDEFLATE ZLIB::ZLIB)
+
+# PNG to PNG batch runs against the libpng reference program: png_batch.sh.
+add_executable(make_png_batch make_png_batch.cpp png_libpng_reference.cpp)
+target_link_libraries(make_png_batch PRIVATE png_bench_images PNG::PNG)
+
+add_executable(png_libpng_folder png_libpng_folder.cpp png_libpng_reference.cpp)
+target_include_directories(png_libpng_folder PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(png_libpng_folder PRIVATE kelvane_platform PNG::PNG)

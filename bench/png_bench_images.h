@@ -3,7 +3,7 @@
 // RGB picture of flat panels and text.
 #pragma once
 
-#include "core/load_image.h"
+#include "records/load_image.h"
 
 #include <cstdint>
 #include <vector>

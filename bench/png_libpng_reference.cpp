@@ -70,3 +70,38 @@ bool libpng_decode(const std::string& path, std::uint8_t*& rows)
     std::fclose(file);
     return true;
 }
+
+bool libpng_convert(const std::string& from, const std::string& to, int level)
+{
+    FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in)
+        return false;
+    png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop reader_info = png_create_info_struct(reader);
+    std::vector<std::uint8_t> rows;
+    if (setjmp(png_jmpbuf(reader))) {
+        png_destroy_read_struct(&reader, &reader_info, nullptr);
+        std::fclose(in);
+        return false;
+    }
+    png_init_io(reader, in);
+    png_read_info(reader, reader_info);
+    png_uint_32 width = png_get_image_width(reader, reader_info);
+    png_uint_32 height = png_get_image_height(reader, reader_info);
+    bool palette = png_get_color_type(reader, reader_info) == PNG_COLOR_TYPE_PALETTE;
+    std::vector<std::uint8_t> palette_rgb;
+    png_colorp colors = nullptr;
+    int color_count = 0;
+    if (palette && png_get_PLTE(reader, reader_info, &colors, &color_count)) {
+        for (int i = 0; i < color_count; ++i)
+            palette_rgb.insert(palette_rgb.end(), {colors[i].red, colors[i].green, colors[i].blue});
+    }
+    std::size_t stride = png_get_rowbytes(reader, reader_info);
+    rows.resize(stride * height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        png_read_row(reader, rows.data() + y * stride, nullptr);
+    png_read_end(reader, nullptr);
+    png_destroy_read_struct(&reader, &reader_info, nullptr);
+    std::fclose(in);
+    return libpng_encode(to, rows, static_cast<int>(width), static_cast<int>(height), palette, palette_rgb, level);
+}

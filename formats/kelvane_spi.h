@@ -66,6 +66,26 @@
  * these rules give (40 + palette, and row bytes x height); a smaller block
  * is refused as well.
  *
+ * Pictures with transparency may be handed over as 32 bits per pixel with
+ * compression KELVANE_SPI_ALPHA_BITFIELDS: the header is followed by four
+ * 32-bit masks (KELVANE_SPI_RED_MASK, _GREEN_, _BLUE_, _ALPHA_MASK, in that
+ * order; no other masks are accepted), and each pixel is 4 bytes: blue,
+ * green, red, alpha, the colour not multiplied by the alpha (0 transparent,
+ * 255 opaque). Kelvane turns such a picture into 24 bits by dropping the
+ * alpha, so the colours are the pixels' own, as for PNG files with an alpha
+ * channel. A 32-bit bitmap with compression 0 is refused, as above.
+ *
+ * Results
+ * -------
+ * GetPictureInfo and GetPicture return KELVANE_SPI_OK (0) on success and
+ * one of the other KELVANE_SPI_ results below on failure; Kelvane treats
+ * every non-zero result as a failure to read the file.
+ *
+ * A plug-in that crashes (a fault, an abort) while it reads a file ends
+ * the program that called it: plug-ins run inside Kelvane's process.
+ * kelvane-batch and the window program report the plug-in and the file on
+ * the standard error stream before they end; see the README.
+ *
  * Texts are UTF-8 byte strings, paths are full paths with "/" separators.
  */
 #ifndef KELVANE_SPI_H
@@ -84,6 +104,23 @@ extern "C" {
 #define KELVANE_SPI_HEAD_BYTES 2048
 /* The kind text at the start of info 0 of an input plug-in. */
 #define KELVANE_SPI_KIND_INPUT "00IN"
+
+/* Results of GetPictureInfo and GetPicture. */
+#define KELVANE_SPI_OK 0
+#define KELVANE_SPI_NOT_IMPLEMENTED (-1)
+#define KELVANE_SPI_STOPPED 1         /* the progress callback asked to stop */
+#define KELVANE_SPI_UNKNOWN_FORMAT 2  /* not a file this plug-in reads */
+#define KELVANE_SPI_BROKEN_DATA 3     /* damaged or cut short */
+#define KELVANE_SPI_NO_MEMORY 4       /* too large, or no memory */
+#define KELVANE_SPI_READ_ERROR 6      /* the file could not be read */
+
+/* The 32-bit bitmap with transparency: compression value and masks. */
+#define KELVANE_SPI_ALPHA_BITFIELDS 6
+#define KELVANE_SPI_ALPHA_MASK_BYTES 16
+#define KELVANE_SPI_RED_MASK 0x00FF0000u
+#define KELVANE_SPI_GREEN_MASK 0x0000FF00u
+#define KELVANE_SPI_BLUE_MASK 0x000000FFu
+#define KELVANE_SPI_ALPHA_MASK 0xFF000000u
 
 /* A block from malloc(); NULL for none. */
 typedef void *kelvane_spi_handle;
@@ -110,8 +147,8 @@ struct kelvane_spi_bitmap_header {
     int32_t width;             /* > 0 */
     int32_t height;            /* > 0: rows bottom first */
     uint16_t planes;           /* 1 */
-    uint16_t bit_count;        /* 1, 4, 8 or 24 */
-    uint32_t compression;      /* 0 */
+    uint16_t bit_count;        /* 1, 4, 8, 24, or 32 with alpha */
+    uint32_t compression;      /* 0; KELVANE_SPI_ALPHA_BITFIELDS for 32 */
     uint32_t image_size;       /* may be 0 */
     int32_t x_pixels_per_metre;
     int32_t y_pixels_per_metre;

@@ -1,4 +1,6 @@
-// The host for image plug-ins in the plug-in folder.
+// The host for image plug-ins: those of the user's plug-in folder (the
+// setting SPI) and, after them, those of the program's own plug-in folder,
+// the shipped ones.
 #pragma once
 
 #include "records/failure.h"
@@ -10,10 +12,19 @@
 
 namespace kelvane {
 
-// Rebuilds settings.plugin_names from the plug-in folder: the input
-// plug-ins found, in search order, at most 100; none when the folder is not
-// a folder. The programs call it at start-up and whenever the folder is set.
+// Rebuilds settings.plugin_names from the plug-in folders: the input
+// plug-ins found in each, in search order, at most 100 from each; none from
+// a folder that is not a folder. The program's folder is left out when it
+// is the user's. Called once per listing, run, drop and plug-in page
+// update; loading a file uses the last scan.
 void spi_scan(t_save_image& settings);
+
+// Whether the last scan found any plug-in.
+bool spi_available(const t_save_image& settings);
+
+// The program's own plug-in folder: beside the running program, at the
+// place the build gives (the build tree and an installation alike).
+std::string spi_program_folder();
 
 // The file patterns the plug-ins declare ("*.pic"), lower case, without
 // duplicates and without BMP, PNG and JPEG patterns; at most 100. An empty
@@ -42,10 +53,10 @@ struct t_spi_outcome {
 };
 t_failure failure_of(const t_spi_outcome& outcome);
 
-// Loads the file through the first plug-in of the plug-in folder that reads
-// it (rescanning the folder first). ok: the image holds a new block, an
-// earlier one released (the caller records it). The public plug-in
-// interface is formats/kelvane_spi.h.
-t_spi_outcome spi_load(t_load_image& image, t_save_image& settings, const std::string& path);
+// Loads the file through the first plug-in of the last scan that reads it.
+// ok: the image holds a new block, an earlier one released (the caller
+// records it). A 32-bit bitmap with alpha arrives as 24 bits without it.
+// The public plug-in interface is formats/kelvane_spi.h.
+t_spi_outcome spi_load(t_load_image& image, const t_save_image& settings, const std::string& path);
 
 }  // namespace kelvane

@@ -1,6 +1,7 @@
 #include "formats/spi_find.h"
 
 #include "formats/spi.h"
+#include "platform/crash_note.h"
 #include "platform/file.h"
 
 #include <array>
@@ -13,7 +14,7 @@ constexpr long prefix_bytes = 128;
 
 }  // namespace
 
-std::optional<t_spi_found> spi_find(t_save_image& settings, const std::string& path)
+std::optional<t_spi_found> spi_find(const t_save_image& settings, const std::string& path)
 {
     // Zero-filled, so a shorter file is offered with zeros after its end.
     std::array<unsigned char, KELVANE_SPI_HEAD_BYTES + prefix_bytes> head{};
@@ -23,16 +24,16 @@ std::optional<t_spi_found> spi_find(t_save_image& settings, const std::string& p
             return std::nullopt;
         file.read(head.data(), head.size());
     }
-    spi_scan(settings);
-    const auto& names = settings.plugin_names.names;
-    for (std::size_t i = 0; i < names.size() && i < spi_max_plugins; ++i) {
-        auto plugin = spi_open(settings.plugin_folder, names[i]);
+    for (const t_spi_entry& entry : spi_entries(settings)) {
+        auto plugin = spi_open(entry.folder, entry.name);
         if (!plugin || !plugin->is_supported)
             continue;
+        std::string plugin_path = spi_path(entry.folder, entry.name);
+        platform::CrashNote note("kelvane: the image plug-in " + plugin_path + " crashed while looking at " + path);
         if (plugin->is_supported(path.c_str(), head.data()) != 0)
-            return t_spi_found{std::move(*plugin), names[i], 0};
+            return t_spi_found{std::move(*plugin), entry.name, plugin_path, 0};
         if (plugin->is_supported(path.c_str(), head.data() + prefix_bytes) != 0)
-            return t_spi_found{std::move(*plugin), names[i], prefix_bytes};
+            return t_spi_found{std::move(*plugin), entry.name, plugin_path, prefix_bytes};
     }
     return std::nullopt;
 }

@@ -23,6 +23,17 @@ std::string spi_path(const std::string& folder, const std::string& name)
 
 bool spi_folder_usable(const t_save_image& settings) { return path_kind(settings.plugin_folder) == platform::path_type::folder; }
 
+std::vector<t_spi_entry> spi_entries(const t_save_image& settings)
+{
+    const t_spi_name& found = settings.plugin_names;
+    std::vector<t_spi_entry> entries;
+    for (std::size_t i = 0; i < found.names.size() && i < spi_max_plugins; ++i)
+        entries.push_back({settings.plugin_folder, found.names[i]});
+    for (std::size_t i = 0; i < found.program_names.size() && i < spi_max_plugins; ++i)
+        entries.push_back({found.program_folder, found.program_names[i]});
+    return entries;
+}
+
 std::optional<t_spi_library> spi_open(const std::string& folder, const std::string& name)
 {
     // No folder is no plug-ins, not a search from the root.

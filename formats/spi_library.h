@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelvane {
 
@@ -17,6 +18,15 @@ std::string spi_path(const std::string& folder, const std::string& name);
 
 // Plug-ins are used only while the plug-in folder is a folder.
 bool spi_folder_usable(const t_save_image& settings);
+
+// One plug-in of the last scan: its folder and its file name.
+struct t_spi_entry {
+    std::string folder;
+    std::string name;
+};
+// The plug-ins of the last scan in the order they are tried and listed:
+// those of the user's plug-in folder, then the program's own.
+std::vector<t_spi_entry> spi_entries(const t_save_image& settings);
 
 struct t_spi_library {
     platform::DynamicLibrary library;

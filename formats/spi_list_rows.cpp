@@ -27,11 +27,10 @@ std::string joined_info(const t_spi_library& plugin, int first, int last, const 
 std::vector<t_spi_row> spi_list_rows(const t_save_image& settings)
 {
     std::vector<t_spi_row> rows;
-    const auto& names = settings.plugin_names.names;
-    for (std::size_t i = 0; i < names.size() && i < spi_max_plugins; ++i) {
+    for (const t_spi_entry& entry : spi_entries(settings)) {
         t_spi_row row;
-        row.file_name = names[i];
-        if (auto plugin = spi_open(settings.plugin_folder, names[i])) {
+        row.file_name = entry.name;
+        if (auto plugin = spi_open(entry.folder, entry.name)) {
             row.extensions = joined_info(*plugin, 2, 20, ";");
             row.formats = joined_info(*plugin, 3, 21, "/");
         }

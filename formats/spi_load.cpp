@@ -1,9 +1,11 @@
 // Loading a picture through a plug-in: GetPictureInfo (only its text handle
 // is used, and freed), GetPicture, then the checked copy of the two returned
-// blocks into a new image block of 40 + palette + row bytes × height.
+// blocks into a new image block of 40 + palette + row bytes × height. A
+// 32-bit bitmap with alpha becomes a 24-bit image without it.
 #include "formats/spi.h"
 #include "formats/spi_find.h"
 #include "formats/spi_handle.h"
+#include "platform/crash_note.h"
 
 #include <cstring>
 
@@ -17,8 +19,52 @@ namespace {
 // A plug-in load cannot be interrupted.
 int keep_going(int, int, long) { return 0; }
 
-// Accepted: 1, 4, 8 or 24 bits, bottom-up, uncompressed, and both blocks as
-// large as that layout needs.
+std::uint32_t u32_at(const void* block, std::size_t offset)
+{
+    std::uint32_t value;
+    std::memcpy(&value, static_cast<const std::uint8_t*>(block) + offset, sizeof value);
+    return value;
+}
+
+bool is_alpha_layout(const kelvane_spi_bitmap_header& header, const t_spi_handle& info)
+{
+    return header.bit_count == 32 && header.compression == KELVANE_SPI_ALPHA_BITFIELDS &&
+           spi_handle_bytes(info) >= bitmap_header_size + KELVANE_SPI_ALPHA_MASK_BYTES &&
+           u32_at(info.get(), 40) == KELVANE_SPI_RED_MASK && u32_at(info.get(), 44) == KELVANE_SPI_GREEN_MASK &&
+           u32_at(info.get(), 48) == KELVANE_SPI_BLUE_MASK && u32_at(info.get(), 52) == KELVANE_SPI_ALPHA_MASK;
+}
+
+// Blue, green, red, alpha rows become blue, green, red rows: the alpha is
+// dropped, the colours stay as the plug-in gave them.
+t_spi_status drop_alpha(const kelvane_spi_bitmap_header& header, const t_spi_handle& bits, t_image_block& block)
+{
+    auto in_bytes = image_block_size(0, header.width, header.height, 32);
+    if (!in_bytes || !image_block_size(bitmap_header_size, header.width, header.height, 24))
+        return t_spi_status::too_large;
+    if (spi_handle_bytes(bits) < *in_bytes)
+        return t_spi_status::bad_bitmap;
+    auto allocated = allocate_image(header.width, header.height, 24);
+    if (!allocated)
+        return t_spi_status::too_large;
+    block = *allocated;
+    const std::size_t width = static_cast<std::size_t>(header.width);
+    const std::size_t in_stride = 4 * width;
+    const std::size_t out_stride = row_stride(header.width, 24);
+    const auto* in = static_cast<const std::uint8_t*>(bits.get());
+    for (std::size_t row = 0; row < static_cast<std::size_t>(header.height); ++row) {
+        const std::uint8_t* from = in + row * in_stride;
+        std::uint8_t* to = block.pixels + row * out_stride;
+        for (std::size_t x = 0; x < width; ++x, from += 4, to += 3) {
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+        }
+    }
+    return t_spi_status::ok;
+}
+
+// Accepted: 1, 4, 8 or 24 bits, bottom-up, uncompressed, or 32 bits in the
+// alpha layout, and both blocks as large as that layout needs.
 t_spi_status copy_bitmap(const t_spi_handle& info, const t_spi_handle& bits, t_image_block& block)
 {
     const std::size_t info_bytes = spi_handle_bytes(info);
@@ -26,9 +72,12 @@ t_spi_status copy_bitmap(const t_spi_handle& info, const t_spi_handle& bits, t_i
         return t_spi_status::bad_bitmap;
     kelvane_spi_bitmap_header header;
     std::memcpy(&header, info.get(), sizeof header);
+    if (header.width <= 0 || header.height <= 0)
+        return t_spi_status::bad_bitmap;
+    if (is_alpha_layout(header, info))
+        return drop_alpha(header, bits, block);
     const int bit_count = header.bit_count;
-    if ((bit_count != 1 && bit_count != 4 && bit_count != 8 && bit_count != 24) || header.width <= 0 ||
-        header.height <= 0 || header.compression != 0)
+    if ((bit_count != 1 && bit_count != 4 && bit_count != 8 && bit_count != 24) || header.compression != 0)
         return t_spi_status::bad_bitmap;
     const std::uint64_t prefix = bitmap_header_size + palette_bytes(bit_count);
     auto total = image_block_size(prefix, header.width, header.height, bit_count);
@@ -59,22 +108,25 @@ t_failure failure_of(const t_spi_outcome& outcome)
     return make_failure(failure_reason::plugin_failed, outcome.plugin);
 }
 
-t_spi_outcome spi_load(t_load_image& image, t_save_image& settings, const std::string& path)
+t_spi_outcome spi_load(t_load_image& image, const t_save_image& settings, const std::string& path)
 {
     auto found = spi_find(settings, path);
     if (!found)
         return {t_spi_status::no_plugin, {}};
     const auto& plugin = found->plugin;
+    // Plug-ins run inside the process: a crash ends it, but not unexplained.
+    platform::CrashNote note("kelvane: the image plug-in " + found->path + " crashed while reading " + path);
     if (plugin.get_picture_info) {
         kelvane_spi_picture_info info{};
-        if (plugin.get_picture_info(path.c_str(), found->offset, 0, &info) == 0)
+        if (plugin.get_picture_info(path.c_str(), found->offset, 0, &info) == KELVANE_SPI_OK)
             t_spi_handle_free{}(info.info_text);  // the text is not used
     }
     if (!plugin.get_picture)
         return {t_spi_status::plugin_failed, found->name};
     kelvane_spi_handle info_handle = nullptr;
     kelvane_spi_handle bits_handle = nullptr;
-    if (plugin.get_picture(path.c_str(), found->offset, 0, &info_handle, &bits_handle, keep_going, 0) != 0)
+    if (plugin.get_picture(path.c_str(), found->offset, 0, &info_handle, &bits_handle, keep_going, 0) !=
+        KELVANE_SPI_OK)
         return {t_spi_status::plugin_failed, found->name};
     t_spi_handle info(info_handle);
     t_spi_handle bits(bits_handle);

@@ -40,9 +40,8 @@ std::vector<std::string> pieces_of(const std::string& text)
 std::vector<std::string> spi_patterns(const t_save_image& settings)
 {
     std::vector<std::string> patterns;
-    const auto& names = settings.plugin_names.names;
-    for (std::size_t i = 0; i < names.size() && i < spi_max_plugins; ++i) {
-        auto plugin = spi_open(settings.plugin_folder, names[i]);
+    for (const t_spi_entry& entry : spi_entries(settings)) {
+        auto plugin = spi_open(entry.folder, entry.name);
         if (!plugin)
             continue;
         for (int number = 2; number <= last_pattern_info; number += 2) {

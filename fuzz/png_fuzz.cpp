@@ -1,11 +1,13 @@
 // Loads any bytes as a PNG file and writes back whatever loads, in the
-// image's own mode and as interlaced gray.
+// image's own mode and as interlaced gray. Whatever libdeflate inflated in
+// one call is inflated again by zlib row by row, and the two must agree.
 #include "formats/png.h"
 #include "formats/png_reader.h"
 #include "fuzz/fuzz_input.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 using namespace kelvane;
 
@@ -25,6 +27,29 @@ void write_back(const t_load_image& image)
     png_save(settings, image, "", sink);
 }
 
+std::uint64_t block_size(const t_load_image& image)
+{
+    return *image_block_size(bitmap_header_size + palette_bytes(image.bit_count), image.width, image.height,
+                             image.bit_count);
+}
+
+// The same file through zlib's streaming inflate alone.
+void expect_same_by_streaming(const std::uint8_t* data, std::size_t size, t_png_read_status status, bool loaded,
+                              const t_load_image& image)
+{
+    platform::File in = open_fuzz_input(data, size, ".png");
+    t_png_reader reader{};
+    reader.streaming_only = true;
+    t_load_image streamed;
+    bool streamed_loaded = png_read(reader, streamed, in);
+    if (streamed_loaded)
+        record_loaded_image(streamed);
+    if (reader.status != status || streamed_loaded != loaded ||
+        (loaded && std::memcmp(streamed.header, image.header, block_size(image)) != 0))
+        __builtin_trap();
+    release_image(streamed);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -32,9 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::File in = open_fuzz_input(data, size, ".png");
     if (!in.is_open())
         return 0;
+    t_png_reader reader{};
     t_load_image image;
-    if (png_load(image, in) == t_png_read_status::ok) {
+    bool loaded = png_read(reader, image, in);
+    if (loaded)
         record_loaded_image(image);
+    if (reader.inflated_by == t_png_inflate_route::whole_buffer)
+        expect_same_by_streaming(data, size, reader.status, loaded, image);
+    if (loaded) {
         if (small_enough_to_write_back(image))
             write_back(image);
         release_image(image);

@@ -46,6 +46,7 @@ public:
     int error() const { return error_; }
 
 private:
+    friend class OutputFile;
     explicit File(int fd) : fd_(fd), error_(fd < 0 ? errno : 0) {}
     void note_error() { error_ = errno != 0 ? errno : EIO; }
     int fd_ = -1;

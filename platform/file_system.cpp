@@ -1,7 +1,5 @@
 #include "platform/file_system.h"
 
-#include "platform/replacement_file.h"
-
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -32,6 +30,14 @@ bool entry_exists(const std::string& path)
 }
 
 bool delete_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool same_entry(const std::string& a, const std::string& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return !a.empty() && !b.empty() && ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
 
 bool folder_writable(const std::string& folder)
 {
@@ -68,79 +74,6 @@ std::string make_empty_folder()
 }
 
 bool remove_empty_folder(const std::string& folder) { return ::rmdir(folder.c_str()) == 0; }
-
-namespace {
-
-bool copy_with_read_write(int from, int to)
-{
-    std::vector<unsigned char> buffer(1 << 16);
-    for (;;) {
-        ssize_t got = ::read(from, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        std::size_t done = 0;
-        while (done < static_cast<std::size_t>(got)) {
-            ssize_t put = ::write(to, buffer.data() + done, static_cast<std::size_t>(got) - done);
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                return false;
-            done += static_cast<std::size_t>(put);
-        }
-    }
-}
-
-// The kernel copies (and may share extents); file systems or kernels that
-// refuse leave both offsets where they were, and plain reads take over.
-bool copy_contents(int from, int to)
-{
-    for (;;) {
-        ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
-        if (copied == 0)
-            return true;
-        if (copied > 0)
-            continue;
-        if (errno == EINTR)
-            continue;
-        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF ||
-            errno == EPERM)
-            return copy_with_read_write(from, to);
-        return false;
-    }
-}
-
-}  // namespace
-
-t_install_result install_copy(const std::string& source, const std::string& destination)
-{
-    // Non-blocking: a FIFO must not stall the open before it is refused below.
-    int from = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (from < 0)
-        return {install_status::failed, errno};
-    struct stat info {};
-    ReplacementFile replacement(destination);
-    if (replacement.destination_protected()) {
-        ::close(from);
-        return {install_status::destination_protected, 0};
-    }
-    bool copied = false;
-    int error_number = EIO;
-    if (::fstat(from, &info) == 0 && S_ISREG(info.st_mode) && replacement.is_open()) {
-        errno = 0;
-        copied = copy_contents(from, replacement.descriptor());
-        error_number = errno != 0 ? errno : EIO;
-    } else if (!replacement.is_open()) {
-        error_number = replacement.error();
-    }
-    ::close(from);
-    if (copied && replacement.commit())
-        return {};
-    return {install_status::failed, copied ? replacement.error() : error_number};
-}
 
 std::string temp_folder()
 {

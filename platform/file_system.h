@@ -17,6 +17,9 @@ path_type stat_path(const std::string& path);
 // Anything at all exists at the path, a dangling symlink included.
 bool entry_exists(const std::string& path);
 bool delete_file(const std::string& path);
+// Whether both paths name the same file or folder (same device and inode,
+// symlinks followed); false when either does not exist.
+bool same_entry(const std::string& a, const std::string& b);
 // Whether files can be created in the folder.
 bool folder_writable(const std::string& folder);
 // Creates the folder and its missing parents.
@@ -28,18 +31,6 @@ std::string real_path(const std::string& path);
 // its removal (only when it is empty again).
 std::string make_empty_folder();
 bool remove_empty_folder(const std::string& folder);
-
-// Replaces (or creates) destination with a complete copy of source: the bytes
-// go into a fresh temporary file beside destination, which is then renamed
-// over it, so destination is never seen partial. Source is left in place.
-enum class install_status { ok, destination_protected, failed };
-struct t_install_result {
-    install_status status = install_status::ok;
-    int error_number = 0;  // errno when failed
-
-    explicit operator bool() const { return status == install_status::ok; }
-};
-t_install_result install_copy(const std::string& source, const std::string& destination);
 
 // $TMPDIR when it names a folder, else /tmp; always ending with "/".
 std::string temp_folder();

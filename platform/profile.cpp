@@ -3,8 +3,8 @@
 #include "platform/paths.h"
 
 #include "platform/file.h"
-#include "platform/replacement_file.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -88,6 +88,10 @@ Profile Profile::load(const std::string& path)
     for (;;) {
         std::size_t got = file.read(buffer, sizeof buffer);
         text.append(buffer, got);
+        if (text.size() > profile_size_limit) {
+            profile.status_ = profile_status::too_large;
+            return profile;
+        }
         if (got < sizeof buffer)
             break;
     }
@@ -200,15 +204,22 @@ void Profile::set_string(const std::string& section, const std::string& key, con
                   std::string(clean_key) + "=" + std::string(clean_value));
 }
 
-bool Profile::save(const std::string& path) const
+t_place_result Profile::save(const std::string& path) const
 {
+    if (status_ == profile_status::too_large)
+        return {place_status::failed, EFBIG};
     std::string text;
     for (const std::string& line : lines_) {
         text += line;
         text += '\n';
     }
-    ReplacementFile replacement(path);
-    return replacement.is_open() && replacement.write(text.data(), text.size()) && replacement.commit();
+    OutputFile output = OutputFile::create(directory_part(path));
+    if (!output.is_open())
+        return {place_status::failed, output.error()};
+    if (!output.file().write(text.data(), text.size()))
+        return {place_status::failed, errno != 0 ? errno : EIO};
+    const place_status status = output.replace(last_component(path));
+    return {status, output.error()};
 }
 
 }  // namespace platform

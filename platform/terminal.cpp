@@ -1,6 +1,7 @@
 #include "platform/terminal.h"
 
 #include <csignal>
+#include <initializer_list>
 #include <unistd.h>
 
 namespace kelvane {
@@ -22,7 +23,8 @@ void catch_interrupt()
     struct sigaction action {};
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal_number, &action, nullptr);
 }
 
 bool interrupt_requested() { return interrupted != 0; }

@@ -30,6 +30,7 @@ constexpr t_reason_texts reason_texts[] = {
     {failure_reason::damaged_header, "damaged_header", "damaged file (header)", "ファイルが壊れています (ヘッダー)"},
     {failure_reason::damaged_data, "damaged_data", "damaged file (data)", "ファイルが壊れています (データ)"},
     {failure_reason::too_large, "too_large", "image too large for memory", "画像が大きすぎてメモリーに入りません"},
+    {failure_reason::too_many_scans, "too_many_scans", "more than %s scans", "スキャンが %s を超えています"},
     {failure_reason::plugin_failed, "plugin_failed", "plug-in %s failed", "プラグイン %s が失敗しました"},
     {failure_reason::temporary_file_failed, "temporary_file_failed", "cannot create a temporary file",
      "一時ファイルを作れません"},
@@ -39,8 +40,18 @@ constexpr t_reason_texts reason_texts[] = {
     {failure_reason::output_exists, "output_exists", "skipped, %s exists", "%s があるためスキップしました"},
     {failure_reason::output_read_only, "output_read_only", "%s is read-only", "%s は読み取り専用です"},
     {failure_reason::no_free_name, "no_free_name", "no free name for %s", "%s の代わりの名前がありません"},
+    {failure_reason::output_is_link, "output_is_link", "%s is a symbolic link, never written through",
+     "%s はシンボリックリンクのため書き込みません"},
+    {failure_reason::output_not_regular, "output_not_regular", "%s is not a regular file",
+     "%s は通常のファイルではありません"},
+    {failure_reason::name_refused, "name_refused", "the name %s would leave the output folder",
+     "ファイル名 %s は出力先フォルダの外を指します"},
     {failure_reason::no_conversion_chosen, "no_conversion_chosen", "the settings choose no conversion",
      "変換の設定が選ばれていません"},
+    {failure_reason::settings_too_large, "settings_too_large", "%s is larger than 1 MiB, not a settings file",
+     "%s は 1 MiB を超えるため設定ファイルとして読み込みません"},
+    {failure_reason::name_base_refused, "name_base_refused", "the name base %s holds \"/\" or NUL",
+     "ファイル名 %s に \"/\" または NUL が含まれています"},
 };
 
 const t_reason_texts& texts_of(failure_reason reason)

@@ -23,6 +23,7 @@ enum class failure_reason {
     damaged_header,
     damaged_data,
     too_large,           // the image or a work buffer exceeds the memory cap
+    too_many_scans,      // a JPEG beyond the scan limit; detail: the limit
     plugin_failed,       // detail names the plug-in
     // The output.
     temporary_file_failed,
@@ -32,7 +33,13 @@ enum class failure_reason {
     output_exists,     // detail: the output name; the file is skipped
     output_read_only,  // detail: the output name
     no_free_name,      // detail: the output name no "+" name was free for
+    output_is_link,    // detail: the output name; never written through
+    output_not_regular,  // detail: the output name (a folder, device, FIFO)
+    name_refused,      // detail: a name that would leave the output folder
     no_conversion_chosen,
+    // The settings and the command line.
+    settings_too_large,  // detail: the settings file
+    name_base_refused,   // detail: the name base holding "/" or NUL
 };
 
 struct t_failure {

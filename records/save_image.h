@@ -12,7 +12,11 @@ namespace kelvane {
 inline constexpr std::size_t name_base_limit = 260;
 
 struct t_spi_name {
-    std::vector<std::string> names;  // file names of the plug-ins found
+    std::vector<std::string> names;  // file names of the plug-ins found in the user's folder
+    // The program's own plug-in folder (the shipped plug-ins), set by the
+    // programs at start-up; empty for none. Not a setting: never stored.
+    std::string program_folder;
+    std::vector<std::string> program_names;  // file names of the plug-ins found there
 };
 
 struct t_save_image {

@@ -1,8 +1,10 @@
 #include "run/drop_conversion.h"
 
+#include "formats/spi.h"
 #include "records/codes.h"
 #include "run/control_rules.h"
 #include "platform/paths.h"
+#include "platform/output_file.h"
 #include "run/run.h"
 #include "run/run_result.h"
 #include "run/session.h"
@@ -22,12 +24,14 @@ void convert_dropped_file(t_session& session, const std::string& dropped)
     if (output_folder.empty())
         return;
     settings.output_folder = output_folder;
+    platform::remove_stale_temporaries(output_folder);
 
     ui.set_window_enabled(false);
     ui.set_title("処理中...");
     ui.set_busy_cursor(true);
     apply_size_rule(session);
     build_step_table(session);
+    spi_scan(settings);
     window.failure_count = 0;
     // Every format the program reads is accepted for a dropped file.
     const std::int32_t filter = settings.input_format;

@@ -28,7 +28,7 @@ std::vector<std::string> patterns_for(const t_save_image& settings)
     std::vector<std::string> patterns;
     if (filter != codes::input_plugin)
         patterns.assign(std::begin(builtin_patterns), std::end(builtin_patterns));
-    if (path_kind(settings.plugin_folder) == platform::path_type::folder) {
+    if (spi_available(settings)) {
         auto plugin_patterns = spi_patterns(settings);
         for (std::size_t i = 0; i < plugin_patterns.size() && i < 100 && !plugin_patterns[i].empty(); ++i) {
             if (filter == codes::input_plugin || extension_kind(plugin_patterns[i]) == 0)
@@ -82,6 +82,8 @@ void list_folder(t_session& session, const std::string& folder)
     ui.preview_clear();
     if (folder.empty())
         return;
+    // One scan per listing; the run scans again before it starts.
+    spi_scan(session.settings);
     for (const auto& pattern : patterns_for(session.settings))
         list_pattern(session, folder + "/" + pattern);
     ui.set_file_count_text(std::to_string(ui.list_count()));

@@ -5,6 +5,7 @@
 #include "run/control_rules.h"
 #include "run/folder_list.h"
 #include "run/naming.h"
+#include "run/place_failure.h"
 #include "run/shard.h"
 #include "platform/paths.h"
 #include "formats/jpeg.h"
@@ -75,7 +76,7 @@ t_failure read_image_file(t_session& session, const std::string& path)
     default: break;
     }
     file.close();
-    if (path_kind(session.settings.plugin_folder) != platform::path_type::folder)
+    if (!spi_available(session.settings))
         return make_failure(failure_reason::unknown_format);
     return failure_of(spi_load(image, session.settings, path));
 }
@@ -136,6 +137,7 @@ std::optional<t_run_result> start_batch(t_session& session)
     apply_comment_switch(session);
     if (!check_run_folders(session))
         return std::nullopt;
+    platform::remove_stale_temporaries(settings.output_folder);
     ui.set_title(busy_title);
     ui.set_busy_cursor(true);
     ui.progress_set_range(settings.ticked_count);
@@ -151,6 +153,8 @@ std::optional<t_run_result> start_batch(t_session& session)
         settings.ticked_count = count_shard_rows(session, row_name(session.steps));
         ui.progress_set_range(settings.ticked_count);
     }
+    // One scan for the whole run: plug-ins added since the listing are used.
+    spi_scan(settings);
     return run_batch(session);
 }
 
@@ -245,7 +249,7 @@ t_failure load_image_file(t_session& session, const std::string& path)
     return failure;
 }
 
-t_failure convert_by_loading(t_session& session, const std::string& input_path, const std::string& output_path,
+t_failure convert_by_loading(t_session& session, const std::string& input_path, std::string& output_path,
                              bool message_flag)
 {
     t_failure failure = load_image_file(session, input_path);
@@ -255,7 +259,7 @@ t_failure convert_by_loading(t_session& session, const std::string& input_path, 
     return failure;
 }
 
-t_failure convert_by_transform(t_session& session, const std::string& input_path, const std::string& output_path,
+t_failure convert_by_transform(t_session& session, const std::string& input_path, std::string& output_path,
                                bool message_flag)
 {
     switch (path_kind(input_path)) {
@@ -266,51 +270,51 @@ t_failure convert_by_transform(t_session& session, const std::string& input_path
     return write_via_temp(session, input_path, output_path, message_flag);
 }
 
-t_failure write_via_temp(t_session& session, const std::string& input_path, const std::string& output_path,
+t_failure write_via_temp(t_session& session, const std::string& input_path, std::string& output_path,
                          bool message_flag)
 {
-    std::string temp_path;
-    platform::File temp;
-    // Another program may take a free name before we create it: try the next.
-    for (int attempt = 0; attempt < 100 && !temp.is_open(); ++attempt) {
-        temp_path = make_temp_name();
-        if (temp_path.empty())
-            break;
-        temp = platform::File::create_exclusive(temp_path);
-        if (!temp.is_open() && !platform::entry_exists(temp_path))
-            break;
-    }
-    if (!temp.is_open())
-        return make_failure(failure_reason::temporary_file_failed, {}, temp.error());
     auto& steps = session.steps;
+    platform::OutputFile output = platform::OutputFile::create(directory_part(output_path));
+    if (!output.is_open())
+        return make_failure(failure_reason::temporary_file_failed, {}, output.error());
     t_failure failure = steps.process(session);
     if (!failure.failed())
-        failure = steps.save(session, input_path, temp, message_flag);
-    // A failed close can be the first sign of a full disk.
-    if (!temp.close() && !failure.failed())
-        failure = write_failure(temp.error());
-    if (!failure.failed()) {
-        const auto installed = platform::install_copy(temp_path, output_path);
-        if (installed.status == platform::install_status::destination_protected)
-            failure = make_failure(failure_reason::output_read_only, last_component(output_path));
-        else if (!installed)
-            failure = write_failure(installed.error_number);
-    }
-    platform::delete_file(temp_path);
+        failure = steps.save(session, input_path, output.file(), message_flag);
+    if (failure.failed())
+        return failure;
+    std::string name = last_component(output_path);
+    failure = place_output(output, steps.placement, name, steps.extension);
+    output_path = directory_part(output_path) + name;
     return failure;
 }
 
-std::string make_temp_name()
+t_failure place_output(platform::OutputFile& output, t_placement placement, std::string& name,
+                       const std::string& extension)
 {
-    std::string folder = platform::temp_folder();
-    if (folder.empty() || platform::stat_path(folder) != platform::path_type::folder)
-        return {};
-    for (int n = 10000; n < 99999; ++n) {
-        std::string candidate = folder + "tmp" + std::to_string(n) + ".tmp";
-        if (!platform::entry_exists(candidate))
-            return candidate;
+    if (placement == t_placement::replace)
+        return place_failure(output.replace(name), output.error(), name);
+    const std::string chosen = name;
+    platform::place_status status = output.place_new(name);
+    if (status != platform::place_status::name_taken || placement != t_placement::next_free_name)
+        return place_failure(status, output.error(), name);
+    // Another program took the name after it was chosen: the next "+" name,
+    // up to the rule's 99 signs.
+    if (name.size() < extension.size() || name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
+        return make_failure(failure_reason::no_free_name, chosen);
+    std::string base = name.substr(0, name.size() - extension.size());
+    const std::size_t last_other = base.find_last_not_of('+');
+    std::size_t signs = last_other == std::string::npos ? base.size() : base.size() - last_other - 1;
+    while (status == platform::place_status::name_taken) {
+        if (signs >= 99) {
+            name = chosen;
+            return make_failure(failure_reason::no_free_name, chosen);
+        }
+        base += "+";
+        ++signs;
+        name = base + extension;
+        status = output.place_new(name);
     }
-    return {};
+    return place_failure(status, output.error(), name);
 }
 
 }  // namespace kelvane

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/file.h"
+#include "platform/output_file.h"
 #include "records/failure.h"
 #include "run/run_result.h"
 #include "run/session.h"
@@ -37,13 +38,20 @@ t_failure load_image_file(t_session& session, const std::string& path);
 int detect_format(platform::File& file);
 // The convert_file entries: load, process and save (formats 2000-2002), or
 // hand the input file itself to the save entry (2003).
-t_failure convert_by_loading(t_session& session, const std::string& input_path, const std::string& output_path,
+t_failure convert_by_loading(t_session& session, const std::string& input_path, std::string& output_path,
                              bool message_flag);
-t_failure convert_by_transform(t_session& session, const std::string& input_path, const std::string& output_path,
+t_failure convert_by_transform(t_session& session, const std::string& input_path, std::string& output_path,
                                bool message_flag);
-t_failure write_via_temp(t_session& session, const std::string& input_path, const std::string& output_path,
+// The output is written once, into an unnamed file in the output folder,
+// and then takes its name by the step table's placement (in the "+"
+// placement output_path may become the next free name); the input is never
+// written.
+t_failure write_via_temp(t_session& session, const std::string& input_path, std::string& output_path,
                          bool message_flag);
-// A free "tmpN.tmp" name in the temporary folder, or empty.
-std::string make_temp_name();
+// Gives a finished output its name by the placement; in the "+" placement
+// the name may become the next free one. An output that cannot be placed
+// leaves nothing behind.
+t_failure place_output(platform::OutputFile& output, t_placement placement, std::string& name,
+                       const std::string& extension);
 
 }  // namespace kelvane

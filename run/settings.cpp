@@ -1,6 +1,7 @@
 #include "run/settings.h"
 
 #include "run/control_rules.h"
+#include "run/place_failure.h"
 #include "platform/paths.h"
 #include "run/session.h"
 #include "records/settings_keys.h"
@@ -39,7 +40,7 @@ std::string make_settings_path()
     return make_settings_path(platform::executable_path(), platform::config_home());
 }
 
-void load_settings(const std::string& path, t_save_image& settings, t_active_window& window)
+t_failure load_settings(const std::string& path, t_save_image& settings, t_active_window& window)
 {
     auto profile = platform::Profile::load(path);
     for (const auto& entry : setting_keys()) {
@@ -49,6 +50,9 @@ void load_settings(const std::string& path, t_save_image& settings, t_active_win
             apply_stored_value(entry, profile.get_int(entry.section, entry.key, entry.default_value), settings,
                                window);
     }
+    if (profile.status() == platform::profile_status::too_large)
+        return make_failure(failure_reason::settings_too_large, path);
+    return {};
 }
 
 t_folder_settings load_folder_settings(const std::string& path)
@@ -76,10 +80,10 @@ std::string start_up_folder(std::uint8_t mode, const std::string& last, const st
     }
 }
 
-bool save_settings(t_session& session, const std::string& path)
+t_failure save_settings(t_session& session, const std::string& path)
 {
     if (path.empty())
-        return false;
+        return make_failure(failure_reason::name_refused, path);
     auto profile = platform::Profile::load(path);
     auto& ui = session.ui;
     auto put_text = [&](const std::string& key, const std::string& value) {
@@ -109,7 +113,10 @@ bool save_settings(t_session& session, const std::string& path)
     std::string folder = directory_part(path);
     if (!folder.empty() && platform::stat_path(folder) != platform::path_type::folder)
         platform::make_folders(folder);
-    return profile.save(path);
+    if (profile.status() == platform::profile_status::too_large)
+        return make_failure(failure_reason::settings_too_large, path);
+    const platform::t_place_result saved = profile.save(path);
+    return place_failure(saved.status, saved.error, path);
 }
 
 bool set_setting(t_save_image& settings, t_active_window& window, const std::string& key, const std::string& value)

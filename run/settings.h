@@ -3,6 +3,7 @@
 
 #include "records/active_window.h"
 #include "records/save_image.h"
+#include "records/failure.h"
 
 #include <array>
 #include <string>
@@ -20,8 +21,9 @@ std::string make_settings_path(const std::string& executable_path, const std::st
 std::string make_settings_path();
 
 // The Awin flags, every SImg key and Path/SPI. A missing file, section or
-// key gives the defaults.
-void load_settings(const std::string& path, t_save_image& settings, t_active_window& window);
+// key gives the defaults; so does a file beyond the size limit, which fails
+// with settings_too_large (it is then never saved over either).
+t_failure load_settings(const std::string& path, t_save_image& settings, t_active_window& window);
 
 // The folder keys that the pages read while they are built.
 struct t_folder_settings {
@@ -38,8 +40,9 @@ std::string start_up_folder(std::uint8_t mode, const std::string& last, const st
 
 // Writes every key in the program's order, reading the folder boxes, the
 // size rule and the naming read through the session's window on the way.
-// Unknown keys and sections stay. False when the file could not be written.
-bool save_settings(t_session& session, const std::string& path);
+// Unknown keys and sections stay. Only a regular file or a new one is
+// written; the failure tells why not otherwise (its detail is the path).
+t_failure save_settings(t_session& session, const std::string& path);
 
 // Sets one key (by its settings-file name, ignoring case) as the load would
 // read it. False for an unknown key or a folder key.

@@ -48,9 +48,9 @@ void build_step_table(t_session& session)
     choose_output(steps, settings.output_format);
 
     switch (settings.same_name_mode) {
-    case 0: steps.same_name = same_name_dont_save; break;
-    case 1: steps.same_name = same_name_overwrite; break;
-    case 2: steps.same_name = same_name_another; break;
+    case 0: steps.same_name = same_name_dont_save; steps.placement = t_placement::only_new; break;
+    case 1: steps.same_name = same_name_overwrite; steps.placement = t_placement::replace; break;
+    case 2: steps.same_name = same_name_another; steps.placement = t_placement::next_free_name; break;
     default: break;
     }
 

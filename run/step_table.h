@@ -19,17 +19,23 @@ using t_make_name = std::string (*)(t_session& session, const std::string& item_
 // Decides the output path (a same-name rule); a failure skips the file.
 using t_same_name = t_failure (*)(t_session& session, std::string& output_path, std::string& base_name);
 using t_convert_file = t_failure (*)(t_session& session, const std::string& input_path,
-                                     const std::string& output_path, bool message_flag);
+                                     std::string& output_path, bool message_flag);
 using t_process = t_failure (*)(t_session& session);
 using t_save = t_failure (*)(t_session& session, const std::string& input_path, platform::File& output,
                              bool message_flag);
 using t_image_step = t_step_status (*)(t_session& session);
 using t_gray_step = void (*)(t_session& session);
 
+// How a finished output takes its name, by the same-name rule: only when the
+// name is still free (a file that appeared meanwhile is never replaced), in
+// place of the file there, or under the next free "+" name.
+enum class t_placement { only_new, replace, next_free_name };
+
 struct t_save_func {
     t_make_name make_name = nullptr;
     std::string extension;
     t_same_name same_name = nullptr;
+    t_placement placement = t_placement::only_new;
     t_convert_file convert_file = nullptr;
     t_process process = nullptr;
     t_save save = nullptr;

@@ -8,6 +8,8 @@ packages="cmake ninja-build gcc g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   pngcheck libpng-dev libjpeg-turbo-progs
+  libheif-dev libheif-examples libwebp-dev webp libtiff-dev libtiff-tools
+  libgif-dev giflib-tools libjxl-dev libjxl-tools imagemagick
   gettext locales
   desktop-file-utils appstream groff man-db librsvg2-bin
   dpkg-dev lintian debootstrap

@@ -41,7 +41,7 @@ std::optional<t_window_arguments> parse_window_arguments(const std::vector<std::
     return parsed;
 }
 
-std::string window_usage(const std::string& help_folder)
+std::string window_usage(const std::string& help_folder, const std::string& plugin_folder)
 {
     return "使い方: kelvane [フォルダ]\n"
            "Kelvane のウィンドウを開きます。フォルダを指定すると入力元フォルダとして一覧します\n"
@@ -53,6 +53,9 @@ std::string window_usage(const std::string& help_folder)
            "ヘルプ: " +
            help_folder +
            "/index.html\n"
+           "プラグイン: " +
+           plugin_folder +
+           "\n"
            "コマンドラインでの変換は kelvane-batch を使ってください (kelvane-batch --help)。\n";
 }
 

@@ -19,8 +19,9 @@ struct t_window_arguments {
 std::optional<t_window_arguments> parse_window_arguments(const std::vector<std::string>& arguments,
                                                          std::string& error);
 
-// The usage text, with the folder the help pages are read from.
-std::string window_usage(const std::string& help_folder);
+// The usage text, with the folders the help pages and the shipped plug-ins
+// are read from.
+std::string window_usage(const std::string& help_folder, const std::string& plugin_folder);
 
 // Whether a window can be opened at all: a display, or a Qt platform chosen.
 bool display_available();

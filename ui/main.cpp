@@ -1,6 +1,7 @@
 // kelvane: the window program. Start-up in order: the settings path, the
 // single-instance rule, the settings, the main window with its pages, then
 // the event loop; closing the window saves the settings.
+#include "formats/spi.h"
 #include "run/settings.h"
 #include "ui/command_line.h"
 #include "ui/gui_style.h"
@@ -14,6 +15,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 
 namespace kelvane {
 
@@ -44,7 +47,7 @@ int window_main(int argc, char** argv)
     std::string error;
     auto arguments = parse_window_arguments(std::vector<std::string>(argv + 1, argv + argc), error);
     if (arguments && (arguments->help || arguments->version)) {
-        std::fputs(arguments->version ? "kelvane " KELVANE_VERSION "\n" : window_usage(default_help_folder()).c_str(),
+        std::fputs(arguments->version ? "kelvane " KELVANE_VERSION "\n" : window_usage(default_help_folder(), spi_program_folder()).c_str(),
                    stdout);
         return 0;
     }
@@ -70,7 +73,9 @@ int window_main(int argc, char** argv)
     if (instance.ask_running_instance())
         return 0;
 
-    load_settings(program.window.settings_path, program.settings, program.window);
+    const t_failure settings_refused = load_settings(program.window.settings_path, program.settings, program.window);
+    // The shipped plug-ins come after those of the user's folder.
+    program.settings.plugin_names.program_folder = spi_program_folder();
     apply_gui_style(application);
     QIcon icon;
     icon.addFile(QStringLiteral(":/kelvane-16.xpm"));
@@ -82,6 +87,8 @@ int window_main(int argc, char** argv)
         window.open_input_folder(arguments->input_folder);
     instance.listen([&window] { window.bring_to_front(); });
     window.show_centred();
+    if (settings_refused.failed())
+        window.message_box(failure_text(settings_refused, text_language::japanese), "Error", message_icon::warning);
 
     if (const QString folder = qEnvironmentVariable("KELVANE_SCREENSHOTS"); !folder.isEmpty())
         return save_screenshots(window, folder);
@@ -90,4 +97,15 @@ int window_main(int argc, char** argv)
 
 }  // namespace kelvane
 
-int main(int argc, char** argv) { return kelvane::window_main(argc, argv); }
+int main(int argc, char** argv)
+{
+    // Every failure is a message and an exit status, never an abort.
+    try {
+        return kelvane::window_main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("kelvane: out of memory\n", stderr);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "kelvane: %s\n", error.what());
+    }
+    return 2;
+}

@@ -272,8 +272,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     // The shown picture goes first, as the settings save releases it.
     preview_->clear();
-    if (!program_.window.settings_path.empty())
-        save_settings(session_, program_.window.settings_path);
+    if (!program_.window.settings_path.empty()) {
+        const t_failure saved = save_settings(session_, program_.window.settings_path);
+        if (saved.failed())
+            message_box("設定を保存できませんでした。\r\n" + failure_text(saved, text_language::japanese), "Error",
+                        message_icon::warning);
+    }
     event->accept();
 }
 

@@ -1,6 +1,5 @@
 #include "ui/plugin_page.h"
 
-#include "platform/paths.h"
 #include "formats/spi.h"
 #include "ui/control_ids.h"
 #include "ui/controls.h"
@@ -27,10 +26,9 @@ PluginPage::PluginPage(QWidget* tab_control, t_save_image& settings, std::functi
 
     if (!settings_.plugin_folder.empty())
         folder_box_->setText(QString::fromStdString(settings_.plugin_folder));
-    // The names table starts empty; a folder gone since the last start is
-    // shown but not listed.
-    if (path_kind(settings_.plugin_folder) == platform::path_type::folder)
-        scan_and_list();
+    // A folder gone since the last start is shown but not listed; the
+    // shipped plug-ins are listed after the user's.
+    scan_and_list();
 }
 
 void PluginPage::set_folder(const std::string& folder)
@@ -43,10 +41,11 @@ void PluginPage::set_folder(const std::string& folder)
 
 void PluginPage::clear_folder()
 {
+    // Only the user's folder goes; the shipped plug-ins stay listed.
     settings_.plugin_folder.clear();
     settings_.plugin_names.names.clear();
     folder_box_->clear();
-    list_->setRowCount(0);
+    scan_and_list();
 }
 
 void PluginPage::scan_and_list()

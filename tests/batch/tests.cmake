@@ -1,9 +1,11 @@
 kelvane_test(kelvane_batch_tests
+  batch/batch_process.cpp
   batch/batch_runner.cpp
   batch/batch_cli_test.cpp
   batch/batch_options_test.cpp
   batch/batch_inputs_test.cpp
   batch/failure_reasons_test.cpp
+  batch/batch_safety_test.cpp
   formats/png_test_files.cpp
   batch/files_from_test.cpp
   batch/shard_choice_test.cpp

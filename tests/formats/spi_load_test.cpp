@@ -15,6 +15,8 @@ protected:
     ~SpiLoad() override { release_image(image); }
     bool load(const std::string& name, const std::vector<std::uint8_t>& bytes)
     {
+        // Loading uses the last scan, as a run does.
+        spi_scan(folder.settings);
         bool loaded = spi_load(image, folder.settings, folder.dir.write(name, bytes)).status == t_spi_status::ok;
         if (loaded)
             record_loaded_image(image);
@@ -59,6 +61,7 @@ TEST_F(SpiLoad, HeadBytesAreZeroAfterTheEndOfTheFile)
         std::vector<std::uint8_t> bytes(size);
         for (std::size_t i = 0; i < size; ++i)
             bytes[i] = static_cast<std::uint8_t>(i % 251 + 1);
+        spi_scan(each.settings);
         EXPECT_EQ(spi_load(image, each.settings, each.dir.write("noise.bin", bytes)).status, t_spi_status::no_plugin);
         ASSERT_EQ(kvx.head_count(), 2);
         for (int call = 0; call < 2; ++call) {
@@ -95,6 +98,7 @@ TEST_F(SpiLoad, OtherPluginKindsAreNeverAsked)
 TEST_F(SpiLoad, NoFileNoFolderNoLoad)
 {
     HeldProbe kvx(folder.add("kvx_reader"));
+    spi_scan(folder.settings);
     EXPECT_EQ(spi_load(image, folder.settings, folder.dir.file("missing.kvx")).status, t_spi_status::no_plugin);
     auto path = folder.dir.write("photo.kvx", kvx_file(2, 2, 0));
     folder.settings.plugin_folder = folder.dir.file("elsewhere");
@@ -114,6 +118,7 @@ TEST_F(SpiLoad, OnlyTheFirstHundredPluginsAreAsked)
             each.add("pic", name);
         }
         each.add("kvx_reader", "q.spi");
+        spi_scan(each.settings);
         bool loaded = spi_load(image, each.settings, each.dir.write("photo.kvx", kvx_file(1, 1, 0))).status == t_spi_status::ok;
         EXPECT_EQ(loaded, copies == 99) << copies;
         release_image(image);
@@ -177,6 +182,53 @@ TEST_F(SpiLoad, ReturnedBitmapsAreCheckedBeforeTheyAreCopied)
         } else {
             EXPECT_EQ(image.header, nullptr) << c.what;
         }
+        release_image(image);
+    }
+}
+
+std::vector<std::uint8_t> le32(std::initializer_list<std::uint32_t> words)
+{
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t word : words)
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+    return bytes;
+}
+
+TEST_F(SpiLoad, AlphaBitmapsLoseTheirAlphaAndKeepTheirColours)
+{
+    const auto masks = le32({0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000});
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> info;
+        std::size_t bits;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"blue, green, red, alpha", bitmap_header(3, 2, 32, 6) + masks, 24, true},
+        {"masks in another order", bitmap_header(3, 2, 32, 6) + le32({0xFF, 0xFF00, 0xFF0000, 0xFF000000}), 24,
+         false},
+        {"no masks", bitmap_header(3, 2, 32, 6), 24, false},
+        {"alpha layout at 24 bits", bitmap_header(3, 2, 24, 6) + masks, 24, false},
+        {"rows cut short", bitmap_header(40, 10, 32, 6) + masks, 1600 - 64, false},
+    };
+    folder.add("raw_bitmap");
+    for (const auto& c : cases) {
+        const auto bits = patterned(c.bits);
+        ASSERT_EQ(load("alpha.raw", raw_file(c.info, bits)), c.loads) << c.what;
+        if (!c.loads) {
+            EXPECT_EQ(image.header, nullptr) << c.what;
+            continue;
+        }
+        EXPECT_EQ(image.bit_count, 24) << c.what;
+        EXPECT_EQ(image.width, 3);
+        EXPECT_EQ(image.height, 2);
+        // Rows of 9 bytes padded to 12: each pixel's first three bytes.
+        for (int row = 0; row < 2; ++row)
+            for (int x = 0; x < 3; ++x)
+                for (int channel = 0; channel < 3; ++channel)
+                    EXPECT_EQ(image.pixels[row * 12 + x * 3 + channel], bits[row * 12 + x * 4 + channel])
+                        << c.what << " row " << row << " x " << x;
         release_image(image);
     }
 }

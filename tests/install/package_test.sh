@@ -29,7 +29,9 @@ check "Architecture: amd64" test "$(field Architecture)" = amd64
 depends=$(field Depends)
 echo "Depends: $depends"
 # Computed, so each comes with the least version its symbols need.
-for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libjpeg62-turbo zlib1g; do
+# The plug-ins' libraries are found in the plug-ins.
+for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libjpeg62-turbo zlib1g \
+    libgif7 libheif1 libtiff6 libwebp7; do
     check "depends on $library with a version" bash -c '[[ ", $1" == *", $2 (>= "* ]]' _ "$depends" "$library"
 done
 
@@ -44,7 +46,9 @@ for path in /usr/bin/kelvane /usr/bin/kelvane-batch \
     /usr/share/doc/kelvane/copyright /usr/share/doc/kelvane/changelog.gz; do
     check "holds $path" grep -qx "$path" "$work/contents"
 done
-check "holds the plug-in folder" grep -q '^/usr/lib/.*kelvane/plugins/$' "$work/contents"
+for plugin in gif heif jxl tiff webp; do
+    check "holds the $plugin plug-in" grep -q "^/usr/lib/.*kelvane/plugins/$plugin.spi$" "$work/contents"
+done
 check "holds nothing outside /usr" bash -c '! grep -v "^/usr" "$1" | grep -qv "^/$"' _ "$work/contents"
 
 dpkg-deb -x "$deb" "$work/root"

@@ -36,15 +36,21 @@ check "the Japanese catalog is found from the installed place" env LOCPATH="$loc
     bash -c '"$1" --bogus 2>&1 | grep -q "不明なオプション --bogus"' _ "$bin/kelvane-batch"
 check "English under the C locale" env LANGUAGE= LC_ALL=C \
     bash -c '"$1" --bogus 2>&1 | grep -q "unknown option --bogus"' _ "$bin/kelvane-batch"
-plugin_folders=("$root"/lib*/kelvane/plugins "$root"/lib/*/kelvane/plugins)
-check "the plug-in folder is installed" test -d "${plugin_folders[0]}" -o -d "${plugin_folders[1]}"
+plugin_line=$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin/kelvane" --help | grep '^プラグイン: ')
+plugin_folder=$(realpath "${plugin_line#プラグイン: }")
+check "the window's shipped plug-ins are the installed ones ($plugin_folder)" \
+    bash -c '[[ $1 == $2/lib/* ]] && ls "$1"/*.spi' _ "$plugin_folder" "$root"
 
 # A conversion by the installed program.
 mkdir "$stage/in"
 printf 'BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0\x04\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x10\x20\x30\0' \
     > "$stage/in/dot.bmp"
-check "the installed kelvane-batch converts" \
-    bash -c '"$1" --settings "$2/none.ini" --quiet -p -f png "$2/in" "$2/out" && pngcheck -q "$2/out/dot.png"' _ \
+# A GIF, which only a shipped plug-in reads.
+printf 'GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0!\xf9\x04\x01\0\0\0\0,\0\0\0\0\x01\0\x01\0\0\x02\x02D\x01\0;' \
+    > "$stage/in/pixel.gif"
+check "the installed kelvane-batch converts, the GIF through its shipped plug-in" \
+    bash -c '"$1" --settings "$2/none.ini" --quiet -p -f png "$2/in" "$2/out" && pngcheck -q "$2/out/dot.png" &&
+        pngcheck -q "$2/out/pixel.png"' _ \
     "$bin/kelvane-batch" "$stage"
 
 check "desktop-file-validate" desktop-file-validate "$root/share/applications/org.kelvane.Kelvane.desktop"

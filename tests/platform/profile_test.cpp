@@ -21,7 +21,7 @@ std::string text_of(const std::string& path)
 std::string saved_text(const platform::Profile& profile)
 {
     TempDir dir;
-    EXPECT_TRUE(profile.save(dir.file("k.ini")));
+    EXPECT_TRUE(profile.save(dir.file("k.ini")).placed());
     return text_of(dir.file("k.ini"));
 }
 
@@ -140,18 +140,18 @@ TEST(Profile, SaveCreatesOrReplacesTheFileAndLeavesNothingElse)
     const std::string path = dir.file("kelvane.ini");
     platform::Profile profile = platform::Profile::load(path);  // missing: empty
     profile.set_string("SImg", "Level", "9");
-    ASSERT_TRUE(profile.save(path));
+    ASSERT_TRUE(profile.save(path).placed());
     EXPECT_EQ(text_of(path), "[SImg]\nLevel=9\n");
 
     auto reloaded = platform::Profile::load(path);
     reloaded.set_string("SImg", "Level", "1");
-    ASSERT_TRUE(reloaded.save(path));
+    ASSERT_TRUE(reloaded.save(path).placed());
     EXPECT_EQ(text_of(path), "[SImg]\nLevel=1\n");
     EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"kelvane.ini"});
 
-    EXPECT_FALSE(reloaded.save(dir.file("missing/kelvane.ini")));
+    EXPECT_FALSE(reloaded.save(dir.file("missing/kelvane.ini")).placed());
     ASSERT_EQ(::mkdir(dir.file("folder.ini").c_str(), 0755), 0);
-    EXPECT_FALSE(reloaded.save(dir.file("folder.ini")));
+    EXPECT_EQ(reloaded.save(dir.file("folder.ini")).status, platform::place_status::not_regular);
     EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"folder.ini", "kelvane.ini"}));
 }
 

@@ -3,6 +3,7 @@ kelvane_test(kelvane_platform_tests
   platform/dynamic_library_test.cpp
   platform/file_system_test.cpp
   platform/file_test.cpp
+  platform/output_file_test.cpp
   platform/lead_byte_test.cpp
   platform/page_alloc_test.cpp
   platform/paths_test.cpp

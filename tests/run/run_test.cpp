@@ -19,13 +19,9 @@ protected:
     {
         std::filesystem::create_directory(in_);
         std::filesystem::create_directory(out_);
-        std::filesystem::create_directory(temp_);
-        // Every temporary file of the run lands where the test can see it.
-        setenv("TMPDIR", temp_.c_str(), 1);
         t.ui.input_folder_text = in_;
         t.ui.output_folder_text = out_;
     }
-    ~RunTest() override { unsetenv("TMPDIR"); }
 
     void write_input(const std::string& name, int width = 5, int height = 3, std::uint8_t seed = 0)
     {
@@ -45,7 +41,6 @@ protected:
     TempDir dir;
     std::string in_ = dir.file("in");
     std::string out_ = dir.file("out");
-    std::string temp_ = dir.file("tmp");
     TestSession t;
 };
 
@@ -71,7 +66,6 @@ TEST_F(RunTest, ConvertsEveryTickedFileAndReports)
     EXPECT_EQ(t.ui.input_history, std::vector<std::string>{in_});
     EXPECT_EQ(t.ui.output_history, std::vector<std::string>{out_});
     EXPECT_EQ(t.window.failure_count, 0);
-    EXPECT_TRUE(folder_entries(temp_).empty());
 }
 
 TEST_F(RunTest, EscDuringTheThirdOfTenFilesStopsAfterIt)
@@ -166,7 +160,6 @@ TEST_F(RunTest, NumbersFollowTheTickedPositionNotTheFilesWritten)
     convert();
     EXPECT_EQ(folder_entries(out_), (std::vector<std::string>{"img001.bmp", "img003.bmp"}));
     EXPECT_EQ(summary(), summary_of(3, 2));
-    EXPECT_TRUE(folder_entries(temp_).empty());
 }
 
 TEST_F(RunTest, TheInputFilterDecidesByContent)
@@ -208,7 +201,6 @@ TEST_F(RunTest, AFailedFinalCopyCountsAndLeavesNoTemporaryFile)
     t.settings.same_name_mode = 1;
     convert();
     EXPECT_EQ(summary(), summary_of(1, 0));
-    EXPECT_TRUE(folder_entries(temp_).empty());
     EXPECT_TRUE(std::filesystem::is_directory(out_ + "/a.bmp"));
     EXPECT_EQ(folder_entries(out_), std::vector<std::string>{"a.bmp"});
 }
@@ -222,7 +214,6 @@ TEST_F(RunTest, OverwritingNeverReplacesAWriteProtectedOutput)
     convert();
     EXPECT_EQ(summary(), summary_of(1, 0));
     EXPECT_EQ(read_file_bytes(out_ + "/a.bmp"), (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
-    EXPECT_TRUE(folder_entries(temp_).empty());
     EXPECT_EQ(folder_entries(out_), std::vector<std::string>{"a.bmp"});
 }
 
@@ -309,16 +300,6 @@ TEST(DetectFormat, ByContentOnly)
         EXPECT_EQ(detect_format(file), c.format);
         EXPECT_EQ(file.position(), 0u);
     }
-}
-
-TEST(TempName, FirstFreeNumberInTheTemporaryFolder)
-{
-    TempDir dir;
-    setenv("TMPDIR", dir.path().c_str(), 1);
-    EXPECT_EQ(make_temp_name(), dir.path() + "/tmp10000.tmp");
-    dir.write("tmp10000.tmp", "x");
-    EXPECT_EQ(make_temp_name(), dir.path() + "/tmp10001.tmp");
-    unsetenv("TMPDIR");
 }
 
 }  // namespace

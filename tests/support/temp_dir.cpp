@@ -46,8 +46,13 @@ std::string TempDir::write(const std::string& name, const std::string& text) con
 
 std::vector<std::uint8_t> read_file_bytes(const std::string& path)
 {
+    // In blocks: byte-wise stream iterators crawl under the sanitizers.
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> bytes;
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        bytes.insert(bytes.end(), block, block + in.gcount());
+    return bytes;
 }
 
 std::vector<std::string> folder_entries(const std::string& folder)

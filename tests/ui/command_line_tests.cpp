@@ -96,10 +96,11 @@ private Q_SLOTS:
             QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
     }
 
-    void help_names_the_help_pages_beside_the_program()
+    void help_names_the_help_pages_and_the_plug_ins_of_the_build_tree()
     {
         const t_program_run run = run_program({"--help"}, {});
         QVERIFY2(run.out.contains("ヘルプ: " KELVANE_HELP_DIR "/index.html\n"), qPrintable(run.out));
+        QVERIFY2(run.out.contains("プラグイン: " KELVANE_PLUGINS_SEEN "\n"), qPrintable(run.out));
     }
 
     void a_folder_or_a_file_on_the_command_line_is_the_input_folder()

@@ -1,0 +1,61 @@
+// Offers any bytes to one shipped plug-in, built in: IsSupported on the
+// head, GetPictureInfo, then GetPicture, whose bitmap is checked against the
+// interface's rules and read to its end.
+#include "formats/kelvane_spi.h"
+#include "fuzz/fuzz_input.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The bytes a returned bitmap must hold, or 0 when its header breaks the
+// interface's rules.
+std::size_t bitmap_bytes(const kelvane_spi_bitmap_header& header)
+{
+    const bool alpha = header.bit_count == 32 && header.compression == KELVANE_SPI_ALPHA_BITFIELDS;
+    const bool plain = (header.bit_count == 8 || header.bit_count == 24) && header.compression == 0;
+    if ((!alpha && !plain) || header.width <= 0 || header.height <= 0 || header.size != 40)
+        return 0;
+    const std::size_t stride = (static_cast<std::size_t>(header.width) * header.bit_count + 31) / 32 * 4;
+    return stride * static_cast<std::size_t>(header.height);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string& path = kelvane::fuzz_input_path(".img");
+    {
+        kelvane::platform::File out = kelvane::platform::File::create(path);
+        if (!out.write(data, size) || !out.close())
+            return 0;
+    }
+    unsigned char head[KELVANE_SPI_HEAD_BYTES] = {};
+    if (size > 0)
+        std::memcpy(head, data, size < sizeof head ? size : sizeof head);
+    IsSupported(path.c_str(), head);
+
+    kelvane_spi_picture_info info{};
+    if (GetPictureInfo(path.c_str(), 0, 0, &info) == KELVANE_SPI_OK)
+        std::free(info.info_text);
+
+    kelvane_spi_handle bitmap_info = nullptr;
+    kelvane_spi_handle bits = nullptr;
+    if (GetPicture(path.c_str(), 0, 0, &bitmap_info, &bits, nullptr, 0) != KELVANE_SPI_OK)
+        return 0;
+    kelvane_spi_bitmap_header header;
+    std::memcpy(&header, bitmap_info, sizeof header);
+    const std::size_t bytes = bitmap_bytes(header);
+    if (bytes == 0 || !bits)
+        std::abort();
+    // The last byte the header promises is read, so a shorter block is
+    // caught by AddressSanitizer.
+    volatile unsigned char last = static_cast<const unsigned char*>(bits)[bytes - 1];
+    (void)last;
+    std::free(bitmap_info);
+    std::free(bits);
+    return 0;
+}

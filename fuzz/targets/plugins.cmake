@@ -1,0 +1,29 @@
+# One target per shipped plug-in, the plug-in's sources built in, with a
+# lower bitmap limit so that a few bytes claiming a huge picture are refused
+# before they exhaust the fuzzer's memory.
+function(kelvane_plugin_fuzz_target name)
+  if(NOT TARGET plugin_${name})
+    return()
+  endif()
+  set(sources spi_plugin_fuzz.cpp fuzz_input.cpp ${PROJECT_SOURCE_DIR}/plugins/${name}.c
+              ${PROJECT_SOURCE_DIR}/plugins/spi_bitmap.c)
+  set(targets ${name}_plugin_replay)
+  add_executable(${name}_plugin_replay ${sources} replay_main.cpp)
+  add_test(NAME ${name}_plugin_corpus
+           COMMAND ${name}_plugin_replay ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name}_plugin)
+  if(KELVANE_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(${name}_plugin_fuzz ${sources})
+    target_compile_options(${name}_plugin_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name}_plugin_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+    list(APPEND targets ${name}_plugin_fuzz)
+  endif()
+  foreach(target IN LISTS targets)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(${target} PRIVATE SPI_BITMAP_MAX_BYTES=0x1000000ull SPI_FILE_MAX_BYTES=0x1000000ull)
+    target_link_libraries(${target} PRIVATE kelvane_records PkgConfig::KELVANE_PLUGIN_${name})
+  endforeach()
+endfunction()
+
+foreach(plugin IN ITEMS heif webp tiff gif jxl)
+  kelvane_plugin_fuzz_target(${plugin})
+endforeach()

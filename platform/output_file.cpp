@@ -1,0 +1,233 @@
+#include "platform/output_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvane {
+
+namespace platform {
+
+namespace {
+
+constexpr const char* hidden_prefix = ".kelvane-";
+constexpr const char* hidden_suffix = ".tmp";
+
+// Short, so that a name near the length limit still has room beside it;
+// pid and counter make collisions rare, O_EXCL makes them harmless.
+std::string hidden_candidate()
+{
+    static std::atomic<unsigned> counter{0};
+    return hidden_prefix + std::to_string(::getpid()) + "-" + std::to_string(counter++) + hidden_suffix;
+}
+
+// The writer's pid of a hidden name, or 0 for any other name.
+pid_t hidden_name_owner(const std::string& name)
+{
+    const std::string prefix = hidden_prefix;
+    const std::string suffix = hidden_suffix;
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return 0;
+    long pid = 0;
+    std::size_t at = prefix.size();
+    for (; at < name.size() && name[at] >= '0' && name[at] <= '9' && pid < (1L << 30); ++at)
+        pid = pid * 10 + (name[at] - '0');
+    if (at == prefix.size() || name[at] != '-')
+        return 0;
+    for (++at; at < name.size() - suffix.size(); ++at)
+        if (name[at] < '0' || name[at] > '9')
+            return 0;
+    return static_cast<pid_t>(pid);
+}
+
+constexpr int hidden_attempts = 100;
+
+bool lacks_unnamed_files(int error)
+{
+    // EISDIR: a kernel without O_TMPFILE; EOPNOTSUPP: a file system without it.
+    return error == EOPNOTSUPP || error == EISDIR;
+}
+
+}  // namespace
+
+void remove_stale_temporaries(const std::string& folder)
+{
+    const std::string where = folder.empty() ? std::string(".") : folder;
+    DIR* entries = ::opendir(where.c_str());
+    if (!entries)
+        return;
+    while (const dirent* entry = ::readdir(entries)) {
+        const pid_t owner = hidden_name_owner(entry->d_name);
+        if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH)
+            ::unlinkat(::dirfd(entries), entry->d_name, 0);
+    }
+    ::closedir(entries);
+}
+
+bool is_plain_name(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+OutputFile OutputFile::create(const std::string& folder, temporary_kind kind)
+{
+    OutputFile output;
+    const std::string where = folder.empty() ? std::string(".") : folder;
+    output.folder_ = File(::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!output.folder_.is_open()) {
+        output.error_ = errno;
+        return output;
+    }
+    const int folder_fd = output.folder_.fd_;
+    if (kind == temporary_kind::unnamed) {
+        output.file_ = File(::openat(folder_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        if (output.file_.is_open() || !lacks_unnamed_files(errno)) {
+            output.error_ = output.file_.is_open() ? 0 : errno;
+            return output;
+        }
+    }
+    for (int attempt = 0; attempt < hidden_attempts; ++attempt) {
+        std::string name = hidden_candidate();
+        output.file_ = File(::openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (output.file_.is_open()) {
+            output.hidden_name_ = std::move(name);
+            output.error_ = 0;
+            return output;
+        }
+        output.error_ = errno;
+        if (errno != EEXIST)
+            break;
+    }
+    return output;
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : folder_(std::move(other.folder_)), file_(std::move(other.file_)), hidden_name_(std::move(other.hidden_name_)),
+      error_(other.error_)
+{
+    other.hidden_name_.clear();
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept
+{
+    if (this != &other) {
+        discard();
+        folder_ = std::move(other.folder_);
+        file_ = std::move(other.file_);
+        hidden_name_ = std::move(other.hidden_name_);
+        other.hidden_name_.clear();
+        error_ = other.error_;
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile() { discard(); }
+
+place_status OutputFile::fail()
+{
+    error_ = errno != 0 ? errno : EIO;
+    return place_status::failed;
+}
+
+place_status OutputFile::place_new(const std::string& name)
+{
+    if (!is_plain_name(name))
+        return place_status::bad_name;
+    if (!is_open())
+        return place_status::failed;
+    const int folder_fd = folder_.fd_;
+    int linked = 0;
+    if (has_hidden_name()) {
+        linked = ::linkat(folder_fd, hidden_name_.c_str(), folder_fd, name.c_str(), 0);
+    } else {
+        // AT_EMPTY_PATH needs a capability most processes lack; the
+        // descriptor's /proc entry links the same file for everyone.
+        linked = ::linkat(file_.fd_, "", folder_fd, name.c_str(), AT_EMPTY_PATH);
+        if (linked != 0 && errno != EEXIST) {
+            const std::string self = "/proc/self/fd/" + std::to_string(file_.fd_);
+            linked = ::linkat(AT_FDCWD, self.c_str(), folder_fd, name.c_str(), AT_SYMLINK_FOLLOW);
+        }
+    }
+    if (linked != 0)
+        return errno == EEXIST ? place_status::name_taken : fail();
+    // A failed close can be the first sign of lost bytes: the name goes again.
+    if (!file_.close()) {
+        errno = EIO;
+        ::unlinkat(folder_fd, name.c_str(), 0);
+        return fail();
+    }
+    discard();
+    return place_status::placed;
+}
+
+place_status OutputFile::give_hidden_name()
+{
+    for (int attempt = 0; attempt < hidden_attempts; ++attempt) {
+        std::string name = hidden_candidate();
+        const std::string self = "/proc/self/fd/" + std::to_string(file_.fd_);
+        int linked = ::linkat(file_.fd_, "", folder_.fd_, name.c_str(), AT_EMPTY_PATH);
+        if (linked != 0 && errno != EEXIST)
+            linked = ::linkat(AT_FDCWD, self.c_str(), folder_.fd_, name.c_str(), AT_SYMLINK_FOLLOW);
+        if (linked == 0) {
+            hidden_name_ = std::move(name);
+            return place_status::placed;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return fail();
+}
+
+place_status OutputFile::replace(const std::string& name)
+{
+    if (!is_plain_name(name))
+        return place_status::bad_name;
+    if (!is_open())
+        return place_status::failed;
+    const int folder_fd = folder_.fd_;
+    const int fd = file_.fd_;
+    struct stat old {};
+    if (::fstatat(folder_fd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(old.st_mode))
+            return place_status::symlink;
+        if (!S_ISREG(old.st_mode))
+            return place_status::not_regular;
+        if ((old.st_mode & S_IWUSR) == 0)
+            return place_status::write_protected;
+        // Owner and group first: changing them may clear mode bits.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        if (::fchmod(fd, old.st_mode & 0777) != 0 || ::fsync(fd) != 0)
+            return fail();
+    } else if (errno != ENOENT) {
+        return fail();
+    }
+    if (!has_hidden_name() && give_hidden_name() != place_status::placed)
+        return place_status::failed;
+    // rename() replaces whatever has the name by then, a link included,
+    // never what a link points at.
+    if (::renameat(folder_fd, hidden_name_.c_str(), folder_fd, name.c_str()) != 0)
+        return fail();
+    hidden_name_.clear();
+    file_.close();
+    return place_status::placed;
+}
+
+void OutputFile::discard()
+{
+    file_.close();
+    if (!hidden_name_.empty() && folder_.is_open())
+        ::unlinkat(folder_.fd_, hidden_name_.c_str(), 0);
+    hidden_name_.clear();
+}
+
+}  // namespace platform
+
+}  // namespace kelvane

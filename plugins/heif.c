@@ -1,0 +1,166 @@
+/*
+ * heif.spi - HEIF/HEIC and AVIF pictures through libheif: the primary
+ * image, with its rotation, mirror and crop applied as libheif does by
+ * default, deeper samples cut to 8 bits.
+ */
+#include "spi_bitmap.h"
+
+#include <libheif/heif.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+static const char *const info_texts[] = {
+    "00IN", "Kelvane HEIF/AVIF reader 1.0 (libheif " LIBHEIF_VERSION ")",
+    "*.heic;*.heif;*.hif", "HEIF/HEIC",
+    "*.avif", "AVIF",
+};
+
+KELVANE_SPI_EXPORT int GetPluginInfo(int info_number, char *buffer, int buffer_length)
+{
+    return spi_plugin_info(info_texts, (int)(sizeof info_texts / sizeof info_texts[0]), info_number, buffer,
+                           buffer_length);
+}
+
+static uint32_t be32(const unsigned char *at)
+{
+    return (uint32_t)at[0] << 24 | (uint32_t)at[1] << 16 | (uint32_t)at[2] << 8 | at[3];
+}
+
+static int is_heif_brand(const unsigned char *brand)
+{
+    static const char brands[][5] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "hevm",
+                                     "hevs", "mif1", "msf1", "avif", "avis"};
+    for (size_t i = 0; i < sizeof brands / sizeof brands[0]; ++i)
+        if (memcmp(brand, brands[i], 4) == 0)
+            return 1;
+    return 0;
+}
+
+/* An ISO base media file whose ftyp box names a HEIF or AVIF brand, as the
+ * major brand or a compatible one. */
+KELVANE_SPI_EXPORT int IsSupported(const char *path, const unsigned char *head)
+{
+    (void)path;
+    const uint32_t box_size = be32(head);
+    if (memcmp(head + 4, "ftyp", 4) != 0 || box_size < 16 || box_size > KELVANE_SPI_HEAD_BYTES ||
+        box_size % 4 != 0)
+        return 0;
+    if (is_heif_brand(head + 8))
+        return 1;
+    for (uint32_t at = 16; at + 4 <= box_size; at += 4)
+        if (is_heif_brand(head + at))
+            return 1;
+    return 0;
+}
+
+static int result_of(struct heif_error error)
+{
+    switch (error.code) {
+    case heif_error_Ok: return KELVANE_SPI_OK;
+    case heif_error_Memory_allocation_error: return KELVANE_SPI_NO_MEMORY;
+    case heif_error_Unsupported_filetype:
+    case heif_error_Unsupported_feature: return KELVANE_SPI_UNKNOWN_FORMAT;
+    default: return KELVANE_SPI_BROKEN_DATA;
+    }
+}
+
+/* The file's primary image; the caller releases both. */
+static int open_primary(const char *path, long offset, unsigned char **bytes, struct heif_context **context,
+                        struct heif_image_handle **handle)
+{
+    size_t size = 0;
+    *context = NULL;
+    *handle = NULL;
+    int result = spi_read_file(path, offset, bytes, &size);
+    if (result != KELVANE_SPI_OK)
+        return result;
+    *context = heif_context_alloc();
+    if (!*context)
+        return KELVANE_SPI_NO_MEMORY;
+    result = result_of(heif_context_read_from_memory_without_copy(*context, *bytes, size, NULL));
+    if (result == KELVANE_SPI_OK)
+        result = result_of(heif_context_get_primary_image_handle(*context, handle));
+    return result;
+}
+
+static void close_primary(unsigned char *bytes, struct heif_context *context, struct heif_image_handle *handle)
+{
+    if (handle)
+        heif_image_handle_release(handle);
+    if (context)
+        heif_context_free(context);
+    free(bytes);
+}
+
+KELVANE_SPI_EXPORT int GetPictureInfo(const char *path, long offset, unsigned int flag,
+                                      struct kelvane_spi_picture_info *info)
+{
+    (void)flag;
+    unsigned char *bytes;
+    struct heif_context *context;
+    struct heif_image_handle *handle;
+    int result = open_primary(path, offset, &bytes, &context, &handle);
+    if (result == KELVANE_SPI_OK) {
+        info->left = 0;
+        info->top = 0;
+        info->width = heif_image_handle_get_width(handle);
+        info->height = heif_image_handle_get_height(handle);
+        info->colour_depth = heif_image_handle_has_alpha_channel(handle) ? 32 : 24;
+        info->info_text = NULL;
+    }
+    close_primary(bytes, context, handle);
+    return result;
+}
+
+static int copy_picture(const struct heif_image *picture, int with_alpha, struct spi_bitmap *bitmap)
+{
+    const int width = heif_image_get_width(picture, heif_channel_interleaved);
+    const int height = heif_image_get_height(picture, heif_channel_interleaved);
+    int stride = 0;
+    const uint8_t *plane = heif_image_get_plane_readonly(picture, heif_channel_interleaved, &stride);
+    const int channels = with_alpha ? 4 : 3;
+    if (!plane || width < 1 || height < 1 || stride < width * channels)
+        return KELVANE_SPI_BROKEN_DATA;
+    int result = spi_bitmap_create(bitmap, width, height, with_alpha ? 32 : 24);
+    if (result != KELVANE_SPI_OK)
+        return result;
+    for (int y = 0; y < height; ++y)
+        spi_bitmap_put_rgb_row(bitmap, y, plane + (size_t)y * (size_t)stride, channels);
+    return KELVANE_SPI_OK;
+}
+
+KELVANE_SPI_EXPORT int GetPicture(const char *path, long offset, unsigned int flag,
+                                  kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
+                                  kelvane_spi_progress progress, long data)
+{
+    (void)flag;
+    (void)progress;
+    (void)data;
+    unsigned char *bytes;
+    struct heif_context *context;
+    struct heif_image_handle *handle;
+    int result = open_primary(path, offset, &bytes, &context, &handle);
+    if (result == KELVANE_SPI_OK) {
+        const int with_alpha = heif_image_handle_has_alpha_channel(handle);
+        /* Refuse a picture too large for the host before decoding it. */
+        if (!spi_bitmap_fits(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle),
+                             with_alpha ? 32 : 24))
+            result = KELVANE_SPI_NO_MEMORY;
+        struct heif_image *picture = NULL;
+        if (result == KELVANE_SPI_OK)
+            result = result_of(heif_decode_image(handle, &picture, heif_colorspace_RGB,
+                                                 with_alpha ? heif_chroma_interleaved_RGBA
+                                                            : heif_chroma_interleaved_RGB,
+                                                 NULL));
+        struct spi_bitmap out;
+        if (result == KELVANE_SPI_OK)
+            result = copy_picture(picture, with_alpha, &out);
+        if (result == KELVANE_SPI_OK)
+            spi_bitmap_hand_over(&out, bitmap_info, bitmap);
+        if (picture)
+            heif_image_release(picture);
+    }
+    close_primary(bytes, context, handle);
+    return result;
+}

@@ -1,0 +1,171 @@
+#include "spi_bitmap.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+int spi_plugin_info(const char *const *info_texts, int count, int info_number, char *buffer,
+                    int buffer_length)
+{
+    if (info_number < 0 || info_number >= count || !buffer || buffer_length < 1)
+        return 0;
+    size_t length = strlen(info_texts[info_number]);
+    if (length > (size_t)buffer_length - 1)
+        length = (size_t)buffer_length - 1;
+    memcpy(buffer, info_texts[info_number], length);
+    buffer[length] = '\0';
+    return (int)length;
+}
+
+int spi_read_file(const char *path, long offset, unsigned char **bytes, size_t *size)
+{
+    *bytes = NULL;
+    *size = 0;
+    FILE *file = fopen(path, "rb");
+    if (!file)
+        return KELVANE_SPI_READ_ERROR;
+    int result = KELVANE_SPI_READ_ERROR;
+    long end = -1;
+    if (offset >= 0 && fseek(file, 0, SEEK_END) == 0)
+        end = ftell(file);
+    if (end >= offset && (unsigned long long)(end - offset) <= SPI_FILE_MAX_BYTES &&
+        fseek(file, offset, SEEK_SET) == 0) {
+        size_t wanted = (size_t)(end - offset);
+        /* One byte more than needed, so that an empty file is a block too. */
+        unsigned char *block = malloc(wanted + 1);
+        if (!block) {
+            result = KELVANE_SPI_NO_MEMORY;
+        } else if (fread(block, 1, wanted, file) != wanted) {
+            free(block);
+        } else {
+            *bytes = block;
+            *size = wanted;
+            result = KELVANE_SPI_OK;
+        }
+    }
+    fclose(file);
+    return result;
+}
+
+static size_t stride_of(int64_t width, int bit_count)
+{
+    return (size_t)(((uint64_t)width * (uint64_t)bit_count + 31) / 32 * 4);
+}
+
+static size_t extra_bytes_of(int bit_count)
+{
+    if (bit_count == 8)
+        return 256 * 4;
+    if (bit_count == 32)
+        return KELVANE_SPI_ALPHA_MASK_BYTES;
+    return 0;
+}
+
+int spi_bitmap_fits(int64_t width, int64_t height, int bit_count)
+{
+    if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX)
+        return 0;
+    /* stride < 2^34 and height < 2^31: the product cannot wrap. */
+    return (uint64_t)stride_of(width, bit_count) * (uint64_t)height <= SPI_BITMAP_MAX_BYTES;
+}
+
+static void put_u32(unsigned char *at, uint32_t value)
+{
+    at[0] = (unsigned char)value;
+    at[1] = (unsigned char)(value >> 8);
+    at[2] = (unsigned char)(value >> 16);
+    at[3] = (unsigned char)(value >> 24);
+}
+
+int spi_bitmap_create(struct spi_bitmap *bitmap, int64_t width, int64_t height, int bit_count)
+{
+    memset(bitmap, 0, sizeof *bitmap);
+    if (!spi_bitmap_fits(width, height, bit_count))
+        return KELVANE_SPI_NO_MEMORY;
+    bitmap->width = (int32_t)width;
+    bitmap->height = (int32_t)height;
+    bitmap->bit_count = bit_count;
+    bitmap->stride = stride_of(width, bit_count);
+    bitmap->info = calloc(1, 40 + extra_bytes_of(bit_count));
+    bitmap->bits = calloc(bitmap->stride, (size_t)height);
+    if (!bitmap->info || !bitmap->bits) {
+        spi_bitmap_discard(bitmap);
+        return KELVANE_SPI_NO_MEMORY;
+    }
+    struct kelvane_spi_bitmap_header header = {0};
+    header.size = 40;
+    header.width = bitmap->width;
+    header.height = bitmap->height;
+    header.planes = 1;
+    header.bit_count = (uint16_t)bit_count;
+    header.compression = bit_count == 32 ? KELVANE_SPI_ALPHA_BITFIELDS : 0;
+    memcpy(bitmap->info, &header, sizeof header);
+    if (bit_count == 32) {
+        put_u32(bitmap->info + 40, KELVANE_SPI_RED_MASK);
+        put_u32(bitmap->info + 44, KELVANE_SPI_GREEN_MASK);
+        put_u32(bitmap->info + 48, KELVANE_SPI_BLUE_MASK);
+        put_u32(bitmap->info + 52, KELVANE_SPI_ALPHA_MASK);
+    }
+    return KELVANE_SPI_OK;
+}
+
+unsigned char *spi_bitmap_row(const struct spi_bitmap *bitmap, int32_t y)
+{
+    return bitmap->bits + (size_t)(bitmap->height - 1 - y) * bitmap->stride;
+}
+
+void spi_bitmap_set_colour(struct spi_bitmap *bitmap, int index, uint8_t red, uint8_t green, uint8_t blue)
+{
+    unsigned char *entry = bitmap->info + 40 + 4 * index;
+    entry[0] = blue;
+    entry[1] = green;
+    entry[2] = red;
+}
+
+void spi_bitmap_narrow_to_24(struct spi_bitmap *bitmap)
+{
+    struct kelvane_spi_bitmap_header header;
+    memcpy(&header, bitmap->info, sizeof header);
+    header.bit_count = 24;
+    header.compression = 0;
+    memcpy(bitmap->info, &header, sizeof header);
+    bitmap->bit_count = 24;
+    bitmap->stride = stride_of(bitmap->width, 24);
+    /* Only a smaller block: when it cannot be had, the larger one serves. */
+    unsigned char *bits = realloc(bitmap->bits, bitmap->stride * (size_t)bitmap->height);
+    if (bits)
+        bitmap->bits = bits;
+}
+
+void spi_bitmap_hand_over(struct spi_bitmap *bitmap, kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bits)
+{
+    *bitmap_info = bitmap->info;
+    *bits = bitmap->bits;
+    memset(bitmap, 0, sizeof *bitmap);
+}
+
+void spi_bitmap_discard(struct spi_bitmap *bitmap)
+{
+    free(bitmap->info);
+    free(bitmap->bits);
+    memset(bitmap, 0, sizeof *bitmap);
+}
+
+void spi_bitmap_put_rgb_row(struct spi_bitmap *bitmap, int32_t y, const uint8_t *samples, int channels)
+{
+    unsigned char *out = spi_bitmap_row(bitmap, y);
+    const int with_alpha = bitmap->bit_count == 32;
+    const int gray = channels < 3;
+    const int alpha_at = channels == 2 || channels == 4 ? channels - 1 : -1;
+    for (int32_t x = 0; x < bitmap->width; ++x, samples += channels) {
+        out[0] = samples[gray ? 0 : 2];
+        out[1] = samples[gray ? 0 : 1];
+        out[2] = samples[0];
+        if (with_alpha) {
+            out[3] = alpha_at >= 0 ? samples[alpha_at] : 255;
+            out += 4;
+        } else {
+            out += 3;
+        }
+    }
+}

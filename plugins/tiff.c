@@ -1,0 +1,257 @@
+/*
+ * tiff.spi - TIFF pictures through libtiff: the first page, in every
+ * photometric kind, bit depth, tiling and compression that libtiff's RGBA
+ * interface reads (deeper samples cut to 8 bits).
+ */
+#include "spi_bitmap.h"
+
+#include <tiffio.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+static const char *const info_texts[] = {"00IN", "Kelvane TIFF reader 1.0 (libtiff)", "*.tif;*.tiff", "TIFF"};
+
+KELVANE_SPI_EXPORT int GetPluginInfo(int info_number, char *buffer, int buffer_length)
+{
+    return spi_plugin_info(info_texts, (int)(sizeof info_texts / sizeof info_texts[0]), info_number, buffer,
+                           buffer_length);
+}
+
+/* Classic TIFF (42) or BigTIFF (43), in either byte order. */
+KELVANE_SPI_EXPORT int IsSupported(const char *path, const unsigned char *head)
+{
+    (void)path;
+    if (head[0] == 'I' && head[1] == 'I')
+        return (head[2] == 42 || head[2] == 43) && head[3] == 0;
+    if (head[0] == 'M' && head[1] == 'M')
+        return head[2] == 0 && (head[3] == 42 || head[3] == 43);
+    return 0;
+}
+
+/* The file's bytes, read by libtiff through these procedures. */
+struct memory_file {
+    unsigned char *bytes;
+    size_t size;
+    size_t position;
+};
+
+static tmsize_t read_memory(thandle_t handle, void *buffer, tmsize_t count)
+{
+    struct memory_file *file = handle;
+    if (count < 0)
+        return -1;
+    size_t left = file->size - file->position;
+    size_t n = (size_t)count < left ? (size_t)count : left;
+    memcpy(buffer, file->bytes + file->position, n);
+    file->position += n;
+    return (tmsize_t)n;
+}
+
+static tmsize_t write_nothing(thandle_t handle, void *buffer, tmsize_t count)
+{
+    (void)handle;
+    (void)buffer;
+    (void)count;
+    return -1;
+}
+
+static toff_t seek_memory(thandle_t handle, toff_t offset, int whence)
+{
+    struct memory_file *file = handle;
+    uint64_t base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? file->size : 0;
+    /* Offsets arrive unsigned; a negative relative one has wrapped. */
+    uint64_t target = base + offset;
+    if (target > file->size)
+        return (toff_t)-1;
+    file->position = (size_t)target;
+    return target;
+}
+
+static int close_nothing(thandle_t handle)
+{
+    (void)handle;
+    return 0;
+}
+
+static toff_t size_of_memory(thandle_t handle) { return ((struct memory_file *)handle)->size; }
+
+static int map_memory(thandle_t handle, void **base, toff_t *size)
+{
+    struct memory_file *file = handle;
+    *base = file->bytes;
+    *size = file->size;
+    return 1;
+}
+
+static void unmap_nothing(thandle_t handle, void *base, toff_t size)
+{
+    (void)handle;
+    (void)base;
+    (void)size;
+}
+
+/* libtiff's messages are not shown: the host reports a failed file. */
+static int quiet(TIFF *tiff, void *user_data, const char *module, const char *format, va_list arguments)
+{
+    (void)tiff;
+    (void)user_data;
+    (void)module;
+    (void)format;
+    (void)arguments;
+    return 1;
+}
+
+/* libtiff passes over tags whose values lie past the end of the file, and
+ * reads a palette picture whose palette is cut off as gray: such a file is
+ * cut short, and refused. */
+static int note_cut_tags(TIFF *tiff, void *user_data, const char *module, const char *format, va_list arguments)
+{
+    (void)tiff;
+    (void)module;
+    (void)arguments;
+    if (format && strstr(format, "IO error"))
+        *(int *)user_data = 1;
+    return 1;
+}
+
+static TIFF *open_memory(struct memory_file *file, int *cut_short)
+{
+    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+    if (!options)
+        return NULL;
+    TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, NULL);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, note_cut_tags, cut_short);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, (tmsize_t)(SPI_BITMAP_MAX_BYTES < 0x7FFFFFFF ? SPI_BITMAP_MAX_BYTES
+                                                                                             : 0x7FFFFFFF));
+    TIFF *tiff = TIFFClientOpenExt("tiff.spi", "r", file, read_memory, write_nothing, seek_memory, close_nothing,
+                                   size_of_memory, map_memory, unmap_nothing, options);
+    TIFFOpenOptionsFree(options);
+    return tiff;
+}
+
+struct first_page {
+    struct memory_file file;
+    TIFF *tiff;
+    uint32_t width;
+    uint32_t height;
+    int with_alpha;
+    int cut_short;
+};
+
+static int open_first_page(const char *path, long offset, struct first_page *page)
+{
+    memset(page, 0, sizeof *page);
+    int result = spi_read_file(path, offset, &page->file.bytes, &page->file.size);
+    if (result != KELVANE_SPI_OK)
+        return result;
+    page->tiff = open_memory(&page->file, &page->cut_short);
+    if (!page->tiff || page->cut_short)
+        return KELVANE_SPI_BROKEN_DATA;
+    char message[1024];
+    if (!TIFFRGBAImageOK(page->tiff, message) || !TIFFGetField(page->tiff, TIFFTAG_IMAGEWIDTH, &page->width) ||
+        !TIFFGetField(page->tiff, TIFFTAG_IMAGELENGTH, &page->height))
+        return KELVANE_SPI_UNKNOWN_FORMAT;
+    uint16_t extra_count = 0;
+    uint16_t *extra_kinds = NULL;
+    if (TIFFGetField(page->tiff, TIFFTAG_EXTRASAMPLES, &extra_count, &extra_kinds) && extra_count > 0)
+        page->with_alpha = extra_kinds[0] == EXTRASAMPLE_ASSOCALPHA || extra_kinds[0] == EXTRASAMPLE_UNASSALPHA;
+    return KELVANE_SPI_OK;
+}
+
+static void close_first_page(struct first_page *page)
+{
+    if (page->tiff)
+        TIFFClose(page->tiff);
+    free(page->file.bytes);
+}
+
+KELVANE_SPI_EXPORT int GetPictureInfo(const char *path, long offset, unsigned int flag,
+                                      struct kelvane_spi_picture_info *info)
+{
+    (void)flag;
+    struct first_page page;
+    int result = open_first_page(path, offset, &page);
+    if (result == KELVANE_SPI_OK) {
+        info->left = 0;
+        info->top = 0;
+        info->width = (int32_t)page.width;
+        info->height = (int32_t)page.height;
+        info->colour_depth = page.with_alpha ? 32 : 24;
+        info->info_text = NULL;
+    }
+    close_first_page(&page);
+    return result;
+}
+
+/* libtiff's raster, bottom row first, one 32-bit word per pixel (red in
+ * the low byte, alpha multiplied in), becomes the bitmap in place: 24-bit
+ * rows are never longer than the raster's, so each write stays behind the
+ * next read. */
+static void raster_to_bitmap(struct spi_bitmap *bitmap, int with_alpha)
+{
+    const size_t width = (size_t)bitmap->width;
+    const size_t raster_stride = 4 * width;
+    const size_t stride = with_alpha ? raster_stride : (3 * width + 3) / 4 * 4;
+    for (size_t row = 0; row < (size_t)bitmap->height; ++row) {
+        const unsigned char *in = bitmap->bits + row * raster_stride;
+        unsigned char *out = bitmap->bits + row * stride;
+        for (size_t x = 0; x < width; ++x, in += 4) {
+            uint32_t word;
+            memcpy(&word, in, 4);
+            unsigned red = TIFFGetR(word), green = TIFFGetG(word), blue = TIFFGetB(word);
+            if (with_alpha) {
+                unsigned alpha = TIFFGetA(word);
+                if (alpha != 0 && alpha != 255) {
+                    red = (red * 255 + alpha / 2) / alpha;
+                    green = (green * 255 + alpha / 2) / alpha;
+                    blue = (blue * 255 + alpha / 2) / alpha;
+                }
+                *out++ = (unsigned char)(blue > 255 ? 255 : blue);
+                *out++ = (unsigned char)(green > 255 ? 255 : green);
+                *out++ = (unsigned char)(red > 255 ? 255 : red);
+                *out++ = (unsigned char)alpha;
+            } else {
+                *out++ = (unsigned char)blue;
+                *out++ = (unsigned char)green;
+                *out++ = (unsigned char)red;
+            }
+        }
+        for (size_t pad = 3 * width; !with_alpha && pad < stride; ++pad)
+            *out++ = 0;
+    }
+}
+
+KELVANE_SPI_EXPORT int GetPicture(const char *path, long offset, unsigned int flag,
+                                  kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
+                                  kelvane_spi_progress progress, long data)
+{
+    (void)flag;
+    (void)progress;
+    (void)data;
+    struct first_page page;
+    struct spi_bitmap out;
+    memset(&out, 0, sizeof out);
+    int result = open_first_page(path, offset, &page);
+    if (result == KELVANE_SPI_OK)
+        result = spi_bitmap_create(&out, page.width, page.height, 32);
+    if (result == KELVANE_SPI_OK &&
+        (!TIFFReadRGBAImageOriented(page.tiff, page.width, page.height, (uint32_t *)(void *)out.bits,
+                                   ORIENTATION_BOTLEFT, 1) ||
+         page.cut_short))
+        result = KELVANE_SPI_BROKEN_DATA;
+    if (result == KELVANE_SPI_OK) {
+        if (page.with_alpha)
+            raster_to_bitmap(&out, 1);
+        else {
+            raster_to_bitmap(&out, 0);
+            spi_bitmap_narrow_to_24(&out);
+        }
+    }
+    if (result == KELVANE_SPI_OK)
+        spi_bitmap_hand_over(&out, bitmap_info, bitmap);
+    else
+        spi_bitmap_discard(&out);
+    close_first_page(&page);
+    return result;
+}

@@ -1,0 +1,138 @@
+/*
+ * webp.spi - WebP pictures through libwebp: lossy, lossless, with or
+ * without alpha, and the first frame of an animation as it shows on the
+ * canvas.
+ */
+#include "spi_bitmap.h"
+
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+static const char *const info_texts[] = {"00IN", "Kelvane WebP reader 1.0 (libwebp)", "*.webp", "WebP"};
+
+KELVANE_SPI_EXPORT int GetPluginInfo(int info_number, char *buffer, int buffer_length)
+{
+    return spi_plugin_info(info_texts, (int)(sizeof info_texts / sizeof info_texts[0]), info_number, buffer,
+                           buffer_length);
+}
+
+/* A RIFF file of form WEBP. */
+KELVANE_SPI_EXPORT int IsSupported(const char *path, const unsigned char *head)
+{
+    (void)path;
+    return memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WEBP", 4) == 0;
+}
+
+static int result_of(VP8StatusCode status)
+{
+    switch (status) {
+    case VP8_STATUS_OK: return KELVANE_SPI_OK;
+    case VP8_STATUS_OUT_OF_MEMORY: return KELVANE_SPI_NO_MEMORY;
+    case VP8_STATUS_UNSUPPORTED_FEATURE: return KELVANE_SPI_UNKNOWN_FORMAT;
+    default: return KELVANE_SPI_BROKEN_DATA;
+    }
+}
+
+KELVANE_SPI_EXPORT int GetPictureInfo(const char *path, long offset, unsigned int flag,
+                                      struct kelvane_spi_picture_info *info)
+{
+    (void)flag;
+    unsigned char *bytes;
+    size_t size;
+    int result = spi_read_file(path, offset, &bytes, &size);
+    if (result != KELVANE_SPI_OK)
+        return result;
+    WebPBitstreamFeatures features;
+    result = result_of(WebPGetFeatures(bytes, size, &features));
+    if (result == KELVANE_SPI_OK) {
+        info->left = 0;
+        info->top = 0;
+        info->width = features.width;
+        info->height = features.height;
+        info->colour_depth = features.has_alpha ? 32 : 24;
+        info->info_text = NULL;
+    }
+    free(bytes);
+    return result;
+}
+
+/* A still picture, decoded straight into the bottom-up rows. */
+static int decode_still(const unsigned char *bytes, size_t size, const WebPBitstreamFeatures *features,
+                        struct spi_bitmap *bitmap)
+{
+    int result = spi_bitmap_create(bitmap, features->width, features->height, features->has_alpha ? 32 : 24);
+    if (result != KELVANE_SPI_OK)
+        return result;
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config))
+        return KELVANE_SPI_NOT_IMPLEMENTED;
+    config.options.flip = 1;
+    config.output.colorspace = features->has_alpha ? MODE_BGRA : MODE_BGR;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = bitmap->bits;
+    config.output.u.RGBA.stride = (int)bitmap->stride;
+    config.output.u.RGBA.size = bitmap->stride * (size_t)bitmap->height;
+    result = result_of(WebPDecode(bytes, size, &config));
+    WebPFreeDecBuffer(&config.output);
+    return result;
+}
+
+/* The canvas after the first frame of an animation. */
+static int decode_first_frame(const unsigned char *bytes, size_t size, struct spi_bitmap *bitmap)
+{
+    WebPAnimDecoderOptions options;
+    if (!WebPAnimDecoderOptionsInit(&options))
+        return KELVANE_SPI_NOT_IMPLEMENTED;
+    options.color_mode = MODE_RGBA;
+    options.use_threads = 0;
+    WebPData data = {bytes, size};
+    WebPAnimDecoder *decoder = WebPAnimDecoderNew(&data, &options);
+    if (!decoder)
+        return KELVANE_SPI_BROKEN_DATA;
+    WebPAnimInfo info;
+    int result = KELVANE_SPI_BROKEN_DATA;
+    uint8_t *canvas = NULL;
+    int timestamp = 0;
+    if (WebPAnimDecoderGetInfo(decoder, &info)) {
+        result = spi_bitmap_create(bitmap, info.canvas_width, info.canvas_height, 32);
+        if (result == KELVANE_SPI_OK && !WebPAnimDecoderGetNext(decoder, &canvas, &timestamp))
+            result = KELVANE_SPI_BROKEN_DATA;
+    }
+    if (result == KELVANE_SPI_OK)
+        for (int32_t y = 0; y < bitmap->height; ++y)
+            spi_bitmap_put_rgb_row(bitmap, y, canvas + (size_t)y * 4 * (size_t)bitmap->width, 4);
+    WebPAnimDecoderDelete(decoder);
+    return result;
+}
+
+KELVANE_SPI_EXPORT int GetPicture(const char *path, long offset, unsigned int flag,
+                                  kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
+                                  kelvane_spi_progress progress, long data)
+{
+    (void)flag;
+    (void)progress;
+    (void)data;
+    unsigned char *bytes;
+    size_t size;
+    int result = spi_read_file(path, offset, &bytes, &size);
+    if (result != KELVANE_SPI_OK)
+        return result;
+    WebPBitstreamFeatures features;
+    struct spi_bitmap out;
+    memset(&out, 0, sizeof out);
+    result = result_of(WebPGetFeatures(bytes, size, &features));
+    if (result == KELVANE_SPI_OK && !spi_bitmap_fits(features.width, features.height, 32))
+        result = KELVANE_SPI_NO_MEMORY;
+    if (result == KELVANE_SPI_OK)
+        result = features.has_animation ? decode_first_frame(bytes, size, &out)
+                                        : decode_still(bytes, size, &features, &out);
+    if (result == KELVANE_SPI_OK)
+        spi_bitmap_hand_over(&out, bitmap_info, bitmap);
+    else
+        spi_bitmap_discard(&out);
+    free(bytes);
+    return result;
+}

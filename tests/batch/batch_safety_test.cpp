@@ -1,0 +1,329 @@
+// kelvane-batch under attack and bad luck: links and odd files where the
+// outputs or the settings go, concurrent runs into one folder, kills at any
+// moment, settings files without end.
+#include "platform/profile.h"
+#include "tests/batch/batch_process.h"
+#include "tests/batch/batch_runner.h"
+#include "tests/support/bmp_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kelvane {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+
+bool is_link(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+mode_t mode_of(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+class BatchSafety : public ::testing::Test {
+protected:
+    BatchSafety()
+    {
+        fs::create_directory(in);
+        fs::create_directory(out);
+    }
+    // kelvane-batch to its end with the arguments, and with a settings file
+    // of its own unless they name one.
+    BatchResult batch(const std::vector<std::string>& arguments)
+    {
+        std::string line = arguments.front() == "--settings" ? "" : "--settings " + shell_quoted(dir.file("absent.ini"));
+        for (const std::string& argument : arguments)
+            line += " " + shell_quoted(argument);
+        return run_batch_program(dir, line);
+    }
+
+    TempDir dir;
+    std::string in = dir.file("in");
+    std::string out = dir.file("out");
+};
+
+TEST_F(BatchSafety, OutputsNeverGoThroughLinksOrIntoOtherFiles)
+{
+    const Bytes input = make_bmp24(3, 2, 5);
+    struct Case {
+        const char* what;
+        const char* save;
+        int status;
+        std::vector<std::string> outputs;  // the output folder afterwards
+    };
+    const Case cases[] = {
+        {"link to a file outside", "1", 1, {"x.bmp"}},
+        {"link to the input", "1", 1, {"x.bmp"}},
+        {"FIFO", "1", 1, {"x.bmp"}},
+        {"folder", "1", 1, {"x.bmp"}},
+        {"link to a file outside", "0", 1, {"x.bmp"}},
+        {"link to a file outside", "2", 0, {"x+.bmp", "x.bmp"}},
+        {"regular file of mode 0600", "1", 0, {"x.bmp"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", Save=" + c.save);
+        fs::remove_all(out);
+        fs::create_directory(out);
+        dir.write("in/x.bmp", input);
+        const std::string victim = dir.write("victim.txt", "outside text");
+        const std::string what = c.what;
+        const std::string target = out + "/x.bmp";
+        if (what == "link to a file outside")
+            ASSERT_EQ(::symlink(victim.c_str(), target.c_str()), 0);
+        else if (what == "link to the input")
+            ASSERT_EQ(::symlink((in + "/x.bmp").c_str(), target.c_str()), 0);
+        else if (what == "FIFO")
+            ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+        else if (what == "folder")
+            ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+        else
+            ASSERT_EQ(::chmod(dir.write("out/x.bmp", "old").c_str(), 0600), 0);
+
+        const BatchResult result = batch({"--set", std::string("Save=") + c.save, in, out});
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(read_file_bytes(victim), bytes_of("outside text"));
+        EXPECT_EQ(read_file_bytes(in + "/x.bmp"), input);
+        EXPECT_EQ(folder_entries(out), c.outputs);
+        if (what.starts_with("link")) {
+            EXPECT_TRUE(is_link(target));
+        }
+        if (what == "FIFO") {
+            EXPECT_TRUE(S_ISFIFO(mode_of(target)));
+        }
+        if (what.starts_with("regular")) {
+            EXPECT_EQ(read_file_bytes(target), input);
+            EXPECT_EQ(mode_of(target) & 07777, 0600u);
+        }
+        if (std::string(c.save) == "2") {
+            EXPECT_EQ(read_file_bytes(out + "/x+.bmp"), input);
+        }
+    }
+}
+
+TEST_F(BatchSafety, SavedSettingsGoOnlyIntoARegularFileOrANewOne)
+{
+    const std::string victim = dir.write("victim.txt", "outside text");
+    struct Case {
+        const char* name;
+        const char* reason;  // empty: written
+    };
+    const Case cases[] = {
+        {"link.ini", " is a symbolic link, never written through"},
+        {"fifo.ini", " is not a regular file"},
+        {"folder.ini", " is not a regular file"},
+        {"null.ini", " is not a regular file"},
+        {"locked.ini", " is read-only"},
+        {"plain.ini", ""},
+        {"new.ini", ""},
+    };
+    ASSERT_EQ(::symlink(victim.c_str(), dir.file("link.ini").c_str()), 0);
+    ASSERT_EQ(::mkfifo(dir.file("fifo.ini").c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir(dir.file("folder.ini").c_str(), 0755), 0);
+    // A device node of our own, so that a fault cannot harm the real /dev/null.
+    const bool have_device = ::mknod(dir.file("null.ini").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    ASSERT_TRUE(have_device || ::geteuid() != 0) << "root could not make a device node";
+    if (!have_device) {
+        std::cout << "[ NOTE     ] not root: a FIFO stands in for the device node\n";
+        ASSERT_EQ(::mkfifo(dir.file("null.ini").c_str(), 0644), 0);
+    }
+    ASSERT_EQ(::chmod(dir.write("locked.ini", "[SImg]\n").c_str(), 0444), 0);
+    dir.write("plain.ini", "[Mine]\nKept=1\n");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        const mode_t before = mode_of(path);
+        const BatchResult result = batch({"--set", "Quality=42", "--save-settings", path});
+        if (*c.reason) {
+            EXPECT_EQ(result.status, 2);
+            EXPECT_EQ(result.err,
+                      "kelvane-batch: " + path + ": cannot write the settings file: " + path + c.reason + "\n");
+            EXPECT_EQ(mode_of(path), before);
+        } else {
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_TRUE(S_ISREG(mode_of(path)));
+            EXPECT_EQ(platform::Profile::load(path).get_int("SImg", "Quality", 0), 42);
+        }
+    }
+    EXPECT_EQ(read_file_bytes(victim), bytes_of("outside text"));
+    EXPECT_EQ(platform::Profile::load(dir.file("plain.ini")).get_int("Mine", "Kept", 0), 1);
+    EXPECT_TRUE(is_link(dir.file("link.ini")));
+}
+
+TEST_F(BatchSafety, ASettingsFileWithoutEndOrTooLargeIsRefused)
+{
+    dir.write("in/a.bmp", make_bmp24(2, 2));
+    const std::string large = dir.write("large.ini", std::string(platform::profile_size_limit + 1, ';'));
+    dir.write("largest.ini", "[SImg]\nSave=2\n" + std::string(platform::profile_size_limit - 14, ';'));
+    for (const std::string& settings : {std::string("/dev/zero"), large}) {
+        SCOPED_TRACE(settings);
+        const BatchResult result = batch({"--settings", settings, in, out});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "kelvane-batch: " + settings + " is larger than 1 MiB, not a settings file\n");
+        EXPECT_TRUE(folder_entries(out).empty());
+    }
+    // A file of exactly the limit is read.
+    const BatchResult result = batch({"--settings", dir.file("largest.ini"), in, out});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(folder_entries(out), std::vector<std::string>{"a.bmp"});
+}
+
+// Three runs at once into one folder: every run writes every file, none is
+// lost to another run's file of the same name.
+TEST_F(BatchSafety, ThreeConcurrentRunsLoseNoOutput)
+{
+    const int files = 300;
+    for (int i = 0; i < files; ++i)
+        dir.write("in/f" + std::to_string(i) + ".bmp", make_bmp24(2, 1, static_cast<std::uint8_t>(i)));
+    for (const char* save : {"2", "0"}) {
+        SCOPED_TRACE(std::string("Save=") + save);
+        fs::remove_all(out);
+        fs::create_directory(out);
+        std::vector<std::unique_ptr<BatchProcess>> runs;
+        for (int run = 0; run < 3; ++run)
+            runs.push_back(std::make_unique<BatchProcess>(
+                std::vector<std::string>{"--settings", dir.file("absent.ini"), "--set", std::string("Save=") + save, in,
+                                         out},
+                dir.file("run" + std::to_string(run))));
+        int written = 0;
+        for (auto& run : runs) {
+            const t_batch_result result = run->wait();
+            const std::string label = "Output files  ";
+            const auto at = result.out.rfind(label);
+            ASSERT_NE(at, std::string::npos) << result.out << result.err;
+            written += std::stoi(result.out.substr(at + label.size()));
+            if (std::string(save) == "2") {
+                EXPECT_EQ(result.status, 0) << result.out;
+            }
+        }
+        // Every name holds a complete copy of its input.
+        std::map<std::string, int> copies;
+        for (const std::string& name : folder_entries(out)) {
+            const std::string base = name.substr(0, name.find_first_of("+."));
+            EXPECT_EQ(read_file_bytes(out + "/" + name), read_file_bytes(in + "/" + base + ".bmp")) << name;
+            ++copies[base];
+        }
+        const int each = std::string(save) == "2" ? 3 : 1;
+        EXPECT_EQ(written, each * files);
+        EXPECT_EQ(copies.size(), static_cast<std::size_t>(files));
+        for (const auto& [base, count] : copies)
+            EXPECT_EQ(count, each) << base;
+    }
+}
+
+// Large outputs replacing old files, the run killed at random moments: every
+// output is its old bytes or the complete new image, and nothing else stays
+// (a hidden name that a killed run had just given a finished output is
+// removed by the next run into the folder).
+TEST_F(BatchSafety, KilledRunsLeaveOldOrCompleteFilesAndNothingElse)
+{
+    const int files = 6;
+    for (int i = 0; i < files; ++i)
+        dir.write("in/p" + std::to_string(i) + ".bmp", make_bmp24(800, 600, static_cast<std::uint8_t>(i)));
+    const std::string reference = dir.file("reference");
+    fs::create_directory(reference);
+    const std::vector<std::string> settings{"--settings", dir.file("absent.ini"), "--set", "Save=1"};
+    auto arguments = [&](const std::string& into) {
+        auto all = settings;
+        all.push_back(in);
+        all.push_back(into);
+        return all;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(batch(arguments(reference)).status, 0);
+    const auto whole_run = std::chrono::steady_clock::now() - started;
+    std::cout << "[ NOTE     ] a whole run takes " << std::chrono::duration_cast<std::chrono::milliseconds>(whole_run).count() << " ms\n";
+
+    std::vector<std::string> names;
+    std::map<std::string, Bytes> old_bytes;
+    std::map<std::string, Bytes> new_bytes;
+    for (int i = 0; i < files; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".bmp";
+        names.push_back(name);
+        new_bytes[name] = read_file_bytes(reference + "/" + name);
+        old_bytes[name] = bytes_of("old output " + name);
+        dir.write("out/" + name, old_bytes[name]);
+    }
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long long> moment(0, std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count());
+    std::set<std::string> stale_allowed;
+    for (int kill = 0; kill < 20; ++kill) {
+        BatchProcess run(arguments(out), dir.file("killed"));
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        run.send(SIGKILL);
+        run.wait();
+        for (const std::string& name : folder_entries(out)) {
+            if (old_bytes.count(name)) {
+                const Bytes now = read_file_bytes(out + "/" + name);
+                EXPECT_TRUE(now == old_bytes[name] || now == new_bytes[name]) << name;
+            } else {
+                // Only a finished output caught between its two names.
+                EXPECT_TRUE(name.starts_with(".kelvane-")) << name;
+                EXPECT_TRUE(stale_allowed.insert(name).second) << name;
+                const Bytes now = read_file_bytes(out + "/" + name);
+                EXPECT_TRUE(std::any_of(new_bytes.begin(), new_bytes.end(),
+                                        [&](const auto& entry) { return entry.second == now; }))
+                    << name << " is no complete output";
+            }
+        }
+        // Old bytes again for the next round, where the run replaced them.
+        for (const std::string& name : names)
+            dir.write("out/" + name, old_bytes[name]);
+    }
+    ASSERT_EQ(batch(arguments(out)).status, 0);
+    EXPECT_EQ(folder_entries(out), folder_entries(reference));
+    for (const std::string& name : names)
+        EXPECT_EQ(read_file_bytes(out + "/" + name), new_bytes[name]) << name;
+}
+
+TEST_F(BatchSafety, TermAndHangupStopAfterTheCurrentFileLikeCtrlC)
+{
+    for (int i = 0; i < 40; ++i)
+        dir.write("in/p" + std::to_string(i) + ".bmp", make_bmp24(400, 300, static_cast<std::uint8_t>(i)));
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        fs::remove_all(out);
+        fs::create_directory(out);
+        BatchProcess run({"--settings", dir.file("absent.ini"), "--set", "OFmt=1", in, out}, dir.file("stopped"));
+        // Once the first output is there, the run is under way.
+        while (folder_entries(out).empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        run.send(signal_number);
+        const t_batch_result result = run.wait();
+        EXPECT_EQ(result.status, 130) << result.err;
+        const std::vector<std::string> written = folder_entries(out);
+        EXPECT_LT(written.size(), 40u);
+        EXPECT_EQ(result.out, "Input files  40\nOutput files  " + std::to_string(written.size()) + "\n");
+    }
+}
+
+}  // namespace
+
+}  // namespace kelvane

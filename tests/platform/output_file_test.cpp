@@ -1,0 +1,192 @@
+#include "platform/output_file.h"
+
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kelvane {
+
+namespace {
+
+using platform::OutputFile;
+using platform::place_status;
+using platform::temporary_kind;
+
+std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+
+struct stat lstat_of(const std::string& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+// An output in the folder holding the text, not yet placed.
+OutputFile written(const std::string& folder, temporary_kind kind, const std::string& text)
+{
+    OutputFile output = OutputFile::create(folder, kind);
+    EXPECT_TRUE(output.is_open()) << output.error();
+    EXPECT_TRUE(output.file().write(text.data(), text.size()));
+    return output;
+}
+
+class OutputFileTest : public ::testing::TestWithParam<temporary_kind> {
+protected:
+    TempDir dir;
+};
+
+TEST_P(OutputFileTest, NothingHasTheNameUntilTheOutputIsPlacedAndNothingStaysWhenItIsNot)
+{
+    {
+        OutputFile output = written(dir.path(), GetParam(), "complete");
+        EXPECT_EQ(output.has_hidden_name(), GetParam() == temporary_kind::hidden_name);
+        // The unnamed file is in no listing; the fallback is one hidden name.
+        EXPECT_EQ(folder_entries(dir.path()).size(), GetParam() == temporary_kind::hidden_name ? 1u : 0u);
+    }
+    EXPECT_TRUE(folder_entries(dir.path()).empty());
+
+    OutputFile output = written(dir.path(), GetParam(), "complete");
+    ASSERT_EQ(output.place_new("a.bmp"), place_status::placed);
+    EXPECT_EQ(read_file_bytes(dir.file("a.bmp")), bytes_of("complete"));
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"a.bmp"});
+}
+
+TEST_P(OutputFileTest, PlaceNewNeverReplacesWhatHasTheName)
+{
+    const std::string victim = dir.write("victim.txt", "keep me");
+    ASSERT_EQ(::symlink(victim.c_str(), dir.file("link.bmp").c_str()), 0);
+    dir.write("a.bmp", "first");
+    for (const char* name : {"a.bmp", "link.bmp"}) {
+        SCOPED_TRACE(name);
+        OutputFile second = written(dir.path(), GetParam(), "second");
+        EXPECT_EQ(second.place_new(name), place_status::name_taken);
+    }
+    EXPECT_EQ(read_file_bytes(dir.file("a.bmp")), bytes_of("first"));
+    EXPECT_EQ(read_file_bytes(victim), bytes_of("keep me"));
+    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"a.bmp", "link.bmp", "victim.txt"}));
+}
+
+TEST_P(OutputFileTest, ANewOutputGetsTheUsualPermissions)
+{
+    const mode_t old_mask = ::umask(027);
+    OutputFile first = written(dir.path(), GetParam(), "x");
+    OutputFile second = written(dir.path(), GetParam(), "y");
+    ::umask(old_mask);
+    ASSERT_EQ(first.place_new("new.png"), place_status::placed);
+    ASSERT_EQ(second.replace("replaced-nothing.png"), place_status::placed);
+    EXPECT_EQ(lstat_of(dir.file("new.png")).st_mode & 07777, 0640u);
+    EXPECT_EQ(lstat_of(dir.file("replaced-nothing.png")).st_mode & 07777, 0640u);
+}
+
+TEST_P(OutputFileTest, ReplaceKeepsThePermissionsAndNeverWritesIntoTheOldFile)
+{
+    const std::string old_path = dir.write("a.bmp", std::string(100000, 'o'));  // longer: no stale tail
+    ASSERT_EQ(::chmod(old_path.c_str(), 0604), 0);
+    // An input with a second name at the output: its bytes must stay.
+    ASSERT_EQ(::link(old_path.c_str(), dir.file("input.bmp").c_str()), 0);
+    const mode_t old_mask = ::umask(022);
+    OutputFile output = written(dir.path(), GetParam(), "new");
+    ::umask(old_mask);
+    ASSERT_EQ(output.replace("a.bmp"), place_status::placed);
+    EXPECT_EQ(read_file_bytes(old_path), bytes_of("new"));
+    EXPECT_EQ(lstat_of(old_path).st_mode & 07777, 0604u);
+    EXPECT_EQ(read_file_bytes(dir.file("input.bmp")), bytes_of(std::string(100000, 'o')));
+    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"a.bmp", "input.bmp"}));
+}
+
+TEST_P(OutputFileTest, ReplaceTheInputItself)
+{
+    const std::string input = dir.write("same.jpg", "old bytes");
+    OutputFile output = written(dir.path(), GetParam(), "new bytes");
+    ASSERT_EQ(output.replace("same.jpg"), place_status::placed);
+    EXPECT_EQ(read_file_bytes(input), bytes_of("new bytes"));
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"same.jpg"});
+}
+
+TEST_P(OutputFileTest, ReplaceRefusesAnythingButARegularFileItsOwnerMayWrite)
+{
+    const std::string victim = dir.write("victim.txt", "outside text");
+    ASSERT_EQ(::symlink(victim.c_str(), dir.file("link.bmp").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", dir.file("dangling.bmp").c_str()), 0);
+    ASSERT_EQ(::mkdir(dir.file("folder.bmp").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(dir.file("fifo.bmp").c_str(), 0644), 0);
+    const std::string locked = dir.write("locked.bmp", "old");
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    const std::vector<std::string> before = folder_entries(dir.path());
+
+    struct Case {
+        const char* name;
+        place_status status;
+    };
+    const Case cases[] = {
+        {"link.bmp", place_status::symlink},
+        {"dangling.bmp", place_status::symlink},
+        {"folder.bmp", place_status::not_regular},
+        {"fifo.bmp", place_status::not_regular},
+        {"locked.bmp", place_status::write_protected},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutputFile output = written(dir.path(), GetParam(), "attack");
+        EXPECT_EQ(output.replace(c.name), c.status);
+    }
+    EXPECT_EQ(read_file_bytes(victim), bytes_of("outside text"));
+    EXPECT_EQ(read_file_bytes(locked), bytes_of("old"));
+    EXPECT_TRUE(S_ISLNK(lstat_of(dir.file("link.bmp")).st_mode));
+    EXPECT_TRUE(S_ISLNK(lstat_of(dir.file("dangling.bmp")).st_mode));
+    EXPECT_TRUE(S_ISFIFO(lstat_of(dir.file("fifo.bmp")).st_mode));
+    EXPECT_EQ(folder_entries(dir.path()), before);
+}
+
+TEST_P(OutputFileTest, NamesThatLeaveTheFolderAreRefused)
+{
+    ASSERT_EQ(::mkdir(dir.file("out").c_str(), 0755), 0);
+    for (const std::string& name : {std::string(), std::string("."), std::string(".."), std::string("../x.bmp"),
+                                    std::string("sub/x.bmp"), std::string("/tmp/x.bmp"), std::string("a\0b", 3)}) {
+        SCOPED_TRACE(name);
+        OutputFile output = written(dir.file("out"), GetParam(), "x");
+        EXPECT_EQ(output.place_new(name), place_status::bad_name);
+        EXPECT_EQ(output.replace(name), place_status::bad_name);
+    }
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"out"});
+    EXPECT_TRUE(folder_entries(dir.file("out")).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OutputFileTest,
+                         ::testing::Values(temporary_kind::unnamed, temporary_kind::hidden_name),
+                         [](const auto& info) {
+                             return info.param == temporary_kind::unnamed ? "Unnamed" : "HiddenName";
+                         });
+
+TEST(OutputFile, AMissingFolderGivesNoFileAndItsReason)
+{
+    TempDir dir;
+    OutputFile output = OutputFile::create(dir.file("missing"));
+    EXPECT_FALSE(output.is_open());
+    EXPECT_EQ(output.error(), ENOENT);
+    EXPECT_EQ(output.place_new("a.bmp"), place_status::failed);
+}
+
+TEST(OutputFile, ReplaceGivesTheOldOwnerAndGroupBack)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a file another user's; this test runs as root in CI";
+    TempDir dir;
+    const std::string old_path = dir.write("theirs.bmp", "old");
+    ASSERT_EQ(::chown(old_path.c_str(), 65534, 65534), 0);
+    OutputFile output = written(dir.path(), temporary_kind::unnamed, "new");
+    ASSERT_EQ(output.replace("theirs.bmp"), place_status::placed);
+    const struct stat info = lstat_of(old_path);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+}
+
+}  // namespace
+
+}  // namespace kelvane

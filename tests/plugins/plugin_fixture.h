@@ -1,0 +1,48 @@
+// Files made by the formats' own tools, decoded by their own decoders, and
+// the same files read through the shipped plug-ins by the plug-in host.
+#pragma once
+
+#include "records/load_image.h"
+#include "tests/support/temp_dir.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvane {
+
+// Pixels top row first, red, green, blue; alpha, when a file has it, is
+// left out: the host drops it.
+struct RgbPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+// The test's source picture: gradients, a hard edge and a few single
+// pixels, width x height, written as a binary PPM.
+RgbPicture source_picture(int width, int height);
+void write_ppm(const std::string& path, const RgbPicture& picture);
+// A binary PPM, PGM or PAM (8 or 16 bits; 16-bit samples keep their high
+// byte); fails the test on anything else.
+RgbPicture read_netpbm(const std::string& path);
+
+// Runs a shell command; the test fails with the command and its output when
+// it exits non-zero or its program is not installed.
+void run_tool(const std::string& command);
+// Quotes a path for the shell.
+std::string quoted(const std::string& path);
+
+// The picture that the plug-ins, through the host, make of the file (bit
+// counts 8 and 24 expanded); width 0 when it is not loaded.
+RgbPicture load_through_plugins(const std::string& path);
+
+// The largest difference of any sample; the dimensions must agree.
+int largest_difference(const RgbPicture& a, const RgbPicture& b);
+
+// The file cut to its first bytes, and the file with a run of its bytes
+// overwritten; both written beside it under new names.
+std::string truncated_copy(TempDir& dir, const std::string& path, double kept_fraction);
+std::string damaged_copy(TempDir& dir, const std::string& path, double from_fraction, double to_fraction);
+
+}  // namespace kelvane

@@ -1,0 +1,211 @@
+// The shipped plug-ins read what their formats' own tools make: each case
+// makes a file with the encoder, decodes it with the format's own decoder,
+// and compares that with what the host loads through the plug-ins (the file
+// renamed, so that only its bytes tell the format). Cut and damaged copies
+// are refused or read to the right size, never crash.
+#include "tests/plugins/plugin_fixture.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <libheif/heif.h>
+
+// x265, inside libheif's encoder, keeps a block to the end of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
+
+namespace kelvane {
+
+namespace {
+
+struct PluginCase {
+    const char* name;    // the file made, its extension for the encoder
+    std::string make;    // shell commands making {file}
+    std::string decode;  // shell commands making {ref}, a netpbm file
+    int tolerance;       // largest sample difference allowed
+    bool turned = false;  // shown a quarter turn from the source
+    // More than one picture: a copy cut after the first one may load.
+    bool several = false;
+};
+
+constexpr int source_width = 61;
+constexpr int source_height = 37;
+
+// {png}, {png16}, {alpha}, {other} (another picture of the same size),
+// {ppm}, {dir}, {file} and {ref} in a command become paths.
+std::string expand(std::string text, const TempDir& dir, const std::string& file, const std::string& ref)
+{
+    const std::pair<const char*, std::string> names[] = {
+        {"{png}", dir.file("source.png")},   {"{png16}", dir.file("source16.png")},
+        {"{alpha}", dir.file("alpha.png")},  {"{other}", dir.file("other.png")},
+        {"{ppm}", dir.file("source.ppm")},   {"{dir}", dir.path()},
+        {"{file}", file},                    {"{ref}", ref},
+    };
+    for (const auto& [name, value] : names)
+        for (std::size_t at; (at = text.find(name)) != std::string::npos;)
+            text.replace(at, std::string(name).size(), quoted(value));
+    return text;
+}
+
+class PluginRead : public ::testing::Test {
+protected:
+    PluginRead()
+    {
+        write_ppm(dir.file("source.ppm"), source_picture(source_width, source_height));
+        run_tool(expand("convert-im6.q16 {ppm} {png}", dir, "", ""));
+        run_tool(expand("convert-im6.q16 {ppm} -depth 16 -evaluate Multiply 1.002 {png16}", dir, "", ""));
+        // Alpha falls from opaque at the left to clear at the right.
+        run_tool(expand("convert-im6.q16 {ppm} \\( -size 37x61 gradient:white-black -rotate 90 \\) -alpha off "
+                        "-compose CopyOpacity -composite -depth 8 {alpha}",
+                        dir, "", ""));
+        run_tool(expand("convert-im6.q16 {ppm} -flip -negate {other}", dir, "", ""));
+    }
+
+    // Makes, decodes and loads every case.
+    void check(const std::vector<PluginCase>& cases)
+    {
+        for (const PluginCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string file = dir.file(c.name);
+            const std::string ref = dir.file(std::string("ref_") + c.name + ".pam");
+            if (!c.make.empty())
+                run_tool(expand(c.make, dir, file, ref));
+            run_tool(expand(c.decode, dir, file, ref));
+            ASSERT_TRUE(std::filesystem::exists(file));
+            // No extension to go by: the plug-ins look at the bytes.
+            const std::string renamed = dir.file(std::string("unnamed_") + c.name + ".bin");
+            std::filesystem::copy_file(file, renamed);
+            const RgbPicture expected = read_netpbm(ref);
+            const RgbPicture loaded = load_through_plugins(renamed);
+            ASSERT_GT(loaded.width, 0) << "not loaded";
+            EXPECT_EQ(loaded.width, c.turned ? source_height : source_width);
+            EXPECT_EQ(loaded.height, c.turned ? source_width : source_height);
+            EXPECT_LE(largest_difference(loaded, expected), c.tolerance);
+            check_damage(file, loaded, c.several);
+        }
+    }
+
+    void check_damage(const std::string& file, const RgbPicture& whole, bool several)
+    {
+        for (double kept : several ? std::vector{0.02, 0.3} : std::vector{0.02, 0.5, 0.9}) {
+            const RgbPicture cut = load_through_plugins(truncated_copy(dir, file, kept));
+            EXPECT_EQ(cut.width, 0) << "cut to " << kept << " loaded";
+        }
+        const RgbPicture damaged = load_through_plugins(damaged_copy(dir, file, 0.3, 0.7));
+        if (damaged.width != 0) {
+            EXPECT_EQ(damaged.width, whole.width) << "damaged";
+            EXPECT_EQ(damaged.height, whole.height) << "damaged";
+        }
+    }
+
+    TempDir dir;
+};
+
+// libheif itself writes the rotation box: heif-enc has no option for it.
+void write_heic_turned_right(const std::string& ppm, const std::string& path)
+{
+    const RgbPicture picture = read_netpbm(ppm);
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    ASSERT_EQ(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code, heif_error_Ok);
+    heif_encoder_set_lossy_quality(encoder, 90);
+    heif_image* image = nullptr;
+    heif_image_create(picture.width, picture.height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+    heif_image_add_plane(image, heif_channel_interleaved, picture.width, picture.height, 8);
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < picture.height; ++y)
+        std::copy_n(&picture.rgb[static_cast<std::size_t>(y) * picture.width * 3], picture.width * 3,
+                    plane + static_cast<std::ptrdiff_t>(y) * stride);
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    options->image_orientation = heif_orientation_rotate_90_cw;
+    EXPECT_EQ(heif_context_encode_image(context, image, encoder, options, nullptr).code, heif_error_Ok);
+    EXPECT_EQ(heif_context_write_to_file(context, path.c_str()).code, heif_error_Ok);
+    heif_encoding_options_free(options);
+    heif_image_release(image);
+    heif_encoder_release(encoder);
+    heif_context_free(context);
+}
+
+TEST_F(PluginRead, HeifAndAvif)
+{
+    write_heic_turned_right(dir.file("source.ppm"), dir.file("turned.heic"));
+    // heif-convert writes PNG; ImageMagick only repacks it.
+    const std::string reference = "heif-convert --quiet {file} {dir}/ref.png && convert-im6.q16 {dir}/ref.png {ref}";
+    check({
+        {"photo.heic", "heif-enc -q 90 {png} -o {file}", reference, 0},
+        {"turned.heic", "", reference, 0, true},
+        {"alpha.heic", "heif-enc -q 90 {alpha} -o {file}", reference, 0},
+        // Debian's AV1 encoder asserts on 4:2:0 and 4:4:4 through heif-enc.
+        {"eight_bit.avif", "heif-enc -A -p chroma=422 {png} -o {file}", reference, 0},
+        // 16-bit PNG from heif-convert against libheif's own cut to 8 bits.
+        {"ten_bit.avif", "heif-enc -A -p chroma=422 -b 10 {png16} -o {file}", reference, 1},
+    });
+}
+
+TEST_F(PluginRead, WebP)
+{
+    check({
+        {"lossy.webp", "cwebp -quiet -q 80 {png} -o {file}", "dwebp -quiet -pam {file} -o {ref}", 0},
+        {"lossless.webp", "cwebp -quiet -lossless -exact {png} -o {file}", "dwebp -quiet -pam {file} -o {ref}", 0},
+        {"alpha.webp", "cwebp -quiet -q 80 {alpha} -o {file}", "dwebp -quiet -pam {file} -o {ref}", 0},
+        {"lossless_alpha.webp", "cwebp -quiet -lossless -exact {alpha} -o {file}",
+         "dwebp -quiet -pam {file} -o {ref}", 0},
+        // The first frame fills the canvas, so the frame alone is the picture.
+        {"animated.webp", "img2webp -loop 0 -lossy {png} {other} -o {file}",
+         "webpmux -get frame 1 {file} -o {dir}/frame1.webp > /dev/null && dwebp -quiet -pam {dir}/frame1.webp -o {ref}",
+         0, false, true},
+    });
+}
+
+TEST_F(PluginRead, Tiff)
+{
+    run_tool(expand("convert-im6.q16 {png} -compress None {dir}/base.tif && convert-im6.q16 {other} -compress None {dir}/other.tif",
+                    dir, "", ""));
+    // tiff2rgba's plain RGBA file of the first page; ImageMagick only repacks it.
+    const std::string reference = "tiff2rgba -c none {file} {dir}/rgba.tif && convert-im6.q16 {dir}/rgba.tif[0] {ref}";
+    check({
+        {"bilevel.tif", "convert-im6.q16 {png} -monochrome TIFF:{file}", reference, 0},
+        {"palette.tif", "convert-im6.q16 {png} -colors 200 -type Palette TIFF:{file}", reference, 0},
+        {"gray.tif", "convert-im6.q16 {png} -colorspace Gray TIFF:{file}", reference, 0},
+        {"sixteen_bit.tif", "convert-im6.q16 {png16} -depth 16 TIFF:{file}", reference, 0},
+        {"cmyk.tif", "convert-im6.q16 {png} -colorspace CMYK TIFF:{file}", reference, 0},
+        {"alpha.tif", "convert-im6.q16 {alpha} TIFF:{file}", reference, 1},
+        {"tiled.tif", "tiffcp -t -w 16 -l 16 {dir}/base.tif {file}", reference, 0},
+        {"lzw.tif", "tiffcp -c lzw {dir}/base.tif {file}", reference, 0},
+        {"deflate.tif", "tiffcp -c zip {dir}/base.tif {file}", reference, 0},
+        {"jpeg.tif", "tiffcp -c jpeg:90 {dir}/base.tif {file}", reference, 0},
+        {"big_endian.tif", "tiffcp -B {dir}/base.tif {file}", reference, 0},
+        {"multi_page.tif", "tiffcp {dir}/base.tif {dir}/other.tif {file}", reference, 0, false, true},
+    });
+}
+
+TEST_F(PluginRead, Gif)
+{
+    // giflib's own decoder draws the screen as raw RGB; frames after the
+    // first are drawn over it, so ImageMagick gives the first frame alone.
+    const std::string giflib = "gif2rgb -1 -o {dir}/screen.rgb {file} && "
+                               "(printf 'P6\\n61 37\\n255\\n'; cat {dir}/screen.rgb) > {ref}";
+    check({
+        {"plain.gif", "convert-im6.q16 {png} GIF:{file}", giflib, 0},
+        {"interlaced.gif", "convert-im6.q16 {png} -interlace GIF GIF:{file}", giflib, 0},
+        {"transparent.gif", "convert-im6.q16 {alpha} -channel A -threshold 50% GIF:{file}", giflib, 0},
+        {"animated.gif", "convert-im6.q16 -delay 10 {png} {other} GIF:{file}", "convert-im6.q16 {file}[0] {ref}", 0,
+         false, true},
+    });
+}
+
+TEST_F(PluginRead, JpegXl)
+{
+    // djxl picks its output format by the file name's extension.
+    const std::string djxl_ppm = "djxl {file} {dir}/ref.ppm --quiet && mv {dir}/ref.ppm {ref}";
+    check({
+        {"lossless.jxl", "cjxl {png} {file} -d 0 --quiet", djxl_ppm, 0},
+        {"lossy.jxl", "cjxl {png} {file} -d 1.5 --quiet", djxl_ppm, 1},
+        {"alpha.jxl", "cjxl {alpha} {file} -d 1 --quiet", "djxl {file} {ref} --quiet", 1},
+        {"from_jpeg.jxl", "cjpeg -quality 90 {ppm} > {dir}/source.jpg && cjxl {dir}/source.jpg {file} --quiet",
+         djxl_ppm, 1},
+    });
+}
+
+}  // namespace
+
+}  // namespace kelvane

@@ -1,0 +1,15 @@
+# The shipped plug-ins against their formats' own tools. Every plug-in must
+# be there: a missing library is a failed configure here, not a skipped test.
+foreach(plugin IN ITEMS heif webp tiff gif jxl)
+  if(NOT TARGET plugin_${plugin})
+    message(FATAL_ERROR "The plug-in ${plugin}.spi is not built (its library is missing): run scripts/install-deps.sh, or configure with -DKELVANE_BUILD_TESTS=OFF")
+  endif()
+endforeach()
+kelvane_test(kelvane_plugin_tests
+  plugins/plugin_fixture.cpp
+  plugins/plugin_read_test.cpp
+)
+# libheif writes the fixture with a rotation box.
+target_link_libraries(kelvane_plugin_tests PRIVATE PkgConfig::KELVANE_PLUGIN_heif)
+target_compile_definitions(kelvane_plugin_tests PRIVATE KELVANE_SHIPPED_PLUGIN_DIR="${KELVANE_PLUGIN_BUILD_DIR}")
+add_dependencies(kelvane_plugin_tests ${KELVANE_SHIPPED_PLUGINS})
