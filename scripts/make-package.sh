@@ -8,8 +8,14 @@ set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build-package}
 scripts/install-deps.sh
+# Debian's hardening flags (fortified functions, read-only relocations bound now).
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DKELVANE_BUILD_TESTS=OFF -DKELVANE_BUILD_UI=ON
+  -DKELVANE_BUILD_TESTS=OFF -DKELVANE_BUILD_UI=ON \
+  -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+  -DCMAKE_MODULE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
 cmake --build "$build"
 (cd "$build" && cpack -G DEB)
 package=$(ls "$build"/kelvane_*_amd64.deb)

@@ -17,11 +17,18 @@ fi
 mount -t proc proc "$root/proc"
 trap 'umount "$root/proc"' EXIT
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+# A user of the new machine, with a home of its own.
+as_user() {
+    chroot --userspec=tester:tester "$root" env -i PATH=/usr/bin:/bin HOME=/home/tester LANG=C.UTF-8 \
+        XDG_RUNTIME_DIR=/home/tester/run "$@"
+}
 
 cp "$package" "$root/tmp/kelvane.deb"
 in_root apt-get update -qq
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq /tmp/kelvane.deb
 in_root dpkg -s kelvane | grep -E '^(Status|Version|Depends):'
+in_root sh -c 'id tester >/dev/null 2>&1 || useradd --create-home tester'
+in_root sh -c 'mkdir -p -m 700 /home/tester/run && chown tester:tester /home/tester/run'
 
 failures=0
 check() {
@@ -31,20 +38,25 @@ check() {
 }
 check "kelvane-batch is on PATH" in_root sh -c 'command -v kelvane-batch'
 check "kelvane is on PATH" in_root sh -c 'command -v kelvane'
-in_root kelvane-batch --version
-in_root kelvane --version
-in_root sh -c 'mkdir -p /tmp/in && printf "BM\072\0\0\0\0\0\0\0\066\0\0\0\050\0\0\0\001\0\0\0\001\0\0\0\001\0\030\0\0\0\0\0\004\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\020\040\060\0" > /tmp/in/dot.bmp'
-check "kelvane-batch converts" in_root kelvane-batch -p -f jpeg -q 90 /tmp/in /tmp/out
-check "the JPEG is there" in_root test -s /tmp/out/dot.jpg
-check "kelvane-batch --help" in_root sh -c 'kelvane-batch --help | head -1 | grep -q "^Usage: kelvane-batch"'
+as_user kelvane-batch --version
+as_user kelvane --version
+as_user sh -c 'mkdir -p ~/in && printf "BM\072\0\0\0\0\0\0\0\066\0\0\0\050\0\0\0\001\0\0\0\001\0\0\0\001\0\030\0\0\0\0\0\004\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\020\040\060\0" > ~/in/dot.bmp'
+as_user sh -c 'printf "GIF89a\001\0\001\0\200\0\0\377\377\377\0\0\0!\371\004\001\0\0\0\0,\0\0\0\0\001\0\001\0\0\002\002D\001\0;" > ~/in/pixel.gif'
+check "kelvane-batch converts, the GIF by its shipped plug-in" as_user kelvane-batch -p -f jpeg -q 90 /home/tester/in /home/tester/out
+check "the JPEGs are there" as_user sh -c 'test -s ~/out/dot.jpg && test -s ~/out/pixel.jpg'
+check "kelvane-batch --help" as_user sh -c 'kelvane-batch --help | head -1 | grep -q "^Usage: kelvane-batch"'
 check "man pages are installed" in_root test -s /usr/share/man/man1/kelvane-batch.1.gz
-check "the window says it has no display" in_root sh -c \
+check "the window says it has no display" as_user sh -c \
     'kelvane 2>/tmp/err; test $? -eq 1 && test "$(wc -l < /tmp/err)" -eq 1 && cat /tmp/err'
-check "the window starts offscreen and shows its pages" in_root sh -c \
-    'mkdir -p /tmp/shots /tmp/run && chmod 700 /tmp/run &&
-     XDG_RUNTIME_DIR=/tmp/run QT_QPA_PLATFORM=offscreen KELVANE_SCREENSHOTS=/tmp/shots kelvane /tmp/in &&
-     ls /tmp/shots && test -s /tmp/shots/input-page.png'
-check "its help pages are found" in_root sh -c 'kelvane --help | grep "^ヘルプ: " | cut -d" " -f2 | xargs test -f'
+# The screenshot mode grabs every page and ends; the name check of the
+# file-name page needs an output folder.
+as_user sh -c 'mkdir -p ~/.config/kelvane ~/shots ~/out-window &&
+    printf "[Awin]\nOPSet=2\nOSPath=/home/tester/out-window\n" > ~/.config/kelvane/kelvane.ini'
+check "the window starts offscreen on the folder given and shows its pages" as_user sh -c \
+    'QT_QPA_PLATFORM=offscreen KELVANE_SCREENSHOTS=/home/tester/shots timeout 120 kelvane /home/tester/in &&
+     ls ~/shots && test -s ~/shots/input-page.png'
+check "its help pages are found" as_user sh -c 'kelvane --help | grep "^ヘルプ: " | cut -d" " -f2 | xargs test -f'
+check "its shipped plug-ins are found" as_user sh -c 'ls "$(kelvane --help | grep "^プラグイン: " | cut -d" " -f2)"/*.spi'
 if [ "$failures" -ne 0 ]; then
     echo "$failures checks failed"
     exit 1
