@@ -179,7 +179,6 @@ void fresh_block(benchmark::State& state)
         }
         std::memset(block->pixels, 1, row_stride(picture_width, 24) * picture_height);
         benchmark::DoNotOptimize(block->pixels);
-        free_image_block(*block);
     }
 }
 
@@ -190,7 +189,6 @@ void rotate(benchmark::State& state, int bit_count, t_rotate_pixels direction)
     for (auto _ : state)
         if (!rotate_image(image, direction))
             state.SkipWithError("rotation failed");
-    release_image(image);
 }
 
 struct t_limit {

@@ -105,7 +105,7 @@ int main(int argc, char** argv)
     auto block = allocate_image(width, height, 24);
     if (!block)
         return 1;
-    replace_image(picture, *block);
+    replace_image(picture, std::move(*block));
     paint(picture);
     t_save_image settings;
     settings.jpeg_quality = 90;

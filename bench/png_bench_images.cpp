@@ -79,7 +79,7 @@ t_load_image to_bitmap(const std::vector<std::uint8_t>& rows, bool palette, cons
     int bits = palette ? 8 : 24;
     auto block = allocate_image(bench_width, bench_height, bits);
     t_load_image image;
-    replace_image(image, *block);
+    replace_image(image, std::move(*block));
     std::uint64_t stride = row_stride(bench_width, bits);
     for (int y = 0; y < bench_height; ++y) {
         const std::uint8_t* in = rows.data() + std::size_t(y) * bench_width * (palette ? 1 : 3);

@@ -11,7 +11,7 @@
 #include "formats/bitfields.h"
 #include "formats/bmp.h"
 #include "formats/bmp_format.h"
-#include "platform/page_alloc.h"
+#include "platform/page_block.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,11 +60,9 @@ t_bmp_status read_headers(platform::File& file, std::uint64_t file_size, t_bmp_h
     return t_bmp_status::ok;
 }
 
-void adopt(t_load_image& image, std::uint8_t* block, std::uint32_t pixel_offset)
+void adopt(t_load_image& image, platform::PageBlock block, std::uint32_t pixel_offset)
 {
-    image.header = block;
-    image.palette = block + bitmap_header_size;
-    image.pixels = block + (pixel_offset - file_header_size);
+    adopt_image(image, image_block_over(std::move(block), bitmap_header_size, pixel_offset - file_header_size));
 }
 
 t_bmp_status load_as_stored(t_load_image& image, platform::File& file, std::uint64_t file_size,
@@ -77,17 +75,15 @@ t_bmp_status load_as_stored(t_load_image& image, platform::File& file, std::uint
     const std::uint64_t stored = file_size - file_header_size;
     const std::uint64_t size =
         std::max({*pixel_end, stored, std::uint64_t{bitmap_header_size} + palette_bytes(headers.bit_count)});
-    auto* block = static_cast<std::uint8_t*>(platform::page_alloc(size));
+    auto block = platform::PageBlock::allocate(size);
     if (!block)
         return t_bmp_status::too_large;
     // The header bytes already read are the ones checked; the rest follows
     // in one read, the file being positioned right after them.
-    std::memcpy(block, headers.bytes + file_header_size, bitmap_header_size);
-    if (!file.read_exact(block + bitmap_header_size, stored - bitmap_header_size)) {
-        platform::page_free(block);
+    std::memcpy(block.data(), headers.bytes + file_header_size, bitmap_header_size);
+    if (!file.read_exact(block.data() + bitmap_header_size, stored - bitmap_header_size))
         return t_bmp_status::read_failed;
-    }
-    adopt(image, block, headers.pixel_offset);
+    adopt(image, std::move(block), headers.pixel_offset);
     return t_bmp_status::ok;
 }
 
@@ -133,27 +129,21 @@ t_bmp_status load_converted(t_load_image& image, platform::File& file, std::uint
         std::min<std::uint64_t>(static_cast<std::uint64_t>(width), (tail_bytes + pixel_bytes - 1) / pixel_bytes));
     const std::uint64_t source_size = whole_rows * source_stride + static_cast<std::uint64_t>(tail_pixels) * pixel_bytes;
 
-    auto* block = static_cast<std::uint8_t*>(platform::page_alloc(*block_size));
-    auto* source = static_cast<std::uint8_t*>(platform::page_alloc(source_size));
-    if (!block || !source) {
-        platform::page_free(source);
-        platform::page_free(block);
+    auto block = platform::PageBlock::allocate(*block_size);
+    auto source_block = platform::PageBlock::allocate(source_size);
+    if (!block || !source_block)
         return t_bmp_status::too_large;
-    }
-    if (!file.seek(headers.pixel_offset) || !file.read_exact(source, std::min(source_size, available))) {
-        platform::page_free(source);
-        platform::page_free(block);
+    const std::uint8_t* source = source_block.data();
+    if (!file.seek(headers.pixel_offset) || !file.read_exact(source_block.data(), std::min(source_size, available)))
         return t_bmp_status::read_failed;
-    }
     const std::uint64_t output_stride = row_stride(width, 24);
-    std::uint8_t* output = block + prefix;
+    std::uint8_t* output = block.data() + prefix;
     bitfields_to_rgb24(source, source_stride, headers.bit_count, masks, width, whole_rows, output, output_stride);
     if (tail_pixels > 0)
         bitfields_to_rgb24(source + whole_rows * source_stride, source_stride, headers.bit_count, masks, tail_pixels,
                            1, output + whole_rows * output_stride, output_stride);
-    platform::page_free(source);
-    fill_bitmap_header(width, height, 24, block);
-    adopt(image, block, headers.pixel_offset);
+    fill_bitmap_header(width, height, 24, block.data());
+    adopt(image, std::move(block), headers.pixel_offset);
     return t_bmp_status::ok;
 }
 

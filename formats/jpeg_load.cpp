@@ -44,13 +44,25 @@ void fill_gray_palette(std::uint8_t* palette)
     }
 }
 
+// Outside decode, which holds the jump point and so no object with a
+// destructor.
+bool allocate_output(t_load_context& context, int bit_count)
+{
+    auto block = allocate_image(static_cast<std::int32_t>(context.decompressor.output_width),
+                                static_cast<std::int32_t>(context.decompressor.output_height), bit_count);
+    if (!block)
+        return false;
+    context.block = std::move(*block);
+    return true;
+}
+
 t_jpeg_status decode(t_load_context& context, platform::File& file)
 {
     jpeg_decompress_struct& decompressor = context.decompressor;
     decompressor.err = jpeg_error_setup(context.error, context.jump);
     if (setjmp(context.jump)) {
         jpeg_destroy_decompress(&decompressor);
-        free_image_block(context.block);
+        context.block = {};
         return status_of_error(context);
     }
     context.status = t_jpeg_status::damaged_header;
@@ -77,15 +89,10 @@ t_jpeg_status decode(t_load_context& context, platform::File& file)
     }
     context.status = t_jpeg_status::damaged_data;
     jpeg_start_decompress(&decompressor);
-    auto block = decompressor.output_components == components
-                     ? allocate_image(static_cast<std::int32_t>(decompressor.output_width),
-                                      static_cast<std::int32_t>(decompressor.output_height), bit_count)
-                     : std::nullopt;
-    if (!block) {
+    if (decompressor.output_components != components || !allocate_output(context, bit_count)) {
         jpeg_destroy_decompress(&decompressor);
         return t_jpeg_status::too_large;
     }
-    context.block = *block;
     const std::uint64_t stride = row_stride(decompressor.output_width, bit_count);
     while (decompressor.output_scanline < decompressor.output_height) {
         JSAMPROW row = context.block.pixels + stride * (decompressor.output_height - 1 - decompressor.output_scanline);
@@ -120,9 +127,7 @@ t_jpeg_status jpeg_load(t_load_image& image, platform::File& file)
     t_load_context context{};
     if (auto status = decode(context, file); status != t_jpeg_status::ok)
         return status;
-    image.header = context.block.header;
-    image.palette = context.block.palette;
-    image.pixels = context.block.pixels;
+    adopt_image(image, std::move(context.block));
     return t_jpeg_status::ok;
 }
 

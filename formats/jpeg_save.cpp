@@ -78,21 +78,14 @@ bool jpeg_save(const t_save_image& settings, const t_load_image& image, const st
     if (stride == 0 || image.height < 1)
         return false;
     t_rows rows{image.pixels, stride, static_cast<JDIMENSION>(image.width), static_cast<JDIMENSION>(image.height)};
-    t_image_block expanded{};
-    if (image.bit_count != 24) {
-        if (image.bit_count != 1 && image.bit_count != 4 && image.bit_count != 8)
-            return false;
-        auto block = allocate_image_block(0, image.width, image.height, 24);
-        if (!block)
-            return false;
-        expanded = *block;
-        expand_to_24(image, expanded.pixels, stride);
-        rows.pixels = expanded.pixels;
-    }
+    if (image.bit_count != 24 && image.bit_count != 1 && image.bit_count != 4 && image.bit_count != 8)
+        return false;
+    const t_rows_24 expanded(image);
+    if (!expanded.rows())
+        return false;
+    rows.pixels = expanded.rows();
     t_save_context context{};
-    bool saved = encode(context, settings, rows, comment, output);
-    free_image_block(expanded);
-    return saved;
+    return encode(context, settings, rows, comment, output);
 }
 
 }  // namespace kelvane

@@ -5,7 +5,7 @@
 #include "formats/libdeflate_owner.h"
 #include "formats/png_reader.h"
 #include "formats/png_unfilter.h"
-#include "platform/page_alloc.h"
+#include "platform/page_block.h"
 
 #include <zlib.h>
 
@@ -100,7 +100,7 @@ void store_unpacked(t_png_reader& r, const std::uint8_t* data, std::uint64_t use
     std::uint32_t bits = r.bit_depth;
     std::uint32_t per_byte = 8 / bits;
     unsigned mask = (1u << bits) - 1;
-    std::uint8_t* out = r.samples + (r.height - 1 - std::uint64_t{image_row(origin, row)}) * r.samples_stride +
+    std::uint8_t* out = r.samples.data() + (r.height - 1 - std::uint64_t{image_row(origin, row)}) * r.samples_stride +
                         origin.start_column;
     auto pixels = std::min<std::uint64_t>(pass_width, used * per_byte);
     for (std::uint64_t k = 0; k < pixels; ++k) {
@@ -125,10 +125,10 @@ bool decode_pass(t_png_reader& r, z_stream& stream, const t_png_pass_size& pass,
 {
     const std::uint64_t length = pass.row_length;
     const std::uint64_t per_window = std::max<std::uint64_t>(1, r.window_bytes / length);
-    std::memset(r.prior_row, 0, length);
+    std::memset(r.prior_row.data(), 0, length);
     for (std::uint32_t row = 0; row < pass.height;) {
         std::uint64_t rows = std::min<std::uint64_t>(per_window, pass.height - row);
-        stream.next_out = r.window;
+        stream.next_out = r.window.data();
         stream.avail_out = static_cast<uInt>(rows * length);
         int result = inflate(&stream, Z_NO_FLUSH);
         bool ended = result == Z_STREAM_END;
@@ -138,20 +138,20 @@ bool decode_pass(t_png_reader& r, z_stream& stream, const t_png_pass_size& pass,
         }
         std::uint64_t produced = rows * length - stream.avail_out;
         std::uint64_t complete = produced / length;
-        const std::uint8_t* prior = r.prior_row;
+        const std::uint8_t* prior = r.prior_row.data();
         for (std::uint64_t i = 0; i < complete; ++i) {
-            std::uint8_t* current = r.window + i * length;
+            std::uint8_t* current = r.window.data() + i * length;
             finish_row(r, current, prior, length, pass, origin, static_cast<std::uint32_t>(row + i));
             prior = current;
         }
         if (ended) {
             // An early end keeps what the stream held: a partial last row
             // gives its complete pixels, the rest of the image stays 0.
-            finish_row(r, r.window + complete * length, prior, produced % length, pass, origin,
+            finish_row(r, r.window.data() + complete * length, prior, produced % length, pass, origin,
                        static_cast<std::uint32_t>(row + complete));
             return false;
         }
-        std::memcpy(r.prior_row, prior, length);
+        std::memcpy(r.prior_row.data(), prior, length);
         row += static_cast<std::uint32_t>(rows);
     }
     return true;
@@ -161,7 +161,7 @@ bool decode_pass(t_png_reader& r, z_stream& stream, const t_png_pass_size& pass,
 void pack_samples(t_png_reader& r)
 {
     for (std::uint32_t y = 0; y < r.height; ++y) {
-        const std::uint8_t* in = r.samples + std::uint64_t{y} * r.samples_stride;
+        const std::uint8_t* in = r.samples.data() + std::uint64_t{y} * r.samples_stride;
         std::uint8_t* out = r.block.pixels + std::uint64_t{y} * r.output_stride;
         if (r.output_depth == 1) {
             for (std::uint32_t x = 0; x < r.width; ++x)
@@ -179,13 +179,13 @@ void inflate_streaming(t_png_reader& r)
     // A window of about 64 KiB of rows (at least one, at most the image).
     const std::uint64_t length = r.full_row_length;
     r.window_bytes = std::max(length, std::min<std::uint64_t>(1u << 16, length * std::min<std::uint64_t>(r.height, 1u << 16)));
-    r.window = static_cast<std::uint8_t*>(platform::page_alloc(r.window_bytes));
+    r.window = platform::PageBlock::allocate(r.window_bytes);
     if (!r.window || r.window_bytes > 0xFFFFFFFFu || r.run_length > 0xFFFFFFFFu) {
         r.status = status::no_memory;
         return;
     }
     z_stream stream{};
-    stream.next_in = r.run_data;
+    stream.next_in = r.run_data.data();
     stream.avail_in = static_cast<uInt>(r.run_length);
     if (inflateInit(&stream) != Z_OK) {
         r.status = status::inflate_failed;
@@ -245,13 +245,13 @@ bool inflate_whole(t_png_reader& r)
     std::unique_ptr<std::uint8_t[]> rows(new (std::nothrow) std::uint8_t[*size]);
     t_deflate_decompressor decompressor(libdeflate_alloc_decompressor());
     if (!rows || !decompressor ||
-        libdeflate_zlib_decompress(decompressor.get(), r.run_data, r.run_length, rows.get(), *size, nullptr) !=
+        libdeflate_zlib_decompress(decompressor.get(), r.run_data.data(), r.run_length, rows.get(), *size, nullptr) !=
             LIBDEFLATE_SUCCESS)
         return false;
     std::uint8_t* at = rows.get();
     auto unfilter_pass = [&](const t_png_pass_size& pass, const t_png_pass_origin& origin) {
-        std::memset(r.prior_row, 0, pass.row_length);
-        const std::uint8_t* prior = r.prior_row;
+        std::memset(r.prior_row.data(), 0, pass.row_length);
+        const std::uint8_t* prior = r.prior_row.data();
         for (std::uint32_t row = 0; row < pass.height; ++row) {
             finish_row(r, at, prior, pass.row_length, pass, origin, row);
             prior = at;
@@ -297,9 +297,10 @@ void png_decode_run(t_png_reader& r)
     if (unpacked) {
         auto size = image_block_size(0, r.width, r.height, 8);
         r.samples_stride = row_stride(r.width, 8);
-        r.samples = size ? static_cast<std::uint8_t*>(platform::page_alloc(*size)) : nullptr;
+        if (size)
+            r.samples = platform::PageBlock::allocate(*size);
     }
-    r.prior_row = static_cast<std::uint8_t*>(platform::page_alloc(r.full_row_length));
+    r.prior_row = platform::PageBlock::allocate(r.full_row_length);
     if ((unpacked && !r.samples) || !r.prior_row) {
         r.status = status::no_memory;
         return;

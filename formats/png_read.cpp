@@ -5,7 +5,7 @@
 
 #include "formats/png_chunk.h"
 #include "formats/png_reader.h"
-#include "platform/page_alloc.h"
+#include "platform/page_block.h"
 
 #include <algorithm>
 #include <cstring>
@@ -188,18 +188,19 @@ void read_image_data(t_png_reader& r, platform::File& file, std::uint64_t start)
     // moved down over the heads and CRCs before it.
     r.run_length = total;
     const std::uint64_t span = end - start;
-    r.run_data = total ? static_cast<std::uint8_t*>(platform::page_alloc(span)) : nullptr;
+    if (total)
+        r.run_data = platform::PageBlock::allocate(span);
     if (!r.run_data) {
         r.status = status::no_memory;
         return;
     }
-    if (!file.seek(start) || !file.read_exact(r.run_data, span)) {
+    if (!file.seek(start) || !file.read_exact(r.run_data.data(), span)) {
         r.status = status::bad_image_data_chunk;
         return;
     }
     std::uint64_t filled = 0;
     for (std::uint64_t at = 0; at < span;) {
-        std::uint8_t* chunk = r.run_data + at;
+        std::uint8_t* chunk = r.run_data.data() + at;
         std::uint32_t length = png_get_u32(chunk);
         // The walk saw these lengths, unless the file has changed since.
         if (length > span - at - 12 ||
@@ -207,13 +208,12 @@ void read_image_data(t_png_reader& r, platform::File& file, std::uint64_t start)
             r.status = status::bad_image_data_chunk;
             return;
         }
-        std::memmove(r.run_data + filled, chunk + 8, length);
+        std::memmove(r.run_data.data() + filled, chunk + 8, length);
         filled += length;
         at += 12 + std::uint64_t{length};
     }
     png_decode_run(r);
-    platform::page_free(r.run_data);
-    r.run_data = nullptr;
+    r.run_data.reset();
     r.image_data_decoded = true;
     if (!file.seek(end) && r.status == status::ok)
         r.status = status::bad_image_data_chunk;
@@ -263,11 +263,10 @@ void fill_gray_ramp(t_png_reader& r)
 
 void free_buffers(t_png_reader& r)
 {
-    platform::page_free(r.run_data);
-    platform::page_free(r.window);
-    platform::page_free(r.prior_row);
-    platform::page_free(r.samples);
-    r.run_data = r.window = r.prior_row = r.samples = nullptr;
+    r.run_data.reset();
+    r.window.reset();
+    r.prior_row.reset();
+    r.samples.reset();
 }
 
 }  // namespace
@@ -290,18 +289,16 @@ bool png_read(t_png_reader& r, t_load_image& image, platform::File& file)
         r.status = status::too_large;
         return false;
     }
-    r.block = *block;
+    r.block = std::move(*block);
     r.store_row = png_choose_store(r);
     read_chunks(r, file);
     free_buffers(r);
     if (r.status != status::ok) {
-        free_image_block(r.block);
+        r.block = {};
         return false;
     }
     fill_gray_ramp(r);
-    image.header = r.block.header;
-    image.palette = r.block.palette;
-    image.pixels = r.block.pixels;
+    adopt_image(image, std::move(r.block));
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "records/load_image.h"
 #include "formats/png_layout.h"
 #include "platform/file.h"
+#include "platform/page_block.h"
 
 #include <cstdint>
 
@@ -66,13 +67,13 @@ struct t_png_reader {
     t_png_inflate_route inflated_by;
 
     std::uint64_t run_length;
-    std::uint8_t* run_data;
-    std::uint8_t* window;  // whole rows as inflated, unfiltered in place
+    platform::PageBlock run_data;
+    platform::PageBlock window;  // whole rows as inflated, unfiltered in place
     std::uint64_t window_bytes;
-    std::uint8_t* prior_row;
+    platform::PageBlock prior_row;
 
     t_png_store_row store_row;
-    std::uint8_t* samples;  // interlaced images of output depth 1 or 4
+    platform::PageBlock samples;  // interlaced images of output depth 1 or 4
     std::uint64_t samples_stride;
     t_image_block block;
 };

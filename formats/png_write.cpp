@@ -6,7 +6,7 @@
 #include "formats/libdeflate_owner.h"
 #include "formats/png_chunk.h"
 #include "formats/png_writer.h"
-#include "platform/page_alloc.h"
+#include "platform/page_block.h"
 
 #include <cstring>
 #include <vector>
@@ -82,10 +82,10 @@ bool write_header(t_png_writer& w, platform::File& output)
 bool obtain_work_block(t_png_writer& w)
 {
     std::uint64_t size = w.filtered_size + 6 * w.full_row_length;
-    w.work = static_cast<std::uint8_t*>(platform::page_alloc(size));
+    w.work = platform::PageBlock::allocate(size);
     if (!w.work)
         return false;
-    w.prior_row = w.work + w.filtered_size;
+    w.prior_row = w.work.data() + w.filtered_size;
     for (int i = 0; i < 5; ++i)
         w.candidates[i] = w.prior_row + (i + 1) * w.full_row_length;
     return true;
@@ -116,18 +116,18 @@ void compress_and_write(t_png_writer& w, platform::File& output)
     // Room for the whole stream even when nothing compresses, so that one
     // call always completes.
     w.compressed_size = libdeflate_zlib_compress_bound(compressor.get(), w.filtered_size);
-    w.compressed = static_cast<std::uint8_t*>(platform::page_alloc(w.compressed_size));
+    w.compressed = platform::PageBlock::allocate(w.compressed_size);
     if (!w.compressed) {
         w.status = status::no_memory;
         return;
     }
-    std::uint64_t length = libdeflate_zlib_compress(compressor.get(), w.work, w.filtered_size, w.compressed,
+    std::uint64_t length = libdeflate_zlib_compress(compressor.get(), w.work.data(), w.filtered_size, w.compressed.data(),
                                                     w.compressed_size);
     if (length == 0) {
         w.status = status::deflate_failed;
         return;
     }
-    if (!png_write_chunk(output, "IDAT", w.compressed, length))
+    if (!png_write_chunk(output, "IDAT", w.compressed.data(), length))
         w.status = status::write_failed;
 }
 
@@ -145,10 +145,9 @@ bool write_comment(platform::File& output, const std::string& comment)
 
 void free_buffers(t_png_writer& w)
 {
-    platform::page_free(w.work);
-    platform::page_free(w.source_buffer);
-    platform::page_free(w.compressed);
-    w.work = w.source_buffer = w.compressed = nullptr;
+    w.work.reset();
+    w.source_buffer.reset();
+    w.compressed.reset();
 }
 
 }  // namespace

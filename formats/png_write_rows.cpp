@@ -5,7 +5,7 @@
 #include "formats/png_chunk.h"
 #include "formats/png_filter_choice.h"
 #include "formats/png_writer.h"
-#include "platform/page_alloc.h"
+#include "platform/page_block.h"
 
 #include <cstring>
 
@@ -16,11 +16,11 @@ namespace {
 using status = t_png_write_status;
 
 // A zero-filled byte-per-pixel buffer with 8-bit bitmap rows.
-std::uint8_t* allocate_byte_image(t_png_writer& w, std::uint64_t& stride)
+platform::PageBlock allocate_byte_image(t_png_writer& w, std::uint64_t& stride)
 {
     auto size = image_block_size(0, w.image_width, w.image_height, 8);
     stride = row_stride(w.image_width, 8);
-    auto* buffer = size ? static_cast<std::uint8_t*>(platform::page_alloc(*size)) : nullptr;
+    auto buffer = size ? platform::PageBlock::allocate(*size) : platform::PageBlock();
     if (!buffer)
         w.status = status::no_memory;
     return buffer;
@@ -37,10 +37,10 @@ void build_luminance(t_png_writer& w)
             levels[i] = static_cast<std::uint8_t>((114 * e[0] + 587 * e[1] + 299 * e[2]) / 1000);
         }
     }
-    std::uint8_t* out = allocate_byte_image(w, w.source_stride);
-    if (!out)
+    w.source_buffer = allocate_byte_image(w, w.source_stride);
+    if (!w.source_buffer)
         return;
-    w.source_buffer = out;
+    std::uint8_t* out = w.source_buffer.data();
     w.source = out;
     for (std::uint32_t y = 0; y < w.image_height; ++y) {
         const std::uint8_t* in = w.image_pixels + std::uint64_t{y} * w.image_stride;
@@ -85,12 +85,13 @@ void build_remapped(t_png_writer& w, platform::File& output)
     if (!write_palette(w, output))
         return;
     auto size = image_block_size(0, w.image_width, w.image_height, w.image_bit_count);
-    auto* out = size ? static_cast<std::uint8_t*>(platform::page_alloc(*size)) : nullptr;
-    if (!out) {
+    if (size)
+        w.source_buffer = platform::PageBlock::allocate(*size);
+    if (!w.source_buffer) {
         w.status = status::no_memory;
         return;
     }
-    w.source_buffer = out;
+    std::uint8_t* out = w.source_buffer.data();
     w.source = out;
     w.source_stride = w.image_stride;
     std::uint8_t byte_map[256];
@@ -111,17 +112,17 @@ void build_remapped(t_png_writer& w, platform::File& output)
 void unpack_source(t_png_writer& w)
 {
     std::uint64_t stride = 0;
-    std::uint8_t* out = allocate_byte_image(w, stride);
-    if (!out)
+    platform::PageBlock unpacked = allocate_byte_image(w, stride);
+    if (!unpacked)
         return;
+    std::uint8_t* out = unpacked.data();
     for (std::uint32_t y = 0; y < w.image_height; ++y) {
         const std::uint8_t* in = w.source + std::uint64_t{y} * w.source_stride;
         std::uint8_t* row = out + std::uint64_t{y} * stride;
         for (std::uint32_t x = 0; x < w.image_width; ++x)
             row[x] = w.bit_depth == 1 ? (in[x / 8] >> (7 - x % 8)) & 1 : (in[x / 2] >> (x % 2 ? 0 : 4)) & 15;
     }
-    platform::page_free(w.source_buffer);
-    w.source_buffer = out;
+    w.source_buffer = std::move(unpacked);
     w.source_unpacked = true;
     w.source = out;
     w.source_stride = stride;
@@ -238,7 +239,7 @@ void png_build_filtered_image(t_png_writer& w, platform::File& output)
     prepare_source(w, output);
     if (w.status != status::ok)
         return;
-    std::uint8_t* out = w.work;
+    std::uint8_t* out = w.work.data();
     if (w.interlace_method == 1) {
         for (int p = 0; p < png_pass_count; ++p) {
             const auto& pass = w.passes[p];

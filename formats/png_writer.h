@@ -5,6 +5,7 @@
 #include "records/save_image.h"
 #include "formats/png_layout.h"
 #include "platform/file.h"
+#include "platform/page_block.h"
 
 #include <cstdint>
 #include <string>
@@ -44,21 +45,21 @@ struct t_png_writer {
 
     // The work block: the filtered image, then the prior row and the five
     // candidates (None, Sub, Up, Average, Paeth), one full row each.
-    std::uint8_t* work;
+    platform::PageBlock work;
     std::uint64_t filtered_size;
     std::uint8_t* prior_row;
     std::uint8_t* candidates[5];
 
     // Pixels the rows are taken from: the bitmap itself (RGB, 1-bit
     // palette), luminance, the remapped image, or one byte per pixel.
-    std::uint8_t* source_buffer;
+    platform::PageBlock source_buffer;
     const std::uint8_t* source;
     std::uint64_t source_stride;
     bool source_unpacked;
     std::uint8_t reduced_palette[256 * 3];  // red, green, blue as PLTE holds them
     std::uint8_t palette_map[256];
 
-    std::uint8_t* compressed;
+    platform::PageBlock compressed;
     std::uint64_t compressed_size;  // libdeflate's bound for the filtered image
 };
 

@@ -46,7 +46,7 @@ t_spi_status drop_alpha(const kelvane_spi_bitmap_header& header, const t_spi_han
     auto allocated = allocate_image(header.width, header.height, 24);
     if (!allocated)
         return t_spi_status::too_large;
-    block = *allocated;
+    block = std::move(*allocated);
     const std::size_t width = static_cast<std::size_t>(header.width);
     const std::size_t in_stride = 4 * width;
     const std::size_t out_stride = row_stride(header.width, 24);
@@ -88,7 +88,7 @@ t_spi_status copy_bitmap(const t_spi_handle& info, const t_spi_handle& bits, t_i
     auto allocated = allocate_image_block(prefix, header.width, header.height, bit_count);
     if (!allocated)
         return t_spi_status::too_large;
-    block = *allocated;
+    block = std::move(*allocated);
     std::memcpy(block.header, info.get(), prefix);
     std::memcpy(block.pixels, bits.get(), *total - prefix);
     return t_spi_status::ok;
@@ -133,10 +133,7 @@ t_spi_outcome spi_load(t_load_image& image, const t_save_image& settings, const 
     t_image_block block;
     if (auto status = copy_bitmap(info, bits, block); status != t_spi_status::ok)
         return {status, found->name};
-    release_image(image);
-    image.header = block.header;
-    image.palette = block.palette;
-    image.pixels = block.pixels;
+    adopt_image(image, std::move(block));
     return {t_spi_status::ok, found->name};
 }
 

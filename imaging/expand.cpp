@@ -1,6 +1,6 @@
 #include "imaging/expand.h"
 
-#include "platform/page_alloc.h"
+#include "platform/page_block.h"
 
 #include <cstring>
 
@@ -54,17 +54,17 @@ t_rows_24::t_rows_24(const t_load_image& image)
         return;
     }
     const auto bytes = image_block_size(0, image.width, image.height, 24);
-    copy_ = bytes ? static_cast<std::uint8_t*>(platform::page_alloc(*bytes)) : nullptr;
+    if (bytes)
+        copy_ = platform::PageBlock::allocate(*bytes);
     if (!copy_)
         return;
-    expand_to_24(image, copy_, row_stride(image.width, 24));
-    rows_ = copy_;
+    expand_to_24(image, copy_.data(), row_stride(image.width, 24));
+    rows_ = copy_.data();
 }
 
 void t_rows_24::release()
 {
-    platform::page_free(copy_);
-    copy_ = nullptr;
+    copy_.reset();
     rows_ = nullptr;
 }
 

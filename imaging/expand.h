@@ -18,9 +18,6 @@ void expand_to_24(const t_load_image& image, std::uint8_t* destination, std::uin
 class t_rows_24 {
 public:
     explicit t_rows_24(const t_load_image& image);
-    t_rows_24(const t_rows_24&) = delete;
-    t_rows_24& operator=(const t_rows_24&) = delete;
-    ~t_rows_24() { release(); }
 
     // Null when the copy could not be had.
     const std::uint8_t* rows() const { return rows_; }
@@ -29,7 +26,7 @@ public:
 
 private:
     const std::uint8_t* rows_ = nullptr;
-    std::uint8_t* copy_ = nullptr;
+    platform::PageBlock copy_;
 };
 
 }  // namespace kelvane

@@ -31,7 +31,7 @@ bool rotate_image(t_load_image& image, t_rotate_pixels rotate_pixels)
     // A turned image keeps its palette where every block has it, whatever the depth.
     block->palette = block->header + bitmap_header_size;
     rotate_pixels(image, *block);
-    replace_image(image, *block);
+    replace_image(image, std::move(*block));
     return true;
 }
 

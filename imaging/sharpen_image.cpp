@@ -97,7 +97,7 @@ bool sharpen_image(t_load_image& image)
         default: sharpen_row<1>(row, column_sums.data(), out, width); break;
         }
     }
-    replace_image(image, *result);
+    replace_image(image, std::move(*result));
     return true;
 }
 

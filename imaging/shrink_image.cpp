@@ -10,7 +10,7 @@
 #include "imaging/shrink_lanes.h"
 #include "imaging/shrink_taps.h"
 #include "imaging/transpose_16.h"
-#include "platform/page_alloc.h"
+#include "platform/page_block.h"
 
 #include <algorithm>
 #include <cstring>
@@ -148,10 +148,10 @@ void shrink_rows(const std::uint8_t* in, std::uint64_t in_stride, std::uint8_t* 
 }
 
 // The last block made becomes the image.
-bool finish(t_load_image& image, const t_target& target, const t_image_block& block)
+bool finish(t_load_image& image, const t_target& target, t_image_block block)
 {
     fill_bitmap_header(target.width, target.height, 24, block.header);
-    replace_image(image, block);
+    replace_image(image, std::move(block));
     return true;
 }
 
@@ -258,13 +258,12 @@ void shrink_rows_by(const std::uint8_t* in, std::uint64_t in_stride, std::uint8_
         // Without room to turn the rows they are summed one by one.
         t_lane_plan plan;
         const std::uint64_t in_bytes = turned_bytes(old_width);
-        auto* turned = plan.make(taps, old_width, new_width, plan_lanes, sums)
-                           ? static_cast<std::uint8_t*>(platform::page_alloc(in_bytes + turned_bytes(new_width)))
-                           : nullptr;
+        auto turned = plan.make(taps, old_width, new_width, plan_lanes, sums)
+                          ? platform::PageBlock::allocate(in_bytes + turned_bytes(new_width))
+                          : platform::PageBlock();
         if (turned) {
-            shrink_turned_rows(in, in_stride, out, out_stride, rows, old_width, new_width, plan, turned,
-                               turned + in_bytes);
-            platform::page_free(turned);
+            shrink_turned_rows(in, in_stride, out, out_stride, rows, old_width, new_width, plan, turned.data(),
+                               turned.data() + in_bytes);
             return;
         }
     }
@@ -300,10 +299,10 @@ public:
             return false;
         const std::uint64_t block_bytes = lane_rows * in_stride;
         const std::uint64_t turned_in_bytes = turned_bytes(old_width_);
-        auto* block = static_cast<std::uint8_t*>(
-            platform::page_alloc(block_bytes + turned_in_bytes + turned_bytes(new_width_)));
-        if (!block)
+        auto lanes = platform::PageBlock::allocate(block_bytes + turned_in_bytes + turned_bytes(new_width_));
+        if (!lanes)
             return false;
+        std::uint8_t* block = lanes.data();
         std::uint8_t* turned_in = block + block_bytes;
         for (std::uint64_t first = 0; first < new_height_; first += lane_rows) {
             const std::uint64_t count = std::min(lane_rows, new_height_ - first);
@@ -311,7 +310,6 @@ public:
             shrink_turned_rows(block, in_stride, out + out_stride * first, out_stride, count, old_width_, new_width_,
                                plan, turned_in, turned_in + turned_in_bytes);
         }
-        platform::page_free(block);
         return true;
     }
 
@@ -336,10 +334,8 @@ std::optional<t_image_block> shrink_both_by(const std::uint8_t* in, std::uint64_
     if (!both.fits())
         return std::nullopt;
     auto result = allocate_image_block(bitmap_header_size, target.width, target.height, 24);
-    if (result && !both.shrink(in, in_stride, result->pixels, row_stride(target.width, 24))) {
-        free_image_block(*result);
+    if (result && !both.shrink(in, in_stride, result->pixels, row_stride(target.width, 24)))
         return std::nullopt;
-    }
     return result;
 }
 
@@ -372,7 +368,7 @@ bool shrink_image(t_load_image& image, const t_save_image& settings)
         result = quick ? shrink_both_by<t_quick_taps>(work, old_stride, old_width, old_height, target)
                        : shrink_both_by<t_exact_taps>(work, old_stride, old_width, old_height, target);
         if (result)
-            return finish(image, target, *result);
+            return finish(image, target, std::move(*result));
     }
     if (target.height != image.height) {
         result = allocate_image_block(bitmap_header_size, image.width, target.height, 24);
@@ -388,11 +384,8 @@ bool shrink_image(t_load_image& image, const t_save_image& settings)
     }
     if (target.width != image.width) {
         auto rows = allocate_image_block(bitmap_header_size, target.width, target.height, 24);
-        if (!rows) {
-            if (result)
-                free_image_block(*result);
+        if (!rows)
             return false;
-        }
         const std::uint64_t new_stride = row_stride(target.width, 24);
         const auto new_width = static_cast<std::uint64_t>(target.width);
         const auto height = static_cast<std::uint64_t>(target.height);
@@ -400,11 +393,9 @@ bool shrink_image(t_load_image& image, const t_save_image& settings)
             shrink_rows_by<t_quick_taps>(work, old_stride, rows->pixels, new_stride, height, old_width, new_width);
         else
             shrink_rows_by<t_exact_taps>(work, old_stride, rows->pixels, new_stride, height, old_width, new_width);
-        if (result)
-            free_image_block(*result);
-        result = rows;
+        result = std::move(rows);
     }
-    return finish(image, target, *result);
+    return finish(image, target, std::move(*result));
 }
 
 }  // namespace kelvane

@@ -1,6 +1,6 @@
 #include "imaging/shrink_lanes.h"
 
-#include "platform/page_alloc.h"
+#include "platform/page_block.h"
 
 #include <algorithm>
 
@@ -200,8 +200,6 @@ template void shrink_lanes<t_exact_taps>(const std::uint8_t*, std::uint64_t, std
 template void shrink_lanes<t_quick_taps>(const std::uint8_t*, std::uint64_t, std::uint8_t*, std::uint64_t,
                                          std::uint64_t, std::uint64_t, t_quick_taps&, t_lane_sums);
 
-t_lane_plan::~t_lane_plan() { platform::page_free(block_); }
-
 template <class Taps>
 bool t_lane_plan::make(Taps& taps, std::uint64_t old_length, std::uint64_t new_length, std::uint64_t in_step,
                        t_lane_sums sums)
@@ -210,11 +208,11 @@ bool t_lane_plan::make(Taps& taps, std::uint64_t old_length, std::uint64_t new_l
     // each output has at most one last term.
     const std::uint64_t most = old_length + new_length;
     const std::uint64_t term_bytes = most * sizeof(t_lane_term);
-    block_ = platform::page_alloc(term_bytes + new_length * sizeof(t_lane_output));
+    block_ = platform::PageBlock::allocate(term_bytes + new_length * sizeof(t_lane_output));
     if (!block_)
         return false;
-    terms_ = static_cast<t_lane_term*>(block_);
-    outputs_ = reinterpret_cast<t_lane_output*>(static_cast<std::uint8_t*>(block_) + term_bytes);
+    terms_ = reinterpret_cast<t_lane_term*>(block_.data());
+    outputs_ = reinterpret_cast<t_lane_output*>(block_.data() + term_bytes);
     new_length_ = new_length;
     estimated_ = sums == t_lane_sums::estimated;
     taps.restart();

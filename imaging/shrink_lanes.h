@@ -6,6 +6,7 @@
 #pragma once
 
 #include "imaging/shrink_taps.h"
+#include "platform/page_block.h"
 
 #include <cstdint>
 
@@ -51,9 +52,6 @@ struct t_lane_output {
 class t_lane_plan {
 public:
     t_lane_plan() = default;
-    ~t_lane_plan();
-    t_lane_plan(const t_lane_plan&) = delete;
-    t_lane_plan& operator=(const t_lane_plan&) = delete;
 
     // False when there is no memory for the plan. sums is not none.
     template <class Taps>
@@ -62,7 +60,7 @@ public:
     void shrink(const std::uint8_t* in, std::uint8_t* out, std::uint64_t out_step) const;
 
 private:
-    void* block_ = nullptr;
+    platform::PageBlock block_;
     t_lane_term* terms_ = nullptr;
     t_lane_output* outputs_ = nullptr;
     std::uint64_t new_length_ = 0;

@@ -1,8 +1,7 @@
 #include "records/load_image.h"
 
-#include "platform/page_alloc.h"
-
 #include <cstring>
+#include <utility>
 
 namespace kelvane {
 
@@ -59,14 +58,20 @@ std::optional<t_image_block> allocate_image_block(std::uint64_t prefix_bytes, st
     auto size = image_block_size(prefix_bytes, width, height, bit_count);
     if (!size)
         return std::nullopt;
-    auto* block = static_cast<std::uint8_t*>(platform::page_alloc(*size));
-    if (!block)
+    auto storage = platform::PageBlock::allocate(*size);
+    if (!storage)
         return std::nullopt;
-    t_image_block result;
-    result.header = block;
-    result.palette = palette_bytes(bit_count) != 0 ? block + bitmap_header_size : nullptr;
-    result.pixels = block + prefix_bytes;
-    return result;
+    return image_block_over(std::move(storage), palette_bytes(bit_count) != 0 ? bitmap_header_size : 0, prefix_bytes);
+}
+
+t_image_block image_block_over(platform::PageBlock storage, std::uint64_t palette_offset, std::uint64_t pixel_offset)
+{
+    t_image_block block;
+    block.header = storage.data();
+    block.palette = palette_offset != 0 ? storage.data() + palette_offset : nullptr;
+    block.pixels = storage.data() + pixel_offset;
+    block.storage = std::move(storage);
+    return block;
 }
 
 std::optional<t_image_block> allocate_image(std::int32_t width, std::int32_t height, int bit_count)
@@ -75,12 +80,6 @@ std::optional<t_image_block> allocate_image(std::int32_t width, std::int32_t hei
     if (block)
         fill_bitmap_header(width, height, bit_count, block->header);
     return block;
-}
-
-void free_image_block(t_image_block& block)
-{
-    platform::page_free(block.header);
-    block = t_image_block{};
 }
 
 void fill_bitmap_header(std::int32_t width, std::int32_t height, int bit_count, std::uint8_t* block)
@@ -103,20 +102,23 @@ void record_loaded_image(t_load_image& image)
 
 void release_image(t_load_image& image)
 {
-    if (!image.header)
-        return;
-    platform::page_free(image.header);
+    image.storage.reset();
     image.header = nullptr;
     image.palette = nullptr;
     image.pixels = nullptr;
 }
 
-void replace_image(t_load_image& image, const t_image_block& block)
+void adopt_image(t_load_image& image, t_image_block block)
 {
-    release_image(image);
+    image.storage = std::move(block.storage);
     image.header = block.header;
     image.palette = block.palette;
     image.pixels = block.pixels;
+}
+
+void replace_image(t_load_image& image, t_image_block block)
+{
+    adopt_image(image, std::move(block));
     record_loaded_image(image);
 }
 

@@ -3,11 +3,15 @@
 // padded to four bytes (24-bit pixels blue, green, red).
 #pragma once
 
+#include "platform/page_block.h"
+
 #include <cstdint>
 #include <optional>
 
 namespace kelvane {
 
+// The image a run, a drop or the preview works on. It owns its block;
+// header, palette and pixels point into it.
 struct t_load_image {
     std::uint8_t* header = nullptr;
     std::uint8_t* palette = nullptr;
@@ -17,16 +21,23 @@ struct t_load_image {
     std::int32_t shown_width = 0;
     std::int32_t shown_height = 0;
     std::uint8_t bit_count = 0;
+    platform::PageBlock storage;
 };
 
 inline constexpr std::uint32_t bitmap_header_size = 40;
 
-// A freshly allocated block, not yet owned by a t_load_image.
+// A block being filled, before a t_load_image adopts it.
 struct t_image_block {
+    platform::PageBlock storage;
     std::uint8_t* header = nullptr;
     std::uint8_t* palette = nullptr;  // header + 40 for 1, 4 and 8 bits, else null
     std::uint8_t* pixels = nullptr;
+
+    explicit operator bool() const { return static_cast<bool>(storage); }
 };
+
+// A block whose palette (or 0 for none) and pixels lie at these offsets.
+t_image_block image_block_over(platform::PageBlock storage, std::uint64_t palette_offset, std::uint64_t pixel_offset);
 
 // Bytes of one row: ((width × bits + 31) / 32) × 4 for bits 1, 4, 8, 24 (and
 // 16, 32 for file rows); 0 for a width below 1 or another bit count.
@@ -48,13 +59,14 @@ std::optional<t_image_block> allocate_image_block(std::uint64_t prefix_bytes, st
 // The common case: header filled by fill_bitmap_header, palette (when the
 // bit count has one) right after it, pixels after the palette.
 std::optional<t_image_block> allocate_image(std::int32_t width, std::int32_t height, int bit_count);
-void free_image_block(t_image_block& block);
 
 void fill_bitmap_header(std::int32_t width, std::int32_t height, int bit_count, std::uint8_t* block);
 // width, height and bit_count from the header at image.header.
 void record_loaded_image(t_load_image& image);
 void release_image(t_load_image& image);
-// Releases the image's block, adopts the new one and records its header.
-void replace_image(t_load_image& image, const t_image_block& block);
+// Releases the image's block and adopts the new one; the caller records it.
+void adopt_image(t_load_image& image, t_image_block block);
+// adopt_image, then record_loaded_image.
+void replace_image(t_load_image& image, t_image_block block);
 
 }  // namespace kelvane

@@ -12,8 +12,6 @@ namespace {
 
 class BmpLoad : public ::testing::Test {
 protected:
-    void TearDown() override { release_image(image); }
-
     t_bmp_status load(const std::vector<std::uint8_t>& bytes) { return load_bmp_file(dir.file("in.bmp"), bytes, image); }
 
     // Blue, green, red of pixel x in row y (bottom row 0) of a 24-bit image.

@@ -12,8 +12,6 @@ namespace {
 
 class BmpSave : public ::testing::Test {
 protected:
-    void TearDown() override { release_image(image); }
-
     void load(const std::vector<std::uint8_t>& bytes)
     {
         ASSERT_EQ(load_bmp_file(dir.file("in.bmp"), bytes, image), t_bmp_status::ok);

@@ -24,13 +24,13 @@ class JpegDamage : public ::testing::TestWithParam<t_damage_case> {
 protected:
     void exercise(const t_bytes& file)
     {
-        t_owned_image owned;
-        if (load_jpeg_bytes(dir, file, owned.image) == t_jpeg_status::ok) {
-            record_loaded_image(owned.image);
-            ASSERT_GT(owned.image.width, 0);
-            ASSERT_TRUE(owned.image.bit_count == 8 || owned.image.bit_count == 24);
+        t_load_image owned;
+        if (load_jpeg_bytes(dir, file, owned) == t_jpeg_status::ok) {
+            record_loaded_image(owned);
+            ASSERT_GT(owned.width, 0);
+            ASSERT_TRUE(owned.bit_count == 8 || owned.bit_count == 24);
         } else {
-            ASSERT_EQ(owned.image.header, nullptr);
+            ASSERT_EQ(owned.header, nullptr);
         }
         t_save_image settings = jpeg_settings();
         settings.output_format = 2003;

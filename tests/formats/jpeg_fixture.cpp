@@ -295,7 +295,7 @@ void picture_to_image(const t_picture& picture, t_load_image& image)
     auto block = allocate_image(picture.width, picture.height, 24);
     if (!block)
         return;
-    replace_image(image, *block);
+    replace_image(image, std::move(*block));
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x)
             for (int c = 0; c < 3; ++c)

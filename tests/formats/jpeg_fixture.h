@@ -90,14 +90,6 @@ std::uint8_t* image_pixel(const t_load_image& image, int x, int y);
 inline std::uint8_t image_sample(const t_load_image& image, int x, int y, int c) { return image_pixel(image, x, y)[c]; }
 
 // The image record of a test; its block is released with it.
-struct t_owned_image {
-    t_load_image image;
-    t_owned_image() = default;
-    t_owned_image(const t_owned_image&) = delete;
-    t_owned_image& operator=(const t_owned_image&) = delete;
-    ~t_owned_image() { release_image(image); }
-};
-
 class TempDir;
 
 // The operations on bytes, through files of the folder.

@@ -62,8 +62,8 @@ TEST_P(JpegLoadKinds, LoadsTheLibrarysPixelsIntoTheBitmapLayout)
     ASSERT_TRUE(reference.ok);
 
     TempDir dir;
-    t_owned_image owned;
-    t_load_image& image = owned.image;
+    t_load_image owned;
+    t_load_image& image = owned;
     ASSERT_EQ(load_jpeg_bytes(dir, file, image), t_jpeg_status::ok);
     record_loaded_image(image);
     const int bits = 8 * reference.components;
@@ -213,18 +213,18 @@ TEST(JpegLoad, FileCutInsideTheScanDataLoadsWithTheLibrarysFiller)
     const t_bytes cut(file.begin(), file.begin() + static_cast<long>(scan + (file.size() - scan) / 2));
 
     TempDir dir;
-    t_owned_image owned;
-    ASSERT_EQ(load_jpeg_bytes(dir, cut, owned.image), t_jpeg_status::ok);
-    record_loaded_image(owned.image);
-    EXPECT_EQ(owned.image.width, 64);
-    EXPECT_EQ(owned.image.height, 64);
+    t_load_image owned;
+    ASSERT_EQ(load_jpeg_bytes(dir, cut, owned), t_jpeg_status::ok);
+    record_loaded_image(owned);
+    EXPECT_EQ(owned.width, 64);
+    EXPECT_EQ(owned.height, 64);
     // The top row was decoded before the cut; the bottom one is filler.
     for (int x = 0; x < 64; ++x)
         for (int c = 0; c < 3; ++c)
-            ASSERT_EQ(image_sample(owned.image, x, 0, c), whole.samples[static_cast<std::size_t>(x) * 3 + 2 - c]);
+            ASSERT_EQ(image_sample(owned, x, 0, c), whole.samples[static_cast<std::size_t>(x) * 3 + 2 - c]);
     bool bottom_differs = false;
     for (int x = 0; x < 64; ++x)
-        bottom_differs |= image_sample(owned.image, x, 63, 1) != whole.samples[(63 * 64 + x) * 3 + 1];
+        bottom_differs |= image_sample(owned, x, 63, 1) != whole.samples[(63 * 64 + x) * 3 + 1];
     EXPECT_TRUE(bottom_differs);
 }
 

@@ -13,17 +13,17 @@ namespace {
 
 class JpegSave : public ::testing::Test {
 protected:
-    void SetUp() override { picture_to_image(photo_picture(40, 24), owned.image); }
+    void SetUp() override { picture_to_image(photo_picture(40, 24), owned); }
 
     t_bytes save(const t_save_image& settings, const std::string& comment = {})
     {
         t_bytes file;
-        EXPECT_TRUE(save_jpeg_bytes(dir, settings, owned.image, comment, file));
+        EXPECT_TRUE(save_jpeg_bytes(dir, settings, owned, comment, file));
         return file;
     }
 
     TempDir dir;
-    t_owned_image owned;
+    t_load_image owned;
 };
 
 struct t_sampling_case {
@@ -94,7 +94,7 @@ TEST_F(JpegSave, QualityScalesTheTablesWithBaselineLimits)
 TEST_F(JpegSave, HuffmanTablesAreOptimised)
 {
     t_picture flat{64, 64, 3, t_bytes(64 * 64 * 3, 90)};
-    picture_to_image(flat, owned.image);
+    picture_to_image(flat, owned);
     int dc_tables = 0;
     for (const t_marker& segment : jpeg_segments(save(jpeg_settings()))) {
         if (segment.code != 0xC4)
@@ -160,7 +160,7 @@ TEST_F(JpegSave, PassesBlueGreenRedTopRowFirst)
     for (int width : {1, 5, 40}) {
         SCOPED_TRACE(width);
         const t_picture picture = photo_picture(width, 9);
-        picture_to_image(picture, owned.image);
+        picture_to_image(picture, owned);
         t_save_image settings = jpeg_settings();
         settings.jpeg_quality = 100;
         settings.jpeg_sampling = 1;
@@ -190,19 +190,19 @@ TEST_P(JpegSavePalette, ExpandsPaletteImagesToColour)
     const int height = 8;
     auto block = allocate_image(width, height, bits);
     ASSERT_TRUE(block);
-    replace_image(owned.image, *block);
+    replace_image(owned, std::move(*block));
     const int entries = 1 << bits;
     for (int i = 0; i < entries; ++i) {
-        owned.image.palette[4 * i] = static_cast<std::uint8_t>(255 * i / (entries - 1));  // blue
-        owned.image.palette[4 * i + 1] = static_cast<std::uint8_t>(bits == 8 ? 255 * i / (entries - 1) : 40);
-        owned.image.palette[4 * i + 2] = static_cast<std::uint8_t>(bits == 8 ? 255 * i / (entries - 1) : 200);
+        owned.palette[4 * i] = static_cast<std::uint8_t>(255 * i / (entries - 1));  // blue
+        owned.palette[4 * i + 1] = static_cast<std::uint8_t>(bits == 8 ? 255 * i / (entries - 1) : 40);
+        owned.palette[4 * i + 2] = static_cast<std::uint8_t>(bits == 8 ? 255 * i / (entries - 1) : 200);
     }
     // Columns in wide stripes of one entry, so the pixels stay sharp.
     auto entry_of = [&](int x) { return (x / 8) % entries; };
     const std::uint64_t stride = row_stride(width, bits);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            std::uint8_t* row = owned.image.pixels + stride * static_cast<std::uint64_t>(y);
+            std::uint8_t* row = owned.pixels + stride * static_cast<std::uint64_t>(y);
             const int entry = entry_of(x);
             if (bits == 8)
                 row[x] = static_cast<std::uint8_t>(entry);
@@ -221,7 +221,7 @@ TEST_P(JpegSavePalette, ExpandsPaletteImagesToColour)
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < 3; ++c)
                 ASSERT_LE(std::abs(decoded.samples[(static_cast<std::size_t>(y) * width + x) * 3 + c] -
-                                   owned.image.palette[4 * entry_of(x) + 2 - c]),
+                                   owned.palette[4 * entry_of(x) + 2 - c]),
                           3)
                     << "x " << x << " y " << y;
 }
@@ -235,10 +235,10 @@ TEST_F(JpegSave, ShortWritesFail)
 {
     for (int side : {8, 600}) {
         SCOPED_TRACE(side);
-        picture_to_image(photo_picture(side, side), owned.image);
+        picture_to_image(photo_picture(side, side), owned);
         platform::File full = platform::File::create("/dev/full");
         ASSERT_TRUE(full.is_open());
-        EXPECT_FALSE(jpeg_save(jpeg_settings(), owned.image, {}, full));
+        EXPECT_FALSE(jpeg_save(jpeg_settings(), owned, {}, full));
     }
 }
 
@@ -247,12 +247,12 @@ TEST_F(JpegSave, ImpossibleParametersFail)
     t_save_image settings = jpeg_settings();
     settings.jpeg_sampling = 0;
     t_bytes file;
-    EXPECT_FALSE(save_jpeg_bytes(dir, settings, owned.image, {}, file));
+    EXPECT_FALSE(save_jpeg_bytes(dir, settings, owned, {}, file));
     settings = jpeg_settings();
     settings.comment_on = 1;
-    EXPECT_FALSE(save_jpeg_bytes(dir, settings, owned.image, std::string(65534, 'x'), file));
-    owned.image.bit_count = 16;
-    EXPECT_FALSE(save_jpeg_bytes(dir, jpeg_settings(), owned.image, {}, file));
+    EXPECT_FALSE(save_jpeg_bytes(dir, settings, owned, std::string(65534, 'x'), file));
+    owned.bit_count = 16;
+    EXPECT_FALSE(save_jpeg_bytes(dir, jpeg_settings(), owned, {}, file));
 }
 
 // A gray JPEG loads with a gray palette and saves again as colour unless
@@ -263,16 +263,16 @@ TEST_F(JpegSave, GrayImageRoundTrip)
     options.input_space = JCS_GRAYSCALE;
     options.file_space = JCS_GRAYSCALE;
     options.sampling = {{1, 1}};
-    t_owned_image gray;
-    ASSERT_EQ(load_jpeg_bytes(dir, encode_jpeg(photo_picture(24, 16, 1), options), gray.image), t_jpeg_status::ok);
-    record_loaded_image(gray.image);
-    ASSERT_EQ(gray.image.bit_count, 8);
+    t_load_image gray;
+    ASSERT_EQ(load_jpeg_bytes(dir, encode_jpeg(photo_picture(24, 16, 1), options), gray), t_jpeg_status::ok);
+    record_loaded_image(gray);
+    ASSERT_EQ(gray.bit_count, 8);
     t_bytes file;
-    ASSERT_TRUE(save_jpeg_bytes(dir, jpeg_settings(), gray.image, {}, file));
+    ASSERT_TRUE(save_jpeg_bytes(dir, jpeg_settings(), gray, {}, file));
     EXPECT_EQ(decode_jpeg(file).color_space, JCS_YCbCr);
     t_save_image settings = jpeg_settings();
     settings.jpeg_gray = 1;
-    ASSERT_TRUE(save_jpeg_bytes(dir, settings, gray.image, {}, file));
+    ASSERT_TRUE(save_jpeg_bytes(dir, settings, gray, {}, file));
     EXPECT_EQ(decode_jpeg(file).color_space, JCS_GRAYSCALE);
 }
 

@@ -242,7 +242,7 @@ TEST(PngInflateRoute, WriterOutputOfEveryModeTakesTheWholeBuffer)
             auto block = allocate_image(23, 17, bits);
             ASSERT_TRUE(block);
             t_load_image image;
-            replace_image(image, *block);
+            replace_image(image, std::move(*block));
             for (std::uint64_t i = 0; i < row_stride(23, bits) * 17; ++i)
                 image.pixels[i] = static_cast<std::uint8_t>(i * 13 / 7);
             t_save_image settings;

@@ -31,15 +31,11 @@ struct png_file {
     png_file& iend() { return chunk("IEND", {}); }
 };
 
-// The image a load produced, freed with the result.
+// The image a load produced, with its status.
 struct loaded_png {
     bool ok = false;
     t_png_read_status status = t_png_read_status::ok;
     t_load_image image;
-    loaded_png() = default;
-    loaded_png(const loaded_png&) = delete;
-    loaded_png& operator=(const loaded_png&) = delete;
-    ~loaded_png() { release_image(image); }
 
     // Red, green, blue of pixel (x, y), y counted from the top image row.
     std::array<std::uint8_t, 3> rgb(int x, int y) const;

@@ -21,7 +21,7 @@ namespace kelvane {
 
 namespace {
 
-// A test image owning its block.
+// A test image with pixel access from the top row down.
 struct test_image {
     t_load_image image;
     test_image(int w, int h, int bits)
@@ -29,9 +29,8 @@ struct test_image {
         auto block = allocate_image(w, h, bits);
         if (!block)
             throw std::runtime_error("allocate_image");
-        replace_image(image, *block);
+        replace_image(image, std::move(*block));
     }
-    ~test_image() { release_image(image); }
     std::uint8_t* row(int y_from_top) const
     {
         return image.pixels + (image.height - 1 - y_from_top) * row_stride(image.width, image.bit_count);
@@ -498,7 +497,6 @@ TEST(PngWrite, SaveThroughTheContractEntry)
     EXPECT_EQ(back.width, 16);
     EXPECT_EQ(back.bit_count, 24);
     EXPECT_EQ(std::memcmp(back.pixels, source.image.pixels, row_stride(16, 24) * 16), 0);
-    release_image(back);
 }
 
 }  // namespace kelvane

@@ -12,7 +12,6 @@ namespace {
 
 class SpiLoad : public ::testing::Test {
 protected:
-    ~SpiLoad() override { release_image(image); }
     bool load(const std::string& name, const std::vector<std::uint8_t>& bytes)
     {
         // Loading uses the last scan, as a run does.

@@ -49,7 +49,6 @@ protected:
         test.settings.plugin_folder = folder.path();
         spi_scan(test.settings);
     }
-    ~SpiRun() override { release_image(test.image); }
 
     PluginFolder folder;
     std::string input = folder.dir.file("in");

@@ -138,16 +138,16 @@ TEST(Shrink, WorkedExamplesAlongRowsAndColumns)
             SCOPED_TRACE(std::string(example.quick ? "quick" : "exact") + " 4 -> " +
                          std::to_string(example.new_length) + (along_columns ? " columns" : " rows"));
             // A 4 × 1 image by width (height R(N / 4) = 1) or a 1 × 4 image by height.
-            OwnedImage owned(along_columns ? 1 : 4, along_columns ? 4 : 1, 24);
+            t_load_image owned = make_test_image(along_columns ? 1 : 4, along_columns ? 4 : 1, 24);
             for (int i = 0; i < 4; ++i) {
                 const unsigned v = example.in[i];
-                set_pixel(owned.image, along_columns ? 0 : i, along_columns ? i : 0, v | (255 - v) << 8 | v << 16);
+                set_pixel(owned, along_columns ? 0 : i, along_columns ? i : 0, v | (255 - v) << 8 | v << 16);
             }
-            ASSERT_TRUE(shrink_image(owned.image, settings_for(example.new_length, along_columns, example.quick)));
-            ASSERT_EQ(owned.image.width, along_columns ? 1 : example.new_length);
-            ASSERT_EQ(owned.image.height, along_columns ? example.new_length : 1);
+            ASSERT_TRUE(shrink_image(owned, settings_for(example.new_length, along_columns, example.quick)));
+            ASSERT_EQ(owned.width, along_columns ? 1 : example.new_length);
+            ASSERT_EQ(owned.height, along_columns ? example.new_length : 1);
             for (int k = 0; k < example.new_length; ++k) {
-                const auto colour = colour_of(owned.image, along_columns ? 0 : k, along_columns ? k : 0);
+                const auto colour = colour_of(owned, along_columns ? 0 : k, along_columns ? k : 0);
                 EXPECT_EQ(colour[0], example.out[k]) << k;
                 EXPECT_EQ(colour[2], example.out[k]) << k;
             }
@@ -156,23 +156,23 @@ TEST(Shrink, WorkedExamplesAlongRowsAndColumns)
 
 TEST(Shrink, FourByFourToThreeAveragesBothWays)
 {
-    OwnedImage owned(4, 4, 8);
+    t_load_image owned = make_test_image(4, 4, 8);
     for (int i = 0; i < 256; ++i)
         for (int c = 0; c < 3; ++c)
-            owned.image.palette[4 * i + c] = static_cast<std::uint8_t>(i);
+            owned.palette[4 * i + c] = static_cast<std::uint8_t>(i);
     const unsigned values[4][4] = {{0, 40, 80, 120}, {160, 200, 240, 255}, {10, 20, 30, 40}, {255, 0, 255, 0}};
     for (int row = 0; row < 4; ++row)
         for (int x = 0; x < 4; ++x)
-            set_pixel(owned.image, x, row, values[row][x]);
+            set_pixel(owned, x, row, values[row][x]);
     const auto settings = settings_for(3, false, false);
-    const auto expected = shrink_by_definition(owned.image, settings);
-    ASSERT_TRUE(shrink_image(owned.image, settings));
-    EXPECT_EQ(owned.image.width, 3);
-    EXPECT_EQ(owned.image.height, 3);
+    const auto expected = shrink_by_definition(owned, settings);
+    ASSERT_TRUE(shrink_image(owned, settings));
+    EXPECT_EQ(owned.width, 3);
+    EXPECT_EQ(owned.height, 3);
     // Columns first: row 0 of column 0 is (3·0 + 160) / 4 = 40, of column 1
     // (3·40 + 200) / 4 = 80; then across: (3·40 + 80) / 4 = 50.
-    EXPECT_EQ(colour_of(owned.image, 0, 0)[1], 50);
-    EXPECT_EQ(block_bytes(owned.image), expected);
+    EXPECT_EQ(colour_of(owned, 0, 0)[1], 50);
+    EXPECT_EQ(block_bytes(owned), expected);
 }
 
 TEST(Shrink, SizesThatDoNotShrinkTheFixedSideLeaveTheImage)
@@ -184,14 +184,14 @@ TEST(Shrink, SizesThatDoNotShrinkTheFixedSideLeaveTheImage)
     const Case cases[] = {{64, 48, 80, false}, {64, 48, 64, false}, {1000, 3, 100, true}, {64, 48, 0, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " size " + std::to_string(c.size));
-        OwnedImage owned(c.width, c.height, 4);
+        t_load_image owned = make_test_image(c.width, c.height, 4);
         std::mt19937 random(1);
-        fill_random(owned.image, random);
-        const auto before = block_bytes(owned.image);
-        EXPECT_FALSE(shrink_image(owned.image, settings_for(c.size, c.by_height, true)));
-        EXPECT_EQ(owned.image.bit_count, 4);
-        EXPECT_NE(owned.image.palette, nullptr);
-        EXPECT_EQ(block_bytes(owned.image), before);
+        fill_random(owned, random);
+        const auto before = block_bytes(owned);
+        EXPECT_FALSE(shrink_image(owned, settings_for(c.size, c.by_height, true)));
+        EXPECT_EQ(owned.bit_count, 4);
+        EXPECT_NE(owned.palette, nullptr);
+        EXPECT_EQ(block_bytes(owned), before);
     }
 }
 
@@ -213,14 +213,14 @@ TEST(Shrink, TargetSizeRounding)
     std::mt19937 random(3);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " size " + std::to_string(c.size));
-        OwnedImage owned(c.width, c.height, 24);
-        fill_random(owned.image, random);
+        t_load_image owned = make_test_image(c.width, c.height, 24);
+        fill_random(owned, random);
         const auto settings = settings_for(c.size, c.by_height, false);
-        const auto expected = shrink_by_definition(owned.image, settings);
-        ASSERT_TRUE(shrink_image(owned.image, settings));
-        EXPECT_EQ(owned.image.width, c.new_width);
-        EXPECT_EQ(owned.image.height, c.new_height);
-        EXPECT_EQ(block_bytes(owned.image), expected);
+        const auto expected = shrink_by_definition(owned, settings);
+        ASSERT_TRUE(shrink_image(owned, settings));
+        EXPECT_EQ(owned.width, c.new_width);
+        EXPECT_EQ(owned.height, c.new_height);
+        EXPECT_EQ(block_bytes(owned), expected);
     }
 }
 
@@ -230,15 +230,15 @@ TEST(Shrink, PaletteImagesComeOutAs24BitsWithoutPalette)
     for (int bits : {1, 4, 8, 24})
         for (bool quick : {false, true}) {
             SCOPED_TRACE(std::to_string(bits) + " bits" + (quick ? " quick" : " exact"));
-            OwnedImage owned(64, 48, bits);
-            fill_random(owned.image, random);
+            t_load_image owned = make_test_image(64, 48, bits);
+            fill_random(owned, random);
             const auto settings = settings_for(32, false, quick);
-            const auto expected = shrink_by_definition(owned.image, settings);
-            ASSERT_TRUE(shrink_image(owned.image, settings));
-            EXPECT_EQ(owned.image.bit_count, 24);
-            EXPECT_EQ(owned.image.palette, nullptr);
-            EXPECT_EQ(owned.image.pixels, owned.image.header + bitmap_header_size);
-            EXPECT_EQ(block_bytes(owned.image), expected);
+            const auto expected = shrink_by_definition(owned, settings);
+            ASSERT_TRUE(shrink_image(owned, settings));
+            EXPECT_EQ(owned.bit_count, 24);
+            EXPECT_EQ(owned.palette, nullptr);
+            EXPECT_EQ(owned.pixels, owned.header + bitmap_header_size);
+            EXPECT_EQ(block_bytes(owned), expected);
         }
 }
 
@@ -256,12 +256,12 @@ TEST(Shrink, MatchesTheDefinitionsOnRandomSizesAndRatios)
         const std::int32_t size = std::uniform_int_distribution<std::int32_t>(1, fixed - 1)(random);
         SCOPED_TRACE(std::to_string(bits) + " bits " + std::to_string(w) + "x" + std::to_string(h) + " to " +
                      std::to_string(size) + (by_height ? " tall" : " wide") + (quick ? " quick" : " exact"));
-        OwnedImage owned(w, h, bits);
-        fill_random(owned.image, random);
+        t_load_image owned = make_test_image(w, h, bits);
+        fill_random(owned, random);
         const auto settings = settings_for(size, by_height, quick);
-        const auto expected = shrink_by_definition(owned.image, settings);
-        ASSERT_TRUE(shrink_image(owned.image, settings));
-        ASSERT_EQ(block_bytes(owned.image), expected);
+        const auto expected = shrink_by_definition(owned, settings);
+        ASSERT_TRUE(shrink_image(owned, settings));
+        ASSERT_EQ(block_bytes(owned), expected);
     }
 }
 
@@ -280,12 +280,12 @@ TEST(Shrink, MatchesTheDefinitionsWhereTheSidesShareNoDivisor)
         for (bool quick : {false, true}) {
             SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " + std::to_string(c.size) +
                          (quick ? " quick" : " exact"));
-            OwnedImage owned(c.width, c.height, 24);
-            fill_random(owned.image, random);
+            t_load_image owned = make_test_image(c.width, c.height, 24);
+            fill_random(owned, random);
             const auto settings = settings_for(c.size, c.by_height, quick);
-            const auto expected = shrink_by_definition(owned.image, settings);
-            ASSERT_TRUE(shrink_image(owned.image, settings));
-            ASSERT_EQ(block_bytes(owned.image), expected);
+            const auto expected = shrink_by_definition(owned, settings);
+            ASSERT_TRUE(shrink_image(owned, settings));
+            ASSERT_EQ(block_bytes(owned), expected);
         }
 }
 
@@ -328,14 +328,14 @@ TEST(Shrink, MatchesTheDefinitionsOnEverySummingPath)
             for (bool quick : {false, true}) {
                 SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " +
                              std::to_string(c.size) + " " + fill_name + (quick ? " quick: " : " exact: ") + c.path);
-                OwnedImage owned(c.width, c.height, 24);
+                t_load_image owned = make_test_image(c.width, c.height, 24);
                 for (std::int64_t row = 0; row < c.height; ++row)
                     for (std::int64_t x = 0; x < c.width; ++x)
-                        set_pixel(owned.image, x, row, fill());
+                        set_pixel(owned, x, row, fill());
                 const auto settings = settings_for(c.size, c.by_height, quick);
-                const auto expected = shrink_by_definition(owned.image, settings);
-                ASSERT_TRUE(shrink_image(owned.image, settings));
-                ASSERT_EQ(block_bytes(owned.image), expected);
+                const auto expected = shrink_by_definition(owned, settings);
+                ASSERT_TRUE(shrink_image(owned, settings));
+                ASSERT_EQ(block_bytes(owned), expected);
             }
 }
 

@@ -4,19 +4,16 @@
 
 namespace kelvane {
 
-OwnedImage::OwnedImage(std::int32_t width, std::int32_t height, int bit_count, std::uint32_t gap)
+t_load_image make_test_image(std::int32_t width, std::int32_t height, int bit_count, std::uint32_t gap)
 {
     auto block = allocate_image_block(bitmap_header_size + palette_bytes(bit_count) + gap, width, height, bit_count);
     if (!block)
         throw std::runtime_error("test image too large");
     fill_bitmap_header(width, height, bit_count, block->header);
-    image.header = block->header;
-    image.palette = block->palette;
-    image.pixels = block->pixels;
-    record_loaded_image(image);
+    t_load_image image;
+    replace_image(image, std::move(*block));
+    return image;
 }
-
-OwnedImage::~OwnedImage() { release_image(image); }
 
 void fill_random(t_load_image& image, std::mt19937& random)
 {

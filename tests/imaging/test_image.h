@@ -11,17 +11,8 @@
 
 namespace kelvane {
 
-// Owns its block; releases it at the end of the test.
-class OwnedImage {
-public:
-    // A zero-filled image with `gap` bytes between the palette and the pixels.
-    OwnedImage(std::int32_t width, std::int32_t height, int bit_count, std::uint32_t gap = 0);
-    OwnedImage(const OwnedImage&) = delete;
-    OwnedImage& operator=(const OwnedImage&) = delete;
-    ~OwnedImage();
-
-    t_load_image image;
-};
+// A zero-filled image with `gap` bytes between the palette and the pixels.
+t_load_image make_test_image(std::int32_t width, std::int32_t height, int bit_count, std::uint32_t gap = 0);
 
 // Random palette and pixels; fill bits and bytes stay 0.
 void fill_random(t_load_image& image, std::mt19937& random);

@@ -7,6 +7,5 @@ namespace kelvane {
 // The defaults of a first start, as read from a missing settings file.
 TestSession::TestSession() { load_settings("/nonexistent/kelvane.ini", settings, window); }
 
-TestSession::~TestSession() { release_image(image); }
 
 }  // namespace kelvane

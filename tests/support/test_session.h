@@ -8,7 +8,6 @@ namespace kelvane {
 
 struct TestSession {
     TestSession();
-    ~TestSession();
     TestSession(const TestSession&) = delete;
     TestSession& operator=(const TestSession&) = delete;
 

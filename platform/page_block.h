@@ -1,0 +1,59 @@
+// The one owner of a page-allocator block: zero-filled, freed when its owner
+// goes, moved and never copied. Images and work rows are held in these.
+#pragma once
+
+#include "platform/page_alloc.h"
+
+#include <cstdint>
+#include <utility>
+
+namespace kelvane {
+
+namespace platform {
+
+class PageBlock {
+public:
+    PageBlock() = default;
+    // Empty when bytes is 0, above page_alloc_limit, or the system refuses.
+    static PageBlock allocate(std::uint64_t bytes)
+    {
+        PageBlock block;
+        block.data_ = static_cast<std::uint8_t*>(page_alloc(bytes));
+        block.bytes_ = block.data_ ? bytes : 0;
+        return block;
+    }
+    PageBlock(const PageBlock&) = delete;
+    PageBlock& operator=(const PageBlock&) = delete;
+    PageBlock(PageBlock&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0))
+    {
+    }
+    PageBlock& operator=(PageBlock&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            data_ = std::exchange(other.data_, nullptr);
+            bytes_ = std::exchange(other.bytes_, 0);
+        }
+        return *this;
+    }
+    ~PageBlock() { reset(); }
+
+    void reset()
+    {
+        page_free(data_);
+        data_ = nullptr;
+        bytes_ = 0;
+    }
+    std::uint8_t* data() const { return data_; }
+    std::uint64_t size() const { return bytes_; }
+    explicit operator bool() const { return data_ != nullptr; }
+
+private:
+    std::uint8_t* data_ = nullptr;
+    std::uint64_t bytes_ = 0;
+};
+
+}  // namespace platform
+
+}  // namespace kelvane
