@@ -119,13 +119,13 @@ void BatchWindow::message_box(const std::string& text, const std::string& captio
 void BatchWindow::progress_set_range(std::int32_t upper)
 {
     progress_upper_ = upper;
-    progress_position_ = 0;
+    progress_.start(upper, t_progress_meter::t_clock::now());
     draw_progress();
 }
 
 void BatchWindow::progress_step()
 {
-    ++progress_position_;
+    progress_.file_done(t_progress_meter::t_clock::now());
     draw_progress();
 }
 
@@ -134,22 +134,20 @@ void BatchWindow::progress_reset()
     if (show_progress && progress_upper_ > 0)
         std::fputs("\r\033[K", stderr);
     progress_upper_ = 0;
-    progress_position_ = 0;
 }
 
 void BatchWindow::draw_progress() const
 {
     if (!show_progress || progress_upper_ <= 0)
         return;
-    const int width = 40;
-    int filled = static_cast<int>(static_cast<long long>(progress_position_) * width / progress_upper_);
-    std::fprintf(stderr, "\r[%s%s] %d/%d", std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                 std::string(static_cast<std::size_t>(width - filled), ' ').c_str(), progress_position_,
-                 progress_upper_);
+    // The line shortens as the time left does: clear what is left of the last.
+    std::fprintf(stderr, "\r%s\033[K", progress_.line(t_progress_meter::t_clock::now()).c_str());
     std::fflush(stderr);
 }
 
 bool BatchWindow::pump_run_messages() { return platform::interrupt_requested(); }
+
+bool BatchWindow::pump_while_waiting() { return pump_run_messages(); }
 
 // The size box shows the stored size; it holds at most 4 characters.
 std::string BatchWindow::size_box_text() { return std::to_string(settings_.shrink_size).substr(0, 4); }

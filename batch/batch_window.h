@@ -2,6 +2,7 @@
 // memory, messages go to the terminal, Ctrl-C is the abort key.
 #pragma once
 
+#include "batch/progress_meter.h"
 #include "run/window_ui.h"
 
 #include <string>
@@ -53,6 +54,7 @@ public:
     void progress_step() override;
     void progress_reset() override;
     bool pump_run_messages() override;
+    bool pump_while_waiting() override;
     std::string size_box_text() override;
     void untick_shrink() override {}
     void untick_comment() override {}
@@ -68,7 +70,7 @@ private:
     std::vector<t_list_row> rows_;
     std::vector<bool> ticks_;
     std::int32_t progress_upper_ = 0;
-    std::int32_t progress_position_ = 0;
+    t_progress_meter progress_;
 };
 
 }  // namespace kelvane

@@ -1,7 +1,7 @@
 #include "batch/files_from.h"
 
-#include "platform/file.h"
-#include "platform/file_system.h"
+#include "batch/row_text.h"
+#include "batch/text_file.h"
 
 #include <algorithm>
 
@@ -98,19 +98,20 @@ std::optional<std::vector<std::string>> parse_files_from(const std::string& text
     for (auto& entry : split(text, nul_separated ? '\0' : '\n'))
         if (!entry.empty())
             entries.push_back(std::move(entry));
-    if (!nul_separated) {
-        // The --list output when every line is one of its rows; a list of
-        // names that happen to hold tabs stays a list of names.
-        std::vector<std::string> names;
-        for (const auto& line : entries) {
-            auto name = list_row_name(line);
-            if (!name)
-                break;
-            names.push_back(*name);
-        }
-        if (names.size() == entries.size())
-            entries = std::move(names);
+    // The --list output when every entry is one of its rows (lines with
+    // escaped names, or with --null raw names ending in NUL); a list of names
+    // that happen to hold tabs stays a list of names.
+    std::vector<std::string> names;
+    for (const auto& entry : entries) {
+        auto name = list_row_name(entry);
+        if (name && !nul_separated)
+            name = unescape_field(*name);
+        if (!name)
+            break;
+        names.push_back(*name);
     }
+    if (names.size() == entries.size())
+        entries = std::move(names);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string& name = entries[i];
         if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
@@ -123,28 +124,10 @@ std::optional<std::vector<std::string>> parse_files_from(const std::string& text
 
 std::optional<std::vector<std::string>> read_files_from(const std::string& path, std::string& error)
 {
-    auto file = platform::File::open_read(path);
-    if (platform::stat_path(path) != platform::path_type::file || !file.is_open()) {
-        error = "cannot read " + path;
+    auto text = read_text_file(path, error);
+    if (!text)
         return std::nullopt;
-    }
-    if (auto size = file.size(); size && *size > files_from_limit) {
-        error = path + " is larger than " + std::to_string(files_from_limit >> 20) + " MiB";
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        std::size_t got = file.read(buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (text.size() + got > files_from_limit) {
-            error = path + " is larger than " + std::to_string(files_from_limit >> 20) + " MiB";
-            return std::nullopt;
-        }
-        text.append(buffer, got);
-    }
-    auto names = parse_files_from(text, error);
+    auto names = parse_files_from(*text, error);
     if (!names)
         error = path + ": " + error;
     return names;

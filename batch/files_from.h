@@ -3,15 +3,11 @@
 // name a line, or names separated by NUL bytes.
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kelvane {
-
-// Longest list file read.
-inline constexpr std::size_t files_from_limit = std::size_t{1} << 30;
 
 // The names in list order; nothing, with a reason in error, when the text
 // names something that is not a file name of the input folder.

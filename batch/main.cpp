@@ -7,6 +7,8 @@
 #include "batch/options.h"
 #include "batch/setting_values.h"
 #include "batch/report.h"
+#include "batch/report_summary.h"
+#include "batch/row_text.h"
 #include "run/folder_list.h"
 #include "run/name_preview.h"
 #include "platform/paths.h"
@@ -67,6 +69,13 @@ std::string default_settings_path()
 text_language message_language()
 {
     return messages_in_japanese() ? text_language::japanese : text_language::english;
+}
+
+// One row of --list or --dry-run on standard output.
+void print_row(std::initializer_list<std::string> fields, row_end end)
+{
+    const std::string row = format_row(fields, end);
+    std::fwrite(row.data(), 1, row.size(), stdout);
 }
 
 void print_error(const std::string& message) { std::fprintf(stderr, "kelvane-batch: %s\n", message.c_str()); }
@@ -172,7 +181,8 @@ private:
 
 // Each job's input and output names, as the run would give them; a missing
 // output folder previews as an empty one.
-int dry_run(t_session& session, BatchWindow& ui, const std::vector<t_batch_job>& jobs, const std::string& list_file)
+int dry_run(t_session& session, BatchWindow& ui, const std::vector<t_batch_job>& jobs, const std::string& list_file,
+            row_end end)
 {
     std::int32_t files = 0;
     t_numbering numbering(session.settings);
@@ -189,8 +199,7 @@ int dry_run(t_session& session, BatchWindow& ui, const std::vector<t_batch_job>&
         if (!empty_folder.empty())
             platform::remove_empty_folder(empty_folder);
         for (const auto& [input_name, output_name] : ui.name_check)
-            std::printf("%s%s\t%s%s\n", job.relative.c_str(), input_name.c_str(),
-                        output_name.empty() ? "" : job.relative.c_str(), output_name.c_str());
+            print_row({job.relative + input_name, output_name.empty() ? "" : job.relative + output_name}, end);
         files += static_cast<std::int32_t>(ui.name_check.size());
         numbering.add(job, static_cast<std::int32_t>(ui.name_check.size()));
     }
@@ -222,6 +231,29 @@ std::string joined(const std::vector<std::string>& texts)
 
 }  // namespace
 
+// The summary and failure lines of one run, as the run itself prints them.
+void print_totals(const std::string& input_files, const std::string& output_files)
+{
+    std::fputs(fill(translate("Input files  {1}\nOutput files  {2}\n"), {input_files, output_files}).c_str(), stdout);
+    std::fflush(stdout);
+}
+
+// --summary: the shards' reports added up as one run would report.
+int summarize_reports(const std::vector<std::string>& reports)
+{
+    t_report_totals totals;
+    for (const auto& report : reports) {
+        std::string error;
+        if (!add_report_file(report, totals, error)) {
+            print_error(error);
+            return nothing_ran;
+        }
+    }
+    print_totals(std::to_string(totals.input_files), std::to_string(totals.output_files));
+    std::fputs(totals.failure_lines.c_str(), stderr);
+    return totals.output_files == totals.input_files ? all_converted : some_failed;
+}
+
 int batch_main(int argc, char** argv)
 {
     // From the start, so that Ctrl-C while the folder is listed also stops cleanly.
@@ -242,6 +274,8 @@ int batch_main(int argc, char** argv)
                    stdout);
         return all_converted;
     }
+    if (options.summary)
+        return summarize_reports(options.reports);
 
     t_save_image settings;
     t_load_image image;
@@ -298,19 +332,19 @@ int batch_main(int argc, char** argv)
         return nothing_ran;
     }
 
+    const row_end rows_end = options.null_rows ? row_end::nul : row_end::line;
     if (options.list) {
         for (const auto& job : *jobs) {
             list_job(session, ui, job, "");
             for (const auto& row : ui.rows())
-                std::printf("%s%s\t%s\t%s\t%s\n", job.relative.c_str(), row.name.c_str(), row.size.c_str(),
-                            row.date.c_str(), row.attributes.c_str());
+                print_row({job.relative + row.name, row.size, row.date, row.attributes}, rows_end);
         }
         return all_converted;
     }
     if (!choose_shard(settings, options))
         return nothing_ran;
     if (options.dry_run)
-        return dry_run(session, ui, *jobs, options.files_from);
+        return dry_run(session, ui, *jobs, options.files_from, rows_end);
 
     // The summary is the batch's result, whatever the window would show.
     window.no_end_message = 0;
@@ -342,11 +376,7 @@ int batch_main(int argc, char** argv)
         return nothing_ran;
     }
     if (!options.quiet)
-        std::fputs(fill(translate("Input files  {1}\nOutput files  {2}\n"),
-                        {std::to_string(total->input_files), std::to_string(total->output_files)})
-                       .c_str(),
-                   stdout);
-    std::fflush(stdout);
+        print_totals(std::to_string(total->input_files), std::to_string(total->output_files));
     print_failures(stderr, *total, message_language());
     if (!options.report_file.empty() && !write_report(options.report_file, *total)) {
         print_error(fill(translate("{1}: cannot write the report"), {options.report_file}));

@@ -2,6 +2,7 @@
 
 #include "batch/messages.h"
 #include "batch/setting_values.h"
+#include "records/failure.h"
 #include "records/settings_keys.h"
 
 #include <algorithm>
@@ -29,6 +30,9 @@ const t_batch_option options_table[] = {
     {0, "skip", option_value::none, "", for_catalog("leave an output file that exists and skip its input")},
     {0, "rename", option_value::none, "",
      for_catalog("save under another name when the output file exists")},
+    {'j', "jobs", option_value::required, "N",
+     for_catalog("convert up to N files at once (Threads): 0, the default, one per processor; 1 one after another; "
+                 "the outputs are the same either way")},
     {0, "set", option_value::required, "KEY=VALUE",
      for_catalog("set one key of the settings file (repeatable; see --help-settings)")},
     {0, "settings", option_value::required, "FILE",
@@ -48,6 +52,9 @@ const t_batch_option options_table[] = {
                  "(SLURM_ARRAY_TASK_ID, ..._MIN, ..._COUNT or ..._MAX, ..._STEP) or a Kubernetes indexed Job "
                  "(JOB_COMPLETION_INDEX with --shards N or KELVANE_SHARDS)")},
     {0, "shards", option_value::required, "N", for_catalog("the number of shards for --shard auto")},
+    {0, "summary", option_value::none, "",
+     for_catalog("add up the --report files given instead of INPUTs, the shards of one run, into that run's "
+                 "summary, failure lines and exit status")},
     {'r', "recursive", option_value::none, "",
      for_catalog("convert the folders inside each input folder too, into the same tree under OUTPUT_FOLDER")},
     {'p', "parents", option_value::none, "", for_catalog("make OUTPUT_FOLDER (and its parents) when missing")},
@@ -55,6 +62,10 @@ const t_batch_option options_table[] = {
      for_catalog("print the file list (name, size, date, attributes; tab-separated) and exit")},
     {'n', "dry-run", option_value::none, "",
      for_catalog("print each file's output name (input, tab, output; empty when not saved); write nothing")},
+    {0, "null", option_value::none, "",
+     for_catalog("end the rows of --list and --dry-run with NUL and print names as they are; without it, "
+                 "backslashes, tabs, line feeds and other control bytes in names print as \\\\, \\t, \\n "
+                 "and \\xHH")},
     {0, "quiet", option_value::none, "", for_catalog("print no summary and no progress bar")},
     {'h', "help", option_value::none, "", for_catalog("show this text and exit")},
     {0, "help-settings", option_value::none, "", for_catalog("show every settings key with its meaning, range and default")},
@@ -109,6 +120,8 @@ bool friendly_assignments(const std::string& option, const std::string& value, t
         return number("Quality");
     if (option == "level")
         return number("Level");
+    if (option == "jobs")
+        return number("Threads");
     if (option == "size") {
         // Size 0 is "no shrinking", which --size does not mean.
         if (auto problem = check_whole_number(value, "--size (Size)", 1, 9999,
@@ -150,14 +163,24 @@ bool apply_option(const t_batch_option& option, const std::string& value, t_batc
     else if (name == "help-settings") options.help_settings = true;
     else if (name == "version") options.version = true;
     else if (name == "list") options.list = true;
+    else if (name == "summary") options.summary = true;
     else if (name == "dry-run") options.dry_run = true;
+    else if (name == "null") options.null_rows = true;
     else if (name == "quiet") options.quiet = true;
     else if (name == "recursive") options.recursive = true;
     else if (name == "parents") options.make_output_folder = true;
     else if (name == "settings") options.settings_file = value;
     else if (name == "save-settings") options.save_settings_file = value;
     else if (name == "report") options.report_file = value;
-    else if (name == "name-base") options.name_base = value;
+    else if (name == "name-base") {
+        // A name base is part of a file name: it must not lead out of the output folder.
+        if (value.find_first_of(std::string("/\0", 2)) != std::string::npos) {
+            error = failure_text(make_failure(failure_reason::name_base_refused, value),
+                                 messages_in_japanese() ? text_language::japanese : text_language::english);
+            return false;
+        }
+        options.name_base = value;
+    }
     else if (name == "comment") options.comment = value;
     else if (name == "files-from") {
         if (value.empty()) {
@@ -286,6 +309,19 @@ std::optional<t_batch_options> parse_batch_options(const std::vector<std::string
         return std::nullopt;
     }
     const bool sharded = options.shard || options.shard_auto;
+    if (options.summary) {
+        if (options.list || options.dry_run || options.recursive || sharded || !options.files_from.empty() ||
+            !options.report_file.empty()) {
+            error = translate("--summary takes only REPORT files");
+            return std::nullopt;
+        }
+        if (positional.empty()) {
+            error = translate("--summary needs at least one REPORT");
+            return std::nullopt;
+        }
+        options.reports = positional;
+        return options;
+    }
     if (options.list && (sharded || !options.files_from.empty())) {
         error = translate("--list shows the whole input folder; --shard and --files-from belong to a run or --dry-run");
         return std::nullopt;
@@ -316,6 +352,7 @@ std::string batch_usage()
 {
     std::string text = translate("Usage: kelvane-batch [OPTION]... INPUT... OUTPUT_FOLDER\n"
                                  "       kelvane-batch --list [OPTION]... INPUT...\n"
+                                 "       kelvane-batch --summary REPORT...\n"
                                  "\n"
                                  "Converts the images of each INPUT into OUTPUT_FOLDER with the settings of\n"
                                  "the Kelvane window program. An INPUT is a file or a folder; of a folder,\n"
@@ -338,11 +375,12 @@ std::string batch_usage()
                       "Each option that names a setting stands for the --set assignments it makes;\n"
                       "the last one given wins. The run prints its summary on standard output; errors,\n"
                       "and a line \"NAME: reason\" for each file that failed or was skipped, go to\n"
-                      "standard error; a progress bar is drawn on standard error when it is a\n"
-                      "terminal. Ctrl-C stops after the current file.\n"
+                      "standard error; a progress bar (files done, rate, time left) is drawn on\n"
+                      "standard error when it is a terminal. Ctrl-C or SIGTERM starts no further\n"
+                      "file; the files being converted are finished and counted.\n"
                       "\n"
                       "Exit status: 0 all files converted; 1 some failed; 2 nothing ran (usage,\n"
-                      "input, folder or no-files error); 130 stopped by Ctrl-C.\n");
+                      "input, folder or no-files error); 130 stopped by Ctrl-C or SIGTERM.\n");
     return text;
 }
 

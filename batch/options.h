@@ -19,6 +19,7 @@ struct t_batch_options {
     bool version = false;
     bool list = false;
     bool dry_run = false;
+    bool null_rows = false;  // --null: --list and --dry-run rows end with NUL, unescaped
     bool quiet = false;
     bool recursive = false;
     bool make_output_folder = false;  // -p
@@ -33,6 +34,8 @@ struct t_batch_options {
     std::optional<t_shard_choice> shard;
     bool shard_auto = false;
     std::optional<std::uint32_t> shards;  // --shards N, the count for --shard auto
+    bool summary = false;
+    std::vector<std::string> reports;  // --summary's files
     std::vector<std::string> inputs;
     std::string output;  // empty for --list
 };

@@ -45,6 +45,7 @@ const t_key_help key_helps[] = {
     {"PNum", for_catalog("least digits of numbered names"), ""},
     {"SNum", for_catalog("first number of numbered names"), ""},
     {"Save", for_catalog("when the output name exists"), for_catalog("0 skip, 1 overwrite, 2 save under another name")},
+    {"Threads", for_catalog("files converted at once"), for_catalog("0 one per processor, 1 one after another")},
     {"SPI", for_catalog("plug-in folder (section Path)"), ""},
 };
 

@@ -10,9 +10,18 @@
 
 namespace kelvane {
 
-enum class t_jpeg_status { ok, damaged_header, damaged_data, cmyk, ycck, other_colour_space, too_large };
+enum class t_jpeg_status { ok, damaged_header, damaged_data, cmyk, ycck, other_colour_space, too_large, too_many_scans };
 t_failure failure_of(t_jpeg_status status);
 
+// The most scans a file may have. An encoder's progression for a real
+// picture has about ten (the library's own: 10 for colour, 6 for gray) and
+// the most finely split scripts a few dozen; every scan costs a pass over
+// the whole image however few bytes it holds, so a small file of thousands
+// of scans would take minutes. 100 leaves ten times the usual room.
+inline constexpr int jpeg_scan_limit = 100;
+
+// A file of more scans fails with too_many_scans, in loading and in the
+// lossless rotation alike.
 // The file is open for reading at offset 0. ok: the image holds a new block
 // (the caller records it). Otherwise the image is unchanged.
 t_jpeg_status jpeg_load(t_load_image& image, platform::File& file);
@@ -22,7 +31,16 @@ t_jpeg_status jpeg_load(t_load_image& image, platform::File& file);
 bool jpeg_save(const t_save_image& settings, const t_load_image& image, const std::string& comment,
                platform::File& output);
 
-enum class t_jpeg_transform_status { ok, unreadable, not_jpeg, damaged_header, damaged_data, too_large, write_failed };
+enum class t_jpeg_transform_status {
+    ok,
+    unreadable,
+    not_jpeg,
+    damaged_header,
+    damaged_data,
+    too_large,
+    too_many_scans,
+    write_failed
+};
 
 // Output format 2003: reads the JPEG at input_path, turns its coefficients by
 // rotation (when rotate_on), copies markers by jpeg_markers, writes output.

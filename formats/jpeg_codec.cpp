@@ -119,6 +119,28 @@ bool jpeg_memory_error(const t_jpeg_error& error)
     return error.manager.msg_code == JERR_OUT_OF_MEMORY || error.manager.msg_code == JERR_NO_BACKING_STORE;
 }
 
+namespace {
+
+void check_scan_count(j_common_ptr codec)
+{
+    auto* decompressor = reinterpret_cast<j_decompress_ptr>(codec);
+    if (decompressor->input_scan_number <= jpeg_scan_limit)
+        return;
+    reinterpret_cast<t_scan_limit*>(codec->progress)->exceeded = true;
+    (*codec->err->error_exit)(codec);
+}
+
+}  // namespace
+
+void jpeg_limit_scans(j_decompress_ptr decompressor, t_scan_limit& limit)
+{
+    limit.manager.progress_monitor = check_scan_count;
+    limit.exceeded = false;
+    decompressor->progress = &limit.manager;
+}
+
+bool jpeg_scan_limit_exceeded(const t_scan_limit& limit) { return limit.exceeded; }
+
 jpeg_error_mgr* jpeg_error_setup(t_jpeg_error& error, std::jmp_buf& jump)
 {
     jpeg_std_error(&error.manager);

@@ -7,6 +7,7 @@
 // destructor, so a jump from inside the library skips no clean-up.
 #pragma once
 
+#include "formats/jpeg.h"
 #include "platform/file.h"
 
 #include <csetjmp>
@@ -27,6 +28,17 @@ jpeg_error_mgr* jpeg_error_setup(t_jpeg_error& error, std::jmp_buf& jump);
 // The library ran out of memory, or of the memory it may use (with no
 // backing store, a coefficient image beyond the limit fails so).
 bool jpeg_memory_error(const t_jpeg_error& error);
+
+struct t_scan_limit {
+    jpeg_progress_mgr manager;  // first, so the library's pointer leads back here
+    bool exceeded;
+};
+
+// Ends the decoding through the error jump once the file's scans pass
+// jpeg_scan_limit; limit.exceeded then says so.
+void jpeg_limit_scans(j_decompress_ptr decompressor, t_scan_limit& limit);
+// Whether the last jump was the scan limit.
+bool jpeg_scan_limit_exceeded(const t_scan_limit& limit);
 
 // Reads the open file from its current position. An empty file is an error;
 // the end of the data later is a warning and reads as an end-of-image marker.

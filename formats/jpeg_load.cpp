@@ -17,12 +17,15 @@ struct t_load_context {
     t_jpeg_error error;
     std::jmp_buf jump;
     t_image_block block;
+    t_scan_limit scans;
     t_jpeg_status status;  // what a jump from the library means at this point
 };
 
 // A jump from the library: memory, or damage where the decoder was.
 t_jpeg_status status_of_error(const t_load_context& context)
 {
+    if (jpeg_scan_limit_exceeded(context.scans))
+        return t_jpeg_status::too_many_scans;
     return jpeg_memory_error(context.error) ? t_jpeg_status::too_large : context.status;
 }
 
@@ -67,6 +70,7 @@ t_jpeg_status decode(t_load_context& context, platform::File& file)
     }
     context.status = t_jpeg_status::damaged_header;
     jpeg_create_decompress(&decompressor);
+    jpeg_limit_scans(&decompressor, context.scans);
     // Progressive files keep every coefficient in the library's memory.
     decompressor.mem->max_memory_to_use = platform::page_alloc_limit;
     jpeg_file_source(&decompressor, file);
@@ -117,6 +121,8 @@ t_failure failure_of(t_jpeg_status status)
     case t_jpeg_status::cmyk: return make_failure(failure_reason::unsupported, "CMYK JPEG");
     case t_jpeg_status::ycck: return make_failure(failure_reason::unsupported, "YCCK JPEG");
     case t_jpeg_status::other_colour_space: return make_failure(failure_reason::unsupported, "this JPEG colour space");
+    case t_jpeg_status::too_many_scans:
+        return make_failure(failure_reason::too_many_scans, std::to_string(jpeg_scan_limit));
     case t_jpeg_status::too_large: break;
     }
     return make_failure(failure_reason::too_large);

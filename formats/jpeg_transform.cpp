@@ -21,11 +21,14 @@ struct t_transform_context {
     t_jpeg_error destination_error;
     std::jmp_buf jump;
     jpeg_transform_info transform;
+    t_scan_limit scans;
     t_jpeg_transform_status status;  // what a jump from the reading side means here
 };
 
 t_jpeg_transform_status status_of_error(const t_transform_context& context)
 {
+    if (jpeg_scan_limit_exceeded(context.scans))
+        return t_jpeg_transform_status::too_many_scans;
     if (context.destination_error.manager.msg_code == JERR_FILE_WRITE)
         return t_jpeg_transform_status::write_failed;
     if (jpeg_memory_error(context.source_error) || jpeg_memory_error(context.destination_error))
@@ -70,6 +73,7 @@ t_jpeg_transform_status transform(t_transform_context& context, const t_save_ima
     context.status = t_jpeg_transform_status::damaged_header;
     jpeg_create_decompress(&source);
     jpeg_create_compress(&destination);
+    jpeg_limit_scans(&source, context.scans);
     // Both coefficient images live in the source's memory: an absurd size
     // fails like an absurd image instead of exhausting the machine.
     destination.mem->max_memory_to_use = platform::page_alloc_limit;

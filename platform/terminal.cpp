@@ -22,6 +22,9 @@ void catch_interrupt()
 {
     struct sigaction action {};
     action.sa_handler = on_interrupt;
+    // Restarted calls: a worker reading a file when the signal comes must
+    // not see its read fail.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(signal_number, &action, nullptr);

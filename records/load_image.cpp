@@ -1,5 +1,7 @@
 #include "records/load_image.h"
 
+#include "records/image_budget.h"
+
 #include <cstring>
 #include <utility>
 
@@ -58,6 +60,7 @@ std::optional<t_image_block> allocate_image_block(std::uint64_t prefix_bytes, st
     auto size = image_block_size(prefix_bytes, width, height, bit_count);
     if (!size)
         return std::nullopt;
+    charge_image_budget(*size);
     auto storage = platform::PageBlock::allocate(*size);
     if (!storage)
         return std::nullopt;

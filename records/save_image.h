@@ -46,6 +46,7 @@ struct t_save_image {
     std::uint8_t name_digits = 0;
     std::int32_t name_start = 0;
     std::uint8_t same_name_mode = 0;  // 0 don't save, 1 overwrite, 2 another name
+    std::int32_t threads = 0;         // files converted at once; 0 (or below) as many as there are cores
     std::int32_t list_count = 0;
     std::int32_t next_item = 0;
     std::int32_t ticked_count = 0;

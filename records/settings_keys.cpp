@@ -34,7 +34,7 @@ constexpr t_setting_key number_key(const char* key, std::int32_t S::*field, int 
             range.lowest, range.highest};
 }
 
-const std::array<t_setting_key, 27> keys = {{
+const std::array<t_setting_key, 28> keys = {{
     window_flag("Top", &W::always_on_top, on_off),
     window_flag("IPSet", &W::start_in_mode, {0, 2}),
     window_flag("OPSet", &W::start_out_mode, {0, 2}),
@@ -61,6 +61,7 @@ const std::array<t_setting_key, 27> keys = {{
     byte_key("PNum", &S::name_digits, 1, {1, 4}),
     number_key("SNum", &S::name_start, 0, 0, {0, 9999}),
     byte_key("Save", &S::same_name_mode, 2, {0, 2}),
+    number_key("Threads", &S::threads, 0, 0, {0, 64}),
     {"Path", "SPI", nullptr, nullptr, nullptr, &S::plugin_folder, 0, 0, t_read_back::none, 0, 0},
 }};
 

@@ -109,6 +109,8 @@ t_failure save_jpeg_transform(t_session& session, const std::string& input_path,
     case t_jpeg_transform_status::damaged_header: return make_failure(failure_reason::damaged_header);
     case t_jpeg_transform_status::damaged_data: return make_failure(failure_reason::damaged_data);
     case t_jpeg_transform_status::too_large: return make_failure(failure_reason::too_large);
+    case t_jpeg_transform_status::too_many_scans:
+        return make_failure(failure_reason::too_many_scans, std::to_string(jpeg_scan_limit));
     case t_jpeg_transform_status::write_failed: break;
     }
     return write_failure(output.error());

@@ -1,9 +1,21 @@
 #include "run/naming.h"
 
 #include "platform/paths.h"
+#include "run/name_owner.h"
 #include "run/session.h"
 
 namespace kelvane {
+
+namespace {
+
+// Asked of the run's name owner when there is one: a file still being
+// written there decides the answer once it is done.
+bool output_exists(t_session& session, const std::string& output_path)
+{
+    return session.names ? session.names->output_exists(output_path) : path_exists(output_path);
+}
+
+}  // namespace
 
 std::string name_from_input(t_session&, const std::string& item_text) { return strip_extension(item_text); }
 
@@ -21,9 +33,9 @@ std::string name_from_number(t_session& session, const std::string&)
     return settings.name_base + zeros + digits;
 }
 
-t_failure same_name_dont_save(t_session&, std::string& output_path, std::string&)
+t_failure same_name_dont_save(t_session& session, std::string& output_path, std::string&)
 {
-    if (path_exists(output_path))
+    if (output_exists(session, output_path))
         return make_failure(failure_reason::output_exists, last_component(output_path));
     return {};
 }
@@ -32,13 +44,13 @@ t_failure same_name_overwrite(t_session&, std::string&, std::string&) { return {
 
 t_failure same_name_another(t_session& session, std::string& output_path, std::string& base_name)
 {
-    if (!path_exists(output_path))
+    if (!output_exists(session, output_path))
         return {};
     const std::string wanted = last_component(output_path);
     for (int signs = 1; signs <= 99; ++signs) {
         base_name += "+";
         output_path = session.settings.output_folder + "/" + base_name + session.steps.extension;
-        if (!path_exists(output_path))
+        if (!output_exists(session, output_path))
             return {};
     }
     return make_failure(failure_reason::no_free_name, wanted);

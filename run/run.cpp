@@ -2,6 +2,7 @@
 
 #include "formats/bmp.h"
 #include "records/codes.h"
+#include "run/batch_driver.h"
 #include "run/control_rules.h"
 #include "run/folder_list.h"
 #include "run/naming.h"
@@ -14,7 +15,6 @@
 #include "platform/file_system.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace kelvane {
 
@@ -26,28 +26,6 @@ const char* const idle_title = "Kelvane";
 bool filter_admits(int input_format, int format)
 {
     return input_format == format || input_format == codes::input_all;
-}
-
-// The names that decide a row's shard: the run's own, or the input name
-// when a code outside its table left none (every row then fails, each in
-// one shard).
-t_row_name row_name(const t_save_func& steps) { return steps.make_name ? steps.make_name : name_from_input; }
-
-// One ticked row with the base name the naming rule gave it: the same-name
-// rule, then its conversion. output_name is set once the file is written.
-t_failure convert_item(t_session& session, const std::string& item, std::string base_name, std::string& output_name)
-{
-    auto& settings = session.settings;
-    auto& steps = session.steps;
-    if (!steps.make_name || !conversion_entries_chosen(steps))
-        return make_failure(failure_reason::no_conversion_chosen);
-    std::string output_path = settings.output_folder + "/" + base_name + steps.extension;
-    if (auto refused = steps.same_name(session, output_path, base_name); refused.failed())
-        return refused;
-    t_failure failure = steps.convert_file(session, settings.input_folder + "/" + item, output_path, false);
-    if (!failure.failed())
-        output_name = last_component(output_path);
-    return failure;
 }
 
 t_failure read_image_file(t_session& session, const std::string& path)
@@ -82,6 +60,8 @@ t_failure read_image_file(t_session& session, const std::string& path)
 }
 
 }  // namespace
+
+t_row_name row_name(const t_save_func& steps) { return steps.make_name ? steps.make_name : name_from_input; }
 
 std::string check_folder(t_session& session, folder_box box, const std::string& caption)
 {
@@ -174,30 +154,7 @@ ticked_item next_ticked_item(t_session& session, std::string& item_text)
 
 t_run_result run_batch(t_session& session)
 {
-    auto& settings = session.settings;
-    t_run_result result;
-    result.input_files = settings.ticked_count;
-    while (settings.done_count < settings.ticked_count) {
-        std::string item, base_name;
-        if (next_shard_item(session, row_name(session.steps), item, base_name) != ticked_item::found)
-            break;
-        const auto started = std::chrono::steady_clock::now();
-        t_file_record record{item, {}, {}, 0};
-        record.failure = convert_item(session, item, base_name, record.output);
-        record.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::steady_clock::now() - started).count();
-        if (record.failure.failed())
-            ++session.window.failure_count;
-        result.files.push_back(std::move(record));
-        session.ui.progress_step();
-        ++settings.done_count;
-        if (session.ui.pump_run_messages()) {
-            result.stopped = true;
-            break;
-        }
-    }
-    result.done_files = settings.done_count;
-    result.output_files = settings.done_count - session.window.failure_count;
+    t_run_result result = drive_batch(session);
     finish_batch(session, result);
     return result;
 }

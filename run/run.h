@@ -7,6 +7,7 @@
 #include "records/failure.h"
 #include "run/run_result.h"
 #include "run/session.h"
+#include "run/shard.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,6 +26,10 @@ std::string check_folder(t_session& session, folder_box box, const std::string& 
 bool check_run_folders(t_session& session);
 std::int32_t count_ticked(t_session& session, std::int32_t item_count);
 t_run_result run_batch(t_session& session);
+// The names that decide a row's shard: the run's own, or the input name
+// when a code outside its table left none (every row then fails, each in
+// one shard).
+t_row_name row_name(const t_save_func& steps);
 // The summary box, with the files that were not converted as its details.
 void finish_batch(t_session& session, const t_run_result& result);
 

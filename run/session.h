@@ -12,6 +12,8 @@
 
 namespace kelvane {
 
+class t_name_owner;
+
 struct t_session {
     t_save_image& settings;
     t_load_image& image;
@@ -19,6 +21,8 @@ struct t_session {
     t_active_window& window;
     std::string& comment;  // at most 31,999 bytes, never stored
     t_window_ui& ui;
+    // While a run converts several files at once: the names it gave out.
+    t_name_owner* names = nullptr;
 };
 
 }  // namespace kelvane

@@ -62,6 +62,9 @@ public:
     virtual void progress_step() = 0;
     virtual void progress_reset() = 0;
     virtual bool pump_run_messages() = 0;
+    // While the run waits for files being converted: painting and the stop
+    // keys, as in the run's pump (true: stop starting files).
+    virtual bool pump_while_waiting() = 0;
 
     // Values that live in controls: the shrink size box's text (the size
     // rule), unticking "縮小" and "コメント書き込み", and the naming read.

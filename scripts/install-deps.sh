@@ -14,7 +14,7 @@ packages="cmake ninja-build gcc g++ pkg-config
   desktop-file-utils appstream groff man-db librsvg2-bin
   dpkg-dev lintian debootstrap
   xvfb xauth
-  munge slurm-wlm"
+  munge slurm-wlm jq shellcheck python3 python3-yaml python3-jsonschema"
 
 missing=""
 for package in $packages; do

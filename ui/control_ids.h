@@ -97,6 +97,7 @@ inline constexpr int start_out_given = 832;
 inline constexpr int start_out_folder = 840;
 inline constexpr int start_out_folder_set = 850;
 inline constexpr int no_end_message = 860;
+inline constexpr int threads_box = 870;  // Threads: files converted at once
 
 // Comment dialog.
 inline constexpr int comment_ok = 900;

@@ -95,6 +95,7 @@ public:
     void progress_step() override;
     void progress_reset() override;
     bool pump_run_messages() override;
+    bool pump_while_waiting() override;
     std::string size_box_text() override;
     void untick_shrink() override;
     void untick_comment() override;

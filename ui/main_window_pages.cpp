@@ -17,7 +17,7 @@ void MainWindow::build_last_pages(const t_folder_settings& folders, const std::f
 {
     name_page_ = new NamePage(tabs_, program_.settings, dispatch);
     plugin_page_ = new PluginPage(tabs_, program_.settings, dispatch);
-    options_page_ = new OptionsPage(tabs_, program_.window, folders, dispatch);
+    options_page_ = new OptionsPage(tabs_, program_.window, program_.settings, folders, dispatch);
     tabs_->add_page("ファイル名", name_page_);
     tabs_->add_page("プラグイン", plugin_page_);
     tabs_->add_page("オプション", options_page_);

@@ -120,6 +120,8 @@ bool MainWindow::pump_run_messages()
     return gate_->pump();
 }
 
+bool MainWindow::pump_while_waiting() { return gate_->pump(); }
+
 std::string MainWindow::size_box_text() { return output_page_->size_box()->text().toStdString(); }
 void MainWindow::untick_shrink() { output_page_->shrink_check()->setChecked(false); }
 void MainWindow::untick_comment() { output_page_->comment_check()->setChecked(false); }

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QValidator>
 
 namespace kelvane {
 
@@ -32,6 +33,25 @@ QSpinBox* make_spin_box(QWidget* page, int box_id, int spin_id, QRect rect, int 
     return spin;
 }
 
+// The name base is part of every numbered file name: "/" and NUL, which
+// would lead out of the output folder or end the name, never get in,
+// whether typed or pasted.
+class NameBaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& position) const override
+    {
+        for (qsizetype at = input.size(); at-- > 0;) {
+            if (input[at] != u'/' && input[at] != QChar(u'\0'))
+                continue;
+            input.remove(at, 1);
+            if (at < position)
+                --position;
+        }
+        return Acceptable;
+    }
+};
+
 void tick(QButtonGroup* group, int id)
 {
     if (QAbstractButton* button = group->button(id))
@@ -52,6 +72,7 @@ NamePage::NamePage(QWidget* tab_control, t_save_image& settings, std::function<v
     numbered_controls_.append(make_label(this, "ファイル名", {22, 131, 55, 15}));
     base_box_ = make_edit_box(this, ids::name_base, {22, 146, 150, 16}, {});
     base_box_->setMaxLength(static_cast<int>(name_base_limit));
+    base_box_->setValidator(new NameBaseValidator(base_box_));
     numbered_controls_.append(base_box_);
     numbered_controls_.append(make_label(this, "+ 連番", {177, 148, 40, 15}));
     numbered_controls_.append(make_label(this, "桁数", {22, 178, 30, 15}));

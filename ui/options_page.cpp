@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 
 namespace kelvane {
 
@@ -22,15 +23,16 @@ constexpr int set_offset = 20;
 
 }  // namespace
 
-OptionsPage::OptionsPage(QWidget* tab_control, t_active_window& window, const t_folder_settings& folders,
-                         std::function<void(int)> command)
-    : QWidget(tab_control), window_(window)
+OptionsPage::OptionsPage(QWidget* tab_control, t_active_window& window, t_save_image& settings,
+                         const t_folder_settings& folders, std::function<void(int)> command)
+    : QWidget(tab_control), window_(window), settings_(settings)
 {
     input_ = build_start_group("起動時の入力フォルダ", ids::start_in_none, 17, folders.start_input);
     output_ = build_start_group("起動時の出力フォルダ", ids::start_out_none, 112, folders.start_output);
     end_message_check_ =
         make_check_box(this, ids::no_end_message, "変換終了時にメッセージボックスを表示しない", {22, 207, 230, 16});
     end_message_check_->setChecked(window_.no_end_message != 0);
+    build_threads_box();
 
     // A stored mode outside its group ticks none of its radios.
     if (QAbstractButton* radio = input_.radios->button(ids::start_in_none + window_.start_in_mode))
@@ -42,6 +44,21 @@ OptionsPage::OptionsPage(QWidget* tab_control, t_active_window& window, const t_
         const int id = button->objectName().mid(3).toInt();
         connect(button, &QAbstractButton::clicked, this, [command, id] { command(id); });
     }
+}
+
+// 0 shows as "自動": one file per processor. A stored count beyond the box's
+// range shows at its end and is kept until the box is changed.
+void OptionsPage::build_threads_box()
+{
+    make_label(this, "同時に変換するファイル数", {22, 235, 150, 15});
+    threads_box_ = new QSpinBox(this);
+    set_control_id(threads_box_, ids::threads_box);
+    threads_box_->setGeometry(176, 232, 60, 19);
+    threads_box_->setRange(0, 64);
+    threads_box_->setSpecialValueText("自動");
+    threads_box_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    threads_box_->setValue(settings_.threads);
+    connect(threads_box_, &QSpinBox::valueChanged, this, [this](int value) { settings_.threads = value; });
 }
 
 OptionsPage::t_start_group OptionsPage::build_start_group(const char* title, int first_id, int top,

@@ -30,4 +30,8 @@ input=$2
 output=$3
 shift 3
 
-exec kelvane-batch --files-from "$list" --shard auto "$@" "$input" "$output"
+reports=${KELVANE_REPORTS:-$output.reports}
+mkdir -p "$reports"
+
+exec kelvane-batch --files-from "$list" --shard auto \
+  --report "$reports/task-${SLURM_ARRAY_TASK_ID}.jsonl" "$@" "$input" "$output"

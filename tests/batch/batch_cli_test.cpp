@@ -107,7 +107,7 @@ TEST_F(BatchCli, ListDryRunAndSavedSettings)
     std::string text = read_all(saved);
     for (const char* key : {"[Awin]\nTop=0\nIPSet=0\nOPSet=0\nEndMes=0\nISPath=\nOSPath=\nILPath=\nOLPath=\n"
                             "IH0=/photos\nIH1=\n",
-                            "[SImg]\nIFmt=0\nOFmt=1\n", "Quality=44\n", "Save=2\n[Path]\nSPI=\n"})
+                            "[SImg]\nIFmt=0\nOFmt=1\n", "Quality=44\n", "Save=2\nThreads=0\n[Path]\nSPI=\n"})
         EXPECT_NE(text.find(key), std::string::npos) << key << " in\n" << text;
 }
 
@@ -192,6 +192,41 @@ TEST_F(BatchCli, FilesFromFreezesTheList)
     EXPECT_EQ(empty.err, "");
 }
 
+// -j is the Threads key: saved as such, the last of -j and --set winning;
+// a run with it converts every file; a value that is no count is refused.
+TEST_F(BatchCli, JobsSetThreads)
+{
+    struct Case {
+        std::string arguments, saved_line;
+    };
+    const Case saved[] = {
+        {"-j 3", "Threads=3\n"},
+        {"--jobs 0", "Threads=0\n"},
+        {"-j 2 --set Threads=5", "Threads=5\n"},
+        {"--set Threads=5 -j 1", "Threads=1\n"},
+    };
+    for (const auto& c : saved) {
+        SCOPED_TRACE(c.arguments);
+        auto result = run(c.arguments + " --save-settings " + shell_quoted(dir.file("saved.ini")));
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(read_all(dir.file("saved.ini")).find(c.saved_line), std::string::npos);
+    }
+    for (int i = 0; i < 6; ++i)
+        dir.write("in/c" + std::to_string(i) + ".bmp", make_bmp24(5 + i, 4, static_cast<std::uint8_t>(i)));
+    auto converted = run("-j 3 " + shell_quoted(in) + " " + shell_quoted(out));
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(converted.out, "入力ファイル数  8\n出力ファイル数  8\n");
+    EXPECT_EQ(folder_entries(out).size(), 8u);
+    EXPECT_EQ(read_file_bytes(out + "/c5.bmp"), make_bmp24(10, 4, 5));
+
+    for (const char* bad : {"-j x", "-j -1", "--jobs 99999", "-j"}) {
+        SCOPED_TRACE(bad);
+        auto result = run(std::string(bad) + " " + shell_quoted(in) + " " + shell_quoted(out));
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(std::string(bad).substr(0, std::string(bad).find(' '))), std::string::npos);
+    }
+}
+
 TEST_F(BatchCli, ShardAndListMistakes)
 {
     struct Case {
@@ -224,35 +259,83 @@ TEST_F(BatchCli, ShardAndListMistakes)
     EXPECT_TRUE(folder_entries(out).empty());
 }
 
+TEST_F(BatchCli, SummaryAddsUpTheShardsReports)
+{
+    std::string first = dir.write("task-0.jsonl",
+                                  R"({"input":"a.jpg","output":"a.bmp","status":"converted","reason":null})"
+                                  "\n"
+                                  R"x({"input":"b.jpg","output":null,"status":"failed","reason":"damaged file (data)"})x"
+                                  "\n");
+    std::string second = dir.write("task-1.jsonl", R"({"input":"c.jpg","output":"c.bmp","status":"converted","reason":null})"
+                                                   "\n");
+    std::string empty = dir.write("task-2.jsonl", "");
+    auto summed = run("--summary " + shell_quoted(first) + " " + shell_quoted(second) + " " + shell_quoted(empty));
+    EXPECT_EQ(summed.status, 1);
+    EXPECT_EQ(summed.out, "入力ファイル数  3\n出力ファイル数  2\n");
+    EXPECT_EQ(summed.err, "b.jpg: damaged file (data)\n");
+
+    auto whole = run("--summary " + shell_quoted(second) + " " + shell_quoted(empty));
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.out, "入力ファイル数  1\n出力ファイル数  1\n");
+    EXPECT_EQ(whole.err, "");
+
+    struct Case {
+        std::string arguments, error;
+    };
+    std::string bad = dir.write("bad.jsonl", "{\"input\":\"a\"}\n");
+    const Case cases[] = {
+        {"--summary", "--summary needs at least one REPORT"},
+        {"--summary --shard 1/2 " + shell_quoted(first), "--summary takes only REPORT files"},
+        {"--summary " + shell_quoted(first) + " " + shell_quoted(dir.file("gone.jsonl")),
+         "kelvane-batch: cannot read " + dir.file("gone.jsonl")},
+        {"--summary " + shell_quoted(bad), bad + ": line 1 is not a record of --report: no output name or null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        auto result = run(c.arguments, "", batch_language::english);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+// Ctrl-C or SIGTERM before the first pump: one file at a time converts that
+// file; with four workers no second file starts beside it.
 TEST(BatchInterrupt, CtrlCStopsTheRunAfterTheCurrentFile)
 {
-    TempDir dir;
-    for (int i = 0; i < 4; ++i)
-        dir.write("f" + std::to_string(i) + ".bmp", make_bmp24(2, 2));
-    std::filesystem::create_directory(dir.file("out"));
-    t_save_image settings;
-    settings.input_format = 1000;
-    settings.output_format = 2000;
-    settings.same_name_mode = 2;
-    t_load_image image;
-    t_save_func steps;
-    t_active_window window;
-    std::string comment;
-    BatchWindow ui(settings);
-    ui.input_text = dir.path();
-    ui.output_text = dir.file("out");
-    t_session session{settings, image, steps, window, comment, ui};
-    list_folder(session, dir.path());
+    for (int signal : {SIGINT, SIGTERM})
+    for (std::int32_t threads : {1, 4}) {
+        SCOPED_TRACE(std::to_string(signal) + " with Threads " + std::to_string(threads));
+        TempDir dir;
+        for (int i = 0; i < 4; ++i)
+            dir.write("f" + std::to_string(i) + ".bmp", make_bmp24(2, 2));
+        std::filesystem::create_directory(dir.file("out"));
+        t_save_image settings;
+        settings.input_format = 1000;
+        settings.output_format = 2000;
+        settings.same_name_mode = 2;
+        settings.threads = threads;
+        t_load_image image;
+        t_save_func steps;
+        t_active_window window;
+        std::string comment;
+        BatchWindow ui(settings);
+        ui.input_text = dir.path();
+        ui.output_text = dir.file("out");
+        t_session session{settings, image, steps, window, comment, ui};
+        list_folder(session, dir.path());
 
-    platform::catch_interrupt();
-    std::raise(SIGINT);
-    // The window records the run; the program prints the summary of all its runs.
-    const auto result = start_batch(session);
-    ASSERT_TRUE(result);
-    EXPECT_TRUE(result->stopped);
-    EXPECT_EQ(result->input_files, 4);
-    EXPECT_EQ(result->output_files, 1);
-    EXPECT_EQ(result->files.size(), 1u);
+        platform::catch_interrupt();
+        std::raise(signal);
+        // The window records the run; the program prints the summary of all its runs.
+        const auto result = start_batch(session);
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->stopped);
+        EXPECT_EQ(result->input_files, 4);
+        EXPECT_EQ(result->output_files, 1);
+        EXPECT_EQ(result->files.size(), 1u);
+        EXPECT_EQ(folder_entries(dir.file("out")).size(), 1u);
+    }
 }
 
 }  // namespace

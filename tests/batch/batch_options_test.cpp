@@ -145,7 +145,12 @@ TEST_F(BatchOptions, BadValuesNameTheKeyTheValueAndWhatIsAllowed)
         {"-x", "unknown option -x"},
         {"-rx", "unknown option -x"},
         {"--formats png", "unknown option --formats"},
-        {"--jobs 4", "unknown option --jobs"},
+        {"--job 4", "unknown option --job"},
+        {"--jobs 65",
+         "invalid value '65' for --jobs (Threads): out of range; allowed: 0 to 64 (0 one per processor, 1 one after "
+         "another)"},
+        {"-jx", "invalid value 'x' for --jobs (Threads): not a whole number; allowed: 0 to 64 (0 one per processor, "
+                "1 one after another)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -19,6 +19,9 @@
 #include <map>
 #include <random>
 #include <set>
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -322,6 +325,143 @@ TEST_F(BatchSafety, TermAndHangupStopAfterTheCurrentFileLikeCtrlC)
         EXPECT_LT(written.size(), 40u);
         EXPECT_EQ(result.out, "Input files  40\nOutput files  " + std::to_string(written.size()) + "\n");
     }
+}
+
+TEST_F(BatchSafety, ANameBaseThatWouldLeaveTheOutputFolderIsRefused)
+{
+    dir.write("in/a.bmp", make_bmp24(2, 2));
+    for (const std::string base : {"../../x", "sub/x", "/tmp/x"}) {
+        SCOPED_TRACE(base);
+        const BatchResult result = batch({"--set", "SetName=1", "--name-base", base, in, out});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "kelvane-batch: the name base " + base +
+                                  " holds \"/\" or NUL\nTry 'kelvane-batch --help' for more information.\n");
+        EXPECT_TRUE(folder_entries(out).empty());
+        EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"in", "out", "stderr", "stdout"}));
+    }
+    const BatchResult result = batch({"--set", "SetName=1", "--name-base", "..x", in, out});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(folder_entries(out), std::vector<std::string>{"..x0.bmp"});
+}
+
+// Names with line feeds, tabs, escapes and backslashes: one row a line,
+// nothing raw reaches the terminal, and the list still names the files.
+TEST_F(BatchSafety, ListAndDryRunEscapeNamesOrEndRowsWithNul)
+{
+    const std::vector<std::string> names = {"a\nb.bmp", "line\nfeed.bmp", "tab\tx.bmp", "\x1b[2Jclear.bmp"};
+    const std::vector<std::string> raw = {"a\\nb.bmp", "line\nfeed.bmp", "tab\tx.bmp", "\x1b[2Jclear.bmp"};
+    for (const std::string& name : raw)
+        dir.write("in/" + name, make_bmp24(2, 2));
+
+    const BatchResult listed = batch({"--list", in});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < listed.out.size();) {
+        const std::size_t end = listed.out.find('\n', start);
+        lines.push_back(listed.out.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_EQ(lines.size(), raw.size()) << listed.out;
+    EXPECT_EQ(listed.out.find('\x1b'), std::string::npos);
+    std::set<std::string> listed_names;
+    for (const std::string& line : lines)
+        listed_names.insert(line.substr(0, line.find('\t')));
+    EXPECT_EQ(listed_names, (std::set<std::string>{"a\\\\nb.bmp", "line\\nfeed.bmp", "tab\\tx.bmp",
+                                                    "\\x1b[2Jclear.bmp"}));
+
+    const BatchResult dry = batch({"--dry-run", in, out});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_NE(dry.out.find("line\\nfeed.bmp\tline\\nfeed.bmp\n"), std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find("\\x1b[2Jclear.bmp\t\\x1b[2Jclear.bmp\n"), std::string::npos) << dry.out;
+    EXPECT_EQ(std::count(dry.out.begin(), dry.out.end(), '\n'), 4);
+
+    const BatchResult nul = batch({"--dry-run", "--null", in, out});
+    ASSERT_EQ(nul.status, 0) << nul.err;
+    EXPECT_NE(nul.out.find(std::string("line\nfeed.bmp\tline\nfeed.bmp") + '\0'), std::string::npos);
+    EXPECT_EQ(std::count(nul.out.begin(), nul.out.end(), '\0'), 4);
+
+    // Both kinds of list name the files again for --files-from.
+    const BatchResult null_list = batch({"--list", "--null", in});
+    dir.write("list.txt", listed.out);
+    dir.write("list0.txt", null_list.out);
+    for (const char* list : {"list.txt", "list0.txt"}) {
+        SCOPED_TRACE(list);
+        fs::remove_all(out);
+        fs::create_directory(out);
+        const BatchResult run = batch({"--files-from", dir.file(list), in, out});
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> expected = raw;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(folder_entries(out), expected);
+    }
+}
+
+// A small file system of its own, mounted for one test.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& folder, const char* size) : folder_(folder)
+    {
+        fs::create_directory(folder);
+        const std::string options = std::string("size=") + size;
+        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        if (!mounted_)
+            error_ = std::strerror(errno);
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& error() const { return error_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+// The disk fills up during a run: the files that do not fit fail with their
+// reason, the writers give up at once, no partial file is left and an old
+// output stays as it was.
+TEST_F(BatchSafety, AFullDiskFailsEachFileThatDoesNotFitAndLeavesNothingPartial)
+{
+    SmallDisk disk(dir.file("small"), "320k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << disk.error() << "); the full-disk case needs root";
+    const std::string small = dir.file("small");
+    dir.write("in/fits.bmp", make_bmp24(8, 8, 1));        // 248 bytes in every format
+    dir.write("in/large.bmp", make_bmp24(400, 300, 2));   // 360 KB as BMP
+    const Bytes old_bytes = bytes_of("old output");
+    for (const char* format : {"0", "1", "2"}) {
+        SCOPED_TRACE(std::string("OFmt=") + format);
+        fs::remove_all(small + "/out");
+        fs::create_directory(small + "/out");
+        dir.write("small/out/large" + std::string(std::string(format) == "0" ? ".bmp" : std::string(format) == "1" ? ".png" : ".jpg"),
+                  old_bytes);
+        // Fill what is left but 40 KB.
+        {
+            const auto free_now = fs::space(small).available;
+            dir.write("small/filler", std::string(free_now > 40960 ? free_now - 40960 : 0, 'f'));
+        }
+        // Level 0 and quality 100: outputs larger than the room left.
+        const BatchResult result = batch({"--set", std::string("OFmt=") + format, "--set", "Save=1", "--set", "Level=0",
+                                          "--set", "Quality=100", "--set", "Sample=1", in, small + "/out"});
+        fs::remove(small + "/filler");
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(result.err, "large.bmp: disk full (No space left on device)\n");
+        const std::string extension = std::string(format) == "0" ? ".bmp" : std::string(format) == "1" ? ".png" : ".jpg";
+        EXPECT_EQ(folder_entries(small + "/out"), (std::vector<std::string>{"fits" + extension, "large" + extension}));
+        EXPECT_EQ(read_file_bytes(small + "/out/large" + extension), old_bytes);
+    }
+    EXPECT_EQ(folder_entries(small), std::vector<std::string>{"out"});
+    // The settings file on a full disk stays as it was.
+    const std::string settings = dir.write("small/kelvane.ini", "[SImg]\nQuality=9\n");
+    dir.write("small/filler", std::string(fs::space(small).available, 'f'));
+    const BatchResult saved = batch({"--set", "Quality=10", "--save-settings", settings});
+    EXPECT_EQ(saved.status, 2);
+    EXPECT_EQ(saved.err, "kelvane-batch: " + settings + ": cannot write the settings file: disk full (No space left on device)\n");
+    EXPECT_EQ(read_file_bytes(settings), bytes_of("[SImg]\nQuality=9\n"));
 }
 
 }  // namespace

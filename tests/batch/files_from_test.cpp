@@ -1,4 +1,5 @@
 #include "batch/files_from.h"
+#include "batch/text_file.h"
 #include "tests/support/temp_dir.h"
 
 #include <filesystem>
@@ -20,7 +21,10 @@ TEST(FilesFrom, ReadsEachForm)
     const Case cases[] = {
         {"the --list output",
          "b.jpg\t12 KB\t2003/05/07 09:04:02\tRA\na.png\t0 KB\t2024/12/31 23:59:59\t\n", {"b.jpg", "a.png"}},
-        {"a --list row whose name holds a tab", "a\tb.jpg\t1 KB\t2003/05/07 09:04:02\tH\n", {"a\tb.jpg"}},
+        {"a --list row whose name holds a tab", "a\\tb.jpg\t1 KB\t2003/05/07 09:04:02\tH\n", {"a\tb.jpg"}},
+        {"--list rows with escaped names", "a\\nb\\\\c.jpg\t1 KB\t2003/05/07 09:04:02\t\n\\x1b.png\t0 KB\t2003/05/07 09:04:02\t\n",
+         {"a\nb\\c.jpg", "\x1b.png"}},
+        {"--list --null rows, names raw", std::string("a\tb\\.jpg\t1 KB\t2003/05/07 09:04:02\tH") + '\0', {"a\tb\\.jpg"}},
         {"one name a line, no last line end", "z.jpg\nphoto 1.png\n写真.bmp", {"z.jpg", "photo 1.png", "写真.bmp"}},
         {"empty lines skipped", "\n\na.jpg\n\nb.jpg\n", {"a.jpg", "b.jpg"}},
         {"names with tabs, not --list rows", "a\tb.jpg\nc\t1 KB\td\t\n", {"a\tb.jpg", "c\t1 KB\td\t"}},
@@ -81,7 +85,7 @@ TEST(FilesFrom, ReadsAFileAndNamesIt)
 
     // Past the limit the file is refused, not read into memory.
     std::string big = dir.file("big");
-    std::filesystem::resize_file(dir.write("big", ""), files_from_limit + 1);
+    std::filesystem::resize_file(dir.write("big", ""), text_file_limit + 1);
     EXPECT_FALSE(read_files_from(big, error));
     EXPECT_EQ(error, big + " is larger than 1024 MiB");
 }

@@ -5,9 +5,12 @@ kelvane_test(kelvane_batch_tests
   batch/batch_options_test.cpp
   batch/batch_inputs_test.cpp
   batch/failure_reasons_test.cpp
+  batch/row_text_test.cpp
   batch/batch_safety_test.cpp
   formats/png_test_files.cpp
   batch/files_from_test.cpp
+  batch/progress_meter_test.cpp
+  batch/report_summary_test.cpp
   batch/shard_choice_test.cpp
 )
 target_link_libraries(kelvane_batch_tests PRIVATE kelvane_batch)

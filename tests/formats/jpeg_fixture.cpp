@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <csetjmp>
+#include <vector>
 
 namespace kelvane {
 
@@ -46,7 +47,34 @@ struct t_encode_context {
     t_test_error error;
     unsigned char* buffer;
     unsigned long size;
+    std::vector<jpeg_scan_info> script;  // lives until the file is finished
 };
+
+// One DC scan, then the AC bands spread as evenly as they go over the
+// components and, within one, over the 63 coefficients.
+std::vector<jpeg_scan_info> scan_script(int components, int scans)
+{
+    std::vector<jpeg_scan_info> script(1);
+    script[0].comps_in_scan = components;
+    for (int c = 0; c < components; ++c)
+        script[0].component_index[c] = c;
+    const int bands = scans - 1;
+    for (int c = 0; c < components; ++c) {
+        const int own = bands / components + (c < bands % components ? 1 : 0);
+        int first = 1;
+        for (int band = 0; band < own; ++band) {
+            const int width = 63 / own + (band < 63 % own ? 1 : 0);
+            jpeg_scan_info scan{};
+            scan.comps_in_scan = 1;
+            scan.component_index[0] = c;
+            scan.Ss = first;
+            scan.Se = first + width - 1;
+            script.push_back(scan);
+            first += width;
+        }
+    }
+    return script;
+}
 
 bool run_encode(t_encode_context& context, const t_picture& picture, const t_encode_options& options)
 {
@@ -74,6 +102,11 @@ bool run_encode(t_encode_context& context, const t_picture& picture, const t_enc
         jpeg_set_quality(&compressor, options.quality, TRUE);
     if (options.progressive)
         jpeg_simple_progression(&compressor);
+    if (options.scans > 0) {
+        context.script = scan_script(compressor.num_components, options.scans);
+        compressor.scan_info = context.script.data();
+        compressor.num_scans = static_cast<int>(context.script.size());
+    }
     compressor.arith_code = options.arithmetic;
     compressor.write_JFIF_header = options.write_jfif;
     jpeg_start_compress(&compressor, TRUE);

@@ -50,6 +50,10 @@ struct t_encode_options {
     bool skewed_tables = false;
     bool write_jfif = true;
     std::vector<t_marker> markers;  // written after the library's own
+    // More than 0: a progressive file of exactly this many scans, the DC of
+    // every component first, then each component's 63 AC coefficients in
+    // bands (2 to 1 + 63 × components scans).
+    int scans = 0;
 };
 
 t_bytes encode_jpeg(const t_picture& picture, const t_encode_options& options);

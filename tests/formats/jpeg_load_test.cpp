@@ -7,7 +7,9 @@
 #include <optional>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <sys/wait.h>
 
 namespace kelvane {
 
@@ -200,6 +202,68 @@ TEST_F(JpegLoadRefusals, DimensionsBeyondTheBlockCapFailAtTheHeader)
     huge[frame + 5] = huge[frame + 7] = 0xFF;
     huge[frame + 6] = huge[frame + 8] = 0xDC;
     expect_refused(huge);
+}
+
+// libjpeg-turbo's own tools refuse such files with -maxscans; they must
+// agree with the limit, in loading and in the lossless rotation alike.
+TEST_F(JpegLoadRefusals, FilesOfMoreScansThanTheLimitFailLikeTheLibrarysToolsSay)
+{
+    t_encode_options at_limit;
+    at_limit.scans = jpeg_scan_limit;
+    t_encode_options beyond = at_limit;
+    beyond.scans = jpeg_scan_limit + 1;
+    const t_bytes allowed = encode_jpeg(photo_picture(48, 32), at_limit);
+    // A small file of thousands of scans: the last one again and again, as
+    // an attacker writes it.
+    const std::size_t last_scan = [&] {
+        std::size_t at = allowed.size();
+        for (std::size_t i = 0; i + 1 < allowed.size(); ++i)
+            if (allowed[i] == 0xFF && allowed[i + 1] == 0xDA)
+                at = i;
+        return at;
+    }();
+    ASSERT_LT(last_scan, allowed.size());
+    t_bytes endless(allowed.begin(), allowed.end() - 2);
+    const t_bytes scan(allowed.begin() + static_cast<long>(last_scan), allowed.end() - 2);
+    for (int copy = 0; copy < 3000; ++copy)
+        endless.insert(endless.end(), scan.begin(), scan.end());
+    endless.push_back(0xFF);
+    endless.push_back(0xD9);
+
+    struct Case {
+        long scans;
+        t_bytes file;
+        bool refused;
+    };
+    const Case cases[] = {
+        {100, allowed, false},
+        {101, encode_jpeg(photo_picture(48, 32), beyond), true},
+        {3100, endless, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scans);
+        const auto codes = marker_codes(c.file);
+        ASSERT_EQ(std::count(codes.begin(), codes.end(), 0xDA), c.scans);
+        const std::string path = dir.write("scans.jpg", c.file);
+        for (const char* tool : {"djpeg -maxscans 100 -outfile /dev/null ", "jpegtran -maxscans 100 -outfile /dev/null "}) {
+            const int raw = std::system((std::string(tool) + "'" + path + "' 2>/dev/null").c_str());
+            ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) != 127) << tool << "is missing (scripts/install-deps.sh)";
+            EXPECT_EQ(WEXITSTATUS(raw) != 0, c.refused) << tool;
+        }
+        t_load_image owned;
+        const t_jpeg_status loaded = load_jpeg_bytes(dir, c.file, owned);
+        t_bytes turned;
+        const t_jpeg_transform_status transformed = transform_jpeg_bytes(dir, jpeg_settings(), c.file, turned);
+        if (c.refused) {
+            EXPECT_EQ(loaded, t_jpeg_status::too_many_scans);
+            EXPECT_EQ(transformed, t_jpeg_transform_status::too_many_scans);
+            EXPECT_EQ(owned.pixels, nullptr);
+        } else {
+            EXPECT_EQ(loaded, t_jpeg_status::ok);
+            EXPECT_EQ(transformed, t_jpeg_transform_status::ok);
+        }
+    }
+    EXPECT_EQ(failure_text(failure_of(t_jpeg_status::too_many_scans)), "more than 100 scans");
 }
 
 TEST(JpegLoad, FileCutInsideTheScanDataLoadsWithTheLibrarysFiller)

@@ -72,6 +72,7 @@ TEST_F(RunTest, EscDuringTheThirdOfTenFilesStopsAfterIt)
 {
     for (int i = 0; i < 10; ++i)
         write_input("f" + std::to_string(i) + ".bmp");
+    t.settings.threads = 1;  // one file at a time
     t.ui.pump_answer = [](int pump) { return pump == 2; };
     convert();
     EXPECT_EQ(summary(), summary_of(10, 3));

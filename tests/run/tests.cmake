@@ -1,4 +1,5 @@
 kelvane_test(kelvane_run_tests
+  records/image_budget_test.cpp
   records/load_image_test.cpp
   run/drop_conversion_test.cpp
   run/folder_history_test.cpp

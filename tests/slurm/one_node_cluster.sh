@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A one-node Slurm cluster on this machine for tests, sourced by a test
 # script: start_cluster FOLDER starts munged, slurmctld and slurmd on
 # localhost with a slurm.conf generated in FOLDER and exports SLURM_CONF;
@@ -46,7 +47,10 @@ start_cluster() {
   local host ctld_port node_port
   host=$(uname -n)
   host=${host%%.*}
-  ctld_port=$(free_port) && node_port=$(free_port) || { cluster_fails "no free port on 127.0.0.1"; return 1; }
+  if ! ctld_port=$(free_port) || ! node_port=$(free_port); then
+    cluster_fails "no free port on 127.0.0.1"
+    return 1
+  fi
   [ "$ctld_port" != "$node_port" ] || node_port=$((ctld_port + 1))
 
   local munge_folder="$cluster_folder/munge"

@@ -10,7 +10,10 @@ set -eu
 batch=$1
 example=$2
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/slurm/one_node_cluster.sh
 . "$here/one_node_cluster.sh"
+# shellcheck source=tests/support/mixed_folder.sh
+. "$here/../support/mixed_folder.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-slurm.XXXXXX")
 finish() {
@@ -18,6 +21,9 @@ finish() {
   rm -rf "$work"
 }
 trap finish EXIT
+
+# The summaries in English, whatever the machine's language.
+export LC_ALL=C.UTF-8 LANGUAGE=
 
 failed=0
 fail() {
@@ -33,46 +39,9 @@ ln -s "$batch" "$work/bin/kelvane-batch"
 export PATH="$work/bin:$PATH"
 settings="$work/kelvane.ini"  # absent: the defaults of a first start
 
-# A picture of its own for each name: a small PPM turned into JPEG, BMP and
-# PNG by independent tools and by kelvane-batch.
 in="$work/in"
-stage="$work/stage"
-mkdir -p "$in" "$stage"
-picture() {  # picture NAME: stage/NAME.ppm
-  local width=$((4 + RANDOM % 12)) height=$((3 + RANDOM % 9))
-  { printf 'P6\n%d %d\n255\n' "$width" "$height"; head -c $((width * height * 3)) /dev/urandom; } >"$stage/$1.ppm"
-}
-n=0
-for i in $(seq 1 110); do
-  base=$(printf 'IMG_%04d' "$i")
-  picture "$base"
-  cjpeg -quality 85 "$stage/$base.ppm" >"$in/$base.jpg"
-  if [ $((i % 2)) -eq 0 ]; then
-    picture "$base.b"
-    cjpeg "$stage/$base.b.ppm" | djpeg -bmp >"$stage/$base.bmp"
-  fi
-  if [ $((i % 3)) -eq 0 ]; then
-    picture "$base.c"
-    cjpeg "$stage/$base.c.ppm" | djpeg -bmp >"$in/$base.bmp"
-  fi
-  if [ $((i % 5)) -eq 0 ]; then
-    picture "$base+"
-    cjpeg "$stage/$base+.ppm" >"$in/$base+.jpeg"
-  fi
-  if [ $((i % 9)) -eq 0 ]; then
-    picture "$base.d"
-    cjpeg "$stage/$base.d.ppm" >"$in/$(printf 'img_%04d' "$i").JPG"
-  fi
-done
-for i in $(seq 1 12); do
-  picture "p$i"
-  cjpeg "$stage/p$i.ppm" | djpeg -bmp >"$stage/写真 $i.bmp"
-  printf 'not a picture %d\n' "$i" >"$in/broken_$i.jpg"
-done
-: >"$in/empty.png"
-# The staged BMPs become PNG inputs.
-"$batch" --settings "$settings" --set OFmt=1 "$stage" "$in" >/dev/null
-files=$(ls "$in" | wc -l)
+make_mixed_folder "$batch" "$settings" "$in" "$work/stage" 110
+files=$(find "$in" -type f | wc -l)
 [ "$files" -ge 250 ] || fail "only $files input files were made"
 
 "$batch" --settings "$settings" --list "$in" >"$work/in.list"
@@ -90,7 +59,7 @@ scenario() {
     printf 'old' >"$folder/shot_0005.jpg"
   done
   local status=0
-  "$batch" --settings "$settings" "$@" "$in" "$whole" >"$work/$name.summary" || status=$?
+  "$batch" --settings "$settings" "$@" "$in" "$whole" >"$work/$name.summary" 2>"$work/$name.err" || status=$?
   [ "$status" -le 1 ] || fail "$name: the unsharded run exited $status"
 
   local job
@@ -109,17 +78,37 @@ scenario() {
       *) fail "$name: task $task: $(echo "$line" | grep -o 'JobState=[A-Z]* .*ExitCode=[0-9:]*' | cut -c1-80)" ;;
     esac
     tasks=$((tasks + 1))
-    inputs=$((inputs + $(sed -n 's/^入力ファイル数  //p' "$work/$name-$task.log")))
-    outputs=$((outputs + $(sed -n 's/^出力ファイル数  //p' "$work/$name-$task.log")))
+    local task_inputs task_outputs
+    task_inputs=$(sed -n 's/^Input files  \([0-9]*\)$/\1/p' "$work/$name-$task.log")
+    task_outputs=$(sed -n 's/^Output files  \([0-9]*\)$/\1/p' "$work/$name-$task.log")
+    if [ -z "$task_inputs" ] || [ -z "$task_outputs" ]; then
+      fail "$name: task $task printed no summary: $(head -c 200 "$work/$name-$task.log")"
+      continue
+    fi
+    inputs=$((inputs + task_inputs))
+    outputs=$((outputs + task_outputs))
   done
   [ "$tasks" -eq 4 ] || fail "$name: $tasks tasks of 4 ran"
   local expected
-  expected=$(printf '入力ファイル数  %d\n出力ファイル数  %d\n' "$inputs" "$outputs")
+  expected=$(printf 'Input files  %d\nOutput files  %d\n' "$inputs" "$outputs")
   [ "$expected" = "$(cat "$work/$name.summary")" ] ||
     fail "$name: the tasks counted $inputs inputs and $outputs outputs; one run: $(tr '\n' ' ' <"$work/$name.summary")"
 
+  # The summed reports: --summary gives the one run's summary, failure lines
+  # and status; jq, reading the same records, counts what --summary counted.
+  local reports="$shared.reports" summary=0
+  kelvane-batch --summary "$reports"/task-*.jsonl >"$work/$name.summed" 2>"$work/$name.summed.err" || summary=$?
+  [ "$summary" -eq "$status" ] || fail "$name: --summary exited $summary, the run $status"
+  cmp -s "$work/$name.summed" "$work/$name.summary" ||
+    fail "$name: --summary printed $(tr '\n' ' ' <"$work/$name.summed")"
+  diff <(sort "$work/$name.err") <(sort "$work/$name.summed.err") >"$work/$name.err.diff" ||
+    fail "$name: --summary's failure lines differ from the run's: $(grep '^[<>]' "$work/$name.err.diff" | head -n 5)"
+  local counted
+  counted=$(jq -s -r '[length, (map(select(.status == "converted")) | length)] | @tsv' "$reports"/task-*.jsonl)
+  [ "$counted" = "$(printf '%d\t%d' "$inputs" "$outputs")" ] || fail "$name: jq counts $counted in the reports"
+
   local written
-  written=$(ls "$whole" | wc -l)
+  written=$(find "$whole" -type f | wc -l)
   [ "$written" -ge 100 ] || fail "$name: the unsharded run wrote only $written files"
   diff -r "$whole" "$shared" >"$work/$name.diff" || fail "$name: the folders differ: $(head -c 300 "$work/$name.diff")"
   echo "$name: 4 tasks, $inputs inputs, $outputs outputs, $written files equal"
@@ -127,9 +116,10 @@ scenario() {
 
 # The tasks side by side, as on a cluster; then one after another, so that
 # a name decided in two shards would show whatever the timing.
-scenario another-name 0-3 --set OFmt=2 --set Save=2 --set Quality=80
-scenario another-name-serial 0-3%1 --set OFmt=2 --set Save=2 --set Quality=80
-scenario numbered 0-3 --set OFmt=2 --set Save=0 --set SetName=1 --set PNum=4 --set SNum=1 --name-base shot_
+scenario another-name 0-3 --set OFmt=2 --set Save=2 --set Quality=80 || fail "another-name stopped early"
+scenario another-name-serial 0-3%1 --set OFmt=2 --set Save=2 --set Quality=80 || fail "another-name-serial stopped early"
+scenario numbered 0-3 --set OFmt=2 --set Save=0 --set SetName=1 --set PNum=4 --set SNum=1 --name-base shot_ ||
+  fail "numbered stopped early"
 
 if [ "$failed" -ne 0 ]; then
   echo "sharded Slurm run: FAILED"

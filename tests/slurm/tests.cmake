@@ -3,3 +3,6 @@ add_test(NAME slurm_sharded_run
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/sharded_run_test.sh $<TARGET_FILE:kelvane-batch>
           ${PROJECT_SOURCE_DIR}/examples/slurm/kelvane-array.sbatch)
 set_tests_properties(slurm_sharded_run PROPERTIES TIMEOUT 180)
+add_test(NAME slurm_scripts_shellcheck
+  COMMAND shellcheck -x examples/slurm/kelvane-array.sbatch tests/slurm/one_node_cluster.sh tests/slurm/sharded_run_test.sh tests/support/mixed_folder.sh
+  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})

@@ -90,6 +90,12 @@ bool RecordingWindow::pump_run_messages()
     return pump_answer ? pump_answer(index) : false;
 }
 
+bool RecordingWindow::pump_while_waiting()
+{
+    ++waiting_pumps;
+    return false;
+}
+
 std::string RecordingWindow::size_box_text() { return size_text; }
 void RecordingWindow::untick_shrink() { shrink_ticked = false; }
 void RecordingWindow::untick_comment() { comment_ticked = false; }

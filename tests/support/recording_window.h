@@ -53,6 +53,7 @@ public:
     std::int32_t progress_upper = 0;
     std::int32_t progress_position = 0;
     int pumps = 0;
+    int waiting_pumps = 0;
     int preview_clears = 0;
     std::vector<std::pair<std::string, std::string>> name_check;
 
@@ -78,6 +79,7 @@ public:
     void progress_step() override;
     void progress_reset() override;
     bool pump_run_messages() override;
+    bool pump_while_waiting() override;
     std::string size_box_text() override;
     void untick_shrink() override;
     void untick_comment() override;

@@ -6,6 +6,8 @@
 #include "tests/ui/ui_test_main.h"
 #include "ui/control_ids.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -129,6 +131,21 @@ private Q_SLOTS:
         type_text(base, QString(250, QChar(u'a')) + QString(20, QChar(u'名')));
         QCOMPARE(QString::fromStdString(read_naming(window).name_base),
                  QString(250, QChar(u'a')) + QString(10, QChar(u'名')));
+    }
+
+    void slashes_and_nul_never_enter_the_name_base()
+    {
+        WindowFixture fixture("[SImg]\nSetName=1\n");
+        MainWindow& window = fixture.open();
+        show_tab(fixture, name_tab);
+        auto* base = fixture.control<QLineEdit>(ids::name_base);
+        base->setFocus();
+        type_text(base, "../../x/");
+        QCOMPARE(read_naming(window).name_base, std::string("....x"));
+        base->clear();
+        QApplication::clipboard()->setText(QString("a/b") + QChar(u'\0') + "c");
+        base->paste();
+        QCOMPARE(read_naming(window).name_base, std::string("abc"));
     }
 
     void the_settings_of_the_pages_come_back_at_closing()

@@ -8,7 +8,9 @@
 #include "ui/control_ids.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QSpinBox>
 
 #include <filesystem>
 
@@ -193,6 +195,55 @@ private Q_SLOTS:
         fixture.click(ids::convert);
         QCOMPARE(fixture.messages.size(), std::size_t{1});
         QCOMPARE(fixture.messages[0].caption, std::string("変換終了"));
+    }
+
+    // The box shows Threads ("自動" for 0, also when the key is missing),
+    // writes it as it changes, and the settings file keeps it at closing.
+    void the_threads_box_shows_and_keeps_threads()
+    {
+        struct Case {
+            std::string stored;
+            int shown;
+            QString text;
+        };
+        const Case cases[] = {{"", 0, "自動"}, {"[SImg]\nThreads=3\n", 3, "3"}, {"[SImg]\nThreads=0\n", 0, "自動"}};
+        for (const auto& c : cases) {
+            WindowFixture fixture(c.stored);
+            MainWindow& window = fixture.open();
+            show_tab(fixture, options_tab);
+            auto* box = fixture.control<QSpinBox>(ids::threads_box);
+            QCOMPARE(box->value(), c.shown);
+            QCOMPARE(box->text(), c.text);
+            QVERIFY(box->isVisible() && box->isEnabled());
+            box->stepUp();
+            QCOMPARE(fixture.program.settings.threads, c.shown + 1);
+            window.close();
+            QCOMPARE(platform::Profile::load(fixture.settings_path).get_int("SImg", "Threads", -1), c.shown + 1);
+        }
+    }
+
+    // Set to 1 in the box, a run converts one file at a time again: Esc
+    // seen after the third file stops it there.
+    void threads_one_from_the_box_stops_after_the_current_file()
+    {
+        TempDir files;
+        write_bmp_files(files.file("in"), "f", 10);
+        std::filesystem::create_directories(files.file("out"));
+        WindowFixture fixture("[Awin]\nIPSet=2\nISPath=" + files.file("in") + "\nOPSet=2\nOSPath=" +
+                              files.file("out") + "\n");
+        MainWindow& window = fixture.open();
+        show_tab(fixture, options_tab);
+        fixture.control<QSpinBox>(ids::threads_box)->setValue(1);
+        QLineEdit* folder_edit = fixture.control<QComboBox>(ids::input_folder)->lineEdit();
+        window.set_pump_hook([&](int pump) {
+            if (pump == 2) {
+                QCoreApplication::postEvent(folder_edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                QCoreApplication::postEvent(folder_edit,
+                                            new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+            }
+        });
+        fixture.click(ids::convert);
+        QCOMPARE(folder_entries(files.file("out")), (std::vector<std::string>{"f0.bmp", "f1.bmp", "f2.bmp"}));
     }
 };
 

@@ -1,6 +1,7 @@
 // Runs started from the window: the folder checks, the run's feedback, the
 // summary box, and the pump's rules (Esc and clicks stop after the current
 // file, every other input is dropped).
+#include "tests/support/bmp_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/ui_test_main.h"
 #include "tests/ui/window_fixture.h"
@@ -140,7 +141,7 @@ private Q_SLOTS:
 
     void esc_during_the_third_of_ten_files_stops_after_it()
     {
-        RunFixture run;
+        RunFixture run("[SImg]\nThreads=1\n");
         WindowFixture& fixture = run.fixture;
         MainWindow& window = fixture.open();
         // Pump 2 follows the third file: Esc pressed while it was converted
@@ -157,7 +158,7 @@ private Q_SLOTS:
 
     void a_click_anywhere_in_the_window_stops_the_run()
     {
-        RunFixture run;
+        RunFixture run("[SImg]\nThreads=1\n");
         WindowFixture& fixture = run.fixture;
         MainWindow& window = fixture.open();
         window.set_pump_hook([&](int pump) {
@@ -167,6 +168,40 @@ private Q_SLOTS:
         fixture.click(ids::convert);
         QCOMPARE(fixture.messages.size(), std::size_t{1});
         QCOMPARE(fixture.messages[0].text, summary(10, 1));
+    }
+
+    // Eight files at once: Esc after the first one starts no other; those in
+    // flight finish, are counted, and every output is whole.
+    void esc_during_a_parallel_run_leaves_only_complete_outputs()
+    {
+        TempDir files;
+        const int count = 40;
+        std::filesystem::create_directories(files.file("in"));
+        std::filesystem::create_directories(files.file("out"));
+        std::filesystem::create_directories(files.file("tmp"));
+        for (int i = 0; i < count; ++i)
+            files.write("in/f" + std::to_string(i) + ".bmp", make_bmp24(300 + i, 200, static_cast<std::uint8_t>(i)));
+        WindowFixture fixture("[Awin]\nIPSet=2\nISPath=" + files.file("in") + "\nOPSet=2\nOSPath=" +
+                              files.file("out") + "\n[SImg]\nThreads=8\n");
+        MainWindow& window = fixture.open();
+        window.set_pump_hook([&](int pump) {
+            if (pump == 0)
+                post_key(fixture.control<QComboBox>(ids::input_folder)->lineEdit(), Qt::Key_Escape);
+        });
+        setenv("TMPDIR", files.file("tmp").c_str(), 1);
+        fixture.click(ids::convert);
+        unsetenv("TMPDIR");
+
+        const std::size_t written = files_in(files.file("out"));
+        QVERIFY(written >= 1 && written <= 8);
+        QCOMPARE(fixture.messages.size(), std::size_t{1});
+        QCOMPARE(fixture.messages[0].text, summary(count, static_cast<int>(written)));
+        for (const auto& entry : std::filesystem::directory_iterator(files.file("out"))) {
+            const std::string stem = entry.path().stem().string();
+            const int i = std::stoi(stem.substr(1));
+            QVERIFY(read_file_bytes(entry.path().string()) == make_bmp24(300 + i, 200, static_cast<std::uint8_t>(i)));
+        }
+        QCOMPARE(files_in(files.file("tmp")), std::size_t{0});
     }
 
     void other_input_during_a_run_is_dropped()

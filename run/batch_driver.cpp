@@ -1,0 +1,186 @@
+#include "run/batch_driver.h"
+
+#include "platform/file_system.h"
+#include "platform/machine.h"
+#include "platform/paths.h"
+#include "run/name_owner.h"
+#include "run/run.h"
+#include "run/worker_pool.h"
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <unordered_map>
+
+namespace kelvane {
+
+namespace {
+
+// The longest the window goes without a pump while workers convert.
+constexpr std::chrono::milliseconds pump_interval{15};
+constexpr int most_workers = 64;
+// When the system does not tell its memory.
+constexpr std::uint64_t fallback_budget = std::uint64_t{1} << 30;
+
+class t_batch_driver {
+public:
+    explicit t_batch_driver(t_session& session)
+        : session_(session),
+          slots_(run_worker_count(session.settings.threads, session.settings.ticked_count)),
+          budget_(run_image_budget_bytes()),
+          pool_(slots_, session, budget_),
+          names_(session.settings.input_folder, session.settings.output_folder,
+                 platform::same_entry(session.settings.input_folder, session.settings.output_folder),
+                 [this](const std::function<bool()>& condition) { wait_until(condition); })
+    {
+        session_.names = &names_;
+    }
+    ~t_batch_driver() { session_.names = nullptr; }
+    t_batch_driver(const t_batch_driver&) = delete;
+    t_batch_driver& operator=(const t_batch_driver&) = delete;
+
+    t_run_result run();
+
+private:
+    struct t_in_flight {
+        std::string item_text;
+        std::string output_path;
+    };
+
+    // Names the next row and starts it; false when the run is over.
+    bool start_next_file();
+    void wait_until(const std::function<bool()>& condition);
+    void file_finished(const t_file_done& done);
+    // A file that ends before it is converted; its record is complete.
+    void file_refused(t_file_record record);
+    void after_file();
+
+    t_session& session_;
+    const int slots_;
+    t_image_budget budget_;
+    t_worker_pool pool_;
+    t_name_owner names_;
+    std::unordered_map<std::int32_t, t_in_flight> in_flight_;
+    // One record per file taken up, in list order; those in flight are
+    // filled in as they finish.
+    std::vector<t_file_record> records_;
+    bool stop_ = false;
+};
+
+t_run_result t_batch_driver::run()
+{
+    auto& settings = session_.settings;
+    while (settings.done_count < settings.ticked_count) {
+        wait_until([&] { return stop_ || static_cast<int>(in_flight_.size()) < slots_; });
+        // Beside files in flight, a stop asked for meanwhile starts no other.
+        if (!in_flight_.empty() && session_.ui.pump_while_waiting())
+            stop_ = true;
+        if (stop_ || !start_next_file())
+            break;
+    }
+    wait_until([&] { return in_flight_.empty(); });
+
+    t_run_result result;
+    result.input_files = settings.ticked_count;
+    result.stopped = stop_;
+    result.done_files = settings.done_count;
+    result.output_files = settings.done_count - session_.window.failure_count;
+    result.files = std::move(records_);
+    return result;
+}
+
+bool t_batch_driver::start_next_file()
+{
+    auto& settings = session_.settings;
+    auto& steps = session_.steps;
+    std::string item, base_name;
+    if (next_shard_item(session_, row_name(steps), item, base_name) != ticked_item::found)
+        return false;
+    if (!steps.make_name || !conversion_entries_chosen(steps)) {
+        file_refused({item, {}, make_failure(failure_reason::no_conversion_chosen), 0});
+        return true;
+    }
+    std::string output_path = settings.output_folder + "/" + base_name + steps.extension;
+    if (auto refused = steps.same_name(session_, output_path, base_name); refused.failed()) {
+        file_refused({item, {}, std::move(refused), 0});
+        return true;
+    }
+    names_.wait_for_start(item, output_path);
+    // A stop asked for while the name was decided: this file does not start.
+    if (stop_)
+        return false;
+    const std::int32_t index = settings.done_count++;
+    records_.push_back({item, {}, {}, 0});
+    names_.started(item, output_path);
+    pool_.submit({index, settings.input_folder + "/" + item, output_path});
+    in_flight_.emplace(index, t_in_flight{std::move(item), std::move(output_path)});
+    return true;
+}
+
+void t_batch_driver::wait_until(const std::function<bool()>& condition)
+{
+    auto last_pump = std::chrono::steady_clock::now();
+    while (!condition()) {
+        if (auto done = pool_.take_done(pump_interval)) {
+            file_finished(*done);
+            last_pump = std::chrono::steady_clock::now();
+        }
+        if (std::chrono::steady_clock::now() - last_pump >= pump_interval) {
+            if (session_.ui.pump_while_waiting())
+                stop_ = true;
+            last_pump = std::chrono::steady_clock::now();
+        }
+    }
+}
+
+void t_batch_driver::file_finished(const t_file_done& done)
+{
+    auto file = in_flight_.find(done.index);
+    names_.finished(file->second.item_text, file->second.output_path);
+    t_file_record& record = records_[static_cast<std::size_t>(done.index)];
+    record.failure = done.failure;
+    record.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(done.time_taken).count();
+    if (done.failure.failed())
+        ++session_.window.failure_count;
+    else
+        record.output = last_component(done.output_path);
+    in_flight_.erase(file);
+    after_file();
+}
+
+void t_batch_driver::file_refused(t_file_record record)
+{
+    ++session_.window.failure_count;
+    ++session_.settings.done_count;
+    records_.push_back(std::move(record));
+    after_file();
+}
+
+void t_batch_driver::after_file()
+{
+    session_.ui.progress_step();
+    if (session_.ui.pump_run_messages())
+        stop_ = true;
+}
+
+}  // namespace
+
+int run_worker_count(std::int32_t threads, std::int32_t ticked_count)
+{
+    int wanted = threads > 0 ? std::min<std::int32_t>(threads, most_workers) : platform::processor_count();
+    return std::clamp(std::min<std::int32_t>(wanted, ticked_count), 1, most_workers);
+}
+
+std::uint64_t run_image_budget_bytes()
+{
+    std::uint64_t memory = platform::physical_memory_bytes();
+    return memory != 0 ? memory / 4 : fallback_budget;
+}
+
+t_run_result drive_batch(t_session& session)
+{
+    t_batch_driver driver(session);
+    return driver.run();
+}
+
+}  // namespace kelvane

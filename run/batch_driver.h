@@ -1,0 +1,26 @@
+// The loop of a run over the ticked rows, converting up to Threads files at
+// once. The driving thread (the one that started the run, the window's own
+// in the window program) fetches the rows, gives out the names in list order
+// and does every call on the window: progress per finished file, the run's
+// pump after each, and a lighter pump while it waits for the workers.
+#pragma once
+
+#include "run/run_result.h"
+#include "run/session.h"
+
+#include <cstdint>
+
+namespace kelvane {
+
+// Workers for a run of ticked_count files: Threads when positive, else one
+// per processor; never more than the files.
+int run_worker_count(std::int32_t threads, std::int32_t ticked_count);
+// The bytes that the images in flight may use: a quarter of physical memory.
+std::uint64_t run_image_budget_bytes();
+
+// Converts the ticked rows from next_item on; the counts, done_count,
+// failure_count and the records in list order are those of one file after
+// another.
+t_run_result drive_batch(t_session& session);
+
+}  // namespace kelvane

@@ -1,0 +1,87 @@
+#include "run/worker_pool.h"
+
+namespace kelvane {
+
+struct t_worker_pool::t_worker {
+    t_worker(const t_session& run)
+        : settings(run.settings), window(run.window),
+          session{settings, image, run.steps, window, run.comment, run.ui}
+    {
+    }
+    ~t_worker() { release_image(image); }
+
+    t_save_image settings;
+    t_load_image image;
+    t_active_window window;
+    t_session session;
+    std::thread thread;
+};
+
+t_worker_pool::t_worker_pool(int workers, const t_session& run, t_image_budget& budget) : budget_(budget)
+{
+    for (int i = 0; i < workers; ++i) {
+        workers_.push_back(std::make_unique<t_worker>(run));
+    }
+    for (auto& worker : workers_)
+        worker->thread = std::thread([this, &worker = *worker] { work(worker); });
+}
+
+t_worker_pool::~t_worker_pool()
+{
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    job_given_.notify_all();
+    for (auto& worker : workers_)
+        worker->thread.join();
+}
+
+void t_worker_pool::submit(t_file_job job)
+{
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    job_given_.notify_one();
+}
+
+std::optional<t_file_done> t_worker_pool::take_done(std::chrono::milliseconds wait)
+{
+    std::unique_lock lock(mutex_);
+    if (!file_done_.wait_for(lock, wait, [&] { return !done_.empty(); }))
+        return std::nullopt;
+    t_file_done done = done_.front();
+    done_.pop_front();
+    return done;
+}
+
+void t_worker_pool::work(t_worker& worker)
+{
+    for (;;) {
+        t_file_job job;
+        {
+            std::unique_lock lock(mutex_);
+            job_given_.wait(lock, [&] { return closing_ || !jobs_.empty(); });
+            if (jobs_.empty())
+                return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        const auto started = std::chrono::steady_clock::now();
+        t_file_done done{job.index, {}, std::move(job.output_path), {}};
+        {
+            t_budget_claim claim(budget_);
+            done.failure = worker.session.steps.convert_file(worker.session, job.input_path, done.output_path, false);
+            release_image(worker.image);
+        }
+        done.time_taken = std::chrono::steady_clock::now() - started;
+        {
+            std::lock_guard lock(mutex_);
+            done_.push_back(done);
+        }
+        file_done_.notify_one();
+    }
+}
+
+}  // namespace kelvane

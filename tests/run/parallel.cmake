@@ -1,0 +1,10 @@
+# Runs over several files at once, compared with one file at a time; they
+# need the plug-ins and the PNG and JPEG fixtures.
+kelvane_test(kelvane_parallel_run_tests
+  formats/jpeg_fixture.cpp
+  formats/png_test_files.cpp
+  formats/spi_fixture.cpp
+  run/parallel_run_test.cpp
+)
+target_compile_definitions(kelvane_parallel_run_tests PRIVATE KELVANE_TEST_PLUGIN_DIR="${KELVANE_TEST_PLUGIN_DIR}")
+add_dependencies(kelvane_parallel_run_tests ${KELVANE_TEST_PLUGINS})

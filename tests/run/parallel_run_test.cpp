@@ -1,0 +1,239 @@
+// A run over several files at once against the same run one file at a time:
+// a mixed folder (every input format, base names that collide, files that
+// fail, outputs already present) converted with Threads 1 and Threads 8 must
+// leave the same file names with the same bytes and report the same counts.
+#include "formats/spi.h"
+#include "records/codes.h"
+#include "run/folder_list.h"
+#include "run/run.h"
+#include "tests/formats/jpeg_fixture.h"
+#include "tests/formats/png_test_files.h"
+#include "tests/formats/spi_fixture.h"
+#include "tests/support/bmp_fixture.h"
+#include "tests/support/test_session.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <array>
+#include <map>
+
+namespace kelvane {
+
+namespace {
+
+using t_folder_bytes = std::map<std::string, std::vector<std::uint8_t>>;
+
+// An 8-bit RGB (or gray) PNG without filtering.
+bytes plain_png(std::uint32_t width, std::uint32_t height, bool gray, std::uint8_t seed)
+{
+    const std::uint32_t channels = gray ? 1 : 3;
+    bytes rows;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        rows.push_back(0);
+        for (std::uint32_t x = 0; x < width * channels; ++x)
+            rows.push_back(static_cast<std::uint8_t>(x * 7 + y * 3 + seed));
+    }
+    return png_file().ihdr(width, height, 8, gray ? 0 : 2).idat(rows).iend().data;
+}
+
+bytes photo_jpeg(int width, int height, bool progressive)
+{
+    t_encode_options options;
+    options.progressive = progressive;
+    return encode_jpeg(photo_picture(width, height), options);
+}
+
+t_folder_bytes folder_bytes(const std::string& folder)
+{
+    t_folder_bytes files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = read_file_bytes(entry.path().string());
+    return files;
+}
+
+struct t_scenario {
+    const char* name;
+    std::int32_t output_format;
+    std::uint8_t same_name_mode;
+    std::uint8_t naming_mode;
+    bool into_input_folder;
+    std::uint8_t shrink_and_sharpen;  // shrink to 40 wide and sharpen
+    std::uint8_t rotate;              // right 90
+};
+
+void PrintTo(const t_scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
+// A file's record without its time.
+struct t_record_facts {
+    std::string input;
+    std::string output;
+    failure_reason reason;
+    std::string detail;
+    int error_number;
+    bool operator==(const t_record_facts&) const = default;
+};
+
+void PrintTo(const t_record_facts& record, std::ostream* out)
+{
+    *out << record.input << " -> " << record.output << " (" << failure_code(record.reason) << " " << record.detail
+         << ")";
+}
+
+struct t_outcome {
+    t_folder_bytes input;
+    t_folder_bytes output;
+    std::vector<std::string> messages;
+    std::int32_t done_count = 0;
+    std::vector<t_record_facts> records;
+    std::array<std::int32_t, 3> counts{};  // input, done, output files
+    bool stopped = false;
+};
+
+class ParallelRun : public ::testing::TestWithParam<t_scenario> {
+protected:
+    // The mixed folder: three pictures named a (BMP, JPEG, PNG), b.bmp that
+    // fails to load before a b.png that converts, a plug-in picture, a
+    // progressive JPEG, text that only looks like a JPEG, a cut PNG, and
+    // enough further pictures to keep eight workers busy.
+    static void make_inputs(PluginFolder& plugins, const std::string& in)
+    {
+        plugins.add("kvx_reader");
+        auto put = [&](const std::string& name, const std::vector<std::uint8_t>& data) {
+            plugins.dir.write(std::filesystem::relative(in, plugins.dir.path()).string() + "/" + name, data);
+        };
+        put("a.bmp", make_bmp24(61, 47, 1));
+        put("a.jpg", photo_jpeg(70, 52, false));
+        put("a.png", plain_png(45, 33, false, 2));
+        auto broken = make_bmp24(20, 20, 3);
+        broken.resize(30);
+        put("b.bmp", broken);
+        put("b.png", plain_png(38, 60, true, 4));
+        put("c.kvx", kvx_file(33, 41, 5));
+        put("d.jpg", photo_jpeg(90, 64, true));
+        put("e.jpg", std::vector<std::uint8_t>{'n', 'o', 't', ' ', 'j', 'p', 'g'});
+        auto cut = plain_png(50, 50, false, 6);
+        cut.resize(cut.size() / 2);
+        put("f.png", cut);
+        for (int i = 0; i < 12; ++i) {
+            const std::string stem = "g" + std::to_string(i);
+            put(stem + ".bmp", make_bmp24(40 + i * 5, 30 + i, static_cast<std::uint8_t>(i)));
+            if (i % 3 == 0)
+                put(stem + ".jpg", photo_jpeg(48 + i, 40, i % 2 == 0));
+            if (i % 4 == 1)
+                put(stem + ".png", plain_png(30 + i, 20, i % 2 == 0, static_cast<std::uint8_t>(i)));
+        }
+    }
+
+    static t_outcome convert(const t_scenario& scenario, std::int32_t threads)
+    {
+        PluginFolder plugins;
+        const std::string in = plugins.dir.file("in");
+        const std::string out = scenario.into_input_folder ? in : plugins.dir.file("out");
+        const std::string temp = plugins.dir.file("tmp");
+        std::filesystem::create_directories(in);
+        std::filesystem::create_directories(out);
+        std::filesystem::create_directories(temp);
+        make_inputs(plugins, in);
+        // Outputs already there: the same-name rules meet them.
+        if (!scenario.into_input_folder) {
+            plugins.dir.write("out/a.jpg", "old a.jpg");
+            plugins.dir.write("out/a.png", "old a.png");
+            plugins.dir.write("out/a.bmp", "old a.bmp");
+            plugins.dir.write("out/img02.bmp", "old img02");
+            plugins.dir.write("out/img02.png", "old img02");
+            plugins.dir.write("out/img02.jpg", "old img02");
+        }
+
+        TestSession t;
+        t.settings.plugin_folder = plugins.path();
+        spi_scan(t.settings);
+        t.settings.input_format = codes::input_all;
+        t.settings.output_format = scenario.output_format;
+        t.settings.same_name_mode = scenario.same_name_mode;
+        t.settings.naming_mode = scenario.naming_mode;
+        t.settings.shrink_on = scenario.shrink_and_sharpen;
+        t.settings.shrink_size = 40;
+        t.settings.sharpen_on = scenario.shrink_and_sharpen;
+        t.settings.rotate_on = scenario.rotate;
+        t.settings.rotation = codes::rotate_right90;
+        t.settings.threads = threads;
+        t.ui.name_base = "img";
+        t.ui.digits = 2;
+        t.ui.start_number = 1;
+        t.ui.size_text = "40";
+        t.ui.shrink_ticked = scenario.shrink_and_sharpen != 0;
+        t.ui.input_folder_text = in;
+        t.ui.output_folder_text = out;
+        setenv("TMPDIR", temp.c_str(), 1);
+        list_folder(t.session, in);
+        const auto result = start_batch(t.session);
+        unsetenv("TMPDIR");
+
+        t_outcome outcome;
+        if (result) {
+            for (const auto& record : result->files)
+                outcome.records.push_back({record.input, record.output, record.failure.reason, record.failure.detail,
+                                           record.failure.error_number});
+            outcome.counts = {result->input_files, result->done_files, result->output_files};
+            outcome.stopped = result->stopped;
+        }
+        outcome.input = folder_bytes(in);
+        outcome.output = folder_bytes(out);
+        for (const auto& message : t.ui.messages)
+            outcome.messages.push_back(message.text);
+        outcome.done_count = t.settings.done_count;
+        EXPECT_TRUE(folder_entries(temp).empty()) << "temporary files left with Threads " << threads;
+        return outcome;
+    }
+};
+
+TEST_P(ParallelRun, EightAtOnceGiveWhatOneAtATimeGives)
+{
+    const t_scenario& scenario = GetParam();
+    const t_outcome one = convert(scenario, 1);
+    const t_outcome eight = convert(scenario, 8);
+
+    ASSERT_EQ(one.messages.size(), 1u);
+    EXPECT_EQ(eight.messages, one.messages);
+    EXPECT_EQ(eight.records, one.records);
+    EXPECT_EQ(eight.counts, one.counts);
+    EXPECT_FALSE(one.stopped);
+    EXPECT_FALSE(eight.stopped);
+    EXPECT_EQ(eight.done_count, one.done_count);
+    std::vector<std::string> one_names;
+    std::vector<std::string> eight_names;
+    for (const auto& [name, data] : one.output)
+        one_names.push_back(name);
+    for (const auto& [name, data] : eight.output)
+        eight_names.push_back(name);
+    EXPECT_EQ(eight_names, one_names);
+    for (const auto& [name, data] : one.output) {
+        auto other = eight.output.find(name);
+        if (other != eight.output.end())
+            EXPECT_TRUE(other->second == data) << name << " differs";
+    }
+    EXPECT_TRUE(eight.input == one.input);
+    // The scenario really wrote files (lossless rotation only the six
+    // JPEGs), and some inputs failed.
+    EXPECT_GT(one.counts[2], 5);
+    EXPECT_LT(one.counts[2], one.counts[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, ParallelRun,
+    ::testing::Values(t_scenario{"bmp_another_name", codes::output_bmp, 2, 0, false, 0, 0},
+                      t_scenario{"png_dont_save", codes::output_png, 0, 0, false, 0, 0},
+                      t_scenario{"jpeg_overwrite_steps", codes::output_jpeg, 1, 0, false, 1, 1},
+                      t_scenario{"transform_another_name", codes::output_jpeg_transform, 2, 0, false, 0, 1},
+                      t_scenario{"png_numbered_another_name", codes::output_png, 2, 1, false, 1, 0},
+                      t_scenario{"jpeg_numbered_dont_save", codes::output_jpeg, 0, 1, false, 0, 0},
+                      t_scenario{"bmp_overwrite_into_input", codes::output_bmp, 1, 0, true, 0, 0},
+                      t_scenario{"png_another_name_into_input", codes::output_png, 2, 0, true, 0, 1},
+                      t_scenario{"jpeg_overwrite_into_input", codes::output_jpeg, 1, 0, true, 1, 0}),
+    [](const ::testing::TestParamInfo<t_scenario>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+}  // namespace kelvane
