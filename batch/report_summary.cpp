@@ -1,5 +1,6 @@
 #include "batch/report_summary.h"
 
+#include "batch/messages.h"
 #include "batch/text_file.h"
 
 #include <map>
@@ -206,14 +207,14 @@ std::string check_record(const std::map<std::string, t_json_value>& fields)
     const t_json_value* status = field("status");
     const t_json_value* reason = field("reason");
     if (!input || !input->is_string)
-        return "no input name";
+        return translate("no input name");
     if (!output || (!output->is_string && output->text != "null"))
-        return "no output name or null";
+        return translate("no output name or null");
     if (!status || !status->is_string ||
         (status->text != "converted" && status->text != "skipped" && status->text != "failed"))
-        return "no status converted, skipped or failed";
+        return translate("no status converted, skipped or failed");
     if (!reason || (!reason->is_string && reason->text != "null"))
-        return "no reason or null";
+        return translate("no reason or null");
     return {};
 }
 
@@ -232,9 +233,9 @@ bool add_report(const std::string& text, t_report_totals& totals, std::string& e
         if (line.find_first_not_of(" \t\r") == std::string::npos)
             continue;
         auto fields = RecordParser(line).parse();
-        std::string wrong = fields ? check_record(*fields) : "not one JSON object";
+        std::string wrong = fields ? check_record(*fields) : translate("not one JSON object");
         if (!wrong.empty()) {
-            error = "line " + std::to_string(number) + " is not a record of --report: " + wrong;
+            error = fill(translate("line {1} is not a record of --report: {2}"), {std::to_string(number), wrong});
             return false;
         }
         ++added.input_files;

@@ -1,5 +1,7 @@
 #include "batch/shard_choice.h"
 
+#include "batch/messages.h"
+
 #include <limits>
 
 namespace kelvane {
@@ -36,19 +38,19 @@ std::optional<t_shard_choice> from_slurm(const t_environment& environment, std::
             continue;
         values[i] = parse_number(text);
         if (!values[i]) {
-            error = std::string(names[i]) + " is not a task number: " + text;
+            error = fill(translate("{1} is not a task number: {2}"), {names[i], text});
             return std::nullopt;
         }
     }
     auto [id, min, max, count, step] = values;
     if (!min || (!max && !count)) {
-        error = "SLURM_ARRAY_TASK_ID is set but not SLURM_ARRAY_TASK_MIN and SLURM_ARRAY_TASK_COUNT or "
-                "SLURM_ARRAY_TASK_MAX";
+        error = translate("SLURM_ARRAY_TASK_ID is set but not SLURM_ARRAY_TASK_MIN and SLURM_ARRAY_TASK_COUNT or "
+                          "SLURM_ARRAY_TASK_MAX");
         return std::nullopt;
     }
     std::uint32_t stride = step.value_or(1);
     if (stride == 0 || *id < *min || (max && *max < *min)) {
-        error = "the Slurm array variables do not describe an array";
+        error = translate("the Slurm array variables do not describe an array");
         return std::nullopt;
     }
     std::optional<std::uint32_t> spanned;
@@ -57,16 +59,17 @@ std::optional<t_shard_choice> from_slurm(const t_environment& environment, std::
     std::uint32_t tasks = count ? *count : *spanned;
     // A list such as --array=1,4,5 has no place for each task in one count.
     if ((spanned && *spanned != tasks) || (max && (*max - *min) % stride != 0) || (*id - *min) % stride != 0) {
-        error = "the Slurm array's task ids are not evenly spaced from SLURM_ARRAY_TASK_MIN; give --shard K/N";
+        error = translate("the Slurm array's task ids are not evenly spaced from SLURM_ARRAY_TASK_MIN; give --shard K/N");
         return std::nullopt;
     }
     std::uint32_t index = (*id - *min) / stride;
     if (tasks == 0 || index >= tasks) {
-        error = "the Slurm array variables do not describe an array";
+        error = translate("the Slurm array variables do not describe an array");
         return std::nullopt;
     }
     if (shards && *shards != tasks) {
-        error = "--shards " + std::to_string(*shards) + " but the Slurm array has " + std::to_string(tasks) + " tasks";
+        error = fill(translate("--shards {1} but the Slurm array has {2} tasks"),
+                     {std::to_string(*shards), std::to_string(tasks)});
         return std::nullopt;
     }
     return t_shard_choice{index, tasks};
@@ -78,25 +81,25 @@ std::optional<t_shard_choice> from_kubernetes(const t_environment& environment, 
     const char* index_text = environment("JOB_COMPLETION_INDEX");
     auto index = parse_number(index_text);
     if (!index) {
-        error = std::string("JOB_COMPLETION_INDEX is not a completion index: ") + index_text;
+        error = fill(translate("JOB_COMPLETION_INDEX is not a completion index: {1}"), {index_text});
         return std::nullopt;
     }
     if (!shards) {
         const char* count_text = environment("KELVANE_SHARDS");
         if (!count_text) {
-            error = "JOB_COMPLETION_INDEX is set but not the number of shards: give --shards N or set KELVANE_SHARDS "
-                    "to the Job's completions";
+            error = translate("JOB_COMPLETION_INDEX is set but not the number of shards: give --shards N or set "
+                              "KELVANE_SHARDS to the Job's completions");
             return std::nullopt;
         }
         shards = parse_shard_count(count_text);
         if (!shards) {
-            error = std::string("KELVANE_SHARDS is not a shard count: ") + count_text;
+            error = fill(translate("KELVANE_SHARDS is not a shard count: {1}"), {count_text});
             return std::nullopt;
         }
     }
     if (*index >= *shards) {
-        error = "JOB_COMPLETION_INDEX " + std::to_string(*index) + " is not below the " + std::to_string(*shards) +
-                " shards";
+        error = fill(translate("JOB_COMPLETION_INDEX {1} is not below the {2} shards"),
+                     {std::to_string(*index), std::to_string(*shards)});
         return std::nullopt;
     }
     return t_shard_choice{*index, *shards};
@@ -121,7 +124,7 @@ std::optional<t_shard_choice> parse_shard(const std::string& text, std::string& 
         n = parse_shard_count(text.substr(slash + 1));
     }
     if (!k || !n || *k == 0 || *k > *n) {
-        error = "--shard needs K/N with 1 <= K <= N, or auto, not " + text;
+        error = fill(translate("--shard needs K/N with 1 <= K <= N, or auto, not {1}"), {text});
         return std::nullopt;
     }
     return t_shard_choice{*k - 1, *n};
@@ -134,8 +137,8 @@ std::optional<t_shard_choice> shard_from_environment(const t_environment& enviro
         return from_slurm(environment, shards, error);
     if (environment("JOB_COMPLETION_INDEX"))
         return from_kubernetes(environment, shards, error);
-    error = "--shard auto: neither SLURM_ARRAY_TASK_ID (a Slurm array job) nor JOB_COMPLETION_INDEX (a Kubernetes "
-            "indexed Job) is set; give --shard K/N";
+    error = translate("--shard auto: neither SLURM_ARRAY_TASK_ID (a Slurm array job) nor JOB_COMPLETION_INDEX (a "
+                      "Kubernetes indexed Job) is set; give --shard K/N");
     return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #include "batch/text_file.h"
 
+#include "batch/messages.h"
+
 #include "platform/file.h"
 #include "platform/file_system.h"
 
@@ -9,10 +11,11 @@ std::optional<std::string> read_text_file(const std::string& path, std::string& 
 {
     auto file = platform::File::open_read(path);
     if (platform::stat_path(path) != platform::path_type::file || !file.is_open()) {
-        error = "cannot read " + path;
+        error = fill(translate("cannot read {1}"), {path});
         return std::nullopt;
     }
-    const std::string too_large = path + " is larger than " + std::to_string(text_file_limit >> 20) + " MiB";
+    const std::string too_large =
+        fill(translate("{1} is larger than {2} MiB"), {path, std::to_string(text_file_limit >> 20)});
     if (auto size = file.size(); size && *size > text_file_limit) {
         error = too_large;
         return std::nullopt;

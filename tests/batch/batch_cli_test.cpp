@@ -256,6 +256,10 @@ TEST_F(BatchCli, ShardAndListMistakes)
         EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
         EXPECT_EQ(result.out, "");
     }
+    // Under a Japanese locale the scheduler's mistakes are told in Japanese.
+    auto japanese = run("--shard auto" + folders, "JOB_COMPLETION_INDEX=5 KELVANE_SHARDS=4");
+    EXPECT_EQ(japanese.status, 2);
+    EXPECT_NE(japanese.err.find("JOB_COMPLETION_INDEX 5 が分割数 4 未満ではありません"), std::string::npos) << japanese.err;
     EXPECT_TRUE(folder_entries(out).empty());
 }
 

@@ -4,7 +4,9 @@ kelvane_test(kelvane_parallel_run_tests
   formats/jpeg_fixture.cpp
   formats/png_test_files.cpp
   formats/spi_fixture.cpp
+  plugins/plugin_fixture.cpp
   run/parallel_run_test.cpp
 )
-target_compile_definitions(kelvane_parallel_run_tests PRIVATE KELVANE_TEST_PLUGIN_DIR="${KELVANE_TEST_PLUGIN_DIR}")
-add_dependencies(kelvane_parallel_run_tests ${KELVANE_TEST_PLUGINS})
+target_compile_definitions(kelvane_parallel_run_tests PRIVATE KELVANE_TEST_PLUGIN_DIR="${KELVANE_TEST_PLUGIN_DIR}"
+                           KELVANE_SHIPPED_PLUGIN_DIR="${KELVANE_PLUGIN_BUILD_DIR}")
+add_dependencies(kelvane_parallel_run_tests ${KELVANE_TEST_PLUGINS} ${KELVANE_SHIPPED_PLUGINS})

@@ -1,7 +1,9 @@
 // A run over several files at once against the same run one file at a time:
-// a mixed folder (every input format, base names that collide, files that
-// fail, outputs already present) converted with Threads 1 and Threads 8 must
-// leave the same file names with the same bytes and report the same counts.
+// a mixed folder (every input format: BMP, PNG, JPEG, and through plug-ins
+// WebP, TIFF, GIF, JPEG XL, HEIF and a test format; base names that collide,
+// files that fail, outputs already present) converted with Threads 1 and
+// Threads 8 must leave the same file names with the same bytes and give the
+// same records and counts.
 #include "formats/spi.h"
 #include "records/codes.h"
 #include "run/folder_list.h"
@@ -9,12 +11,14 @@
 #include "tests/formats/jpeg_fixture.h"
 #include "tests/formats/png_test_files.h"
 #include "tests/formats/spi_fixture.h"
+#include "tests/plugins/plugin_fixture.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/test_session.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -93,6 +97,29 @@ struct t_outcome {
 
 class ParallelRun : public ::testing::TestWithParam<t_scenario> {
 protected:
+    // Files of the plug-in formats, made once by the formats' own tools.
+    static void SetUpTestSuite()
+    {
+        TempDir dir;
+        const std::string png = dir.write("source.png", plain_png(52, 37, false, 9));
+        const std::string made[][2] = {
+            {"a.webp", "cwebp -quiet -lossless -exact " + quoted(png) + " -o {file}"},
+            {"g2.tif", "convert-im6.q16 " + quoted(png) + " -compress None {file}"},
+            {"h.gif", "convert-im6.q16 " + quoted(png) + " GIF:{file}"},
+            {"j.jxl", "cjxl " + quoted(png) + " {file} -d 0 --quiet"},
+            {"k.heic", "heif-enc -q 90 " + quoted(png) + " -o {file}"},
+        };
+        for (const auto& [name, command] : made) {
+            std::string line = command;
+            line.replace(line.find("{file}"), 6, quoted(dir.file(name)));
+            run_tool(line);
+            plugin_inputs_->emplace_back(name, read_file_bytes(dir.file(name)));
+        }
+    }
+    static void TearDownTestSuite() { plugin_inputs_->clear(); }
+    static inline std::vector<std::pair<std::string, std::vector<std::uint8_t>>>* plugin_inputs_ =
+        new std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
+
     // The mixed folder: three pictures named a (BMP, JPEG, PNG), b.bmp that
     // fails to load before a b.png that converts, a plug-in picture, a
     // progressive JPEG, text that only looks like a JPEG, a cut PNG, and
@@ -100,6 +127,9 @@ protected:
     static void make_inputs(PluginFolder& plugins, const std::string& in)
     {
         plugins.add("kvx_reader");
+        for (const char* shipped : {"webp", "tiff", "gif", "jxl", "heif"})
+            std::filesystem::copy_file(std::string(KELVANE_SHIPPED_PLUGIN_DIR) + "/" + shipped + ".spi",
+                                       plugins.path() + "/" + shipped + ".spi");
         auto put = [&](const std::string& name, const std::vector<std::uint8_t>& data) {
             plugins.dir.write(std::filesystem::relative(in, plugins.dir.path()).string() + "/" + name, data);
         };
@@ -116,6 +146,8 @@ protected:
         auto cut = plain_png(50, 50, false, 6);
         cut.resize(cut.size() / 2);
         put("f.png", cut);
+        for (const auto& [name, data] : *plugin_inputs_)
+            put(name, data);
         for (int i = 0; i < 12; ++i) {
             const std::string stem = "g" + std::to_string(i);
             put(stem + ".bmp", make_bmp24(40 + i * 5, 30 + i, static_cast<std::uint8_t>(i)));
@@ -218,6 +250,16 @@ TEST_P(ParallelRun, EightAtOnceGiveWhatOneAtATimeGives)
     // The scenario really wrote files (lossless rotation only the six
     // JPEGs), and some inputs failed.
     EXPECT_GT(one.counts[2], 5);
+    // The plug-in formats were read, not counted as failures.
+    if (scenario.output_format != codes::output_jpeg_transform) {
+        for (const auto& [name, data] : *plugin_inputs_) {
+            auto record = std::find_if(one.records.begin(), one.records.end(),
+                                       [&](const t_record_facts& r) { return r.input == name; });
+            ASSERT_NE(record, one.records.end()) << name;
+            EXPECT_TRUE(record->reason == failure_reason::none || record->reason == failure_reason::output_exists)
+                << name << ": " << failure_code(record->reason);
+        }
+    }
     EXPECT_LT(one.counts[2], one.counts[0]);
 }
 

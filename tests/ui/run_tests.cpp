@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QTableView>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -202,6 +203,35 @@ private Q_SLOTS:
             QVERIFY(read_file_bytes(entry.path().string()) == make_bmp24(300 + i, 200, static_cast<std::uint8_t>(i)));
         }
         QCOMPARE(files_in(files.file("tmp")), std::size_t{0});
+    }
+
+    // The window's events are served while a file is being converted, not
+    // only between files: a timer due at the start fires before the one
+    // large file is written, with the run's title shown.
+    void the_window_is_served_while_a_file_converts()
+    {
+        TempDir files;
+        std::filesystem::create_directories(files.file("in"));
+        std::filesystem::create_directories(files.file("out"));
+        files.write("in/large.bmp", make_bmp24(2400, 1800, 7));
+        WindowFixture fixture("[Awin]\nIPSet=2\nISPath=" + files.file("in") + "\nOPSet=2\nOSPath=" +
+                              files.file("out") + "\n[SImg]\nOFmt=1\nLevel=9\nThreads=1\n");
+        MainWindow& window = fixture.open();
+        bool fired = false;
+        std::size_t outputs_then = 0;
+        QString title_then;
+        QTimer::singleShot(0, &window, [&] {
+            fired = true;
+            outputs_then = files_in(files.file("out"));
+            title_then = window.windowTitle();
+        });
+        fixture.click(ids::convert);
+        QVERIFY(fired);
+        QCOMPARE(outputs_then, std::size_t{0});
+        QCOMPARE(title_then, QString("処理中... (ESCキーで中止)"));
+        QCOMPARE(files_in(files.file("out")), std::size_t{1});
+        QCOMPARE(fixture.messages.size(), std::size_t{1});
+        QCOMPARE(fixture.messages[0].text, summary(1, 1));
     }
 
     void other_input_during_a_run_is_dropped()

@@ -1,0 +1,112 @@
+#!/bin/sh
+# Speed-up of runs over several files at once, and their peak memory.
+#
+#   bench/parallel_batch.sh BUILD_DIR [COUNT]
+#
+# BUILD_DIR is a Release build with -DKELVANE_BUILD_BENCH=ON. Two tasks of
+# COUNT files (default 40) each:
+#   jpeg  photo-like 4000x3000 JPEGs (cjpeg -quality 90) shrunk to 800 wide
+#         and written as JPEG quality 75;
+#   png   photo-like 2000x1500 PNGs (libpng, level 6) written as PNG level 6.
+# kelvane-batch runs each task with -j 1, 2, 4, 8 and one per processor, RUNS
+# times (default 3) on a warm cache; the best wall time and the largest peak
+# resident memory (GNU time) of each are reported, with the speed-up over
+# -j 1. Target: a speed-up of at least 0.8 times the files at once, up to the
+# physical cores. BEFORE names another kelvane-batch (the one-file-at-a-time
+# program) whose time for the same tasks is reported beside -j 1: -j 1 must
+# be no slower.
+set -eu
+
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+    echo "usage: $0 BUILD_DIR [COUNT]" >&2
+    exit 2
+fi
+build=$1
+count=${2:-40}
+runs=${RUNS:-3}
+batch=$build/batch/kelvane-batch
+make_ppm=$build/bench/make_photo_ppm
+make_png=$build/bench/make_png_batch
+for tool in "$batch" "$make_ppm" "$make_png" ${BEFORE:+"$BEFORE"}; do
+    if [ ! -x "$tool" ]; then
+        echo "missing $tool (build with -DKELVANE_BUILD_BENCH=ON)" >&2
+        exit 1
+    fi
+done
+for command in cjpeg /usr/bin/time nproc lscpu; do
+    if ! command -v "$command" > /dev/null; then
+        echo "missing $command (scripts/install-deps.sh installs it)" >&2
+        exit 1
+    fi
+done
+processors=$(nproc)
+# Physical cores: distinct (socket, core) pairs.
+cores=$(lscpu -p=SOCKET,CORE | grep -v '^#' | sort -u | wc -l)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-parallel-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/jpeg" "$work/png" "$work/out"
+i=0
+while [ "$i" -lt "$count" ]; do
+    "$make_ppm" 4000 3000 "$((i + 1))" | cjpeg -quality 90 > "$work/jpeg/$(printf 'photo%03d.jpg' "$i")"
+    i=$((i + 1))
+done
+"$make_png" "$work/png" "$count"
+cat "$work/jpeg"/* "$work/png"/* > /dev/null
+
+now() { date +%s.%N; }
+
+# "best_seconds peak_kilobytes" of RUNS runs of "$@" into an empty folder.
+measure() {
+    best=
+    peak=0
+    i=0
+    while [ "$i" -lt "$runs" ]; do
+        rm -rf "$work/out" && mkdir "$work/out"
+        start=$(now)
+        if ! /usr/bin/time -f %M -o "$work/rss" "$@" > /dev/null; then
+            echo "failed: $*" >&2
+            exit 1
+        fi
+        end=$(now)
+        written=$(find "$work/out" -type f | wc -l)
+        if [ "$written" -ne "$count" ]; then
+            echo "wrote $written of $count files: $*" >&2
+            exit 1
+        fi
+        best=$(awk -v s="$start" -v e="$end" -v b="$best" 'BEGIN { t = e - s; if (b == "" || t < b) b = t; print b }')
+        peak=$(awk -v p="$peak" -v m="$(cat "$work/rss")" 'BEGIN { print (m > p) ? m : p }')
+        i=$((i + 1))
+    done
+    echo "$best $peak"
+}
+
+task() {
+    name=$1
+    folder=$2
+    shift 2
+    echo "$name: $count files, best of $runs runs; $processors processors, $cores physical cores"
+    if [ -n "${BEFORE:-}" ]; then
+        before=$(measure "$BEFORE" --settings "$work/absent.ini" "$@" "$work/$folder" "$work/out")
+        echo "$before" | awk '{ printf "  before   %8.3f s  peak %7.0f MB\n", $1, $2 / 1024 }'
+    fi
+    one=
+    for jobs in 1 2 4 8 "$processors"; do
+        result=$(measure "$batch" --settings "$work/absent.ini" -j "$jobs" "$@" "$work/$folder" "$work/out")
+        seconds=${result% *}
+        [ -z "$one" ] && one=$seconds
+        echo "$result" | awk -v j="$jobs" -v one="$one" -v cores="$cores" -v n="$count" '{
+            speedup = one / $1
+            target = 0.8 * (j < cores ? j : cores)
+            verdict = (speedup >= target) ? "ok" : "BELOW"
+            printf "  -j %-3d  %8.3f s  %6.2f files/s  speed-up %5.2f (target %5.2f %s)  peak %7.0f MB\n",
+                   j, $1, n / $1, speedup, target, verdict, $2 / 1024
+        }'
+    done
+    if [ -n "${BEFORE:-}" ]; then
+        echo "$before $one" | awk '{ printf "  -j 1 against before: %.3f (target <= 1.00 within noise)\n", $3 / $1 }'
+    fi
+}
+
+task "JPEG 4000x3000 -> 800 wide -> JPEG q75" jpeg --set OFmt=2 --set Quality=75 --set Resize=1 --set Size=800
+task "PNG 2000x1500 -> PNG level 6" png --set OFmt=1 --set Level=6
