@@ -181,15 +181,16 @@ TEST(BatchSettingsHelp, EveryKeyWithItsMeaningRangeAndDefault)
         SCOPED_TRACE(entry.key);
         const t_key_help* key_help = find_key_help(entry.key);
         ASSERT_NE(key_help, nullptr);
-        std::string range = entry.text ? std::string("any text; default empty")
-                                       : std::to_string(entry.lowest) + " to " + std::to_string(entry.highest);
+        std::string range = entry.text     ? std::string("any text; default empty")
+                            : entry.colour ? std::string("RRGGBB, six hexadecimal digits; default FFFFFF")
+                                           : std::to_string(entry.lowest) + " to " + std::to_string(entry.highest);
         std::size_t at = help.find("\n  " + std::string(entry.key) + " ");
         ASSERT_NE(at, std::string::npos);
         std::size_t end = help.find('\n', help.find('\n', at + 1) + 1);
         const std::string rows = help.substr(at, end - at);
         EXPECT_NE(rows.find(key_help->meaning), std::string::npos) << rows;
         EXPECT_NE(rows.find(range), std::string::npos) << rows;
-        if (!entry.text) {
+        if (!entry.text && !entry.colour) {
             EXPECT_NE(rows.find("default " + std::to_string(entry.default_value)), std::string::npos) << rows;
             // A default outside its own range would make the untouched setting unsettable.
             EXPECT_GE(entry.default_value, entry.lowest);
