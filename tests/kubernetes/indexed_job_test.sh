@@ -17,7 +17,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-k8s.XXXXXX")
 finish() {
   # A stand-in that a broken pod script left waiting.
-  [ -f "$work/stub-log.pid" ] && kill "$(cat "$work/stub-log.pid")" 2>/dev/null
+  if [ -f "$work/stub-log.pid" ]; then
+    kill "$(cat "$work/stub-log.pid")" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap finish EXIT
