@@ -47,7 +47,7 @@ check "the JPEGs are there" as_user sh -c 'test -s ~/out/dot.jpg && test -s ~/ou
 check "kelvane-batch --help" as_user sh -c 'kelvane-batch --help | head -1 | grep -q "^Usage: kelvane-batch"'
 check "man pages are installed" in_root test -s /usr/share/man/man1/kelvane-batch.1.gz
 check "the window says it has no display" as_user sh -c \
-    'kelvane 2>/tmp/err; test $? -eq 1 && test "$(wc -l < /tmp/err)" -eq 1 && cat /tmp/err'
+    'kelvane 2>~/err; test $? -eq 1 && test "$(wc -l < ~/err)" -eq 1 && cat ~/err'
 # The screenshot mode grabs every page and ends; the name check of the
 # file-name page needs an output folder.
 as_user sh -c 'mkdir -p ~/.config/kelvane ~/shots ~/out-window &&
