@@ -24,6 +24,7 @@ public:
     BatchProcess& operator=(const BatchProcess&) = delete;
     ~BatchProcess();
 
+    pid_t pid() const { return pid_; }
     void send(int signal_number) const;
     t_batch_result wait();
 

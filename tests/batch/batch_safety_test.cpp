@@ -247,7 +247,7 @@ TEST_F(BatchSafety, KilledRunsLeaveOldOrCompleteFilesAndNothingElse)
 {
     const int files = 6;
     for (int i = 0; i < files; ++i)
-        dir.write("in/p" + std::to_string(i) + ".bmp", make_bmp24(800, 600, static_cast<std::uint8_t>(i)));
+        dir.write("in/p" + std::to_string(i) + ".bmp", make_bmp24(600, 450, static_cast<std::uint8_t>(i)));
     const std::string reference = dir.file("reference");
     fs::create_directory(reference);
     const std::vector<std::string> settings{"--settings", dir.file("absent.ini"), "--set", "Save=1"};
@@ -276,25 +276,27 @@ TEST_F(BatchSafety, KilledRunsLeaveOldOrCompleteFilesAndNothingElse)
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     std::uniform_int_distribution<long long> moment(0, std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count());
-    std::set<std::string> stale_allowed;
+    std::vector<std::string> killed;  // the hidden-name prefixes of the killed runs
     for (int kill = 0; kill < 20; ++kill) {
         BatchProcess run(arguments(out), dir.file("killed"));
+        killed.push_back(".kelvane-" + std::to_string(run.pid()) + "-");
         std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
         run.send(SIGKILL);
         run.wait();
         for (const std::string& name : folder_entries(out)) {
+            const Bytes now = read_file_bytes(out + "/" + name);
             if (old_bytes.count(name)) {
-                const Bytes now = read_file_bytes(out + "/" + name);
                 EXPECT_TRUE(now == old_bytes[name] || now == new_bytes[name]) << name;
-            } else {
-                // Only a finished output caught between its two names.
-                EXPECT_TRUE(name.starts_with(".kelvane-")) << name;
-                EXPECT_TRUE(stale_allowed.insert(name).second) << name;
-                const Bytes now = read_file_bytes(out + "/" + name);
-                EXPECT_TRUE(std::any_of(new_bytes.begin(), new_bytes.end(),
-                                        [&](const auto& entry) { return entry.second == now; }))
-                    << name << " is no complete output";
+                continue;
             }
+            // Only a finished output of a killed run, caught between its two
+            // names; it stays until a run gets as far as its start.
+            EXPECT_TRUE(std::any_of(killed.begin(), killed.end(),
+                                    [&](const std::string& prefix) { return name.starts_with(prefix); }))
+                << name;
+            EXPECT_TRUE(std::any_of(new_bytes.begin(), new_bytes.end(),
+                                    [&](const auto& entry) { return entry.second == now; }))
+                << name << " is no complete output";
         }
         // Old bytes again for the next round, where the run replaced them.
         for (const std::string& name : names)
