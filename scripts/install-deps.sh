@@ -11,6 +11,8 @@ packages="cmake ninja-build gcc g++ pkg-config
   libheif-dev libheif-examples libwebp-dev webp libtiff-dev libtiff-tools
   libgif-dev giflib-tools libjxl-dev libjxl-tools imagemagick
   gettext locales time
+  desktop-file-utils appstream groff man-db librsvg2-bin
+  dpkg-dev lintian debootstrap
   liblcms2-utils libimage-exiftool-perl libgs-common
   xvfb xauth
   munge slurm-wlm jq shellcheck python3 python3-yaml python3-jsonschema"
