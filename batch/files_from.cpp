@@ -1,5 +1,6 @@
 #include "batch/files_from.h"
 
+#include "batch/messages.h"
 #include "batch/row_text.h"
 #include "batch/text_file.h"
 
@@ -115,7 +116,9 @@ std::optional<std::vector<std::string>> parse_files_from(const std::string& text
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string& name = entries[i];
         if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
-            error = "entry " + std::to_string(i + 1) + " is not a file name of the input folder: " + name;
+            // Escaped, so that a control byte of the list cannot reach the terminal.
+            error = fill(translate("entry {1} is not a file name of the input folder: {2}"),
+                         {std::to_string(i + 1), escape_field(name)});
             return std::nullopt;
         }
     }

@@ -201,7 +201,8 @@ int dry_run(t_session& session, BatchWindow& ui, const std::vector<t_batch_job>&
         for (const auto& [input_name, output_name] : ui.name_check)
             print_row({job.relative + input_name, output_name.empty() ? "" : job.relative + output_name}, end);
         files += static_cast<std::int32_t>(ui.name_check.size());
-        numbering.add(job, static_cast<std::int32_t>(ui.name_check.size()));
+        numbering.add(job, session.settings.shard_count > 1 ? count_ticked(session, ui.list_count())
+                                                             : static_cast<std::int32_t>(ui.name_check.size()));
     }
     return ui.error_shown || files == 0 ? nothing_ran : all_converted;
 }
@@ -366,7 +367,9 @@ int batch_main(int argc, char** argv)
         release_image(image);
         if (!result)
             continue;
-        numbering.add(job, result->done_files);
+        // A shard's next numbers follow every row of this job, the other
+        // shards' rows included, as one run's would.
+        numbering.add(job, settings.shard_count > 1 ? count_ticked(session, ui.list_count()) : result->done_files);
         add_result(total.emplace(total.value_or(t_run_result{})), std::move(*result), job.relative);
         if (total->stopped)
             break;

@@ -405,7 +405,9 @@ std::string settings_help()
             text += "\n[" + section + "]\n";
         }
         row(entry.key, entry.key, allowed_values(entry.key),
-            entry.text ? empty_default : fill(translate("default {1}"), {std::to_string(entry.default_value)}));
+            entry.text ? empty_default
+                       : fill(translate("default {1}"), {entry.colour ? colour_text(static_cast<std::uint32_t>(entry.default_value))
+                                                                      : std::to_string(entry.default_value)}));
         // The folder keys close the Awin section.
         if (section == "Awin" && (i + 1 == keys.size() || section != keys[i + 1].section)) {
             for (const char* key : {"ISPath", "OSPath", "ILPath", "OLPath"})

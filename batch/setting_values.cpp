@@ -46,6 +46,11 @@ const t_key_help key_helps[] = {
     {"SNum", for_catalog("first number of numbered names"), ""},
     {"Save", for_catalog("when the output name exists"), for_catalog("0 skip, 1 overwrite, 2 save under another name")},
     {"Threads", for_catalog("files converted at once"), for_catalog("0 one per processor, 1 one after another")},
+    {"ExifTurn", for_catalog("turn pictures upright by their EXIF Orientation"), on_off},
+    {"ToSRGB", for_catalog("convert embedded colour profiles to sRGB"), on_off},
+    {"KeepExif", for_catalog("keep the EXIF in JPEG output"), on_off},
+    {"AlphaBG", for_catalog("transparency composited onto AlphaColor"), on_off},
+    {"AlphaColor", for_catalog("background colour for transparency"), ""},
     {"SPI", for_catalog("plug-in folder (section Path)"), ""},
 };
 
@@ -98,6 +103,8 @@ std::string allowed_values(const std::string& key)
     const t_setting_key* entry = find_setting_key(key);
     if (!entry || entry->text)
         return translate("any text");
+    if (entry->colour)
+        return translate("RRGGBB, six hexadecimal digits");
     std::string range =
         fill(translate("{1} to {2}"), {std::to_string(entry->lowest), std::to_string(entry->highest)});
     const t_key_help* help = find_key_help(key);
@@ -116,6 +123,10 @@ std::optional<std::string> check_setting_value(const std::string& key, const std
         return fill(translate("unknown setting {1} (see --help-settings)"), {key});
     if (entry->text)
         return std::nullopt;
+    if (entry->colour)
+        return parse_colour(value) ? std::nullopt
+                                   : std::optional<std::string>(fill(translate("invalid value '{1}' for {2}: allowed: {3}"),
+                                                                     {value, shown_as, allowed_values(key)}));
     return check_whole_number(value, shown_as, entry->lowest, entry->highest, allowed_values(key));
 }
 

@@ -7,7 +7,8 @@
 # 2000x1500 RGB files (default 40) made by libpng at level 6 are converted to
 # PNG at level 6 by kelvane-batch (default settings but PNG output) and by
 # png_libpng_folder, both pinned to one core; each is timed RUNS times
-# (default 3) on a warm cache and the best is reported, with the output sizes.
+# (default 3) on a warm cache, taking turns, and the best of each is reported
+# with the output sizes.
 # Target: kelvane-batch takes at most 0.5 times the libpng program's time.
 set -eu
 
@@ -41,33 +42,37 @@ cat "$work/in"/*.png > /dev/null
 
 now() { date +%s.%N; }
 
-# Best wall time of RUNS runs of "$@" on one core into an empty output folder.
-best_time() {
-    best=
-    i=0
-    while [ "$i" -lt "$runs" ]; do
-        rm -rf "$work/out" && mkdir "$work/out"
-        start=$(now)
-        if ! taskset -c "$core" "$@" > /dev/null; then
-            echo "failed: $*" >&2
-            exit 1
-        fi
-        end=$(now)
-        best=$(awk -v s="$start" -v e="$end" -v b="$best" 'BEGIN { t = e - s; if (b == "" || t < b) b = t; print b }')
-        i=$((i + 1))
-    done
-    echo "$best"
+# Wall time of one run of "$@" on one core into an empty output folder.
+time_once() {
+    rm -rf "$work/out" && mkdir "$work/out"
+    start=$(now)
+    if ! taskset -c "$core" "$@" > /dev/null; then
+        echo "failed: $*" >&2
+        exit 1
+    fi
+    end=$(now)
+    awk -v s="$start" -v e="$end" 'BEGIN { print e - s }'
 }
 
-reference_time=$(best_time "$reference" "$work/in" "$work/out")
-reference_bytes=$(cat "$work/out"/*.png | wc -c)
-batch_time=$(best_time "$batch" --settings "$work/absent.ini" --set OFmt=1 "$work/in" "$work/out")
-batch_bytes=$(cat "$work/out"/*.png | wc -c)
-written=$(ls "$work/out" | wc -l)
-if [ "$written" -ne "$count" ]; then
-    echo "kelvane-batch wrote $written of $count files" >&2
-    exit 1
-fi
+smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
+
+# The two programs take turns, so that a change in the machine's load
+# between runs touches both alike; the best of each is kept.
+reference_time=
+batch_time=
+i=0
+while [ "$i" -lt "$runs" ]; do
+    reference_time=$(smaller "$reference_time" "$(time_once "$reference" "$work/in" "$work/out")")
+    reference_bytes=$(cat "$work/out"/*.png | wc -c)
+    batch_time=$(smaller "$batch_time" "$(time_once "$batch" --settings "$work/absent.ini" --set OFmt=1 "$work/in" "$work/out")")
+    batch_bytes=$(cat "$work/out"/*.png | wc -c)
+    written=$(ls "$work/out" | wc -l)
+    if [ "$written" -ne "$count" ]; then
+        echo "kelvane-batch wrote $written of $count files" >&2
+        exit 1
+    fi
+    i=$((i + 1))
+done
 
 awk -v n="$count" -v runs="$runs" -v r="$reference_time" -v b="$batch_time" -v rb="$reference_bytes" -v bb="$batch_bytes" 'BEGIN {
     printf "%d files 2000x1500 RGB, PNG to PNG level 6, one core, best of %d runs\n", n, runs

@@ -10,7 +10,7 @@
 
 namespace kelvane {
 
-enum class t_jpeg_status { ok, damaged_header, damaged_data, cmyk, ycck, other_colour_space, too_large, too_many_scans };
+enum class t_jpeg_status { ok, damaged_header, damaged_data, other_colour_space, too_large, too_many_scans };
 t_failure failure_of(t_jpeg_status status);
 
 // The most scans a file may have. An encoder's progression for a real
@@ -23,8 +23,9 @@ inline constexpr int jpeg_scan_limit = 100;
 // A file of more scans fails with too_many_scans, in loading and in the
 // lossless rotation alike.
 // The file is open for reading at offset 0. ok: the image holds a new block
-// (the caller records it). Otherwise the image is unchanged.
-t_jpeg_status jpeg_load(t_load_image& image, platform::File& file);
+// (the caller records it) and the file's extras. Otherwise the image is
+// unchanged. Only use_profiles of the options concerns JPEG.
+t_jpeg_status jpeg_load(t_load_image& image, platform::File& file, const t_load_options& options = {});
 
 // Writes the image with jpeg_quality, jpeg_progressive, jpeg_gray,
 // jpeg_sampling; the comment text as a COM marker when comment_on is set.

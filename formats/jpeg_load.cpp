@@ -1,10 +1,16 @@
 // JPEG reading: the file decodes at full size in the library's own output
 // colour space, gray as 8 bits with a gray palette, YCbCr and RGB as 24-bit
-// blue, green, red (the library's JCS_EXT_BGR); anything else is refused.
-// Scan line k of the file becomes row height − 1 − k of the block.
+// blue, green, red (the library's JCS_EXT_BGR); CMYK and YCCK (which the
+// library gives as CMYK) are converted row by row to 24 bits; anything else
+// is refused. Scan line k of the file becomes row height − 1 − k of the
+// block. The EXIF and the ICC profile go into the image's extras.
 #include "formats/jpeg.h"
 #include "formats/jpeg_codec.h"
+#include "formats/jpeg_extras.h"
+#include "imaging/colour_profile.h"
 #include "platform/page_alloc.h"
+
+#include <optional>
 
 #include <jerror.h>
 
@@ -17,6 +23,8 @@ struct t_load_context {
     t_jpeg_error error;
     std::jmp_buf jump;
     t_image_block block;
+    std::optional<t_cmyk_converter> cmyk;
+    JSAMPROW cmyk_row;     // in the library's memory
     t_scan_limit scans;
     t_jpeg_status status;  // what a jump from the library means at this point
 };
@@ -29,12 +37,14 @@ t_jpeg_status status_of_error(const t_load_context& context)
     return jpeg_memory_error(context.error) ? t_jpeg_status::too_large : context.status;
 }
 
-// Components of the output, or 0 when the file is not gray, YCbCr or RGB.
+// Components of the image block, or 0 when the file is not gray, YCbCr,
+// RGB, CMYK or YCCK.
 int choose_output(jpeg_decompress_struct& decompressor)
 {
     switch (decompressor.out_color_space) {
     case JCS_GRAYSCALE: return 1;
     case JCS_RGB: decompressor.out_color_space = JCS_EXT_BGR; return 3;
+    case JCS_CMYK: return decompressor.num_components == 4 ? 3 : 0;
     default: return 0;
     }
 }
@@ -59,7 +69,8 @@ bool allocate_output(t_load_context& context, int bit_count)
     return true;
 }
 
-t_jpeg_status decode(t_load_context& context, platform::File& file)
+t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load_options& options,
+                     t_image_extras& extras)
 {
     jpeg_decompress_struct& decompressor = context.decompressor;
     decompressor.err = jpeg_error_setup(context.error, context.jump);
@@ -74,16 +85,14 @@ t_jpeg_status decode(t_load_context& context, platform::File& file)
     // Progressive files keep every coefficient in the library's memory.
     decompressor.mem->max_memory_to_use = platform::page_alloc_limit;
     jpeg_file_source(&decompressor, file);
+    jpeg_keep_extras_markers(&decompressor);
     jpeg_read_header(&decompressor, TRUE);
+    extras = jpeg_extras(&decompressor);
     const int components = choose_output(decompressor);
     const int bit_count = 8 * components;
     if (components == 0) {
         jpeg_destroy_decompress(&decompressor);
-        switch (decompressor.jpeg_color_space) {
-        case JCS_CMYK: return t_jpeg_status::cmyk;
-        case JCS_YCCK: return t_jpeg_status::ycck;
-        default: return t_jpeg_status::other_colour_space;
-        }
+        return t_jpeg_status::other_colour_space;
     }
     // Refused before any scan is decoded when the block could never be had.
     if (!image_block_size(bitmap_header_size + palette_bytes(bit_count), decompressor.image_width,
@@ -91,17 +100,31 @@ t_jpeg_status decode(t_load_context& context, platform::File& file)
         jpeg_destroy_decompress(&decompressor);
         return t_jpeg_status::too_large;
     }
+    const bool four_inks = decompressor.out_color_space == JCS_CMYK;
+    if (four_inks) {
+        // Adobe's marker means inverted samples, as Adobe writes them.
+        context.cmyk.emplace(options.use_profiles ? std::span<const std::uint8_t>(extras.icc)
+                                                  : std::span<const std::uint8_t>(),
+                             decompressor.saw_Adobe_marker);
+    }
     context.status = t_jpeg_status::damaged_data;
     jpeg_start_decompress(&decompressor);
-    if (decompressor.output_components != components || !allocate_output(context, bit_count)) {
+    const int decoded = four_inks ? 4 : components;
+    if (decompressor.output_components != decoded || !allocate_output(context, bit_count)) {
         jpeg_destroy_decompress(&decompressor);
         return t_jpeg_status::too_large;
     }
     const std::uint64_t stride = row_stride(decompressor.output_width, bit_count);
+    if (four_inks)
+        context.cmyk_row = (*decompressor.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decompressor),
+                                                             JPOOL_IMAGE, decompressor.output_width * 4, 1)[0];
     while (decompressor.output_scanline < decompressor.output_height) {
         JSAMPROW row = context.block.pixels + stride * (decompressor.output_height - 1 - decompressor.output_scanline);
-        if (jpeg_read_scanlines(&decompressor, &row, 1) != 1)
+        JSAMPROW target = four_inks ? context.cmyk_row : row;
+        if (jpeg_read_scanlines(&decompressor, &target, 1) != 1)
             ERREXIT(&decompressor, JERR_TOO_LITTLE_DATA);
+        if (four_inks)
+            context.cmyk->convert(context.cmyk_row, row, decompressor.output_width);
     }
     if (components == 1)
         fill_gray_palette(context.block.palette);
@@ -118,8 +141,6 @@ t_failure failure_of(t_jpeg_status status)
     case t_jpeg_status::ok: return {};
     case t_jpeg_status::damaged_header: return make_failure(failure_reason::damaged_header);
     case t_jpeg_status::damaged_data: return make_failure(failure_reason::damaged_data);
-    case t_jpeg_status::cmyk: return make_failure(failure_reason::unsupported, "CMYK JPEG");
-    case t_jpeg_status::ycck: return make_failure(failure_reason::unsupported, "YCCK JPEG");
     case t_jpeg_status::other_colour_space: return make_failure(failure_reason::unsupported, "this JPEG colour space");
     case t_jpeg_status::too_many_scans:
         return make_failure(failure_reason::too_many_scans, std::to_string(jpeg_scan_limit));
@@ -128,11 +149,13 @@ t_failure failure_of(t_jpeg_status status)
     return make_failure(failure_reason::too_large);
 }
 
-t_jpeg_status jpeg_load(t_load_image& image, platform::File& file)
+t_jpeg_status jpeg_load(t_load_image& image, platform::File& file, const t_load_options& options)
 {
     t_load_context context{};
-    if (auto status = decode(context, file); status != t_jpeg_status::ok)
+    t_image_extras extras;
+    if (auto status = decode(context, file, options, extras); status != t_jpeg_status::ok)
         return status;
+    image.extras = std::move(extras);
     adopt_image(image, std::move(context.block));
     return t_jpeg_status::ok;
 }

@@ -7,7 +7,8 @@
 //
 // and the block's coefficients are transposed for 90 and 270 degrees, then
 // negated at odd columns when mirrored along x and at odd rows when
-// mirrored along y. 90 degrees mirrors x, 270 mirrors y, 180 both.
+// mirrored along y. 90 degrees mirrors x, 270 mirrors y, 180 and transverse
+// both; transpose, transverse, 90 and 270 transpose.
 #include "formats/jpeg_lossless.h"
 
 #include <cstdint>
@@ -17,9 +18,29 @@ namespace kelvane {
 
 namespace {
 
-bool transposes(JXFORM_CODE transform) { return transform == JXFORM_ROT_90 || transform == JXFORM_ROT_270; }
-bool mirrors_x(JXFORM_CODE transform) { return transform == JXFORM_ROT_90 || transform == JXFORM_ROT_180; }
-bool mirrors_y(JXFORM_CODE transform) { return transform == JXFORM_ROT_270 || transform == JXFORM_ROT_180; }
+// Each transform as a transposition followed by mirrors, in the order of
+// JXFORM_CODE.
+struct t_transform_parts {
+    bool transpose, mirror_x, mirror_y;
+};
+
+constexpr t_transform_parts transform_parts[] = {
+    {false, false, false}, {false, true, false}, {false, false, true}, {true, false, false},
+    {true, true, true},    {true, true, false},  {false, true, true},  {true, false, true},
+};
+
+bool transposes(JXFORM_CODE transform) { return transform_parts[transform].transpose; }
+bool mirrors_x(JXFORM_CODE transform) { return transform_parts[transform].mirror_x; }
+bool mirrors_y(JXFORM_CODE transform) { return transform_parts[transform].mirror_y; }
+
+// Where the transform takes a point of a picture centred on the origin.
+std::pair<int, int> move_point(JXFORM_CODE transform, std::pair<int, int> point)
+{
+    auto [x, y] = point;
+    if (transposes(transform))
+        std::swap(x, y);
+    return {mirrors_x(transform) ? -x : x, mirrors_y(transform) ? -y : y};
+}
 
 JDIMENSION round_up(JDIMENSION value, int multiple)
 {
@@ -139,6 +160,17 @@ void transpose_table(JQUANT_TBL& table)
 }
 
 }  // namespace
+
+JXFORM_CODE jtransform_combine(JXFORM_CODE first, JXFORM_CODE then)
+{
+    // A point off both axes and diagonals tells the eight transforms apart.
+    const std::pair<int, int> probe{1, 2};
+    const auto target = move_point(then, move_point(first, probe));
+    for (int code = JXFORM_NONE; code <= JXFORM_ROT_270; ++code)
+        if (move_point(static_cast<JXFORM_CODE>(code), probe) == target)
+            return static_cast<JXFORM_CODE>(code);
+    return JXFORM_NONE;
+}
 
 void jtransform_request_workspace(j_decompress_ptr source, jpeg_transform_info* info)
 {

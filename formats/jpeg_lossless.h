@@ -19,11 +19,18 @@
 namespace kelvane {
 
 enum JXFORM_CODE {
-    JXFORM_NONE,     // coefficients copied unchanged
-    JXFORM_ROT_90,   // 90 degrees clockwise
+    JXFORM_NONE,        // coefficients copied unchanged
+    JXFORM_FLIP_H,      // left and right exchanged
+    JXFORM_FLIP_V,      // top and bottom exchanged
+    JXFORM_TRANSPOSE,   // mirrored along the top-left to bottom-right diagonal
+    JXFORM_TRANSVERSE,  // mirrored along the other diagonal
+    JXFORM_ROT_90,      // 90 degrees clockwise
     JXFORM_ROT_180,
-    JXFORM_ROT_270,  // 90 degrees counter-clockwise
+    JXFORM_ROT_270,     // 90 degrees counter-clockwise
 };
+
+// `first`, then `then`, as one transform.
+JXFORM_CODE jtransform_combine(JXFORM_CODE first, JXFORM_CODE then);
 
 struct jpeg_transform_info {
     JXFORM_CODE transform;
@@ -40,7 +47,8 @@ enum JCOPY_OPTION {
 // that jpeg_read_coefficients realises them with its own.
 void jtransform_request_workspace(j_decompress_ptr source, jpeg_transform_info* info);
 
-// For 90 and 270 degrees: exchanges the destination's width and height and
+// For the transforms that transpose (90 and 270 degrees, transpose and
+// transverse): exchanges the destination's width and height and
 // each component's sampling factors, and transposes every quantisation
 // table. Returns the arrays to give jpeg_write_coefficients.
 jvirt_barray_ptr* jtransform_adjust_parameters(j_decompress_ptr source, j_compress_ptr destination,
@@ -57,9 +65,9 @@ void jtransform_execute_transformation(j_decompress_ptr source, j_compress_ptr d
 // to 65,535 bytes.
 void jcopy_markers_setup(j_decompress_ptr source, JCOPY_OPTION option);
 
-// Writes the kept markers in input order, except a JFIF APP0 when the
-// destination writes its own JFIF marker and an Adobe APP14 when it writes
-// its own Adobe marker.
+// Writes the kept markers that the option copies in input order, except a
+// JFIF APP0 when the destination writes its own JFIF marker and an Adobe
+// APP14 when it writes its own Adobe marker.
 void jcopy_markers_execute(j_decompress_ptr source, j_compress_ptr destination, JCOPY_OPTION option);
 
 }  // namespace kelvane

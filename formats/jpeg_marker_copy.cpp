@@ -35,12 +35,15 @@ void jcopy_markers_setup(j_decompress_ptr source, JCOPY_OPTION option)
             jpeg_save_markers(source, JPEG_APP0 + n, max_saved_marker_bytes);
 }
 
-void jcopy_markers_execute(j_decompress_ptr source, j_compress_ptr destination, JCOPY_OPTION)
+void jcopy_markers_execute(j_decompress_ptr source, j_compress_ptr destination, JCOPY_OPTION option)
 {
-    // What was saved is what the option asked jcopy_markers_setup for.
-    for (jpeg_saved_marker_ptr marker = source->marker_list; marker; marker = marker->next)
-        if (!written_by_library(marker, destination))
+    // More may have been kept than the option copies (an EXIF read for its
+    // orientation).
+    for (jpeg_saved_marker_ptr marker = source->marker_list; marker; marker = marker->next) {
+        const bool copied = option == JCOPYOPT_ALL || (option == JCOPYOPT_COMMENTS && marker->marker == JPEG_COM);
+        if (copied && !written_by_library(marker, destination))
             jpeg_write_marker(destination, marker->marker, marker->data, marker->data_length);
+    }
 }
 
 }  // namespace kelvane

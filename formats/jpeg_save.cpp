@@ -2,11 +2,14 @@
 // library as blue, green, red (JCS_EXT_BGR), top row of the picture first,
 // i.e. from the last row of the bottom-up block. Optimised Huffman tables,
 // luminance sampled by jpeg_sampling, optional gray and progression, the
-// quality with baseline tables, and the comment as a COM marker right after
-// the JFIF header.
+// quality with baseline tables, the input's EXIF (keep_exif) as an APP1
+// marker right after the JFIF header, and the comment as a COM marker.
 #include "formats/jpeg.h"
 #include "formats/jpeg_codec.h"
+#include "formats/exif.h"
 #include "imaging/expand.h"
+
+#include <vector>
 
 namespace kelvane {
 
@@ -14,6 +17,7 @@ namespace {
 
 // The most a COM marker can carry.
 constexpr std::size_t max_comment_bytes = 65533;
+constexpr unsigned char exif_head[6] = {'E', 'x', 'i', 'f', 0, 0};
 
 struct t_save_context {
     jpeg_compress_struct compressor;
@@ -29,7 +33,7 @@ struct t_rows {
 };
 
 bool encode(t_save_context& context, const t_save_image& settings, const t_rows& rows, const std::string& comment,
-            platform::File& output)
+            const std::vector<std::uint8_t>& exif, platform::File& output)
 {
     jpeg_compress_struct& compressor = context.compressor;
     compressor.err = jpeg_error_setup(context.error, context.jump);
@@ -54,6 +58,8 @@ bool encode(t_save_context& context, const t_save_image& settings, const t_rows&
         jpeg_simple_progression(&compressor);
     jpeg_set_quality(&compressor, settings.jpeg_quality, TRUE);
     jpeg_start_compress(&compressor, TRUE);
+    if (!exif.empty())
+        jpeg_write_marker(&compressor, JPEG_APP0 + 1, exif.data(), static_cast<unsigned int>(exif.size()));
     if (settings.comment_on && !comment.empty())
         jpeg_write_marker(&compressor, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.data()),
                           static_cast<unsigned int>(comment.size()));
@@ -65,6 +71,27 @@ bool encode(t_save_context& context, const t_save_image& settings, const t_rows&
     jpeg_finish_compress(&compressor);
     jpeg_destroy_compress(&compressor);
     return true;
+}
+
+// The APP1 payload for keep_exif: the input's EXIF with Orientation 1 when
+// the picture was turned upright by it, the output's dimensions and no
+// thumbnail. Empty when there is none, it is damaged or too long.
+std::vector<std::uint8_t> exif_marker(const t_save_image& settings, const t_load_image& image)
+{
+    const std::vector<std::uint8_t>& exif = image.extras.exif;
+    if (!settings.keep_exif || exif.empty() || exif.size() > max_comment_bytes - sizeof exif_head)
+        return {};
+    std::vector<std::uint8_t> marker(std::begin(exif_head), std::end(exif_head));
+    marker.insert(marker.end(), exif.begin(), exif.end());
+    t_exif_changes changes;
+    if (settings.exif_turn)
+        changes.orientation = t_orientation::upright;
+    changes.width = static_cast<std::uint32_t>(image.width);
+    changes.height = static_cast<std::uint32_t>(image.height);
+    changes.drop_thumbnail = true;
+    if (!exif_edit(std::span<std::uint8_t>(marker).subspan(sizeof exif_head), changes))
+        return {};
+    return marker;
 }
 
 }  // namespace
@@ -84,8 +111,9 @@ bool jpeg_save(const t_save_image& settings, const t_load_image& image, const st
     if (!expanded.rows())
         return false;
     rows.pixels = expanded.rows();
+    const std::vector<std::uint8_t> exif = exif_marker(settings, image);
     t_save_context context{};
-    return encode(context, settings, rows, comment, output);
+    return encode(context, settings, rows, comment, exif, output);
 }
 
 }  // namespace kelvane

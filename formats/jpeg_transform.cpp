@@ -1,13 +1,19 @@
 // Output format 2003: the input's DCT coefficients, turned by the rotation
 // setting, written again with optimised Huffman tables (sequential, or
 // progressive by jpeg_progressive), with the input's markers copied by
-// jpeg_markers. The in-memory image is not involved.
+// jpeg_markers. With exif_turn the EXIF Orientation's own transform comes
+// first, combined with the turn into one, and a copied EXIF then says
+// Orientation 1 with the output's dimensions. The in-memory image is not
+// involved.
 #include "records/codes.h"
 #include "formats/jpeg.h"
+#include "formats/exif.h"
 #include "formats/jpeg_codec.h"
+#include "formats/jpeg_extras.h"
 #include "formats/jpeg_lossless.h"
 #include "platform/page_alloc.h"
 
+#include <cstring>
 #include <jerror.h>
 
 namespace kelvane {
@@ -48,6 +54,34 @@ JXFORM_CODE transform_code(const t_save_image& settings)
     }
 }
 
+// What turns a picture stored with the orientation upright.
+JXFORM_CODE upright_transform(t_orientation orientation)
+{
+    switch (orientation) {
+    case t_orientation::upright: return JXFORM_NONE;
+    case t_orientation::mirrored: return JXFORM_FLIP_H;
+    case t_orientation::upside_down: return JXFORM_ROT_180;
+    case t_orientation::flipped: return JXFORM_FLIP_V;
+    case t_orientation::transposed: return JXFORM_TRANSPOSE;
+    case t_orientation::turned_left: return JXFORM_ROT_90;
+    case t_orientation::transversed: return JXFORM_TRANSVERSE;
+    case t_orientation::turned_right: return JXFORM_ROT_270;
+    }
+    return JXFORM_NONE;
+}
+
+// The kept EXIF markers, edited in place for the turned output.
+void mark_upright(j_decompress_ptr source, j_compress_ptr destination)
+{
+    t_exif_changes changes;
+    changes.orientation = t_orientation::upright;
+    changes.width = destination->image_width;
+    changes.height = destination->image_height;
+    for (jpeg_saved_marker_ptr marker = source->marker_list; marker; marker = marker->next)
+        if (marker->marker == JPEG_APP0 + 1 && marker->data_length > 6 && std::memcmp(marker->data, "Exif\0", 5) == 0)
+            exif_edit(std::span<std::uint8_t>(marker->data + 6, marker->data_length - 6), changes);
+}
+
 // A value other than the three codes copies everything.
 JCOPY_OPTION copy_option(std::int32_t markers)
 {
@@ -81,9 +115,13 @@ t_jpeg_transform_status transform(t_transform_context& context, const t_save_ima
     jpeg_file_source(&source, input);
     const JCOPY_OPTION copy = copy_option(settings.jpeg_markers);
     jcopy_markers_setup(&source, copy);
+    if (settings.exif_turn)
+        jpeg_keep_extras_markers(&source);
     jpeg_read_header(&source, TRUE);
     context.status = t_jpeg_transform_status::damaged_data;
-    context.transform.transform = transform_code(settings);
+    const t_orientation orientation =
+        settings.exif_turn ? jpeg_extras(&source).orientation : t_orientation::upright;
+    context.transform.transform = jtransform_combine(upright_transform(orientation), transform_code(settings));
     jtransform_request_workspace(&source, &context.transform);
     jvirt_barray_ptr* source_arrays = jpeg_read_coefficients(&source);
     jpeg_copy_critical_parameters(&source, &destination);
@@ -94,6 +132,8 @@ t_jpeg_transform_status transform(t_transform_context& context, const t_save_ima
     if (settings.jpeg_progressive)
         jpeg_simple_progression(&destination);
     jvirt_barray_ptr* arrays = jtransform_adjust_parameters(&source, &destination, source_arrays, &context.transform);
+    if (orientation != t_orientation::upright && copy == JCOPYOPT_ALL)
+        mark_upright(&source, &destination);
     jpeg_file_destination(&destination, output);
     jpeg_write_coefficients(&destination, arrays);
     jcopy_markers_execute(&source, &destination, copy);

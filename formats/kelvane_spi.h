@@ -19,8 +19,11 @@
  * --------------------------
  * A plug-in is loaded for one operation at a time and unloaded before the
  * operation returns, so it must keep no state between calls (its
- * constructors and destructors run on every load). Everything happens on
- * one thread; calls are synchronous.
+ * constructors and destructors run on every load). Calls are synchronous.
+ * Kelvane converts several files at once on several threads, but it calls
+ * the plug-ins of the user's folder one call at a time: a plug-in need not
+ * be safe on several threads. (The plug-ins shipped with Kelvane, in its
+ * own folder, are reentrant and are called side by side.)
  *
  *  - Finding plug-ins: every *.spi of the folder is loaded and asked
  *    GetPluginInfo(0, ...). Only a plug-in whose info 0 text begins with

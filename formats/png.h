@@ -16,8 +16,9 @@ enum class t_png_read_status : std::int32_t;
 t_failure failure_of(t_png_read_status status);
 
 // The file is open for reading at offset 0. ok: the image holds a new block
-// (the caller records it). Otherwise the image is unchanged.
-t_png_read_status png_load(t_load_image& image, platform::File& file);
+// (the caller records it) and the file's extras. Otherwise the image is
+// unchanged. Only the background of the options concerns PNG.
+t_png_read_status png_load(t_load_image& image, platform::File& file, const t_load_options& options = {});
 
 // Writes the image by output_depth, png_level, png_interlace; the comment
 // text goes into a "Comment" text chunk when comment_on is set.

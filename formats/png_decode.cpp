@@ -25,7 +25,9 @@ using status = t_png_read_status;
 // match coded in two bits.
 constexpr std::uint64_t max_deflate_ratio = 1032;
 
+// A non-interlaced image as one pass.
 t_png_pass_size whole_image(const t_png_reader& r) { return {r.full_row_length, r.width, r.height}; }
+constexpr t_png_pass_origin whole_origin{0, 0, 1, 1};
 
 std::uint8_t* bitmap_row(t_png_reader& r, std::uint32_t y)
 {
@@ -199,7 +201,7 @@ void inflate_streaming(t_png_reader& r)
                 break;
         }
     } else {
-        decode_pass(r, stream, whole_image(r), t_png_pass_origin{0, 0, 1, 1});
+        decode_pass(r, stream, whole_image(r), whole_origin);
     }
     if (inflateEnd(&stream) != Z_OK && r.status == status::ok)
         r.status = status::inflate_failed;
@@ -264,7 +266,7 @@ bool inflate_whole(t_png_reader& r)
                 unfilter_pass(r.passes[p], png_adam7[p]);
         }
     } else {
-        unfilter_pass(whole_image(r), t_png_pass_origin{0, 0, 1, 1});
+        unfilter_pass(whole_image(r), whole_origin);
     }
     return true;
 }

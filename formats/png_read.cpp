@@ -1,6 +1,8 @@
 // png_load: signature, IHDR, then the chunk loop (PLTE, one image-data run,
-// IEND), the gray ramp for gray images. Inflating and CRCs come from
-// libdeflate and zlib (png_decode.cpp, png_chunk.cpp).
+// eXIf, iCCP, IEND), the gray ramp for gray images. Inflating and CRCs
+// come from libdeflate and zlib (png_decode.cpp, png_chunk.cpp). When
+// compositing, a look ahead reads tRNS before the image block is
+// allocated, since the key decides the block's depth.
 #include "formats/png.h"
 
 #include "formats/png_chunk.h"
@@ -65,6 +67,18 @@ bool read_checked_chunk(platform::File& file, const t_chunk_head& head, std::uin
     std::uint8_t stored[4];
     return file.read_exact(stored, 4) && png_get_u32(stored) == crc;
 }
+
+}  // namespace
+
+bool png_read_chunk_data(platform::File& file, std::uint32_t length, const char* type, std::uint8_t* keep,
+                         std::size_t keep_bytes)
+{
+    t_chunk_head head{length, {}};
+    std::memcpy(head.type, type, 4);
+    return read_checked_chunk(file, head, keep, keep_bytes);
+}
+
+namespace {
 
 void set_sizes(t_png_reader& r, const t_png_format& format)
 {
@@ -240,8 +254,13 @@ void read_chunks(t_png_reader& r, platform::File& file)
             r.status = status::chunk_out_of_order;
         } else if (same_type(head.type, "IDAT")) {
             read_image_data(r, file, *start);
-        } else if (!file.seek(*start + 12 + std::uint64_t{head.length})) {
-            break;
+        } else {
+            if (same_type(head.type, "eXIf") && r.extras.exif.empty())
+                png_read_exif(r, file, head.length);
+            else if (same_type(head.type, "iCCP") && r.extras.icc.empty())
+                png_read_profile(r, file, head.length);
+            if (!file.seek(*start + 12 + std::uint64_t{head.length}))
+                break;
         }
     }
     if (r.status == status::ok && (!r.image_data_decoded || (r.color_type == 3 && !r.palette_seen) || !r.end_seen))
@@ -251,7 +270,7 @@ void read_chunks(t_png_reader& r, platform::File& file)
 // Gray images get a ramp from black to white over their sample values.
 void fill_gray_ramp(t_png_reader& r)
 {
-    if (r.color_type != 0 && r.color_type != 4)
+    if ((r.color_type != 0 && r.color_type != 4) || !r.block.palette)
         return;
     std::uint32_t top = r.bit_depth == 2 ? 3 : (1u << r.output_depth) - 1;
     for (std::uint32_t i = 0; i <= top; ++i) {
@@ -259,6 +278,29 @@ void fill_gray_ramp(t_png_reader& r)
         std::uint8_t* entry = r.block.palette + 4 * i;
         entry[0] = entry[1] = entry[2] = level;
     }
+}
+
+// tRNS before the first IDAT, read ahead of the chunk loop; the file is
+// left where it was.
+void look_for_transparency(t_png_reader& r, platform::File& file)
+{
+    auto resume = file.position();
+    auto file_size = file.size();
+    if (!resume || !file_size)
+        return;
+    std::uint64_t at = *resume;
+    t_chunk_head head;
+    while (file.seek(at) && read_chunk_head(file, head) && head.length <= png_max_chunk_length &&
+           !same_type(head.type, "IDAT") && !same_type(head.type, "IEND")) {
+        if (same_type(head.type, "tRNS")) {
+            png_read_transparency(r, file, head.length);
+            break;
+        }
+        at += 12 + std::uint64_t{head.length};
+        if (at >= *file_size)
+            break;
+    }
+    file.seek(*resume);
 }
 
 void free_buffers(t_png_reader& r)
@@ -281,6 +323,13 @@ bool png_read(t_png_reader& r, t_load_image& image, platform::File& file)
     read_header(r, file);
     if (r.status != status::ok)
         return false;
+    if (r.composite)
+        look_for_transparency(r, file);
+    t_png_store_row composite_store = png_choose_composite_store(r);
+    if (composite_store) {
+        r.output_depth = png_composite_depth(r);
+        r.output_stride = row_stride(r.width, r.output_depth);
+    }
     auto block = r.width > 0x7FFFFFFFu || r.height > 0x7FFFFFFFu
                      ? std::nullopt
                      : allocate_image(static_cast<std::int32_t>(r.width), static_cast<std::int32_t>(r.height),
@@ -290,7 +339,7 @@ bool png_read(t_png_reader& r, t_load_image& image, platform::File& file)
         return false;
     }
     r.block = std::move(*block);
-    r.store_row = png_choose_store(r);
+    r.store_row = composite_store ? composite_store : png_choose_store(r);
     read_chunks(r, file);
     free_buffers(r);
     if (r.status != status::ok) {
@@ -298,13 +347,22 @@ bool png_read(t_png_reader& r, t_load_image& image, platform::File& file)
         return false;
     }
     fill_gray_ramp(r);
+    if (r.composite)
+        png_composite_palette(r);
+    image.extras = std::move(r.extras);
     adopt_image(image, std::move(r.block));
     return true;
 }
 
-t_png_read_status png_load(t_load_image& image, platform::File& file)
+t_png_read_status png_load(t_load_image& image, platform::File& file, const t_load_options& options)
 {
     t_png_reader reader{};
+    if (options.background) {
+        reader.composite = true;
+        reader.background[0] = static_cast<std::uint8_t>(*options.background);
+        reader.background[1] = static_cast<std::uint8_t>(*options.background >> 8);
+        reader.background[2] = static_cast<std::uint8_t>(*options.background >> 16);
+    }
     png_read(reader, image, file);
     return reader.status;
 }

@@ -1,6 +1,7 @@
 // The PNG decoder's per-call context and its failure codes.
 #pragma once
 
+#include "records/image_extras.h"
 #include "records/load_image.h"
 #include "formats/png_layout.h"
 #include "platform/file.h"
@@ -76,13 +77,46 @@ struct t_png_reader {
     platform::PageBlock samples;  // interlaced images of output depth 1 or 4
     std::uint64_t samples_stride;
     t_image_block block;
+
+    // Compositing onto a background (blue, green, red), when asked for.
+    bool composite;
+    std::uint8_t background[3];
+    // tRNS as read: palette alphas, or the transparent sample values.
+    bool transparency_seen;
+    std::uint32_t transparency_entries;
+    std::uint8_t palette_alpha[256];
+    std::uint16_t transparent_key[3];  // gray, or red, green, blue
+
+    t_image_extras extras;
 };
 
-// png_load with its context open to inspection: reader must be zero-filled.
+// png_load with its context open to inspection: reader must be
+// value-initialised, with composite and background set as wanted.
 bool png_read(t_png_reader& reader, t_load_image& image, platform::File& file);
 
 // Chooses the store routine for the IHDR fields already checked.
 t_png_store_row png_choose_store(const t_png_reader& reader);
+
+// Compositing, when asked for and the image has alpha or (known from a look
+// ahead at the chunks) a transparency key that its pixels must be compared
+// with: the output depth (24, or 8 for gray onto a gray background), and the
+// store routine. Other images keep their depth and routine.
+std::uint8_t png_composite_depth(const t_png_reader& reader);
+t_png_store_row png_choose_composite_store(const t_png_reader& reader);
+// After decoding: palette alphas blended into the palette, and a gray key of
+// up to 8 bits made the background's entry.
+void png_composite_palette(t_png_reader& reader);
+
+// Reads a chunk's data (of the given length and type) and its CRC, keeping
+// the first keep_bytes. False when the CRC does not match or it is cut short.
+bool png_read_chunk_data(platform::File& file, std::uint32_t length, const char* type, std::uint8_t* keep,
+                         std::size_t keep_bytes);
+
+// The ancillary chunks kept beside the pixels: eXIf, iCCP (inflated), tRNS.
+// A damaged one is left out, never a failure.
+void png_read_exif(t_png_reader& reader, platform::File& file, std::uint32_t length);
+void png_read_profile(t_png_reader& reader, platform::File& file, std::uint32_t length);
+void png_read_transparency(t_png_reader& reader, platform::File& file, std::uint32_t length);
 // Inflates the image-data run into the image; sets a status on failure.
 // A stream that holds exactly the rows goes through libdeflate in one call;
 // any other goes through zlib's streaming inflate, which decides every

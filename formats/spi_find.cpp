@@ -29,11 +29,12 @@ std::optional<t_spi_found> spi_find(const t_save_image& settings, const std::str
         if (!plugin || !plugin->is_supported)
             continue;
         std::string plugin_path = spi_path(entry.folder, entry.name);
+        auto one_at_a_time = spi_one_call_at_a_time(entry.shipped);
         platform::CrashNote note("kelvane: the image plug-in " + plugin_path + " crashed while looking at " + path);
         if (plugin->is_supported(path.c_str(), head.data()) != 0)
-            return t_spi_found{std::move(*plugin), entry.name, plugin_path, 0};
+            return t_spi_found{std::move(*plugin), entry.name, plugin_path, entry.shipped, 0};
         if (plugin->is_supported(path.c_str(), head.data() + prefix_bytes) != 0)
-            return t_spi_found{std::move(*plugin), entry.name, plugin_path, prefix_bytes};
+            return t_spi_found{std::move(*plugin), entry.name, plugin_path, entry.shipped, prefix_bytes};
     }
     return std::nullopt;
 }

@@ -13,6 +13,7 @@ struct t_spi_found {
     t_spi_library plugin;  // stays loaded until the caller lets it go
     std::string name;      // its file name
     std::string path;      // the plug-in's file
+    bool shipped = false;  // from the program's own folder
     long offset = 0;       // where the image data begin: 0 or 128
 };
 

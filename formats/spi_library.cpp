@@ -28,9 +28,9 @@ std::vector<t_spi_entry> spi_entries(const t_save_image& settings)
     const t_spi_name& found = settings.plugin_names;
     std::vector<t_spi_entry> entries;
     for (std::size_t i = 0; i < found.names.size() && i < spi_max_plugins; ++i)
-        entries.push_back({settings.plugin_folder, found.names[i]});
+        entries.push_back({settings.plugin_folder, found.names[i], false});
     for (std::size_t i = 0; i < found.program_names.size() && i < spi_max_plugins; ++i)
-        entries.push_back({found.program_folder, found.program_names[i]});
+        entries.push_back({found.program_folder, found.program_names[i], true});
     return entries;
 }
 
@@ -48,6 +48,14 @@ std::optional<t_spi_library> spi_open(const std::string& folder, const std::stri
     plugin.get_picture_info = export_of<kelvane_spi_get_picture_info>(plugin.library, "GetPictureInfo");
     plugin.get_picture = export_of<kelvane_spi_get_picture>(plugin.library, "GetPicture");
     return plugin;
+}
+
+std::optional<std::unique_lock<std::mutex>> spi_one_call_at_a_time(bool shipped)
+{
+    static std::mutex users_plugins;
+    if (shipped)
+        return std::nullopt;
+    return std::unique_lock(users_plugins);
 }
 
 std::optional<std::string> spi_info(const t_spi_library& plugin, int number)

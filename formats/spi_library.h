@@ -5,6 +5,7 @@
 #include "formats/kelvane_spi.h"
 #include "platform/dynamic_library.h"
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ bool spi_folder_usable(const t_save_image& settings);
 struct t_spi_entry {
     std::string folder;
     std::string name;
+    bool shipped = false;  // from the program's own folder
 };
 // The plug-ins of the last scan in the order they are tried and listed:
 // those of the user's plug-in folder, then the program's own.
@@ -39,6 +41,11 @@ struct t_spi_library {
 // Loads folder/name and looks up the four exports (each null when absent).
 // Nothing when the library cannot be loaded.
 std::optional<t_spi_library> spi_open(const std::string& folder, const std::string& name);
+
+// Calls into a plug-in of the user's folder are made one at a time: the
+// interface promises them a single thread, while a run converts several
+// files at once. The shipped plug-ins are reentrant and run side by side.
+std::optional<std::unique_lock<std::mutex>> spi_one_call_at_a_time(bool shipped);
 
 // The text of info number n, cut at its terminating zero and at the
 // character count the plug-in returned; nothing when the result is 0.

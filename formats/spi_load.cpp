@@ -8,7 +8,6 @@
 #include "platform/crash_note.h"
 
 #include <cstring>
-#include <mutex>
 
 namespace kelvane {
 
@@ -111,14 +110,11 @@ t_failure failure_of(const t_spi_outcome& outcome)
 
 t_spi_outcome spi_load(t_load_image& image, const t_save_image& settings, const std::string& path)
 {
-    // Plug-ins are other parties' code, not known to be safe on several
-    // threads at once: one picture at a time, whatever the run's workers.
-    static std::mutex plugin_calls;
-    std::lock_guard one_at_a_time(plugin_calls);
     auto found = spi_find(settings, path);
     if (!found)
         return {t_spi_status::no_plugin, {}};
     const auto& plugin = found->plugin;
+    auto one_at_a_time = spi_one_call_at_a_time(found->shipped);
     // Plug-ins run inside the process: a crash ends it, but not unexplained.
     platform::CrashNote note("kelvane: the image plug-in " + found->path + " crashed while reading " + path);
     if (plugin.get_picture_info) {

@@ -1,6 +1,9 @@
 // Loads any bytes as a PNG file and writes back whatever loads, in the
 // image's own mode and as interlaced gray. Whatever libdeflate inflated in
-// one call is inflated again by zlib row by row, and the two must agree.
+// one call is inflated again by zlib row by row, and the two must agree. One
+// difference is known: a dynamic block that declares more than 286
+// literal/length or 30 distance codes, which zlib refuses and libdeflate
+// reads (tests/formats/png_inflate_route_test.cpp).
 #include "formats/png.h"
 #include "formats/png_reader.h"
 #include "fuzz/fuzz_input.h"

@@ -14,12 +14,13 @@ namespace {
 
 constexpr std::array fatal_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
-// The note's text, copied where the handler can read it without allocating.
-char note_text[4096];
-volatile std::sig_atomic_t note_held = 0;
+// The note's text, copied where the handler can read it without allocating;
+// one per thread, as a fault is handled on the thread that made it.
+thread_local char note_text[4096];
+thread_local volatile std::sig_atomic_t note_held = 0;
 struct sigaction earlier_actions[fatal_signals.size()];
 
-void write_note(int signal_number)
+void write_note(int signal_number, siginfo_t* info, void*)
 {
     std::size_t index = 0;
     while (index < fatal_signals.size() && fatal_signals[index] != signal_number)
@@ -29,11 +30,11 @@ void write_note(int signal_number)
         ssize_t ignored = ::write(STDERR_FILENO, note_text, std::strlen(note_text));
         (void)ignored;
     }
-    // The earlier handler takes the signal when the fault repeats on return,
-    // or at once for a signal that was raised.
     if (index < fatal_signals.size())
         ::sigaction(signal_number, &earlier_actions[index], nullptr);
-    if (signal_number == SIGABRT || signal_number == SIGFPE)
+    // A fault repeats on return and reaches the earlier handler with its
+    // own context; a signal that was sent or raised is raised again.
+    if (info == nullptr || info->si_code <= 0 || signal_number == SIGABRT)
         ::raise(signal_number);
 }
 
@@ -41,9 +42,9 @@ void install_once()
 {
     static const bool installed = [] {
         struct sigaction action {};
-        action.sa_handler = write_note;
+        action.sa_sigaction = write_note;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_NODEFER;
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
         for (std::size_t i = 0; i < fatal_signals.size(); ++i)
             ::sigaction(fatal_signals[i], &action, &earlier_actions[i]);
         return true;

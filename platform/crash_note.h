@@ -14,7 +14,7 @@ namespace platform {
 
 class CrashNote {
 public:
-    // Holds the text until the note goes; notes do not nest.
+    // Holds the text until the note goes; one note per thread, not nested.
     explicit CrashNote(const std::string& text);
     CrashNote(const CrashNote&) = delete;
     CrashNote& operator=(const CrashNote&) = delete;

@@ -1,9 +1,11 @@
 /*
  * tiff.spi - TIFF pictures through libtiff: the first page, in every
  * photometric kind, bit depth, tiling and compression that libtiff's RGBA
- * interface reads (deeper samples cut to 8 bits).
+ * interface reads (deeper samples cut to 8 bits), and floating-point gray
+ * and RGB pages, which it does not.
  */
 #include "spi_bitmap.h"
+#include "tiff_float.h"
 
 #include <tiffio.h>
 
@@ -136,6 +138,7 @@ struct first_page {
     uint32_t width;
     uint32_t height;
     int with_alpha;
+    int floating;  /* read by tiff_float.c */
     int cut_short;
 };
 
@@ -149,7 +152,9 @@ static int open_first_page(const char *path, long offset, struct first_page *pag
     if (!page->tiff || page->cut_short)
         return KELVANE_SPI_BROKEN_DATA;
     char message[1024];
-    if (!TIFFRGBAImageOK(page->tiff, message) || !TIFFGetField(page->tiff, TIFFTAG_IMAGEWIDTH, &page->width) ||
+    page->floating = tiff_float_page(page->tiff);
+    if ((!page->floating && !TIFFRGBAImageOK(page->tiff, message)) ||
+        !TIFFGetField(page->tiff, TIFFTAG_IMAGEWIDTH, &page->width) ||
         !TIFFGetField(page->tiff, TIFFTAG_IMAGELENGTH, &page->height))
         return KELVANE_SPI_UNKNOWN_FORMAT;
     uint16_t extra_count = 0;
@@ -222,6 +227,27 @@ static void raster_to_bitmap(struct spi_bitmap *bitmap, int with_alpha)
     }
 }
 
+/* Through libtiff's RGBA interface, its raster filling the bitmap's block. */
+static int read_rgba(struct first_page *page, struct spi_bitmap *out)
+{
+    int result = spi_bitmap_create(out, page->width, page->height, 32);
+    if (result != KELVANE_SPI_OK)
+        return result;
+    if (!TIFFReadRGBAImageOriented(page->tiff, page->width, page->height, (uint32_t *)(void *)out->bits,
+                                   ORIENTATION_BOTLEFT, 1))
+        return KELVANE_SPI_BROKEN_DATA;
+    raster_to_bitmap(out, page->with_alpha);
+    if (!page->with_alpha)
+        spi_bitmap_narrow_to_24(out);
+    return KELVANE_SPI_OK;
+}
+
+static int read_floating(struct first_page *page, struct spi_bitmap *out)
+{
+    int result = spi_bitmap_create(out, page->width, page->height, page->with_alpha ? 32 : 24);
+    return result == KELVANE_SPI_OK ? tiff_read_float_page(page->tiff, out) : result;
+}
+
 KELVANE_SPI_EXPORT int GetPicture(const char *path, long offset, unsigned int flag,
                                   kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
                                   kelvane_spi_progress progress, long data)
@@ -234,20 +260,10 @@ KELVANE_SPI_EXPORT int GetPicture(const char *path, long offset, unsigned int fl
     memset(&out, 0, sizeof out);
     int result = open_first_page(path, offset, &page);
     if (result == KELVANE_SPI_OK)
-        result = spi_bitmap_create(&out, page.width, page.height, 32);
-    if (result == KELVANE_SPI_OK &&
-        (!TIFFReadRGBAImageOriented(page.tiff, page.width, page.height, (uint32_t *)(void *)out.bits,
-                                   ORIENTATION_BOTLEFT, 1) ||
-         page.cut_short))
+        result = page.floating ? read_floating(&page, &out) : read_rgba(&page, &out);
+    /* Strips or tiles past the end of the file. */
+    if (result == KELVANE_SPI_OK && page.cut_short)
         result = KELVANE_SPI_BROKEN_DATA;
-    if (result == KELVANE_SPI_OK) {
-        if (page.with_alpha)
-            raster_to_bitmap(&out, 1);
-        else {
-            raster_to_bitmap(&out, 0);
-            spi_bitmap_narrow_to_24(&out);
-        }
-    }
     if (result == KELVANE_SPI_OK)
         spi_bitmap_hand_over(&out, bitmap_info, bitmap);
     else

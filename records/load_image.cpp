@@ -105,6 +105,7 @@ void record_loaded_image(t_load_image& image)
 
 void release_image(t_load_image& image)
 {
+    image.extras = t_image_extras{};
     image.storage.reset();
     image.header = nullptr;
     image.palette = nullptr;
@@ -113,6 +114,7 @@ void release_image(t_load_image& image)
 
 void adopt_image(t_load_image& image, t_image_block block)
 {
+    // The extras belong to the file, not to the block: they stay.
     image.storage = std::move(block.storage);
     image.header = block.header;
     image.palette = block.palette;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/page_block.h"
+#include "records/image_extras.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,7 @@ struct t_load_image {
     std::int32_t shown_height = 0;
     std::uint8_t bit_count = 0;
     platform::PageBlock storage;
+    t_image_extras extras;  // of the file the block came from
 };
 
 inline constexpr std::uint32_t bitmap_header_size = 40;
@@ -63,8 +65,10 @@ std::optional<t_image_block> allocate_image(std::int32_t width, std::int32_t hei
 void fill_bitmap_header(std::int32_t width, std::int32_t height, int bit_count, std::uint8_t* block);
 // width, height and bit_count from the header at image.header.
 void record_loaded_image(t_load_image& image);
+// Releases the block and forgets the extras.
 void release_image(t_load_image& image);
-// Releases the image's block and adopts the new one; the caller records it.
+// Releases the image's block (keeping its extras) and adopts the new one;
+// the caller records it.
 void adopt_image(t_load_image& image, t_image_block block);
 // adopt_image, then record_loaded_image.
 void replace_image(t_load_image& image, t_image_block block);

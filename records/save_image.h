@@ -47,6 +47,11 @@ struct t_save_image {
     std::int32_t name_start = 0;
     std::uint8_t same_name_mode = 0;  // 0 don't save, 1 overwrite, 2 another name
     std::int32_t threads = 0;         // files converted at once; 0 (or below) as many as there are cores
+    std::uint8_t exif_turn = 0;       // 1: turned upright by the EXIF Orientation
+    std::uint8_t to_srgb = 0;         // 1: embedded colour profiles converted to sRGB
+    std::uint8_t keep_exif = 0;       // 1: re-encoded JPEG output carries the EXIF
+    std::uint8_t alpha_background = 0;  // 1: transparency composited onto alpha_colour
+    std::uint32_t alpha_colour = 0;   // 0xRRGGBB
     std::int32_t list_count = 0;
     std::int32_t next_item = 0;
     std::int32_t ticked_count = 0;

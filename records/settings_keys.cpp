@@ -1,6 +1,7 @@
 #include "records/settings_keys.h"
 
 #include <array>
+#include <cstdio>
 #include <strings.h>
 
 namespace kelvane {
@@ -18,23 +19,29 @@ constexpr t_range on_off{0, 1};
 
 constexpr t_setting_key window_flag(const char* key, std::uint8_t W::*field, t_range range)
 {
-    return {"Awin", key, field, nullptr, nullptr, nullptr, 0, 0, t_read_back::none, range.lowest, range.highest};
+    return {"Awin", key, field, nullptr, nullptr, nullptr, nullptr, 0, 0, t_read_back::none, range.lowest, range.highest};
 }
 
 constexpr t_setting_key byte_key(const char* key, std::uint8_t S::*field, int default_value, t_range range,
                                  t_read_back before = t_read_back::none)
 {
-    return {"SImg", key, nullptr, field, nullptr, nullptr, default_value, 0, before, range.lowest, range.highest};
+    return {"SImg", key, nullptr, field, nullptr, nullptr, nullptr, default_value, 0, before, range.lowest,
+            range.highest};
 }
 
 constexpr t_setting_key number_key(const char* key, std::int32_t S::*field, int default_value, int offset,
                                    t_range range)
 {
-    return {"SImg",        key, nullptr, nullptr, field, nullptr, default_value, offset, t_read_back::none,
+    return {"SImg",        key, nullptr, nullptr, field, nullptr, nullptr, default_value, offset, t_read_back::none,
             range.lowest, range.highest};
 }
 
-const std::array<t_setting_key, 28> keys = {{
+constexpr t_setting_key colour_key(const char* key, std::uint32_t S::*field, int default_value)
+{
+    return {"SImg", key, nullptr, nullptr, nullptr, nullptr, field, default_value, 0, t_read_back::none, 0, 0xFFFFFF};
+}
+
+const std::array<t_setting_key, 33> keys = {{
     window_flag("Top", &W::always_on_top, on_off),
     window_flag("IPSet", &W::start_in_mode, {0, 2}),
     window_flag("OPSet", &W::start_out_mode, {0, 2}),
@@ -62,7 +69,12 @@ const std::array<t_setting_key, 28> keys = {{
     number_key("SNum", &S::name_start, 0, 0, {0, 9999}),
     byte_key("Save", &S::same_name_mode, 2, {0, 2}),
     number_key("Threads", &S::threads, 0, 0, {0, 64}),
-    {"Path", "SPI", nullptr, nullptr, nullptr, &S::plugin_folder, 0, 0, t_read_back::none, 0, 0},
+    byte_key("ExifTurn", &S::exif_turn, 1, on_off),
+    byte_key("ToSRGB", &S::to_srgb, 1, on_off),
+    byte_key("KeepExif", &S::keep_exif, 0, on_off),
+    byte_key("AlphaBG", &S::alpha_background, 0, on_off),
+    colour_key("AlphaColor", &S::alpha_colour, 0xFFFFFF),
+    {"Path", "SPI", nullptr, nullptr, nullptr, &S::plugin_folder, nullptr, 0, 0, t_read_back::none, 0, 0},
 }};
 
 }  // namespace
@@ -87,7 +99,16 @@ std::string stored_value(const t_setting_key& entry, const t_save_image& setting
     if (entry.number)  // unsigned arithmetic: a hand-edited code must not overflow
         return std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(settings.*entry.number) -
                                                         static_cast<std::uint32_t>(entry.offset)));
+    if (entry.colour)
+        return colour_text(settings.*entry.colour);
     return settings.*entry.text;
+}
+
+std::string colour_text(std::uint32_t colour)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(colour & 0xFFFFFF));
+    return text;
 }
 
 void apply_stored_value(const t_setting_key& entry, int stored, t_save_image& settings, t_active_window& window)
@@ -99,6 +120,29 @@ void apply_stored_value(const t_setting_key& entry, int stored, t_save_image& se
     else if (entry.number)
         settings.*entry.number = static_cast<std::int32_t>(static_cast<std::uint32_t>(stored) +
                                                            static_cast<std::uint32_t>(entry.offset));
+}
+
+std::optional<std::uint32_t> parse_colour(const std::string& text)
+{
+    if (text.size() != 6)
+        return std::nullopt;
+    std::uint32_t value = 0;
+    for (char c : text) {
+        int digit = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
+        if (digit < 0)
+            return std::nullopt;
+        value = value << 4 | static_cast<std::uint32_t>(digit);
+    }
+    return value;
+}
+
+void apply_stored_colour(const t_setting_key& entry, const std::string& stored, t_save_image& settings)
+{
+    if (entry.colour)
+        settings.*entry.colour = parse_colour(stored).value_or(static_cast<std::uint32_t>(entry.default_value));
 }
 
 }  // namespace kelvane

@@ -12,6 +12,8 @@
 #include "formats/jpeg.h"
 #include "formats/png.h"
 #include "formats/spi.h"
+#include "imaging/colour_profile.h"
+#include "imaging/orient.h"
 #include "platform/file_system.h"
 
 #include <algorithm>
@@ -26,6 +28,30 @@ const char* const idle_title = "Kelvane";
 bool filter_admits(int input_format, int format)
 {
     return input_format == format || input_format == codes::input_all;
+}
+
+t_load_options load_options(const t_save_image& settings)
+{
+    t_load_options options;
+    options.use_profiles = settings.to_srgb != 0;
+    if (settings.alpha_background)
+        options.background = settings.alpha_colour;
+    return options;
+}
+
+// The picture as the file means it: colours in sRGB, turned upright. A
+// profile that cannot be used leaves the colours as they are.
+// The image is released when there is no memory for turning it.
+t_failure correct_image(const t_save_image& settings, t_load_image& image)
+{
+    const std::vector<std::uint8_t>& icc = image.extras.icc;
+    if (settings.to_srgb && !icc.empty() && !icc_is_srgb(icc))
+        convert_to_srgb(image, icc);
+    if (settings.exif_turn && !orient_image(image, image.extras.orientation)) {
+        release_image(image);
+        return make_failure(failure_reason::too_large);
+    }
+    return {};
 }
 
 t_failure read_image_file(t_session& session, const std::string& path)
@@ -49,8 +75,8 @@ t_failure read_image_file(t_session& session, const std::string& path)
                                                           : failure_reason::other_input_format);
     switch (format) {
     case codes::input_bmp: return failure_of(bmp_load(image, file, *size));
-    case codes::input_png: return failure_of(png_load(image, file));
-    case codes::input_jpeg: return failure_of(jpeg_load(image, file));
+    case codes::input_png: return failure_of(png_load(image, file, load_options(session.settings)));
+    case codes::input_jpeg: return failure_of(jpeg_load(image, file, load_options(session.settings)));
     default: break;
     }
     file.close();
@@ -201,9 +227,10 @@ t_failure load_image_file(t_session& session, const std::string& path)
     // The image record owns one block at a time.
     release_image(session.image);
     t_failure failure = read_image_file(session, path);
-    if (!failure.failed())
-        record_loaded_image(session.image);
-    return failure;
+    if (failure.failed())
+        return failure;
+    record_loaded_image(session.image);
+    return correct_image(session.settings, session.image);
 }
 
 t_failure convert_by_loading(t_session& session, const std::string& input_path, std::string& output_path,

@@ -46,6 +46,8 @@ t_failure load_settings(const std::string& path, t_save_image& settings, t_activ
     for (const auto& entry : setting_keys()) {
         if (entry.text)
             settings.*entry.text = profile.get_string(entry.section, entry.key, "", path_text_limit);
+        else if (entry.colour)
+            apply_stored_colour(entry, profile.get_string(entry.section, entry.key, "", path_text_limit), settings);
         else
             apply_stored_value(entry, profile.get_int(entry.section, entry.key, entry.default_value), settings,
                                window);
@@ -126,6 +128,10 @@ bool set_setting(t_save_image& settings, t_active_window& window, const std::str
         return false;
     if (entry->text) {
         settings.*entry->text = value.substr(0, path_text_limit);
+        return true;
+    }
+    if (entry->colour) {
+        apply_stored_colour(*entry, value, settings);
         return true;
     }
     // Read through a profile so the number is parsed exactly as the load parses it.

@@ -4,13 +4,16 @@
 set -eu
 
 packages="cmake ninja-build gcc g++ pkg-config
-  zlib1g-dev libdeflate-dev libjpeg62-turbo-dev
+  zlib1g-dev libdeflate-dev libjpeg62-turbo-dev liblcms2-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   pngcheck libpng-dev libjpeg-turbo-progs
   libheif-dev libheif-examples libwebp-dev webp libtiff-dev libtiff-tools
   libgif-dev giflib-tools libjxl-dev libjxl-tools imagemagick
   gettext locales time
+  desktop-file-utils appstream groff man-db librsvg2-bin
+  dpkg-dev lintian debootstrap
+  liblcms2-utils libimage-exiftool-perl libgs-common
   xvfb xauth
   munge slurm-wlm jq shellcheck python3 python3-yaml python3-jsonschema"
 

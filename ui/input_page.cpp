@@ -93,6 +93,8 @@ void InputPage::build_list_view()
     file_list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     file_list_->setSelectionMode(QAbstractItemView::SingleSelection);
     file_list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list for the next control; the arrows move within it.
+    file_list_->setTabKeyNavigation(false);
     file_list_->setShowGrid(true);
     file_list_->setWordWrap(false);
     file_list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -3,7 +3,9 @@
 // the event loop; closing the window saves the settings.
 #include "formats/spi.h"
 #include "run/settings.h"
+#include "ui/command_line.h"
 #include "ui/gui_style.h"
+#include "ui/help.h"
 #include "ui/main_window.h"
 #include "ui/screenshots.h"
 #include "ui/single_instance.h"
@@ -12,14 +14,58 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 
 namespace kelvane {
 
+namespace {
+
+const char* const no_display_message =
+    "kelvane: ウィンドウを開けません: ディスプレイがありません (DISPLAY も WAYLAND_DISPLAY も設定されていません)。"
+    "コマンドラインでは kelvane-batch を使ってください。\n";
+
+// Qt's messages while it opens the display: held back, and when one is
+// fatal the program ends with one line naming the first, not with an abort.
+QStringList start_up_warnings;
+
+void start_up_messages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    start_up_warnings.append(message.simplified());
+    if (type != QtFatalMsg)
+        return;
+    std::fprintf(stderr, "kelvane: ウィンドウを開けません: %s\n", start_up_warnings.front().toLocal8Bit().constData());
+    std::_Exit(1);
+}
+
+}  // namespace
+
 int window_main(int argc, char** argv)
 {
+    // The options that need no window come before Qt.
+    std::string error;
+    auto arguments = parse_window_arguments(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (arguments && (arguments->help || arguments->version)) {
+        std::fputs(arguments->version ? "kelvane " KELVANE_VERSION "\n" : window_usage(default_help_folder(), spi_program_folder()).c_str(),
+                   stdout);
+        return 0;
+    }
+    if (!display_available()) {
+        std::fputs(no_display_message, stderr);
+        return 1;
+    }
+    QtMessageHandler previous_handler = qInstallMessageHandler(start_up_messages);
     QApplication application(argc, argv);
+    qInstallMessageHandler(previous_handler);
+    for (const QString& warning : start_up_warnings)
+        qWarning("%s", qPrintable(warning));
+    // Qt has taken its own options out of argv.
+    arguments = parse_window_arguments(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!arguments) {
+        std::fprintf(stderr, "kelvane: %s\n", error.c_str());
+        return 2;
+    }
     t_program program;
     program.window.settings_path = make_settings_path();
 
@@ -37,6 +83,8 @@ int window_main(int argc, char** argv)
     QApplication::setWindowIcon(icon);
 
     MainWindow window(program);
+    if (!arguments->input_folder.empty())
+        window.open_input_folder(arguments->input_folder);
     instance.listen([&window] { window.bring_to_front(); });
     window.show_centred();
     if (settings_refused.failed())

@@ -72,7 +72,7 @@ MainWindow::MainWindow(t_program& program)
     build_last_pages(folders, dispatch);
     tabs_->on_changed([this] { name_check_clear(); });
     connect(input_page_->folder_combo(), &QComboBox::activated, this,
-            [this](int index) { list_folder(session_, input_page_->folder_combo()->itemText(index).toStdString()); });
+            [this](int index) { list_input_folder(input_page_->folder_combo()->itemText(index).toStdString()); });
 
     apply_start_up_folders(folders.start_input, folders.start_output, folders.last_input, folders.last_output);
     output_page_->apply_transform_rule();
@@ -112,7 +112,7 @@ void MainWindow::apply_start_up_folders(const std::string& start_input, const st
     const std::string input = start_up_folder(window.start_in_mode, last_input, start_input);
     if (!input.empty()) {
         input_page_->folder_combo()->setEditText(QString::fromStdString(input));
-        list_folder(session_, input);
+        list_input_folder(input);
     }
     const std::string output = start_up_folder(window.start_out_mode, last_output, start_output);
     if (!output.empty())
@@ -170,10 +170,29 @@ void MainWindow::command(int id)
     }
 }
 
+void MainWindow::open_input_folder(const std::string& folder)
+{
+    input_page_->folder_combo()->setEditText(QString::fromStdString(folder));
+    list_input_folder(folder);
+}
+
+void MainWindow::list_input_folder(const std::string& folder)
+{
+    listed_folder_ = folder;
+    list_folder(session_, folder);
+}
+
 void MainWindow::run_batch_conversion()
 {
     if (running_)
         return;
+    // A typed folder other than the listed one is listed first, so that the
+    // run takes the files the user sees; the next press converts them.
+    const std::string typed = folder_text(folder_box::input);
+    if (typed != listed_folder_ && path_kind(typed) == platform::path_type::folder) {
+        list_input_folder(typed);
+        return;
+    }
     running_ = true;
     start_batch(session_);
     running_ = false;
@@ -187,7 +206,7 @@ void MainWindow::change_input_filter(int id)
         return;
     program_.settings.input_format = code;
     output_page_->apply_transform_rule();
-    list_folder(session_, folder_text(folder_box::input));
+    list_input_folder(folder_text(folder_box::input));
 }
 
 void MainWindow::choose_folder(folder_box box)
@@ -199,7 +218,7 @@ void MainWindow::choose_folder(folder_box box)
     // The history push also makes the folder the box's text.
     push_history(box, folder);
     if (box == folder_box::input)
-        list_folder(session_, folder);
+        list_input_folder(folder);
 }
 
 std::string MainWindow::run_folder_chooser(QWidget* owner, const std::string& title)

@@ -44,6 +44,8 @@ public:
     void show_centred();
     // A second start's request: restore the window and bring it forward.
     void bring_to_front();
+    // The folder of the command line: the input folder box's text, listed.
+    void open_input_folder(const std::string& folder);
     // The command dispatcher: every control's id ends here.
     void command(int id);
 
@@ -123,6 +125,9 @@ private:
     void drop_file(const std::string& path);
     void convert_waiting_drops();
     void run_batch_conversion();
+    // Every listing of the window goes through here, so that the window
+    // knows which folder the list shows.
+    void list_input_folder(const std::string& folder);
     bool open_url(const QUrl& url);
     void open_help();
 
@@ -140,6 +145,7 @@ private:
     Preview* preview_ = nullptr;
 
     bool running_ = false;
+    std::string listed_folder_;  // the folder the file list shows
     std::deque<std::string> waiting_drops_;  // dropped during a run, in order
     bool busy_cursor_ = false;
     int pump_index_ = 0;

@@ -54,13 +54,13 @@ void MainWindow::choose_plugin_folder()
         return;
     plugin_page_->set_folder(folder);
     // Files of the new plug-in formats join the list.
-    list_folder(session_, folder_text(folder_box::input));
+    list_input_folder(folder_text(folder_box::input));
 }
 
 void MainWindow::clear_plugin_folder()
 {
     plugin_page_->clear_folder();
-    list_folder(session_, "");
+    list_input_folder("");
 }
 
 void MainWindow::choose_start_folder(folder_box box)

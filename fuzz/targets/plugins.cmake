@@ -5,8 +5,9 @@ function(kelvane_plugin_fuzz_target name)
   if(NOT TARGET plugin_${name})
     return()
   endif()
-  set(sources spi_plugin_fuzz.cpp fuzz_input.cpp ${PROJECT_SOURCE_DIR}/plugins/${name}.c
-              ${PROJECT_SOURCE_DIR}/plugins/spi_bitmap.c)
+  get_target_property(plugin_sources plugin_${name} SOURCES)
+  list(TRANSFORM plugin_sources PREPEND ${PROJECT_SOURCE_DIR}/plugins/)
+  set(sources spi_plugin_fuzz.cpp fuzz_input.cpp ${plugin_sources})
   set(targets ${name}_plugin_replay)
   add_executable(${name}_plugin_replay ${sources} replay_main.cpp)
   add_test(NAME ${name}_plugin_corpus

@@ -107,7 +107,8 @@ TEST_F(BatchCli, ListDryRunAndSavedSettings)
     std::string text = read_all(saved);
     for (const char* key : {"[Awin]\nTop=0\nIPSet=0\nOPSet=0\nEndMes=0\nISPath=\nOSPath=\nILPath=\nOLPath=\n"
                             "IH0=/photos\nIH1=\n",
-                            "[SImg]\nIFmt=0\nOFmt=1\n", "Quality=44\n", "Save=2\nThreads=0\n[Path]\nSPI=\n"})
+                            "[SImg]\nIFmt=0\nOFmt=1\n", "Quality=44\n",
+                            "Save=2\nThreads=0\nExifTurn=1\nToSRGB=1\nKeepExif=0\nAlphaBG=0\nAlphaColor=FFFFFF\n[Path]\nSPI=\n"})
         EXPECT_NE(text.find(key), std::string::npos) << key << " in\n" << text;
 }
 
@@ -161,6 +162,42 @@ TEST_F(BatchCli, ShardsOfADryRunMakeUpTheWholeDryRun)
         std::sort(whole_lines.begin(), whole_lines.end());
         EXPECT_EQ(together, whole_lines);
     }
+}
+
+// Two inputs into one folder number on from each other; shards of that run
+// together write what it writes.
+TEST_F(BatchCli, ShardsOfSeveralInputsNumberAsOneRun)
+{
+    std::filesystem::create_directory(dir.file("more"));
+    for (int i = 0; i < 6; ++i) {
+        dir.write("in/f" + std::to_string(i) + ".bmp", make_bmp24(2, 2, static_cast<std::uint8_t>(i)));
+        dir.write("more/g" + std::to_string(i) + ".bmp", make_bmp24(3, 1, static_cast<std::uint8_t>(i)));
+    }
+    const std::string options = "--set SetName=1 --set PNum=2 --set Save=2 --name-base n ";
+    const std::string inputs = shell_quoted(in) + " " + shell_quoted(dir.file("more")) + " ";
+    std::string whole = dir.file("whole"), shared = dir.file("shared");
+    std::filesystem::create_directory(whole);
+    std::filesystem::create_directory(shared);
+    auto run_whole = run(options + inputs + shell_quoted(whole));
+    ASSERT_EQ(run_whole.status, 0) << run_whole.err;
+    auto dry_whole = run("--dry-run " + options + inputs + shell_quoted(shared));
+    ASSERT_EQ(folder_entries(whole).size(), 14u);
+    std::vector<std::string> dry_lines;
+    for (const char* shard : {"1/3", "2/3", "3/3"}) {
+        SCOPED_TRACE(shard);
+        auto dry = run(std::string("--dry-run --shard ") + shard + " " + options + inputs + shell_quoted(shared));
+        auto lines = lines_of(dry.out);
+        dry_lines.insert(dry_lines.end(), lines.begin(), lines.end());
+        auto part = run(std::string("--shard ") + shard + " " + options + inputs + shell_quoted(shared));
+        EXPECT_LE(part.status, 1) << part.err;
+    }
+    auto whole_lines = lines_of(dry_whole.out);
+    std::sort(whole_lines.begin(), whole_lines.end());
+    std::sort(dry_lines.begin(), dry_lines.end());
+    EXPECT_EQ(dry_lines, whole_lines);
+    EXPECT_EQ(folder_entries(shared), folder_entries(whole));
+    for (const auto& name : folder_entries(whole))
+        EXPECT_EQ(read_file_bytes(shared + "/" + name), read_file_bytes(whole + "/" + name)) << name;
 }
 
 TEST_F(BatchCli, FilesFromFreezesTheList)

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace kelvane {
 
@@ -181,15 +182,16 @@ TEST(BatchSettingsHelp, EveryKeyWithItsMeaningRangeAndDefault)
         SCOPED_TRACE(entry.key);
         const t_key_help* key_help = find_key_help(entry.key);
         ASSERT_NE(key_help, nullptr);
-        std::string range = entry.text ? std::string("any text; default empty")
-                                       : std::to_string(entry.lowest) + " to " + std::to_string(entry.highest);
+        std::string range = entry.text     ? std::string("any text; default empty")
+                            : entry.colour ? std::string("RRGGBB, six hexadecimal digits; default FFFFFF")
+                                           : std::to_string(entry.lowest) + " to " + std::to_string(entry.highest);
         std::size_t at = help.find("\n  " + std::string(entry.key) + " ");
         ASSERT_NE(at, std::string::npos);
         std::size_t end = help.find('\n', help.find('\n', at + 1) + 1);
         const std::string rows = help.substr(at, end - at);
         EXPECT_NE(rows.find(key_help->meaning), std::string::npos) << rows;
         EXPECT_NE(rows.find(range), std::string::npos) << rows;
-        if (!entry.text) {
+        if (!entry.text && !entry.colour) {
             EXPECT_NE(rows.find("default " + std::to_string(entry.default_value)), std::string::npos) << rows;
             // A default outside its own range would make the untouched setting unsettable.
             EXPECT_GE(entry.default_value, entry.lowest);
@@ -198,6 +200,84 @@ TEST(BatchSettingsHelp, EveryKeyWithItsMeaningRangeAndDefault)
     }
     for (const char* key : {"ISPath", "OSPath", "ILPath", "OLPath", "IH0 ... IH7", "OH0 ... OH7"})
         EXPECT_NE(help.find("\n  " + std::string(key) + " "), std::string::npos) << key;
+}
+
+// The words of a text, split at blanks, quotes and commas; groff's "\-" is "-".
+std::set<std::string> words_of(std::string text)
+{
+    for (std::size_t at = 0; (at = text.find("\\-", at)) != std::string::npos;)
+        text.replace(at, 2, "-");
+    std::set<std::string> words;
+    std::string word;
+    for (char c : text + " ") {
+        if (c == ' ' || c == '\n' || c == '\t' || c == '"' || c == ',' || c == '(' || c == ')') {
+            if (!word.empty())
+                words.insert(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+// The manual page and the bash completion name every option and every key.
+TEST(BatchDocuments, ManPageAndCompletionKnowEveryOptionAndKey)
+{
+    const auto man_page = words_of(read_all(KELVANE_SOURCE_DIR "/man/kelvane-batch.1"));
+    const auto completion = words_of(read_all(KELVANE_SOURCE_DIR "/resources/kelvane-batch.bash-completion"));
+    ASSERT_FALSE(man_page.empty());
+    ASSERT_FALSE(completion.empty());
+    for (const auto& option : batch_option_table()) {
+        const std::string name = std::string("--") + option.long_name;
+        EXPECT_TRUE(man_page.contains(name)) << name;
+        EXPECT_TRUE(completion.contains(name)) << name;
+        if (option.short_name)
+            EXPECT_TRUE(man_page.contains(std::string("-") + option.short_name)) << option.short_name;
+    }
+    std::vector<std::string> keys;
+    for (const auto& entry : setting_keys())
+        keys.push_back(entry.key);
+    for (const char* key : {"ISPath", "OSPath", "ILPath", "OLPath", "IH0", "IH7", "OH0", "OH7"})
+        keys.push_back(key);
+    for (const auto& key : keys) {
+        EXPECT_TRUE(man_page.contains(key)) << key;
+        EXPECT_TRUE(completion.contains(key + "=")) << key;
+    }
+}
+
+TEST(BatchDocuments, CompletionOffersTheValuesOfEachOption)
+{
+    struct Case {
+        std::string words;  // the command line so far, the last word being completed
+        std::string offered;
+    };
+    const Case cases[] = {
+        {"--form", "--format"},
+        {"--help", "--help --help-settings"},
+        {"-f ''", "bmp png jpeg jpeg-rotate"},
+        {"--format = jpeg", "jpeg jpeg-rotate"},
+        {"--by ''", "width height"},
+        {"--rotate ''", "left right 180"},
+        {"--shard ''", "auto"},
+        {"--set Qual", "Quality="},
+        {"--set OFmt =", "0 1 2 3"},
+        {"--set save = ''", "0 1 2"},
+        {"--set Level = 1", "1"},
+        {"-q ''", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        TempDir dir;
+        const std::string script = "source " + shell_quoted(KELVANE_SOURCE_DIR "/resources/kelvane-batch.bash-completion") +
+                                   "; COMP_WORDS=(kelvane-batch " + c.words +
+                                   "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _kelvane_batch; "
+                                   "printf '%s' \"${COMPREPLY[*]}\"";
+        dir.write("complete.sh", script);
+        const std::string command = "bash " + shell_quoted(dir.file("complete.sh")) + " >" + shell_quoted(dir.file("out"));
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(read_all(dir.file("out")), c.offered);
+    }
 }
 
 }  // namespace

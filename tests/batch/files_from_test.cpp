@@ -55,11 +55,11 @@ TEST(FilesFrom, RefusesWhatIsNotAFileOfTheInputFolder)
         {"\t1 KB\t2003/05/07 09:04:02\t\n", "entry 1 is not a file name of the input folder: "},
         // Rows that are almost --list rows are read as names, and their dates
         // hold "/": such a list is refused rather than misread.
-        {"a.jpg\t1 KB\t2003/5/7 9:04:02\t\n", "entry 1 is not a file name of the input folder: a.jpg\t1 KB\t2003/5/7 9:04:02\t"},
+        {"a.jpg\t1 KB\t2003/5/7 9:04:02\t\n", "entry 1 is not a file name of the input folder: a.jpg\\t1 KB\\t2003/5/7 9:04:02\\t"},
         {"a.jpg\t1 KB\t2003/05/07 09:04:02\tAR\n",
-         "entry 1 is not a file name of the input folder: a.jpg\t1 KB\t2003/05/07 09:04:02\tAR"},
+         "entry 1 is not a file name of the input folder: a.jpg\\t1 KB\\t2003/05/07 09:04:02\\tAR"},
         {"a.jpg\t1 KB\t2003/05/07 09:04:02\t\nb.jpg\n",
-         "entry 1 is not a file name of the input folder: a.jpg\t1 KB\t2003/05/07 09:04:02\t"},
+         "entry 1 is not a file name of the input folder: a.jpg\\t1 KB\\t2003/05/07 09:04:02\\t"},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -29,7 +29,8 @@ add_custom_command(OUTPUT ${KELVANE_TEST_LOCALES}/ja_JP.UTF-8/LC_MESSAGES/SYS_LC
   COMMAND ${KELVANE_LOCALEDEF} -i ja_JP -f UTF-8 ${KELVANE_TEST_LOCALES}/ja_JP.UTF-8 || test -f ${KELVANE_TEST_LOCALES}/ja_JP.UTF-8/LC_MESSAGES/SYS_LC_MESSAGES
   COMMENT "Making the tests' ja_JP.UTF-8 locale")
 add_custom_target(kelvane_test_locale DEPENDS ${KELVANE_TEST_LOCALES}/ja_JP.UTF-8/LC_MESSAGES/SYS_LC_MESSAGES)
-target_compile_definitions(kelvane_batch_tests PRIVATE KELVANE_TEST_LOCALES="${KELVANE_TEST_LOCALES}")
+target_compile_definitions(kelvane_batch_tests PRIVATE KELVANE_TEST_LOCALES="${KELVANE_TEST_LOCALES}"
+  KELVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
 # Every message of the sources has its Japanese text.
 add_test(NAME kelvane_catalog_complete

@@ -143,17 +143,32 @@ protected:
     TempDir dir;
 };
 
-TEST_F(JpegLoadRefusals, FourComponentFilesAreRefused)
+// Without a profile, the library's CMYK samples (inverted, as its Adobe
+// marker says) by the formula: blue = Y' × K' / 255, truncated.
+TEST(JpegLoad, FourComponentFilesLoadAsRgbByTheInvertedFormula)
 {
+    TempDir dir;
     for (J_COLOR_SPACE space : {JCS_CMYK, JCS_YCCK}) {
         t_encode_options options;
         options.input_space = JCS_CMYK;
         options.file_space = space;
         options.sampling = {{1, 1}, {1, 1}, {1, 1}, {1, 1}};
         const t_bytes file = encode_jpeg(photo_picture(16, 8, 4), options);
-        ASSERT_TRUE(decode_jpeg(file).ok);
+        const t_decoded_jpeg inks = decode_jpeg(file);
+        ASSERT_TRUE(inks.ok);
+        ASSERT_TRUE(inks.saw_adobe);
+        ASSERT_EQ(inks.components, 4);
         SCOPED_TRACE(space == JCS_CMYK ? "CMYK" : "YCCK");
-        expect_refused(file, space == JCS_CMYK ? t_jpeg_status::cmyk : t_jpeg_status::ycck);
+        t_load_image image;
+        ASSERT_EQ(load_jpeg_bytes(dir, file, image), t_jpeg_status::ok);
+        record_loaded_image(image);
+        ASSERT_EQ(image.bit_count, 24);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const std::uint8_t* ink = &inks.samples[(static_cast<std::size_t>(y) * 16 + x) * 4];
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(image_sample(image, x, y, c), ink[2 - c] * ink[3] / 255) << x << "," << y;
+            }
     }
 }
 

@@ -26,6 +26,8 @@ kelvane_test_plugin(failing formats/plugins/failing.c formats/plugins/probe.c)
 kelvane_test_plugin(endless_info formats/plugins/endless_info.c)
 kelvane_test_plugin(overlong_info formats/plugins/overlong_info.c)
 kelvane_test_plugin(no_plugin_info formats/plugins/no_plugin_info.c formats/plugins/probe.c)
+kelvane_test_plugin(crashing formats/plugins/crashing.c)
+kelvane_test_plugin(one_at_a_time formats/plugins/one_at_a_time.c)
 
 kelvane_test(kelvane_spi_tests
   formats/spi_fixture.cpp

@@ -123,6 +123,49 @@ TEST_F(SpiRun, KelvaneBatchConvertsAPluginFileToBmp)
     EXPECT_EQ(read_file_bytes(output + "/a.bmp"), make_bmp24(3, 2, 9));
 }
 
+// Plug-ins run inside the program: one that crashes ends kelvane-batch, but
+// the last line on standard error names the plug-in and the file.
+TEST_F(SpiRun, APluginThatCrashesIsNamedBeforeTheProgramEnds)
+{
+    const std::string plugin = folder.add("crashing");
+    const std::string crashing = folder.dir.write("in/z.crash", "CRSH and nothing readable");
+    const std::string output = folder.dir.file("out");
+    std::filesystem::create_directory(output);
+    std::string command = std::string(KELVANE_BINARY_DIR) + "/batch/kelvane-batch --settings '" +
+                          folder.dir.file("kelvane.ini") + "' --set 'SPI=" + folder.path() + "' '" + input + "' '" +
+                          output + "' >'" + folder.dir.file("stdout") + "' 2>'" + folder.dir.file("stderr") + "'";
+    int status = std::system(command.c_str());
+    auto err = read_file_bytes(folder.dir.file("stderr"));
+    const std::string text(err.begin(), err.end());
+    // Taken down before its summary (by the signal, or by a sanitizer's exit).
+    EXPECT_NE(status, 0) << text;
+    EXPECT_TRUE(read_file_bytes(folder.dir.file("stdout")).empty()) << text;
+    EXPECT_NE(text.find("kelvane: the image plug-in " + plugin + " crashed while reading " + crashing + "\n"),
+              std::string::npos)
+        << text;
+}
+
+// A run converts several files at once, but a plug-in of the user's folder
+// is called one call at a time.
+TEST_F(SpiRun, UsersPluginsAreCalledOneAtATimeInAParallelRun)
+{
+    folder.add("one_at_a_time");
+    const std::string slow = folder.dir.file("slow");
+    const std::string output = folder.dir.file("out");
+    std::filesystem::create_directory(slow);
+    std::filesystem::create_directory(output);
+    for (int i = 0; i < 8; ++i)
+        folder.dir.write("slow/p" + std::to_string(i) + ".one", "ONE1");
+    std::string command = "LANGUAGE= LC_ALL=C " + std::string(KELVANE_BINARY_DIR) + "/batch/kelvane-batch --settings '" +
+                          folder.dir.file("kelvane.ini") + "' --set 'SPI=" + folder.path() + "' --set Threads=4 '" +
+                          slow + "' '" + output + "' >'" + folder.dir.file("stdout") + "' 2>&1";
+    int status = std::system(command.c_str());
+    auto out = read_file_bytes(folder.dir.file("stdout"));
+    const std::string text(out.begin(), out.end());
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    EXPECT_EQ(text, "Input files  8\nOutput files  8\n");
+}
+
 }  // namespace
 
 }  // namespace kelvane

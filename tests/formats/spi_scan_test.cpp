@@ -136,6 +136,79 @@ TEST(SpiPath, TheRootTakesTheNameDirectly)
     EXPECT_EQ(spi_path("/opt", "*.spi"), "/opt/*.spi");
 }
 
+// The program's own folder (the shipped plug-ins) comes after the user's,
+// in the scan, the patterns, the page's rows and the choice of reader.
+TEST(SpiScan, TheProgramsFolderComesAfterTheUsers)
+{
+    PluginFolder user;
+    user.add("pic");
+    PluginFolder program;
+    program.add("jpg_mag");
+    program.add("kvx_reader");
+    const std::string user_folder = user.settings.plugin_folder;
+    struct Case {
+        const char* what;
+        std::string user_folder;
+        names user_names;
+        names program_names;
+    };
+    std::filesystem::create_directory_symlink(program.path(), user.dir.file("link"));
+    for (const Case& c : {Case{"both", user_folder, {"pic.spi"}, {"jpg_mag.spi", "kvx_reader.spi"}},
+                          Case{"no user's folder", "", {}, {"jpg_mag.spi", "kvx_reader.spi"}},
+                          Case{"a user's folder that is gone", user.dir.file("gone"), {}, {"jpg_mag.spi", "kvx_reader.spi"}},
+                          // The same folder is listed once, as the user's.
+                          Case{"the program's folder chosen", program.path(), {"jpg_mag.spi", "kvx_reader.spi"}, {}},
+                          Case{"the program's folder through a link", user.dir.file("link"),
+                               {"jpg_mag.spi", "kvx_reader.spi"}, {}}}) {
+        t_save_image settings;
+        settings.plugin_folder = c.user_folder;
+        settings.plugin_names.program_folder = program.path();
+        spi_scan(settings);
+        EXPECT_EQ(settings.plugin_names.names, c.user_names) << c.what;
+        EXPECT_EQ(settings.plugin_names.program_names, c.program_names) << c.what;
+        EXPECT_EQ(spi_available(settings), true) << c.what;
+    }
+
+    t_save_image settings;
+    settings.plugin_folder = user_folder;
+    settings.plugin_names.program_folder = program.path();
+    spi_scan(settings);
+    EXPECT_EQ(spi_patterns(settings), (names{"*.pic", "*.pic2", "*.mag", "*.kvx", "*.kv1"}));
+    names rows;
+    for (const t_spi_row& row : spi_list_rows(settings))
+        rows.push_back(row.file_name + " " + row.extensions);
+    EXPECT_EQ(rows, (names{"pic.spi *.PIC;*.PIC2", "jpg_mag.spi *.JPG;*.MAG", "kvx_reader.spi *.KVX;*.kv1"}));
+
+    // Neither folder: no plug-ins at all.
+    settings.plugin_folder.clear();
+    settings.plugin_names.program_folder = user.dir.file("none");
+    spi_scan(settings);
+    EXPECT_FALSE(spi_available(settings));
+}
+
+TEST(SpiScan, TheUsersPluginReadsAFileBothCouldRead)
+{
+    PluginFolder user;
+    HeldProbe users_reader(user.add("kvx_reader"));
+    PluginFolder program;
+    HeldProbe programs_reader(program.add("kvx_reader"));
+    user.settings.plugin_names.program_folder = program.path();
+    spi_scan(user.settings);
+    t_load_image image;
+    EXPECT_EQ(spi_load(image, user.settings, user.dir.write("photo.kvx", kvx_file(2, 2, 0))).status,
+              t_spi_status::ok);
+    release_image(image);
+    EXPECT_NE(users_reader.log(), "");
+    EXPECT_EQ(programs_reader.log(), "");
+
+    // Without the user's folder the program's reader takes it.
+    user.settings.plugin_folder.clear();
+    spi_scan(user.settings);
+    EXPECT_EQ(spi_load(image, user.settings, user.dir.file("photo.kvx")).status, t_spi_status::ok);
+    release_image(image);
+    EXPECT_NE(programs_reader.log(), "");
+}
+
 }  // namespace
 
 }  // namespace kelvane

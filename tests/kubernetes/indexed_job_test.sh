@@ -15,7 +15,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/mixed_folder.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-k8s.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+finish() {
+  # A stand-in that a broken pod script left waiting.
+  if [ -f "$work/stub-log.pid" ]; then
+    kill "$(cat "$work/stub-log.pid")" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap finish EXIT
 failed=0
 fail() {
   echo "FAIL: $*"
@@ -68,6 +75,41 @@ cmp -s "$work/summary.out" "$work/whole.out" ||
 [ "$(sort "$work/summary.err")" = "$(sort "$work/whole.err")" ] || fail "--summary's failure lines differ from the run's"
 reports=$(find "$data/out.reports" -name '*.jsonl' | wc -l)
 [ "$reports" -eq "$completions" ] || fail "$reports reports of $completions pods"
+
+# The pod's exit status, and its stop, with a stand-in for kelvane-batch
+# that exits as told or waits for its TERM: the pod succeeds when every file
+# was taken up (0 or 1), fails otherwise, and a TERM to the pod reaches the
+# program.
+mkdir -p "$work/stub"
+cat >"$work/stub/kelvane-batch" <<'STUB'
+#!/bin/sh
+if [ "$STUB_EXIT" = wait ]; then
+  trap 'echo TERM >"$STUB_LOG"; exit 130' TERM
+  echo $$ >"$STUB_LOG.pid"
+  echo started >"$STUB_LOG"
+  while :; do sleep 0.05; done
+fi
+exit "$STUB_EXIT"
+STUB
+chmod +x "$work/stub/kelvane-batch"
+for case in 0:0 1:0 2:1 130:1; do
+  code=${case%%:*} expected=${case##*:} pod=0
+  STUB_EXIT=$code JOB_COMPLETION_INDEX=0 KELVANE_SHARDS=$shards PATH="$work/stub:$PATH" sh "$work/pod-here.sh" || pod=1
+  [ "$pod" -eq "$expected" ] || fail "a pod whose kelvane-batch exits $code ends $([ "$pod" -eq 0 ] && echo well || echo failed)"
+done
+STUB_EXIT=wait STUB_LOG="$work/stub-log" JOB_COMPLETION_INDEX=0 KELVANE_SHARDS=$shards PATH="$work/stub:$PATH" \
+  sh "$work/pod-here.sh" &
+pod=$!
+tenths=0
+until grep -q started "$work/stub-log" 2>/dev/null || [ "$tenths" -ge 100 ]; do
+  sleep 0.1
+  tenths=$((tenths + 1))
+done
+kill -TERM "$pod"
+stopped=0
+wait "$pod" || stopped=$?
+grep -q TERM "$work/stub-log" 2>/dev/null || fail "the pod's TERM did not reach kelvane-batch"
+[ "$stopped" -ne 0 ] || fail "a stopped pod ended well"
 
 if [ "$failed" -ne 0 ]; then
   echo "indexed Job: FAILED"

@@ -156,25 +156,44 @@ TEST_F(PluginRead, WebP)
     });
 }
 
-TEST_F(PluginRead, Tiff)
+// tiff2rgba's plain RGBA file of the first page; ImageMagick only repacks it.
+const std::string tiff_reference = "tiff2rgba -c none {file} {dir}/rgba.tif && convert-im6.q16 {dir}/rgba.tif[0] {ref}";
+
+TEST_F(PluginRead, TiffKinds)
 {
-    run_tool(expand("convert-im6.q16 {png} -compress None {dir}/base.tif && convert-im6.q16 {other} -compress None {dir}/other.tif",
-                    dir, "", ""));
-    // tiff2rgba's plain RGBA file of the first page; ImageMagick only repacks it.
-    const std::string reference = "tiff2rgba -c none {file} {dir}/rgba.tif && convert-im6.q16 {dir}/rgba.tif[0] {ref}";
     check({
-        {"bilevel.tif", "convert-im6.q16 {png} -monochrome TIFF:{file}", reference, 0},
-        {"palette.tif", "convert-im6.q16 {png} -colors 200 -type Palette TIFF:{file}", reference, 0},
-        {"gray.tif", "convert-im6.q16 {png} -colorspace Gray TIFF:{file}", reference, 0},
-        {"sixteen_bit.tif", "convert-im6.q16 {png16} -depth 16 TIFF:{file}", reference, 0},
-        {"cmyk.tif", "convert-im6.q16 {png} -colorspace CMYK TIFF:{file}", reference, 0},
-        {"alpha.tif", "convert-im6.q16 {alpha} TIFF:{file}", reference, 1},
-        {"tiled.tif", "tiffcp -t -w 16 -l 16 {dir}/base.tif {file}", reference, 0},
-        {"lzw.tif", "tiffcp -c lzw {dir}/base.tif {file}", reference, 0},
-        {"deflate.tif", "tiffcp -c zip {dir}/base.tif {file}", reference, 0},
-        {"jpeg.tif", "tiffcp -c jpeg:90 {dir}/base.tif {file}", reference, 0},
-        {"big_endian.tif", "tiffcp -B {dir}/base.tif {file}", reference, 0},
-        {"multi_page.tif", "tiffcp {dir}/base.tif {dir}/other.tif {file}", reference, 0, false, true},
+        {"bilevel.tif", "convert-im6.q16 {png} -monochrome TIFF:{file}", tiff_reference, 0},
+        {"palette.tif", "convert-im6.q16 {png} -colors 200 -type Palette TIFF:{file}", tiff_reference, 0},
+        {"gray.tif", "convert-im6.q16 {png} -colorspace Gray TIFF:{file}", tiff_reference, 0},
+        {"sixteen_bit.tif", "convert-im6.q16 {png16} -depth 16 TIFF:{file}", tiff_reference, 0},
+        {"cmyk.tif", "convert-im6.q16 {png} -colorspace CMYK TIFF:{file}", tiff_reference, 0},
+        {"alpha.tif", "convert-im6.q16 {alpha} TIFF:{file}", tiff_reference, 1},
+        // libtiff's RGBA interface and so tiff2rgba refuse floating point;
+        // ImageMagick decodes it on its own.
+        {"float.tif", "convert-im6.q16 {png} -define quantum:format=floating-point -depth 32 TIFF:{file}",
+         "convert-im6.q16 {file} -depth 8 {ref}", 1},
+        {"half_float_gray.tif",
+         "convert-im6.q16 {png} -colorspace Gray -define quantum:format=floating-point -depth 16 TIFF:{file}",
+         "convert-im6.q16 {file} -depth 8 {ref}", 1},
+    });
+}
+
+TEST_F(PluginRead, TiffLayouts)
+{
+    run_tool(expand("convert-im6.q16 {png} -compress None {dir}/base.tif && "
+                    "convert-im6.q16 {other} -compress None {dir}/other.tif",
+                    dir, "", ""));
+    check({
+        {"tiled.tif", "tiffcp -t -w 16 -l 16 {dir}/base.tif {file}", tiff_reference, 0},
+        {"lzw.tif", "tiffcp -c lzw {dir}/base.tif {file}", tiff_reference, 0},
+        {"deflate.tif", "tiffcp -c zip {dir}/base.tif {file}", tiff_reference, 0},
+        {"jpeg.tif", "tiffcp -c jpeg:90 {dir}/base.tif {file}", tiff_reference, 0},
+        {"big_endian.tif", "tiffcp -B {dir}/base.tif {file}", tiff_reference, 0},
+        {"multi_page.tif", "tiffcp {dir}/base.tif {dir}/other.tif {file}", tiff_reference, 0, false, true},
+        {"float_tiled.tif",
+         "convert-im6.q16 {png} -define quantum:format=floating-point -depth 32 -define tiff:tile-geometry=16x16 "
+         "TIFF:{file}",
+         "convert-im6.q16 {file} -depth 8 {ref}", 1},
     });
 }
 

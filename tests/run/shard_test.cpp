@@ -125,10 +125,10 @@ protected:
     }
     ~ShardRun() override { unsetenv("TMPDIR"); }
 
-    // One run of its own records, as one process of an array job would be.
-    Counts run(const Config& config, const std::string& out, std::uint32_t index, std::uint32_t count)
+    // Shard index of count of the input folder into out, listed.
+    void prepare(TestSession& t, const Config& config, const std::string& out, std::uint32_t index,
+                 std::uint32_t count)
     {
-        TestSession t;
         t.settings.output_format = codes::output_bmp;
         t.settings.same_name_mode = config.same_name_mode;
         t.settings.naming_mode = config.naming_mode;
@@ -140,6 +140,13 @@ protected:
         t.ui.input_folder_text = in_;
         t.ui.output_folder_text = out;
         list_folder(t.session, in_);
+    }
+
+    // One run of its own records, as one process of an array job would be.
+    Counts run(const Config& config, const std::string& out, std::uint32_t index, std::uint32_t count)
+    {
+        TestSession t;
+        prepare(t, config, out, index, count);
         start_batch(t.session);
         EXPECT_EQ(t.ui.messages.size(), 1u);
         EXPECT_EQ(t.ui.progress_upper, t.settings.ticked_count);
@@ -214,16 +221,7 @@ TEST_F(ShardRun, NameCheckOfAShardIsItsPartOfTheWholeCheck)
     seed_output(out);
     auto check = [&](std::uint32_t index, std::uint32_t count) {
         TestSession t;
-        t.settings.same_name_mode = 2;
-        t.settings.naming_mode = 1;
-        t.settings.shard_index = index;
-        t.settings.shard_count = count;
-        t.ui.name_base = "n";
-        t.ui.digits = 3;
-        t.ui.start_number = 7;
-        t.ui.input_folder_text = in_;
-        t.ui.output_folder_text = out;
-        list_folder(t.session, in_);
+        prepare(t, {"numbered, another name", 2, 1}, out, index, count);
         preview_names(t.session);
         return t.ui.name_check;
     };

@@ -1,0 +1,44 @@
+// Embedded ICC profiles through LittleCMS 2: pixels converted to sRGB with
+// the perceptual intent. A profile that cannot be used is ignored.
+#pragma once
+
+#include "records/load_image.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace kelvane {
+
+// The profile describes sRGB: its description names it, or its colorants
+// and tone curves are sRGB's.
+bool icc_is_srgb(std::span<const std::uint8_t> icc);
+
+// Converts the image's pixels (24 bits) or palette (1, 4, 8 bits) from the
+// profile to sRGB. False, with the image unchanged, when the profile is
+// damaged or does not fit the image (an RGB profile for colour pixels or a
+// palette, a gray profile for a gray palette).
+bool convert_to_srgb(t_load_image& image, std::span<const std::uint8_t> icc);
+
+// CMYK samples to blue, green, red: through a CMYK profile when one is
+// given and usable, else R = (255 − C)(255 − K) / 255 (truncated) and likewise for
+// green and blue. `inverted`: the samples are stored as 255 − ink, as
+// Adobe writes them.
+struct t_colour_transform_deleter {
+    void operator()(void* transform) const;
+};
+using t_colour_transform = std::unique_ptr<void, t_colour_transform_deleter>;
+
+class t_cmyk_converter {
+public:
+    t_cmyk_converter(std::span<const std::uint8_t> icc, bool inverted);
+
+    void convert(const std::uint8_t* cmyk, std::uint8_t* bgr, std::uint32_t pixels) const;
+    bool uses_profile() const { return transform_ != nullptr; }
+
+private:
+    t_colour_transform transform_;
+    bool inverted_;
+};
+
+}  // namespace kelvane

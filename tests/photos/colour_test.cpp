@@ -1,0 +1,188 @@
+// Embedded profiles against LittleCMS' own tificc, given the same decoded
+// pixels and the same profile in a TIFF: within one level on every sample.
+// Profiles that say sRGB, damaged ones and ToSRGB 0 leave today's bytes.
+#include "records/codes.h"
+#include "tests/photos/photo_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <lcms2.h>
+
+namespace kelvane {
+
+namespace {
+
+constexpr int width = 48;
+constexpr int height = 32;
+
+// Flat 8 × 8 patches, saturated and mixed, so that JPEG changes little.
+t_picture patches(int components)
+{
+    t_picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.components = components;
+    picture.samples.resize(static_cast<std::size_t>(width) * height * components);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int patch = (y / 8) * (width / 8) + x / 8;
+            for (int c = 0; c < components; ++c)
+                picture.at(x, y, c) = static_cast<std::uint8_t>((patch * (37 + 61 * c) + 11 * c) % 256);
+        }
+    // A saturated red patch, the photo's red in the issue.
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (components == 3) {
+                picture.at(x, y, 0) = 253;
+                picture.at(x, y, 1) = picture.at(x, y, 2) = 0;
+            }
+    return picture;
+}
+
+// Our BMP output as top-down RGB.
+t_bytes converted_rgb(TestSession& t, TempDir& dir, const std::string& input)
+{
+    t.settings.output_format = codes::output_bmp;
+    EXPECT_FALSE(convert_one(t, input, dir.file("out.bmp")).failed());
+    int w = 0, h = 0;
+    t_bytes rgb = read_rgb(dir.file("out.bmp"), w, h);
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+    return rgb;
+}
+
+// tificc's result for the samples and profile.
+t_bytes reference_rgb(TempDir& dir, int samples, const t_bytes& pixels, const t_bytes& profile)
+{
+    write_tiff(dir.file("ref_in.tif"), width, height, samples, pixels, profile);
+    if (!run_tool("tificc -t0 -w8 '" + dir.file("ref_in.tif") + "' '" + dir.file("ref_out.tif") + "'"))
+        return {};
+    int w = 0, h = 0;
+    return read_rgb(dir.file("ref_out.tif"), w, h);
+}
+
+void expect_within_one(const t_bytes& got, const t_bytes& want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    ASSERT_FALSE(got.empty());
+    int worst = 0;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        worst = std::max(worst, std::abs(int{got[i]} - int{want[i]}));
+    EXPECT_LE(worst, 1);
+}
+
+t_bytes jpeg_with(const t_picture& picture, const std::vector<t_marker>& markers, J_COLOR_SPACE file_space)
+{
+    t_encode_options options;
+    options.quality = 95;
+    options.markers = markers;
+    if (picture.components == 4) {
+        options.input_space = JCS_CMYK;
+        options.file_space = file_space;
+        options.sampling = {{1, 1}, {1, 1}, {1, 1}, {1, 1}};
+    }
+    return encode_jpeg(picture, options);
+}
+
+TEST(ColourProfiles, RgbProfilesMatchTificc)
+{
+    for (t_test_space space : {t_test_space::adobe_rgb, t_test_space::display_p3}) {
+        SCOPED_TRACE(space == t_test_space::adobe_rgb ? "Adobe RGB" : "Display P3");
+        TempDir dir;
+        const t_bytes profile = make_rgb_profile(space);
+        // In chunks, as a profile too big for one marker is stored.
+        const t_bytes file = jpeg_with(patches(3), icc_markers(profile, 200), JCS_YCbCr);
+        const std::string input = dir.write("in.jpg", file);
+        const t_decoded_jpeg decoded = decode_jpeg(file);
+        ASSERT_TRUE(decoded.ok);
+        TestSession t;
+        const t_bytes ours = converted_rgb(t, dir, input);
+        expect_within_one(ours, reference_rgb(dir, 3, decoded.samples, profile));
+        // The saturated red really moved: Adobe RGB's red lies outside sRGB.
+        EXPECT_NE(ours[0], decoded.samples[0]);
+
+        // The same pixels as a PNG with iCCP.
+        const std::string raw = dir.write("in.rgb", decoded.samples);
+        ASSERT_TRUE(run_tool("convert -size " + std::to_string(width) + "x" + std::to_string(height) +
+                             " -depth 8 'rgb:" + raw + "' -profile '" + dir.write("p.icc", profile) + "' '" +
+                             dir.file("in.png") + "'"));
+        TestSession png_run;
+        expect_within_one(converted_rgb(png_run, dir, dir.file("in.png")), ours);
+    }
+}
+
+// The library gives CMYK for both; Adobe's marker means inverted samples,
+// so the TIFF for tificc holds 255 − sample.
+TEST(ColourProfiles, CmykAndYcckMatchTificc)
+{
+    const t_bytes profile = cmyk_profile();
+    ASSERT_FALSE(profile.empty());
+    for (J_COLOR_SPACE space : {JCS_CMYK, JCS_YCCK}) {
+        SCOPED_TRACE(space == JCS_CMYK ? "CMYK" : "YCCK");
+        TempDir dir;
+        const t_bytes file = jpeg_with(patches(4), icc_markers(profile, 60000), space);
+        const t_decoded_jpeg decoded = decode_jpeg(file);
+        ASSERT_TRUE(decoded.ok);
+        ASSERT_TRUE(decoded.saw_adobe);
+        t_bytes inks = decoded.samples;
+        for (std::uint8_t& ink : inks)
+            ink = static_cast<std::uint8_t>(255 - ink);
+        TestSession t;
+        expect_within_one(converted_rgb(t, dir, dir.write("in.jpg", file)), reference_rgb(dir, 4, inks, profile));
+    }
+}
+
+// What must not change the bytes: no profile, an sRGB profile (by name, or
+// by colorants and curves under another name), a damaged or incomplete
+// profile, and ToSRGB 0.
+TEST(ColourProfiles, SrgbDamagedOrSwitchedOffGiveTodaysBytes)
+{
+    TempDir dir;
+    const t_picture picture = patches(3);
+    const std::string bare = dir.write("bare.jpg", jpeg_with(picture, {}, JCS_YCbCr));
+    t_bytes builtin_srgb;
+    {
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsUInt32Number size = 0;
+        cmsSaveProfileToMem(srgb, nullptr, &size);
+        builtin_srgb.resize(size);
+        cmsSaveProfileToMem(srgb, builtin_srgb.data(), &size);
+        cmsCloseProfile(srgb);
+    }
+    t_bytes damaged = make_rgb_profile(t_test_space::adobe_rgb);
+    damaged.resize(damaged.size() / 2);
+    std::vector<t_marker> incomplete = icc_markers(make_rgb_profile(t_test_space::adobe_rgb), 200);
+    incomplete.pop_back();
+    struct t_case {
+        const char* what;
+        std::vector<t_marker> markers;
+        bool to_srgb;
+    };
+    const t_case cases[] = {
+        {"built-in sRGB", icc_markers(builtin_srgb, 60000), true},
+        {"sRGB colorants under another name", icc_markers(make_rgb_profile(t_test_space::srgb), 60000), true},
+        {"damaged profile", icc_markers(damaged, 60000), true},
+        {"a chunk missing", incomplete, true},
+        {"ToSRGB 0", icc_markers(make_rgb_profile(t_test_space::adobe_rgb), 60000), false},
+    };
+    for (int format : {codes::output_bmp, codes::output_png, codes::output_jpeg}) {
+        TestSession plain;
+        plain.settings.output_format = format;
+        ASSERT_FALSE(convert_one(plain, bare, dir.file("plain")).failed());
+        for (const t_case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", format " + std::to_string(format));
+            const std::string input = dir.write("in.jpg", jpeg_with(picture, c.markers, JCS_YCbCr));
+            TestSession t;
+            t.settings.output_format = format;
+            t.settings.to_srgb = c.to_srgb;
+            ASSERT_FALSE(convert_one(t, input, dir.file("out")).failed());
+            EXPECT_EQ(read_file_bytes(dir.file("out")), read_file_bytes(dir.file("plain")));
+        }
+    }
+}
+
+}  // namespace
+
+}  // namespace kelvane

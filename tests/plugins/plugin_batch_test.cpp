@@ -1,0 +1,71 @@
+// kelvane-batch with no settings file lists and converts a folder with a
+// file of every shipped format, through the plug-ins beside it.
+#include "tests/plugins/plugin_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace kelvane {
+
+namespace {
+
+std::string read_text(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(PluginBatch, ListsAndConvertsEveryShippedFormatWithoutSettings)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("in"));
+    std::filesystem::create_directory(dir.file("out"));
+    write_ppm(dir.file("source.ppm"), source_picture(24, 16));
+    const std::string source = quoted(dir.file("source.ppm"));
+    const std::string png = quoted(dir.file("source.png"));
+    run_tool("convert-im6.q16 " + source + " " + png);
+    const std::pair<const char*, std::string> files[] = {
+        {"a.heic", "heif-enc -q 80 " + png + " -o "},
+        {"b.avif", "heif-enc -A -p chroma=422 " + png + " -o "},
+        {"c.webp", "cwebp -quiet " + png + " -o "},
+        {"d.tif", "convert-im6.q16 " + png + " TIFF:"},
+        {"e.gif", "convert-im6.q16 " + png + " GIF:"},
+        {"f.jxl", "cjxl --quiet " + png + " "},
+    };
+    for (const auto& [name, command] : files)
+        run_tool(command + quoted(dir.file(std::string("in/") + name)));
+
+    // A settings file that does not exist: everything at its default.
+    const std::string batch = "LANGUAGE= LC_ALL=C " + std::string(KELVANE_BINARY_DIR) +
+                              "/batch/kelvane-batch --settings " + quoted(dir.file("none.ini")) + " ";
+    const std::string out = " > " + quoted(dir.file("stdout")) + " 2>&1";
+    int status = std::system((batch + "--list " + quoted(dir.file("in")) + out).c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << read_text(dir.file("stdout"));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << read_text(dir.file("stdout"));
+    std::vector<std::string> listed;
+    std::istringstream lines(read_text(dir.file("stdout")));
+    for (std::string line; std::getline(lines, line);)
+        listed.push_back(line.substr(0, line.find('\t')));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"a.heic", "b.avif", "c.webp", "d.tif", "e.gif", "f.jxl"}));
+
+    status = std::system((batch + quoted(dir.file("in")) + " " + quoted(dir.file("out")) + out).c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_text(dir.file("stdout"));
+    EXPECT_EQ(read_text(dir.file("stdout")), "Input files  6\nOutput files  6\n");
+    for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
+        // The default output is BMP; its header gives the size.
+        const auto bytes = read_file_bytes(dir.file(std::string("out/") + name + ".bmp"));
+        ASSERT_GE(bytes.size(), 26u) << name;
+        EXPECT_EQ(bytes[18] | bytes[19] << 8, 24) << name;
+        EXPECT_EQ(bytes[22] | bytes[23] << 8, 16) << name;
+    }
+}
+
+}  // namespace
+
+}  // namespace kelvane

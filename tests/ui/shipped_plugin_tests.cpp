@@ -1,0 +1,63 @@
+// The shipped plug-ins in the window with no settings of their own: their
+// formats are listed and previewed, and the plug-in page lists them after
+// the user's plug-ins, also after "解除".
+#include "tests/plugins/plugin_fixture.h"
+#include "tests/ui/page_probe.h"
+#include "tests/ui/ui_test_main.h"
+#include "ui/control_ids.h"
+#include "ui/preview_widget.h"
+
+#include <QLineEdit>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace kelvane {
+
+using namespace page_probe;
+
+class ShippedPluginTests : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void files_of_the_shipped_formats_are_listed_and_previewed()
+    {
+        TempDir files;
+        write_ppm(files.file("source.ppm"), source_picture(30, 20));
+        run_tool("cwebp -quiet -lossless " + quoted(files.file("source.ppm")) + " -o " + quoted(files.file("photo.webp")));
+        run_tool("convert-im6.q16 " + quoted(files.file("source.ppm")) + " " + quoted(files.file("scan.tif")));
+        std::filesystem::remove(files.file("source.ppm"));
+        // A settings file from before the shipped plug-ins: no plug-in folder.
+        WindowFixture fixture("[Awin]\nIPSet=2\nISPath=" + files.path() + "\n");
+        fixture.program.settings.plugin_names.program_folder = KELVANE_SHIPPED_PLUGIN_DIR;
+        fixture.open();
+        std::vector<std::string> listed = fixture.listed();
+        std::sort(listed.begin(), listed.end());
+        QCOMPARE(listed, (std::vector<std::string>{"photo.webp", "scan.tif"}));
+
+        for (const std::string name : {"photo.webp", "scan.tif"}) {
+            auto* list = fixture.control<QTableView>(ids::file_list);
+            const std::vector<std::string> names = fixture.listed();
+            const int row = static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+            const QModelIndex cell = list->model()->index(row, 1);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(cell).center());
+            QVERIFY(fixture.control<PreviewWidget>(ids::preview)->shows_image());
+            QCOMPARE(fixture.control<QLineEdit>(ids::image_size)->text(), QString("30 x 20"));
+        }
+
+        show_tab(fixture, plugin_tab);
+        auto* page_list = fixture.control<QTableWidget>(ids::plugin_list);
+        const std::vector<std::string> shipped = {"gif.spi|*.gif|GIF",
+                                                  "heif.spi|*.heic;*.heif;*.hif;*.avif|HEIF/HEIC/AVIF",
+                                                  "jxl.spi|*.jxl|JPEG XL", "tiff.spi|*.tif;*.tiff|TIFF",
+                                                  "webp.spi|*.webp|WebP"};
+        QCOMPARE(rows_of(page_list), shipped);
+        fixture.click(ids::plugin_folder_clear);
+        QCOMPARE(rows_of(page_list), shipped);
+    }
+};
+
+}  // namespace kelvane
+
+KELVANE_UI_TEST_MAIN(kelvane::ShippedPluginTests)
+#include "shipped_plugin_tests.moc"
