@@ -1,31 +1,15 @@
 #include "batch/messages.h"
 
-#include "platform/program_folders.h"
 
-#include <clocale>
-#include <libintl.h>
 #include <string>
 
 namespace kelvane {
 
-namespace {
+void start_translations() { platform::open_message_catalog(platform::catalog_language::users); }
 
-const char* const text_domain = "kelvane";
+const char* translate(const char* english) { return platform::catalog_text(english); }
 
-}  // namespace
-
-void start_translations()
-{
-    std::setlocale(LC_MESSAGES, "");
-    bindtextdomain(text_domain, platform::locale_folder().c_str());
-    bind_textdomain_codeset(text_domain, "UTF-8");
-    textdomain(text_domain);
-}
-
-const char* translate(const char* english) { return dgettext(text_domain, english); }
-
-// The empty message is the catalog's header, which names its language.
-bool messages_in_japanese() { return std::string(dgettext(text_domain, "")).find("Language: ja\n") != std::string::npos; }
+bool messages_in_japanese() { return platform::catalog_is_japanese(); }
 
 std::string fill(const std::string& text, std::initializer_list<std::string> values)
 {

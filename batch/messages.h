@@ -2,6 +2,8 @@
 // Japanese (and any other catalog) through gettext.
 #pragma once
 
+#include "platform/message_catalog.h"
+
 #include <initializer_list>
 #include <string>
 
@@ -13,8 +15,6 @@ void start_translations();
 
 // The text in the user's language; the English text when no catalog has it.
 const char* translate(const char* english);
-// Marks a text of a table for the catalog; translated where it is shown.
-constexpr const char* for_catalog(const char* english) { return english; }
 
 // Whether the catalog in use is the Japanese one (texts that keep their own
 // Japanese, such as the failure reasons, follow it).

@@ -376,11 +376,14 @@ std::string batch_usage()
                       "the last one given wins. The run prints its summary on standard output; errors,\n"
                       "and a line \"NAME: reason\" for each file that failed or was skipped, go to\n"
                       "standard error; a progress bar (files done, rate, time left) is drawn on\n"
-                      "standard error when it is a terminal. Ctrl-C or SIGTERM starts no further\n"
-                      "file; the files being converted are finished and counted.\n"
+                      "standard error when it is a terminal. Ctrl-C, SIGTERM or SIGHUP starts no\n"
+                      "further file; the files being converted are finished and counted. An output\n"
+                      "reaches its name only complete, and a name another program took meanwhile\n"
+                      "is never replaced.\n"
                       "\n"
                       "Exit status: 0 all files converted; 1 some failed; 2 nothing ran (usage,\n"
-                      "input, folder or no-files error); 130 stopped by Ctrl-C or SIGTERM.\n");
+                      "input, folder, settings or no-files error); 130 stopped by Ctrl-C, SIGTERM\n"
+                      "or SIGHUP.\n");
     return text;
 }
 

@@ -11,6 +11,9 @@
 # 2): its settings file is one that does not exist.
 # Target: kelvane-batch takes at most 1.5 times the floor. BATCH names
 # another kelvane-batch to time.
+# A third run replaces outputs that exist (same-name mode 1): each output's
+# data reaches the disk before it replaces the old file, and the report
+# shows what that costs against writing new files.
 set -eu
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
@@ -39,12 +42,16 @@ cat "$work/in"/*.bmp > /dev/null
 
 now() { date +%s.%N; }
 
-# Best wall time of RUNS runs of "$@" into an empty output folder.
+# Best wall time of RUNS runs of "$@" into an empty output folder, or with
+# FILLED=1 into one holding a copy of every input.
 best_time() {
     best=
     i=0
     while [ "$i" -lt "$runs" ]; do
         rm -rf "$work/out" && mkdir "$work/out"
+        if [ "${FILLED:-0}" = 1 ]; then
+            cp "$work/in"/*.bmp "$work/out"/ && sync
+        fi
         start=$(now)
         if ! "$@" > /dev/null; then
             echo "failed: $*" >&2
@@ -59,6 +66,7 @@ best_time() {
 
 floor_time=$(best_time "$floor" "$work/in" "$work/out")
 batch_time=$(best_time "$batch" --settings "$work/absent.ini" "$work/in" "$work/out")
+replace_time=$(FILLED=1 best_time "$batch" --settings "$work/absent.ini" --set Save=1 "$work/in" "$work/out")
 
 # The last batch run must have written every file unchanged.
 for file in "$work/in"/*.bmp; do
@@ -68,10 +76,11 @@ for file in "$work/in"/*.bmp; do
     fi
 done
 
-awk -v n="$count" -v runs="$runs" -v bytes="$bytes" -v f="$floor_time" -v b="$batch_time" 'BEGIN {
+awk -v n="$count" -v runs="$runs" -v bytes="$bytes" -v f="$floor_time" -v b="$batch_time" -v r="$replace_time" 'BEGIN {
     mb = bytes / 1e6
     printf "%d files, %.1f MB, best of %d runs\n", n, mb, runs
-    printf "floor (copy via temporary)  %7.3f s  %7.1f files/s  %7.1f MB/s\n", f, n / f, mb / f
-    printf "kelvane-batch               %7.3f s  %7.1f files/s  %7.1f MB/s\n", b, n / b, mb / b
-    printf "ratio %.2f (target <= 1.5)\n", b / f
+    printf "floor (unnamed file, linked) %7.3f s  %7.1f files/s  %7.1f MB/s\n", f, n / f, mb / f
+    printf "kelvane-batch, new files     %7.3f s  %7.1f files/s  %7.1f MB/s\n", b, n / b, mb / b
+    printf "kelvane-batch, replacing     %7.3f s  %7.1f files/s  %7.1f MB/s\n", r, n / r, mb / r
+    printf "ratio %.2f (target <= 1.5); replacing (data on disk first) costs %.1f ms a file\n", b / f, (r - b) * 1000 / n
 }'

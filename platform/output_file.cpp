@@ -38,7 +38,8 @@ pid_t hidden_name_owner(const std::string& name)
     std::size_t at = prefix.size();
     for (; at < name.size() && name[at] >= '0' && name[at] <= '9' && pid < (1L << 30); ++at)
         pid = pid * 10 + (name[at] - '0');
-    if (at == prefix.size() || name[at] != '-')
+    // The pid, a "-" and a counter of at least one digit.
+    if (at == prefix.size() || name[at] != '-' || at + 1 == name.size() - suffix.size())
         return 0;
     for (++at; at < name.size() - suffix.size(); ++at)
         if (name[at] < '0' || name[at] > '9')

@@ -95,16 +95,15 @@ Profile Profile::load(const std::string& path)
         if (got < sizeof buffer)
             break;
     }
+    // A line ends at LF, CR LF or a lone CR, so that no value read holds a
+    // line break that writing it back would cut.
     std::size_t start = 0;
     while (start < text.size()) {
-        auto end = text.find('\n', start);
+        auto end = text.find_first_of("\r\n", start);
         if (end == std::string::npos)
             end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        profile.lines_.push_back(std::move(line));
-        start = end + 1;
+        profile.lines_.push_back(text.substr(start, end - start));
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
     return profile;
 }

@@ -19,7 +19,11 @@ std::string program_folder(const std::string& beside, const std::string& install
 
 // The build sets the installed folders relative to the programs' folder.
 std::string help_folder() { return program_folder("help", KELVANE_HELP_FROM_BIN); }
-std::string locale_folder() { return program_folder("locale", KELVANE_LOCALE_FROM_BIN); }
+std::string locale_folder()
+{
+    std::string program = executable_path();
+    return program.substr(0, program.rfind('/') + 1) + KELVANE_LOCALE_FROM_BIN;
+}
 
 }  // namespace platform
 

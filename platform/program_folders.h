@@ -13,8 +13,11 @@ namespace platform {
 // else the program's folder + the installed path relative to it.
 std::string program_folder(const std::string& beside, const std::string& installed_relative);
 
-// The help pages and the message catalogs.
+// The help pages: help/ beside the program, else the installed ones.
 std::string help_folder();
+// The message catalogs, where the install puts them as seen from the
+// program; the build tree keeps them at the same place as seen from its
+// programs' folders.
 std::string locale_folder();
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "records/failure.h"
 
+#include "platform/message_catalog.h"
+
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -11,47 +13,38 @@ namespace {
 struct t_reason_texts {
     failure_reason reason;
     const char* code;
-    // "%s" stands for the detail.
+    // "%s" stands for the detail; the catalog holds the other languages.
     const char* english;
-    const char* japanese;
 };
 
 constexpr t_reason_texts reason_texts[] = {
-    {failure_reason::none, "none", "converted", "変換しました"},
-    {failure_reason::missing_file, "missing_file", "file not found", "ファイルが見つかりません"},
-    {failure_reason::unreadable_file, "unreadable_file", "cannot read the file", "ファイルを読めません"},
-    {failure_reason::not_a_file, "not_a_file", "not a regular file", "通常のファイルではありません"},
-    {failure_reason::empty_file, "empty_file", "empty file", "空のファイルです"},
-    {failure_reason::unknown_format, "unknown_format", "unknown image format", "画像形式が不明です"},
-    {failure_reason::other_input_format, "other_input_format", "not of the chosen input format",
-     "選択した入力形式ではありません"},
-    {failure_reason::not_jpeg, "not_jpeg", "not a JPEG file", "JPEGファイルではありません"},
-    {failure_reason::unsupported, "unsupported", "%s is not supported", "%sには対応していません"},
-    {failure_reason::damaged_header, "damaged_header", "damaged file (header)", "ファイルが壊れています (ヘッダー)"},
-    {failure_reason::damaged_data, "damaged_data", "damaged file (data)", "ファイルが壊れています (データ)"},
-    {failure_reason::too_large, "too_large", "image too large for memory", "画像が大きすぎてメモリーに入りません"},
-    {failure_reason::too_many_scans, "too_many_scans", "more than %s scans", "スキャンが %s を超えています"},
-    {failure_reason::plugin_failed, "plugin_failed", "plug-in %s failed", "プラグイン %s が失敗しました"},
-    {failure_reason::temporary_file_failed, "temporary_file_failed", "cannot create a temporary file",
-     "一時ファイルを作れません"},
-    {failure_reason::write_failed, "write_failed", "cannot write the output", "出力を書き込めません"},
-    {failure_reason::disk_full, "disk_full", "disk full", "ディスクがいっぱいです"},
-    {failure_reason::write_refused, "write_refused", "write refused", "書き込みが拒否されました"},
-    {failure_reason::output_exists, "output_exists", "skipped, %s exists", "%s があるためスキップしました"},
-    {failure_reason::output_read_only, "output_read_only", "%s is read-only", "%s は読み取り専用です"},
-    {failure_reason::no_free_name, "no_free_name", "no free name for %s", "%s の代わりの名前がありません"},
-    {failure_reason::output_is_link, "output_is_link", "%s is a symbolic link, never written through",
-     "%s はシンボリックリンクのため書き込みません"},
-    {failure_reason::output_not_regular, "output_not_regular", "%s is not a regular file",
-     "%s は通常のファイルではありません"},
-    {failure_reason::name_refused, "name_refused", "the name %s would leave the output folder",
-     "ファイル名 %s は出力先フォルダの外を指します"},
-    {failure_reason::no_conversion_chosen, "no_conversion_chosen", "the settings choose no conversion",
-     "変換の設定が選ばれていません"},
-    {failure_reason::settings_too_large, "settings_too_large", "%s is larger than 1 MiB, not a settings file",
-     "%s は 1 MiB を超えるため設定ファイルとして読み込みません"},
-    {failure_reason::name_base_refused, "name_base_refused", "the name base %s holds \"/\" or NUL",
-     "ファイル名 %s に \"/\" または NUL が含まれています"},
+    {failure_reason::none, "none", for_catalog("converted")},
+    {failure_reason::missing_file, "missing_file", for_catalog("file not found")},
+    {failure_reason::unreadable_file, "unreadable_file", for_catalog("cannot read the file")},
+    {failure_reason::not_a_file, "not_a_file", for_catalog("not a regular file")},
+    {failure_reason::empty_file, "empty_file", for_catalog("empty file")},
+    {failure_reason::unknown_format, "unknown_format", for_catalog("unknown image format")},
+    {failure_reason::other_input_format, "other_input_format", for_catalog("not of the chosen input format")},
+    {failure_reason::not_jpeg, "not_jpeg", for_catalog("not a JPEG file")},
+    {failure_reason::unsupported, "unsupported", for_catalog("%s is not supported")},
+    {failure_reason::damaged_header, "damaged_header", for_catalog("damaged file (header)")},
+    {failure_reason::damaged_data, "damaged_data", for_catalog("damaged file (data)")},
+    {failure_reason::too_large, "too_large", for_catalog("image too large for memory")},
+    {failure_reason::too_many_scans, "too_many_scans", for_catalog("more than %s scans")},
+    {failure_reason::plugin_failed, "plugin_failed", for_catalog("plug-in %s failed")},
+    {failure_reason::temporary_file_failed, "temporary_file_failed", for_catalog("cannot create a temporary file")},
+    {failure_reason::write_failed, "write_failed", for_catalog("cannot write the output")},
+    {failure_reason::disk_full, "disk_full", for_catalog("disk full")},
+    {failure_reason::write_refused, "write_refused", for_catalog("write refused")},
+    {failure_reason::output_exists, "output_exists", for_catalog("skipped, %s exists")},
+    {failure_reason::output_read_only, "output_read_only", for_catalog("%s is read-only")},
+    {failure_reason::no_free_name, "no_free_name", for_catalog("no free name for %s")},
+    {failure_reason::output_is_link, "output_is_link", for_catalog("%s is a symbolic link, never written through")},
+    {failure_reason::output_not_regular, "output_not_regular", for_catalog("%s is not a regular file")},
+    {failure_reason::name_refused, "name_refused", for_catalog("the name %s would leave the output folder")},
+    {failure_reason::no_conversion_chosen, "no_conversion_chosen", for_catalog("the settings choose no conversion")},
+    {failure_reason::settings_too_large, "settings_too_large", for_catalog("%s is larger than 1 MiB, not a settings file")},
+    {failure_reason::name_base_refused, "name_base_refused", for_catalog("the name base %s holds \"/\" or NUL")},
 };
 
 const t_reason_texts& texts_of(failure_reason reason)
@@ -75,7 +68,7 @@ std::string fill_detail(const char* pattern, const std::string& detail)
 std::string failure_text(const t_failure& failure, text_language language)
 {
     const t_reason_texts& texts = texts_of(failure.reason);
-    std::string text = fill_detail(language == text_language::japanese ? texts.japanese : texts.english, failure.detail);
+    std::string text = fill_detail(language == text_language::japanese ? platform::catalog_text(texts.english) : texts.english, failure.detail);
     if (failure.error_number != 0)
         text += std::string(" (") + std::strerror(failure.error_number) + ")";
     return text;

@@ -60,6 +60,8 @@ inline t_failure make_failure(failure_reason reason, std::string detail = {}, in
 // write failure.
 t_failure write_failure(int error_number);
 
+// japanese: the text of the open message catalog (platform/message_catalog.h),
+// which the window opens in Japanese.
 enum class text_language { english, japanese };
 
 // The reason for people: "damaged file (header)", "skipped, a.jpg exists",

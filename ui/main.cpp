@@ -2,6 +2,7 @@
 // single-instance rule, the settings, the main window with its pages, then
 // the event loop; closing the window saves the settings.
 #include "formats/spi.h"
+#include "platform/message_catalog.h"
 #include "run/settings.h"
 #include "ui/command_line.h"
 #include "ui/gui_style.h"
@@ -60,6 +61,8 @@ int window_main(int argc, char** argv)
     qInstallMessageHandler(previous_handler);
     for (const QString& warning : start_up_warnings)
         qWarning("%s", qPrintable(warning));
+    // The window is Japanese whatever the locale, the failure reasons too.
+    platform::open_message_catalog(platform::catalog_language::japanese);
     // Qt has taken its own options out of argv.
     arguments = parse_window_arguments(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!arguments) {

@@ -11,8 +11,9 @@
 # Arguments: the list file, the input folder, the output folder, then any
 # further kelvane-batch options for every task. Each task writes its
 # records to OUTPUT.reports/task-ID.jsonl (KELVANE_REPORTS names another
-# folder). A task's exit status is kelvane-batch's: 1 when some of its
-# files failed.
+# folder). A task converts as many files at once as it has CPUs
+# (--cpus-per-task). A task's exit status is kelvane-batch's: 1 when some of
+# its files failed.
 #
 #SBATCH --job-name=kelvane
 #SBATCH --array=0-3
@@ -33,5 +34,5 @@ shift 3
 reports=${KELVANE_REPORTS:-$output.reports}
 mkdir -p "$reports"
 
-exec kelvane-batch --files-from "$list" --shard auto \
+exec kelvane-batch --files-from "$list" --shard auto --jobs "${SLURM_CPUS_PER_TASK:-1}" \
   --report "$reports/task-${SLURM_ARRAY_TASK_ID}.jsonl" "$@" "$input" "$output"

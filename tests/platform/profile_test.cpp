@@ -134,6 +134,20 @@ TEST(Profile, AValueNeverAddsLines)
     EXPECT_EQ(profile.get_int("SImg", "Quality", 75), 75);
 }
 
+// Whatever a value read holds survives writing it back: no line break can
+// be inside one, also not a lone CR.
+TEST(Profile, LinesEndAtLfCrLfOrALoneCr)
+{
+    TempDir dir;
+    auto profile = profile_from(dir, "[SImg]\rQuality=5\rLevel=2\r\n[Path]\nSPI=/p\rx=1\n");
+    EXPECT_EQ(profile.get_int("SImg", "Quality", 0), 5);
+    EXPECT_EQ(profile.get_int("SImg", "Level", 0), 2);
+    EXPECT_EQ(profile.get_string("Path", "SPI", "", 100), "/p");
+    EXPECT_EQ(profile.get_int("Path", "x", 0), 1);
+    profile.set_string("Path", "SPI", profile.get_string("Path", "SPI", "", 100));
+    EXPECT_EQ(saved_text(profile), "[SImg]\nQuality=5\nLevel=2\n[Path]\nSPI=/p\nx=1\n");
+}
+
 TEST(Profile, SaveCreatesOrReplacesTheFileAndLeavesNothingElse)
 {
     TempDir dir;

@@ -7,6 +7,7 @@ kelvane_test(kelvane_run_tests
   run/image_steps_test.cpp
   run/name_preview_test.cpp
   run/naming_test.cpp
+  run/place_output_test.cpp
   run/run_test.cpp
   run/settings_test.cpp
   run/shard_test.cpp

@@ -1,7 +1,9 @@
 // main() of a window test program: the offscreen platform, the program's
-// font and style, then the Qt Test cases of one class.
+// font, style and Japanese message catalog, then the Qt Test cases of one
+// class.
 #pragma once
 
+#include "platform/message_catalog.h"
 #include "ui/gui_style.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
         qputenv("QT_QPA_PLATFORM", "offscreen");     \
         QApplication application(argc, argv);        \
         kelvane::apply_gui_style(application);       \
+        kelvane::platform::open_message_catalog(kelvane::platform::catalog_language::japanese); \
         TestClass tests;                             \
         return QTest::qExec(&tests, argc, argv);     \
     }

@@ -1,0 +1,7 @@
+kelvane_fuzz_target(settings settings_fuzz.cpp)
+kelvane_fuzz_target(set set_fuzz.cpp)
+foreach(target IN ITEMS set_replay set_fuzz)
+  if(TARGET ${target})
+    target_link_libraries(${target} PRIVATE kelvane_batch)
+  endif()
+endforeach()
