@@ -74,9 +74,11 @@
  * 32-bit masks (KELVANE_SPI_RED_MASK, _GREEN_, _BLUE_, _ALPHA_MASK, in that
  * order; no other masks are accepted), and each pixel is 4 bytes: blue,
  * green, red, alpha, the colour not multiplied by the alpha (0 transparent,
- * 255 opaque). Kelvane turns such a picture into 24 bits by dropping the
- * alpha, so the colours are the pixels' own, as for PNG files with an alpha
- * channel. A 32-bit bitmap with compression 0 is refused, as above.
+ * 255 opaque). Kelvane turns such a picture into 24 bits as it does PNG
+ * files with an alpha channel: composited onto the background colour when
+ * the user has chosen one, else by dropping the alpha, so that the colours
+ * are the pixels' own. A 32-bit bitmap with compression 0 is refused, as
+ * above.
  *
  * Results
  * -------

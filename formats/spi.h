@@ -4,6 +4,7 @@
 #pragma once
 
 #include "records/failure.h"
+#include "records/image_extras.h"
 #include "records/load_image.h"
 #include "records/save_image.h"
 
@@ -55,8 +56,10 @@ t_failure failure_of(const t_spi_outcome& outcome);
 
 // Loads the file through the first plug-in of the last scan that reads it.
 // ok: the image holds a new block, an earlier one released (the caller
-// records it). A 32-bit bitmap with alpha arrives as 24 bits without it.
-// The public plug-in interface is formats/kelvane_spi.h.
-t_spi_outcome spi_load(t_load_image& image, const t_save_image& settings, const std::string& path);
+// records it). A 32-bit bitmap with alpha arrives as 24 bits: composited
+// onto the options' background, or with the alpha dropped. The public
+// plug-in interface is formats/kelvane_spi.h.
+t_spi_outcome spi_load(t_load_image& image, const t_save_image& settings, const std::string& path,
+                       const t_load_options& options = {});
 
 }  // namespace kelvane

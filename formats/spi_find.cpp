@@ -25,7 +25,7 @@ std::optional<t_spi_found> spi_find(const t_save_image& settings, const std::str
         file.read(head.data(), head.size());
     }
     for (const t_spi_entry& entry : spi_entries(settings)) {
-        auto plugin = spi_open(entry.folder, entry.name);
+        auto plugin = spi_open(entry.folder, entry.name, entry.shipped);
         if (!plugin || !plugin->is_supported)
             continue;
         std::string plugin_path = spi_path(entry.folder, entry.name);

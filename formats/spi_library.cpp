@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 
 #include <cstring>
+#include <map>
 
 namespace kelvane {
 
@@ -12,6 +13,16 @@ template <class Function>
 Function export_of(const platform::DynamicLibrary& library, const char* name)
 {
     return reinterpret_cast<Function>(library.symbol(name));
+}
+
+// One more reference to the library, held to the end of the program.
+void keep_loaded(const std::string& path)
+{
+    static std::mutex lock;
+    static std::map<std::string, platform::DynamicLibrary> kept;
+    std::lock_guard guard(lock);
+    if (!kept.contains(path))
+        kept.emplace(path, platform::DynamicLibrary::open(path));
 }
 
 }  // namespace
@@ -34,7 +45,7 @@ std::vector<t_spi_entry> spi_entries(const t_save_image& settings)
     return entries;
 }
 
-std::optional<t_spi_library> spi_open(const std::string& folder, const std::string& name)
+std::optional<t_spi_library> spi_open(const std::string& folder, const std::string& name, bool shipped)
 {
     // No folder is no plug-ins, not a search from the root.
     if (folder.empty())
@@ -43,6 +54,8 @@ std::optional<t_spi_library> spi_open(const std::string& folder, const std::stri
     plugin.library = platform::DynamicLibrary::open(spi_path(folder, name));
     if (!plugin.library.is_loaded())
         return std::nullopt;
+    if (shipped)
+        keep_loaded(spi_path(folder, name));
     plugin.get_plugin_info = export_of<kelvane_spi_get_plugin_info>(plugin.library, "GetPluginInfo");
     plugin.is_supported = export_of<kelvane_spi_is_supported>(plugin.library, "IsSupported");
     plugin.get_picture_info = export_of<kelvane_spi_get_picture_info>(plugin.library, "GetPictureInfo");

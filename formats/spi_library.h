@@ -39,8 +39,11 @@ struct t_spi_library {
 };
 
 // Loads folder/name and looks up the four exports (each null when absent).
-// Nothing when the library cannot be loaded.
-std::optional<t_spi_library> spi_open(const std::string& folder, const std::string& name);
+// Nothing when the library cannot be loaded. A shipped plug-in, once
+// loaded, stays loaded until the program ends: its libraries (libheif with
+// its decoders, libjxl) take milliseconds to load and start, which every
+// file would pay again, and it keeps no state between calls.
+std::optional<t_spi_library> spi_open(const std::string& folder, const std::string& name, bool shipped = false);
 
 // Calls into a plug-in of the user's folder are made one at a time: the
 // interface promises them a single thread, while a run converts several

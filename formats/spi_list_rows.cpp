@@ -30,7 +30,7 @@ std::vector<t_spi_row> spi_list_rows(const t_save_image& settings)
     for (const t_spi_entry& entry : spi_entries(settings)) {
         t_spi_row row;
         row.file_name = entry.name;
-        if (auto plugin = spi_open(entry.folder, entry.name)) {
+        if (auto plugin = spi_open(entry.folder, entry.name, entry.shipped)) {
             row.extensions = joined_info(*plugin, 2, 20, ";");
             row.formats = joined_info(*plugin, 3, 21, "/");
         }

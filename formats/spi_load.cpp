@@ -34,9 +34,12 @@ bool is_alpha_layout(const kelvane_spi_bitmap_header& header, const t_spi_handle
            u32_at(info.get(), 48) == KELVANE_SPI_BLUE_MASK && u32_at(info.get(), 52) == KELVANE_SPI_ALPHA_MASK;
 }
 
-// Blue, green, red, alpha rows become blue, green, red rows: the alpha is
-// dropped, the colours stay as the plug-in gave them.
-t_spi_status drop_alpha(const kelvane_spi_bitmap_header& header, const t_spi_handle& bits, t_image_block& block)
+// Blue, green, red, alpha rows become blue, green, red rows: composited
+// onto the background as PNG files are, (c × a + b × (255 − a)) / 255
+// truncated, or without one the alpha is dropped and the colours stay as
+// the plug-in gave them.
+t_spi_status drop_alpha(const kelvane_spi_bitmap_header& header, const t_spi_handle& bits,
+                        const std::optional<std::uint32_t>& background, t_image_block& block)
 {
     auto in_bytes = image_block_size(0, header.width, header.height, 32);
     if (!in_bytes || !image_block_size(bitmap_header_size, header.width, header.height, 24))
@@ -55,9 +58,14 @@ t_spi_status drop_alpha(const kelvane_spi_bitmap_header& header, const t_spi_han
         const std::uint8_t* from = in + row * in_stride;
         std::uint8_t* to = block.pixels + row * out_stride;
         for (std::size_t x = 0; x < width; ++x, from += 4, to += 3) {
-            to[0] = from[0];
-            to[1] = from[1];
-            to[2] = from[2];
+            for (int c = 0; c < 3; ++c) {
+                if (!background) {
+                    to[c] = from[c];
+                    continue;
+                }
+                const unsigned under = (*background >> (8 * c)) & 0xFF;
+                to[c] = static_cast<std::uint8_t>((from[c] * from[3] + under * (255u - from[3])) / 255);
+            }
         }
     }
     return t_spi_status::ok;
@@ -65,7 +73,8 @@ t_spi_status drop_alpha(const kelvane_spi_bitmap_header& header, const t_spi_han
 
 // Accepted: 1, 4, 8 or 24 bits, bottom-up, uncompressed, or 32 bits in the
 // alpha layout, and both blocks as large as that layout needs.
-t_spi_status copy_bitmap(const t_spi_handle& info, const t_spi_handle& bits, t_image_block& block)
+t_spi_status copy_bitmap(const t_spi_handle& info, const t_spi_handle& bits,
+                         const std::optional<std::uint32_t>& background, t_image_block& block)
 {
     const std::size_t info_bytes = spi_handle_bytes(info);
     if (info_bytes < bitmap_header_size || !bits)
@@ -75,7 +84,7 @@ t_spi_status copy_bitmap(const t_spi_handle& info, const t_spi_handle& bits, t_i
     if (header.width <= 0 || header.height <= 0)
         return t_spi_status::bad_bitmap;
     if (is_alpha_layout(header, info))
-        return drop_alpha(header, bits, block);
+        return drop_alpha(header, bits, background, block);
     const int bit_count = header.bit_count;
     if ((bit_count != 1 && bit_count != 4 && bit_count != 8 && bit_count != 24) || header.compression != 0)
         return t_spi_status::bad_bitmap;
@@ -108,7 +117,8 @@ t_failure failure_of(const t_spi_outcome& outcome)
     return make_failure(failure_reason::plugin_failed, outcome.plugin);
 }
 
-t_spi_outcome spi_load(t_load_image& image, const t_save_image& settings, const std::string& path)
+t_spi_outcome spi_load(t_load_image& image, const t_save_image& settings, const std::string& path,
+                       const t_load_options& options)
 {
     auto found = spi_find(settings, path);
     if (!found)
@@ -132,7 +142,7 @@ t_spi_outcome spi_load(t_load_image& image, const t_save_image& settings, const 
     t_spi_handle info(info_handle);
     t_spi_handle bits(bits_handle);
     t_image_block block;
-    if (auto status = copy_bitmap(info, bits, block); status != t_spi_status::ok)
+    if (auto status = copy_bitmap(info, bits, options.background, block); status != t_spi_status::ok)
         return {status, found->name};
     adopt_image(image, std::move(block));
     return {t_spi_status::ok, found->name};

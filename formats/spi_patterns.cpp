@@ -41,7 +41,7 @@ std::vector<std::string> spi_patterns(const t_save_image& settings)
 {
     std::vector<std::string> patterns;
     for (const t_spi_entry& entry : spi_entries(settings)) {
-        auto plugin = spi_open(entry.folder, entry.name);
+        auto plugin = spi_open(entry.folder, entry.name, entry.shipped);
         if (!plugin)
             continue;
         for (int number = 2; number <= last_pattern_info; number += 2) {

@@ -11,13 +11,13 @@ namespace kelvane {
 
 namespace {
 
-std::vector<std::string> input_plugins_in(const std::string& folder)
+std::vector<std::string> input_plugins_in(const std::string& folder, bool shipped)
 {
     std::vector<std::string> names;
     for (const auto& match : platform::find_files(spi_path(folder, "*.spi"))) {
         if (names.size() == spi_max_plugins)
             break;
-        auto plugin = spi_open(folder, match.name);
+        auto plugin = spi_open(folder, match.name, shipped);
         if (!plugin)
             continue;
         auto kind = spi_info(*plugin, 0);
@@ -35,11 +35,11 @@ void spi_scan(t_save_image& settings)
     // folder must not linger at the end of the list.
     t_spi_name& found = settings.plugin_names;
     const bool user_folder = spi_folder_usable(settings);
-    found.names = user_folder ? input_plugins_in(settings.plugin_folder) : std::vector<std::string>{};
+    found.names = user_folder ? input_plugins_in(settings.plugin_folder, false) : std::vector<std::string>{};
     // The program's folder chosen as the user's is listed once, as the user's.
     const bool program_folder = path_kind(found.program_folder) == platform::path_type::folder &&
                                 !(user_folder && platform::same_entry(settings.plugin_folder, found.program_folder));
-    found.program_names = program_folder ? input_plugins_in(found.program_folder) : std::vector<std::string>{};
+    found.program_names = program_folder ? input_plugins_in(found.program_folder, true) : std::vector<std::string>{};
 }
 
 bool spi_available(const t_save_image& settings)

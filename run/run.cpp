@@ -82,7 +82,7 @@ t_failure read_image_file(t_session& session, const std::string& path)
     file.close();
     if (!spi_available(session.settings))
         return make_failure(failure_reason::unknown_format);
-    return failure_of(spi_load(image, session.settings, path));
+    return failure_of(spi_load(image, session.settings, path, load_options(session.settings)));
 }
 
 }  // namespace

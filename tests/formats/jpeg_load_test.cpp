@@ -132,8 +132,9 @@ protected:
         image.width = 77;
         const t_jpeg_status got = load_jpeg_bytes(dir, file, image);
         EXPECT_NE(got, t_jpeg_status::ok);
-        if (status)
+        if (status) {
             EXPECT_EQ(got, *status);
+        }
         EXPECT_EQ(image.header, &sentinel);
         EXPECT_EQ(image.palette, nullptr);
         EXPECT_EQ(image.pixels, nullptr);

@@ -280,8 +280,7 @@ TEST(PngWrite, InflatedDataOfEveryModeAndLevelIsWhatTheZlibWriterGave)
             }
         }
     }
-    if (!pngcheck_present())
-        GTEST_SKIP() << "pngcheck missing: the files were only inflated";
+    EXPECT_TRUE(pngcheck_present()) << "pngcheck missing (scripts/install-deps.sh installs it): the files were only inflated";
 }
 
 TEST(PngWrite, ChunkOrderAndCommentChunk)

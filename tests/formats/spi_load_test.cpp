@@ -194,7 +194,7 @@ std::vector<std::uint8_t> le32(std::initializer_list<std::uint32_t> words)
     return bytes;
 }
 
-TEST_F(SpiLoad, AlphaBitmapsLoseTheirAlphaAndKeepTheirColours)
+TEST_F(SpiLoad, AlphaBitmapsAreCompositedOrLoseTheirAlpha)
 {
     const auto masks = le32({0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000});
     struct Case {
@@ -230,6 +230,20 @@ TEST_F(SpiLoad, AlphaBitmapsLoseTheirAlphaAndKeepTheirColours)
                         << c.what << " row " << row << " x " << x;
         release_image(image);
     }
+
+    // With a background the colours are composited onto it, per channel:
+    // blue 0x30, green 0x20, red 0x10.
+    spi_scan(folder.settings);
+    const std::vector<std::uint8_t> pixel = {200, 100, 0, 128, 255, 255, 255, 0, 9, 9, 9, 255, 0, 0, 0, 0};
+    ASSERT_EQ(spi_load(image, folder.settings, folder.dir.write("alpha.raw", raw_file(bitmap_header(3, 1, 32, 6) + masks, pixel)),
+                       t_load_options{.background = 0x102030})
+                  .status,
+              t_spi_status::ok);
+    record_loaded_image(image);
+    // (c × a + b × (255 − a)) / 255, truncated.
+    const std::vector<std::uint8_t> expected = {(200 * 128 + 0x30 * 127) / 255, (100 * 128 + 0x20 * 127) / 255,
+                                                (0 * 128 + 0x10 * 127) / 255, 0x30, 0x20, 0x10, 9, 9, 9};
+    EXPECT_EQ(std::vector<std::uint8_t>(image.pixels, image.pixels + 9), expected);
 }
 
 }  // namespace
