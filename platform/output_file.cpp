@@ -55,6 +55,20 @@ bool lacks_unnamed_files(int error)
     return error == EOPNOTSUPP || error == EISDIR;
 }
 
+// Gives the unnamed file of the descriptor a name in the folder; fails with
+// EEXIST when the name is taken. AT_EMPTY_PATH needs a capability most
+// processes lack; the descriptor's /proc entry links the same file for
+// everyone.
+int link_unnamed(int fd, int folder_fd, const std::string& name)
+{
+    if (::linkat(fd, "", folder_fd, name.c_str(), AT_EMPTY_PATH) == 0)
+        return 0;
+    if (errno == EEXIST)
+        return -1;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), folder_fd, name.c_str(), AT_SYMLINK_FOLLOW);
+}
+
 }  // namespace
 
 void remove_stale_temporaries(const std::string& folder)
@@ -148,13 +162,7 @@ place_status OutputFile::place_new(const std::string& name)
     if (has_hidden_name()) {
         linked = ::linkat(folder_fd, hidden_name_.c_str(), folder_fd, name.c_str(), 0);
     } else {
-        // AT_EMPTY_PATH needs a capability most processes lack; the
-        // descriptor's /proc entry links the same file for everyone.
-        linked = ::linkat(file_.fd_, "", folder_fd, name.c_str(), AT_EMPTY_PATH);
-        if (linked != 0 && errno != EEXIST) {
-            const std::string self = "/proc/self/fd/" + std::to_string(file_.fd_);
-            linked = ::linkat(AT_FDCWD, self.c_str(), folder_fd, name.c_str(), AT_SYMLINK_FOLLOW);
-        }
+        linked = link_unnamed(file_.fd_, folder_fd, name);
     }
     if (linked != 0)
         return errno == EEXIST ? place_status::name_taken : fail();
@@ -172,11 +180,7 @@ place_status OutputFile::give_hidden_name()
 {
     for (int attempt = 0; attempt < hidden_attempts; ++attempt) {
         std::string name = hidden_candidate();
-        const std::string self = "/proc/self/fd/" + std::to_string(file_.fd_);
-        int linked = ::linkat(file_.fd_, "", folder_.fd_, name.c_str(), AT_EMPTY_PATH);
-        if (linked != 0 && errno != EEXIST)
-            linked = ::linkat(AT_FDCWD, self.c_str(), folder_.fd_, name.c_str(), AT_SYMLINK_FOLLOW);
-        if (linked == 0) {
+        if (link_unnamed(file_.fd_, folder_.fd_, name) == 0) {
             hidden_name_ = std::move(name);
             return place_status::placed;
         }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -171,6 +172,34 @@ TEST(OutputFile, AMissingFolderGivesNoFileAndItsReason)
     EXPECT_FALSE(output.is_open());
     EXPECT_EQ(output.error(), ENOENT);
     EXPECT_EQ(output.place_new("a.bmp"), place_status::failed);
+}
+
+// Only a privileged process may link a descriptor by AT_EMPTY_PATH; any
+// other links it through /proc. Run as root, the test drops to another user
+// for that path (run as anyone else, every test here takes it).
+TEST(OutputFile, AProcessWithoutPrivilegesPlacesItsOutputsToo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not root: every other output test here already links through /proc";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        OutputFile output = OutputFile::create(dir.path());
+        const bool placed = output.is_open() && output.file().write("x", 1) && output.place_new("a.bmp") == place_status::placed;
+        OutputFile second = OutputFile::create(dir.path());
+        const bool refused = second.is_open() && second.place_new("a.bmp") == place_status::name_taken;
+        ::_exit(placed && refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_file_bytes(dir.file("a.bmp")), bytes_of("x"));
+    EXPECT_EQ(lstat_of(dir.file("a.bmp")).st_uid, 65534u);
 }
 
 TEST(OutputFile, ReplaceGivesTheOldOwnerAndGroupBack)

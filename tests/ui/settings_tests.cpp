@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 namespace kelvane {
@@ -126,6 +127,39 @@ private Q_SLOTS:
         for (const auto& [key, value] : expected)
             QVERIFY2(saved.at(key) == value, qPrintable(QString::fromStdString(key + "=" + saved.at(key))));
         QCOMPARE(platform::Profile::load(fixture.settings_path).get_string("Elsewhere", "Kept", "", path_text_limit), std::string("yes"));
+    }
+
+    // Closing never writes through a link nor over a file that was too large
+    // to read; it says why instead, and the file stays as it was.
+    void closing_refuses_a_settings_file_it_may_not_write_and_says_so()
+    {
+        struct Case {
+            const char* what;
+            std::string contents;  // of the real file
+            bool as_link;
+            std::string text;
+        };
+        const Case cases[] = {
+            {"link", "[SImg]\nQuality=9\n", true, " はシンボリックリンクのため書き込みません"},
+            {"too large", std::string(platform::profile_size_limit + 1, ';'), false,
+             " は 1 MiB を超えるため設定ファイルとして読み込みません"},
+        };
+        for (const Case& c : cases) {
+            WindowFixture fixture;
+            const std::string target = fixture.folder.write("elsewhere.ini", c.contents);
+            if (c.as_link)
+                std::filesystem::create_symlink(target, fixture.settings_path);
+            else
+                std::filesystem::rename(target, fixture.settings_path);
+            const std::string file = c.as_link ? target : fixture.settings_path;
+            fixture.open().close();
+            QVERIFY2(!fixture.messages.empty(), c.what);
+            QCOMPARE(fixture.messages.back().text,
+                     "設定を保存できませんでした。\r\n" + fixture.settings_path + c.text);
+            std::ifstream in(file, std::ios::binary);
+            const std::string kept{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            QVERIFY2(kept == c.contents, c.what);
+        }
     }
 
     void a_first_start_writes_every_key_with_its_default()
