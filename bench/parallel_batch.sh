@@ -11,8 +11,11 @@
 # kelvane-batch runs each task with -j 1, 2, 4, 8 and one per processor, RUNS
 # times (default 3) on a warm cache; the best wall time and the largest peak
 # resident memory (GNU time) of each are reported, with the speed-up over
-# -j 1. Target: a speed-up of at least 0.8 times the files at once, up to the
-# physical cores. BEFORE names another kelvane-batch (the one-file-at-a-time
+# -j 1, and the processor time (user and system) of the fastest run beside
+# -j 1's: on a machine that others keep busy the wall times cannot show the
+# speed-up, while a processor time that stays that of -j 1 shows that the
+# workers do not slow each other down. Target: a speed-up of at least 0.8
+# times the files at once, up to the physical cores. BEFORE names another kelvane-batch (the one-file-at-a-time
 # program) whose time for the same tasks is reported beside -j 1: -j 1 must
 # be no slower.
 set -eu
@@ -56,15 +59,17 @@ cat "$work/jpeg"/* "$work/png"/* > /dev/null
 
 now() { date +%s.%N; }
 
-# "best_seconds peak_kilobytes" of RUNS runs of "$@" into an empty folder.
+# "best_seconds peak_kilobytes processor_seconds" of RUNS runs of "$@" into
+# an empty folder; the processor time is the fastest run's.
 measure() {
     best=
     peak=0
+    processor=
     i=0
     while [ "$i" -lt "$runs" ]; do
         rm -rf "$work/out" && mkdir "$work/out"
         start=$(now)
-        if ! /usr/bin/time -f %M -o "$work/rss" "$@" > /dev/null; then
+        if ! /usr/bin/time -f '%M %U %S' -o "$work/usage" "$@" > /dev/null; then
             echo "failed: $*" >&2
             exit 1
         fi
@@ -74,11 +79,16 @@ measure() {
             echo "wrote $written of $count files: $*" >&2
             exit 1
         fi
-        best=$(awk -v s="$start" -v e="$end" -v b="$best" 'BEGIN { t = e - s; if (b == "" || t < b) b = t; print b }')
-        peak=$(awk -v p="$peak" -v m="$(cat "$work/rss")" 'BEGIN { print (m > p) ? m : p }')
+        read -r rss user system < "$work/usage"
+        faster=$(awk -v s="$start" -v e="$end" -v b="$best" 'BEGIN { print (b == "" || e - s < b) ? 1 : 0 }')
+        if [ "$faster" -eq 1 ]; then
+            best=$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }')
+            processor=$(awk -v u="$user" -v y="$system" 'BEGIN { print u + y }')
+        fi
+        peak=$(awk -v p="$peak" -v m="$rss" 'BEGIN { print (m > p) ? m : p }')
         i=$((i + 1))
     done
-    echo "$best $peak"
+    echo "$best $peak $processor"
 }
 
 task() {
@@ -88,23 +98,26 @@ task() {
     echo "$name: $count files, best of $runs runs; $processors processors, $cores physical cores"
     if [ -n "${BEFORE:-}" ]; then
         before=$(measure "$BEFORE" --settings "$work/absent.ini" "$@" "$work/$folder" "$work/out")
-        echo "$before" | awk '{ printf "  before   %8.3f s  peak %7.0f MB\n", $1, $2 / 1024 }'
+        echo "$before" | awk '{ printf "  before   %8.3f s  peak %7.0f MB  processor %7.3f s\n", $1, $2 / 1024, $3 }'
     fi
     one=
+    one_processor=
     for jobs in 1 2 4 8 "$processors"; do
         result=$(measure "$batch" --settings "$work/absent.ini" -j "$jobs" "$@" "$work/$folder" "$work/out")
-        seconds=${result% *}
-        [ -z "$one" ] && one=$seconds
-        echo "$result" | awk -v j="$jobs" -v one="$one" -v cores="$cores" -v n="$count" '{
+        if [ -z "$one" ]; then
+            one=$(echo "$result" | awk '{ print $1 }')
+            one_processor=$(echo "$result" | awk '{ print $3 }')
+        fi
+        echo "$result" | awk -v j="$jobs" -v one="$one" -v op="$one_processor" -v cores="$cores" -v n="$count" '{
             speedup = one / $1
             target = 0.8 * (j < cores ? j : cores)
             verdict = (speedup >= target) ? "ok" : "BELOW"
-            printf "  -j %-3d  %8.3f s  %6.2f files/s  speed-up %5.2f (target %5.2f %s)  peak %7.0f MB\n",
-                   j, $1, n / $1, speedup, target, verdict, $2 / 1024
+            printf "  -j %-3d  %8.3f s  %6.2f files/s  speed-up %5.2f (target %5.2f %s)  peak %7.0f MB  processor %7.3f s (%.2f of -j 1)\n",
+                   j, $1, n / $1, speedup, target, verdict, $2 / 1024, $3, $3 / op
         }'
     done
     if [ -n "${BEFORE:-}" ]; then
-        echo "$before $one" | awk '{ printf "  -j 1 against before: %.3f (target <= 1.00 within noise)\n", $3 / $1 }'
+        echo "$before $one" | awk '{ printf "  -j 1 against before: %.3f (target <= 1.00 within noise)\n", $4 / $1 }'
     fi
 }
 

@@ -3,6 +3,7 @@
  * image, with its rotation, mirror and crop applied as libheif does by
  * default, deeper samples cut to 8 bits.
  */
+#include "heif_extents.h"
 #include "spi_bitmap.h"
 
 #include <libheif/heif.h>
@@ -75,6 +76,8 @@ static int open_primary(const char *path, long offset, unsigned char **bytes, st
     int result = spi_read_file(path, offset, bytes, &size);
     if (result != KELVANE_SPI_OK)
         return result;
+    if (!heif_extents_inside(*bytes, size))
+        return KELVANE_SPI_BROKEN_DATA;
     *context = heif_context_alloc();
     if (!*context)
         return KELVANE_SPI_NO_MEMORY;

@@ -22,6 +22,14 @@ constexpr int most_workers = 64;
 // When the system does not tell its memory.
 constexpr std::uint64_t fallback_budget = std::uint64_t{1} << 30;
 
+// Failures for want of disk space or memory, which the files beside it may
+// have taken: such a file is converted again once it is alone, as it would
+// have been one file after another.
+bool short_of_room(failure_reason reason)
+{
+    return reason == failure_reason::disk_full || reason == failure_reason::too_large;
+}
+
 class t_batch_driver {
 public:
     explicit t_batch_driver(t_session& session)
@@ -44,13 +52,17 @@ public:
 private:
     struct t_in_flight {
         std::string item_text;
+        std::string input_path;
         std::string output_path;
+        bool alone = false;  // converted again with no other file beside it
     };
 
     // Names the next row and starts it; false when the run is over.
     bool start_next_file();
     void wait_until(const std::function<bool()>& condition);
     void file_finished(const t_file_done& done);
+    // The first file waiting to be converted again, now that it is alone.
+    void convert_again_alone();
     // A file that ends before it is converted; its record is complete.
     void file_refused(t_file_record record);
     void after_file();
@@ -61,6 +73,8 @@ private:
     t_worker_pool pool_;
     t_name_owner names_;
     std::unordered_map<std::int32_t, t_in_flight> in_flight_;
+    // Files in flight short of room, to be converted again, in list order.
+    std::vector<std::int32_t> again_;
     // One record per file taken up, in list order; those in flight are
     // filled in as they finish.
     std::vector<t_file_record> records_;
@@ -71,7 +85,7 @@ t_run_result t_batch_driver::run()
 {
     auto& settings = session_.settings;
     while (settings.done_count < settings.ticked_count) {
-        wait_until([&] { return stop_ || static_cast<int>(in_flight_.size()) < slots_; });
+        wait_until([&] { return stop_ || (again_.empty() && static_cast<int>(in_flight_.size()) < slots_); });
         // Beside files in flight, a stop asked for meanwhile starts no other.
         if (!in_flight_.empty() && session_.ui.pump_while_waiting())
             stop_ = true;
@@ -112,8 +126,9 @@ bool t_batch_driver::start_next_file()
     const std::int32_t index = settings.done_count++;
     records_.push_back({item, {}, {}, 0});
     names_.started(item, output_path);
-    pool_.submit({index, settings.input_folder + "/" + item, output_path});
-    in_flight_.emplace(index, t_in_flight{std::move(item), std::move(output_path)});
+    std::string input_path = settings.input_folder + "/" + item;
+    pool_.submit({index, input_path, output_path});
+    in_flight_.emplace(index, t_in_flight{std::move(item), std::move(input_path), std::move(output_path)});
     return true;
 }
 
@@ -121,6 +136,8 @@ void t_batch_driver::wait_until(const std::function<bool()>& condition)
 {
     auto last_pump = std::chrono::steady_clock::now();
     while (!condition()) {
+        if (!again_.empty() && in_flight_.size() == again_.size())
+            convert_again_alone();
         if (auto done = pool_.take_done(pump_interval)) {
             file_finished(*done);
             last_pump = std::chrono::steady_clock::now();
@@ -136,6 +153,10 @@ void t_batch_driver::wait_until(const std::function<bool()>& condition)
 void t_batch_driver::file_finished(const t_file_done& done)
 {
     auto file = in_flight_.find(done.index);
+    if (slots_ > 1 && !file->second.alone && short_of_room(done.failure.reason)) {
+        again_.insert(std::upper_bound(again_.begin(), again_.end(), done.index), done.index);
+        return;
+    }
     names_.finished(file->second.item_text, file->second.output_path);
     t_file_record& record = records_[static_cast<std::size_t>(done.index)];
     record.failure = done.failure;
@@ -146,6 +167,15 @@ void t_batch_driver::file_finished(const t_file_done& done)
         record.output = last_component(done.output_path);
     in_flight_.erase(file);
     after_file();
+}
+
+void t_batch_driver::convert_again_alone()
+{
+    const std::int32_t index = again_.front();
+    again_.erase(again_.begin());
+    t_in_flight& file = in_flight_.at(index);
+    file.alone = true;
+    pool_.submit({index, file.input_path, file.output_path});
 }
 
 void t_batch_driver::file_refused(t_file_record record)

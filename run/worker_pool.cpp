@@ -3,12 +3,11 @@
 namespace kelvane {
 
 struct t_worker_pool::t_worker {
-    t_worker(const t_session& run)
+    explicit t_worker(const t_session& run)
         : settings(run.settings), window(run.window),
           session{settings, image, run.steps, window, run.comment, run.ui}
     {
     }
-    ~t_worker() { release_image(image); }
 
     t_save_image settings;
     t_load_image image;
@@ -19,9 +18,8 @@ struct t_worker_pool::t_worker {
 
 t_worker_pool::t_worker_pool(int workers, const t_session& run, t_image_budget& budget) : budget_(budget)
 {
-    for (int i = 0; i < workers; ++i) {
+    for (int i = 0; i < workers; ++i)
         workers_.push_back(std::make_unique<t_worker>(run));
-    }
     for (auto& worker : workers_)
         worker->thread = std::thread([this, &worker = *worker] { work(worker); });
 }
@@ -73,12 +71,13 @@ void t_worker_pool::work(t_worker& worker)
         {
             t_budget_claim claim(budget_);
             done.failure = worker.session.steps.convert_file(worker.session, job.input_path, done.output_path, false);
+            // The file's blocks go before its claim does.
             release_image(worker.image);
         }
         done.time_taken = std::chrono::steady_clock::now() - started;
         {
             std::lock_guard lock(mutex_);
-            done_.push_back(done);
+            done_.push_back(std::move(done));
         }
         file_done_.notify_one();
     }

@@ -56,52 +56,58 @@ protected:
     std::string in = dir.file("in");
 };
 
-TEST_F(BatchOptions, FriendlyOptionsStandForTheirSetForms)
+struct t_friendly_case {
+    const char* friendly;
+    const char* set_form;
+    bool convert;  // also compare the converted files
+};
+
+const t_friendly_case friendly_cases[] = {
+    {"-f bmp", "--set OFmt=0", true},
+    {"--format=png", "--set OFmt=1", false},
+    {"-fjpeg", "--set OFmt=2", true},
+    {"--format jpeg-rotate", "--set OFmt=3", false},
+    {"-f jpeg -q 40", "--set OFmt=2 --set Quality=40", true},
+    {"--quality=100", "--set Quality=100", false},
+    {"-q1", "--set Quality=1", false},
+    {"--level 0", "--set Level=0", true},
+    {"--level=9", "--set Level=9", false},
+    {"-s 12", "--set Size=12 --set Resize=1", true},
+    {"--size=9999 --by height", "--set Size=9999 --set Resize=1 --set Vertical=1", false},
+    {"-s 10 --by height --exact", "--set Size=10 --set Resize=1 --set Vertical=1 --set Quick=0", true},
+    {"--by width", "--set Vertical=0", false},
+    {"--quick", "--set Quick=1", false},
+    {"--rotate left", "--set Turn=1 --set TurnPos=0", true},
+    {"--rotate=180", "--set Turn=1 --set TurnPos=1", false},
+    {"--rotate right", "--set Turn=1 --set TurnPos=2", true},
+    {"--sharpen", "--set Sharp=1", true},
+    {"--gray", "--set PGray=1 --set JGray=1", true},
+    {"-f jpeg --gray", "--set OFmt=2 --set PGray=1 --set JGray=1", true},
+    {"--progressive", "--set Progressive=1", false},
+    {"-f jpeg --progressive", "--set OFmt=2 --set Progressive=1", true},
+    {"--overwrite", "--set Save=1", false},
+    {"--skip", "--set Save=0", false},
+    {"--overwrite --rename", "--set Save=2", false},
+    // The last one given wins, friendly or not.
+    {"-f png --set OFmt=0", "--set OFmt=0", false},
+    {"--set OFmt=0 -f png", "--set OFmt=1", false},
+};
+
+void PrintTo(const t_friendly_case& c, std::ostream* out) { *out << c.friendly; }
+
+// One test per row, so that the rows run side by side.
+class FriendlyOptions : public BatchOptions, public ::testing::WithParamInterface<t_friendly_case> {};
+
+TEST_P(FriendlyOptions, StandForTheirSetForms)
 {
-    struct Case {
-        std::string friendly;
-        std::string set_form;
-        bool convert;  // also compare the converted files
-    };
-    const Case cases[] = {
-        {"-f bmp", "--set OFmt=0", true},
-        {"--format=png", "--set OFmt=1", false},
-        {"-fjpeg", "--set OFmt=2", true},
-        {"--format jpeg-rotate", "--set OFmt=3", false},
-        {"-f jpeg -q 40", "--set OFmt=2 --set Quality=40", true},
-        {"--quality=100", "--set Quality=100", false},
-        {"-q1", "--set Quality=1", false},
-        {"--level 0", "--set Level=0", true},
-        {"--level=9", "--set Level=9", false},
-        {"-s 12", "--set Size=12 --set Resize=1", true},
-        {"--size=9999 --by height", "--set Size=9999 --set Resize=1 --set Vertical=1", false},
-        {"-s 10 --by height --exact", "--set Size=10 --set Resize=1 --set Vertical=1 --set Quick=0", true},
-        {"--by width", "--set Vertical=0", false},
-        {"--quick", "--set Quick=1", false},
-        {"--rotate left", "--set Turn=1 --set TurnPos=0", true},
-        {"--rotate=180", "--set Turn=1 --set TurnPos=1", false},
-        {"--rotate right", "--set Turn=1 --set TurnPos=2", true},
-        {"--sharpen", "--set Sharp=1", true},
-        {"--gray", "--set PGray=1 --set JGray=1", true},
-        {"-f jpeg --gray", "--set OFmt=2 --set PGray=1 --set JGray=1", true},
-        {"--progressive", "--set Progressive=1", false},
-        {"-f jpeg --progressive", "--set OFmt=2 --set Progressive=1", true},
-        {"--overwrite", "--set Save=1", false},
-        {"--skip", "--set Save=0", false},
-        {"--overwrite --rename", "--set Save=2", false},
-        // The last one given wins, friendly or not.
-        {"-f png --set OFmt=0", "--set OFmt=0", false},
-        {"--set OFmt=0 -f png", "--set OFmt=1", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.friendly);
-        const std::string friendly = saved_settings(c.friendly);
-        EXPECT_EQ(friendly, saved_settings(c.set_form));
-        if (c.convert) {
-            EXPECT_EQ(converted(c.friendly), converted(c.set_form));
-        }
+    const t_friendly_case& c = GetParam();
+    EXPECT_EQ(saved_settings(c.friendly), saved_settings(c.set_form));
+    if (c.convert) {
+        EXPECT_EQ(converted(c.friendly), converted(c.set_form));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, FriendlyOptions, ::testing::ValuesIn(friendly_cases));
 
 TEST_F(BatchOptions, BadValuesNameTheKeyTheValueAndWhatIsAllowed)
 {

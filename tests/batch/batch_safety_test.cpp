@@ -466,6 +466,35 @@ TEST_F(BatchSafety, AFullDiskFailsEachFileThatDoesNotFitAndLeavesNothingPartial)
     EXPECT_EQ(read_file_bytes(settings), bytes_of("[SImg]\nQuality=9\n"));
 }
 
+// A large output fills the disk while small ones are written beside it:
+// those that failed for want of room are converted again once alone, so the
+// run ends as one file after another would, with only the large file failed.
+TEST_F(BatchSafety, AFullDiskInAParallelRunFailsWhatOneAtATimeFails)
+{
+    SmallDisk disk(dir.file("small"), "96k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << disk.error() << "); the full-disk case needs root";
+    const std::string small = dir.file("small");
+    fs::remove_all(in);
+    fs::create_directory(in);
+    dir.write("in/big.bmp", make_bmp24(1500, 1000, 1));  // 4.5 MB as BMP
+    std::vector<std::string> fitting;
+    for (int i = 0; i < 8; ++i) {
+        dir.write("in/s" + std::to_string(i) + ".bmp", make_bmp24(48, 48, static_cast<std::uint8_t>(i)));
+        fitting.push_back("s" + std::to_string(i) + ".bmp");
+    }
+    for (const char* jobs : {"1", "8"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        fs::remove_all(small + "/out");
+        fs::create_directory(small + "/out");
+        const BatchResult result = batch({"-j", jobs, in, small + "/out"});
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(result.err, "big.bmp: disk full (No space left on device)\n");
+        EXPECT_EQ(folder_entries(small + "/out"), fitting);
+        EXPECT_EQ(read_file_bytes(small + "/out/s7.bmp"), make_bmp24(48, 48, 7));
+    }
+}
+
 }  // namespace
 
 }  // namespace kelvane

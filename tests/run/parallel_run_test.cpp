@@ -7,7 +7,10 @@
 #include "formats/spi.h"
 #include "records/codes.h"
 #include "run/folder_list.h"
+#include "run/image_steps.h"
+#include "run/naming.h"
 #include "run/run.h"
+#include "platform/paths.h"
 #include "tests/formats/jpeg_fixture.h"
 #include "tests/formats/png_test_files.h"
 #include "tests/formats/spi_fixture.h"
@@ -20,6 +23,11 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <thread>
 #include <map>
 
 namespace kelvane {
@@ -261,6 +269,66 @@ TEST_P(ParallelRun, EightAtOnceGiveWhatOneAtATimeGives)
         }
     }
     EXPECT_LT(one.counts[2], one.counts[0]);
+}
+
+// A conversion that is short of room while another file is converted beside
+// it ("full..." inputs: always), and writes its output otherwise.
+std::atomic<int> converting{0};
+
+t_failure room_for_one(t_session&, const std::string& input_path, std::string& output_path, bool)
+{
+    const int at_start = ++converting;
+    // Give a second file a moment to start beside this one.
+    for (int wait = 0; wait < 50 && converting.load() < 2; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const bool beside = at_start > 1 || converting.load() > 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    --converting;
+    if (beside || last_component(input_path).rfind("full", 0) == 0)
+        return make_failure(failure_reason::disk_full, {}, ENOSPC);
+    std::ofstream(output_path) << last_component(input_path);
+    return {};
+}
+
+// Files that failed for want of room beside others are converted again
+// alone, so the records are those of one file after another; a file short
+// of room even alone fails once.
+TEST(ParallelRunRoom, FilesShortOfRoomBesideOthersAreConvertedAgainAlone)
+{
+    for (std::int32_t threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        TempDir dir;
+        std::filesystem::create_directories(dir.file("in"));
+        std::filesystem::create_directories(dir.file("out"));
+        for (const char* name : {"a.bmp", "b.bmp", "full.bmp", "c.bmp"})
+            dir.write(std::string("in/") + name, "x");
+        TestSession t;
+        t.settings.input_folder = dir.file("in");
+        t.settings.output_folder = dir.file("out");
+        t.settings.threads = threads;
+        list_folder(t.session, t.settings.input_folder);
+        t.settings.list_count = t.ui.list_count();
+        t.settings.ticked_count = t.settings.list_count;
+        t.steps.make_name = name_from_input;
+        t.steps.extension = ".txt";
+        t.steps.same_name = same_name_overwrite;
+        t.steps.convert_file = room_for_one;
+        t.steps.process = process_nothing;
+        t.steps.save = save_bmp;
+        const t_run_result result = run_batch(t.session);
+
+        ASSERT_EQ(result.files.size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) {
+            const bool full = result.files[i].input == "full.bmp";
+            EXPECT_EQ(result.files[i].failure.reason, full ? failure_reason::disk_full : failure_reason::none)
+                << result.files[i].input;
+            EXPECT_EQ(result.files[i].output, full ? "" : strip_extension(result.files[i].input) + ".txt");
+        }
+        EXPECT_EQ(result.output_files, 3);
+        EXPECT_EQ(folder_entries(dir.file("out")), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+        EXPECT_EQ(t.ui.progress_position, 0);
+        EXPECT_EQ(t.ui.messages.size(), 1u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
