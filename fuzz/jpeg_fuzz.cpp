@@ -1,5 +1,6 @@
 // Loads any bytes as a JPEG file and writes back whatever loads, then turns
-// the same bytes losslessly.
+// the same bytes losslessly; EXIF turning, EXIF keeping and CMYK profiles
+// vary with the input's size too.
 #include "formats/jpeg.h"
 #include "fuzz/fuzz_input.h"
 #include "tests/support/recording_window.h"
@@ -23,6 +24,8 @@ t_save_image settings_for(std::size_t size)
     settings.rotate_on = 1;
     settings.rotation = static_cast<std::uint8_t>(size % 4);  // 3: no turn
     settings.jpeg_markers = 5000 + static_cast<std::int32_t>(size % 3);
+    settings.exif_turn = static_cast<std::uint8_t>(size / 8 % 2);
+    settings.keep_exif = static_cast<std::uint8_t>(size / 16 % 2);
     return settings;
 }
 
@@ -35,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const t_save_image settings = settings_for(size);
     t_load_image image;
-    if (jpeg_load(image, in) == t_jpeg_status::ok) {
+    t_load_options options;
+    options.use_profiles = size / 32 % 2 == 1;
+    if (jpeg_load(image, in, options) == t_jpeg_status::ok) {
         record_loaded_image(image);
         if (small_enough_to_write_back(image)) {
             platform::File sink = platform::File::create("/dev/null");

@@ -4,6 +4,8 @@
 // difference is known: a dynamic block that declares more than 286
 // literal/length or 30 distance codes, which zlib refuses and libdeflate
 // reads (tests/formats/png_inflate_route_test.cpp).
+// Every other input size composites transparency onto a colour, gray or
+// not, so the compositing routines and the tRNS look ahead are reached.
 #include "formats/png.h"
 #include "formats/png_reader.h"
 #include "fuzz/fuzz_input.h"
@@ -30,6 +32,15 @@ void write_back(const t_load_image& image)
     png_save(settings, image, "", sink);
 }
 
+void choose_compositing(t_png_reader& reader, std::size_t size)
+{
+    reader.composite = size % 2 == 1;
+    const std::uint8_t gray = size % 4 == 1 ? 0x80 : 0x40;
+    reader.background[0] = gray;
+    reader.background[1] = gray;
+    reader.background[2] = size % 4 == 1 ? gray : 0xC0;
+}
+
 std::uint64_t block_size(const t_load_image& image)
 {
     return *image_block_size(bitmap_header_size + palette_bytes(image.bit_count), image.width, image.height,
@@ -42,6 +53,7 @@ void expect_same_by_streaming(const std::uint8_t* data, std::size_t size, t_png_
 {
     platform::File in = open_fuzz_input(data, size, ".png");
     t_png_reader reader{};
+    choose_compositing(reader, size);
     reader.streaming_only = true;
     t_load_image streamed;
     bool streamed_loaded = png_read(reader, streamed, in);
@@ -61,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!in.is_open())
         return 0;
     t_png_reader reader{};
+    choose_compositing(reader, size);
     t_load_image image;
     bool loaded = png_read(reader, image, in);
     if (loaded)

@@ -1,5 +1,6 @@
 include(${CMAKE_CURRENT_LIST_DIR}/targets/bmp.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/targets/png.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/targets/jpeg.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/targets/exif.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/targets/plugins.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/targets/settings.cmake)

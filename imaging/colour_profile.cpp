@@ -2,8 +2,10 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -89,6 +91,134 @@ bool matches_srgb(void* profile)
     return true;
 }
 
+// An RGB matrix-and-curves profile to sRGB in integers: each sample through
+// its curve to 15-bit linear light, the 3 × 3 matrix from the profile's
+// colorants to sRGB's (13-bit fixed point), and sRGB's inverse curve from a
+// table over every 15-bit value. LittleCMS takes the same path for such
+// profiles (perceptual means colorimetric without tables), only more slowly.
+class t_matrix_shaper {
+public:
+    static constexpr int linear_bits = 15;
+    static constexpr int matrix_bits = 13;
+    static constexpr std::int32_t linear_top = 1 << linear_bits;
+
+    // Nothing when the profile has tables for the intent or lacks a tag.
+    static std::optional<t_matrix_shaper> make(void* profile)
+    {
+        if (cmsGetColorSpace(profile) != cmsSigRgbData || !cmsIsMatrixShaper(profile) ||
+            cmsIsCLUT(profile, INTENT_PERCEPTUAL, LCMS_USED_AS_INPUT))
+            return std::nullopt;
+        t_profile srgb(cmsCreate_sRGBProfile());
+        auto from = colorants(profile);
+        auto to = colorants(srgb.get());
+        if (!srgb || !from || !to)
+            return std::nullopt;
+        auto to_inverse = invert(*to);
+        if (!to_inverse)
+            return std::nullopt;
+        t_matrix_shaper shaper;
+        const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+        for (int c = 0; c < 3; ++c) {
+            const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(profile, curves[c]));
+            if (!curve)
+                return std::nullopt;
+            for (int v = 0; v < 256; ++v) {
+                const double linear = std::clamp<double>(cmsEvalToneCurveFloat(curve, static_cast<float>(v) / 255.0f), 0, 1);
+                shaper.linear_[c][v] = static_cast<std::int32_t>(std::lround(linear * linear_top));
+            }
+            for (int k = 0; k < 3; ++k) {
+                double sum = 0;
+                for (int j = 0; j < 3; ++j)
+                    sum += (*to_inverse)[c][j] * (*from)[j][k];
+                if (std::fabs(sum) > 8)
+                    return std::nullopt;
+                shaper.matrix_[c][k] = static_cast<std::int32_t>(std::lround(sum * (1 << matrix_bits)));
+            }
+        }
+        const auto* srgb_curve = static_cast<const cmsToneCurve*>(cmsReadTag(srgb.get(), cmsSigRedTRCTag));
+        cmsToneCurve* encode = srgb_curve ? cmsReverseToneCurve(srgb_curve) : nullptr;
+        if (!encode)
+            return std::nullopt;
+        shaper.encode_.resize(linear_top + 1);
+        for (std::int32_t i = 0; i <= linear_top; ++i) {
+            const double value = cmsEvalToneCurveFloat(encode, static_cast<float>(i) / linear_top);
+            shaper.encode_[static_cast<std::size_t>(i)] =
+                static_cast<std::uint8_t>(std::clamp<long>(std::lround(value * 255), 0, 255));
+        }
+        cmsFreeToneCurve(encode);
+        return shaper;
+    }
+
+    // In three passes over the row, so that the matrix pass runs in vector
+    // lanes between the table look-ups.
+    void convert(std::uint8_t* bgr, std::int32_t pixels, std::vector<std::int32_t>& work) const
+    {
+        work.resize(6 * static_cast<std::size_t>(pixels));
+        std::int32_t* const in[3] = {work.data(), work.data() + pixels, work.data() + 2 * pixels};
+        std::int32_t* const out[3] = {work.data() + 3 * pixels, work.data() + 4 * pixels, work.data() + 5 * pixels};
+        for (std::int32_t i = 0; i < pixels; ++i) {
+            in[0][i] = linear_[0][bgr[3 * i + 2]];
+            in[1][i] = linear_[1][bgr[3 * i + 1]];
+            in[2][i] = linear_[2][bgr[3 * i]];
+        }
+        constexpr std::int32_t half = 1 << (matrix_bits - 1);
+        for (int c = 0; c < 3; ++c) {
+            const std::int32_t m0 = matrix_[c][0], m1 = matrix_[c][1], m2 = matrix_[c][2];
+            const std::int32_t* r = in[0];
+            const std::int32_t* g = in[1];
+            const std::int32_t* b = in[2];
+            std::int32_t* o = out[c];
+            for (std::int32_t i = 0; i < pixels; ++i)
+                o[i] = std::clamp((m0 * r[i] + m1 * g[i] + m2 * b[i] + half) >> matrix_bits, 0, linear_top);
+        }
+        const std::uint8_t* encode = encode_.data();
+        for (std::int32_t i = 0; i < pixels; ++i) {
+            bgr[3 * i] = encode[out[2][i]];
+            bgr[3 * i + 1] = encode[out[1][i]];
+            bgr[3 * i + 2] = encode[out[0][i]];
+        }
+    }
+
+private:
+    using t_matrix = std::array<std::array<double, 3>, 3>;
+
+    // Columns: the red, green and blue colorants (XYZ, adapted to D50).
+    static std::optional<t_matrix> colorants(void* profile)
+    {
+        t_matrix m{};
+        const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+        for (int k = 0; k < 3; ++k) {
+            const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tags[k]));
+            if (!xyz)
+                return std::nullopt;
+            m[0][k] = xyz->X;
+            m[1][k] = xyz->Y;
+            m[2][k] = xyz->Z;
+        }
+        return m;
+    }
+
+    static std::optional<t_matrix> invert(const t_matrix& m)
+    {
+        const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+        if (std::fabs(det) < 1e-9)
+            return std::nullopt;
+        t_matrix inverse{};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+                inverse[r][c] = (m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1]) / det;
+            }
+        return inverse;
+    }
+
+    std::int32_t linear_[3][256] = {};
+    std::int32_t matrix_[3][3] = {};
+    std::vector<std::uint8_t> encode_;
+};
+
 void convert_palette(void* transform, cmsColorSpaceSignature space, std::uint8_t* palette, int entries)
 {
     std::vector<std::uint8_t> in(static_cast<std::size_t>(entries) * 3);
@@ -125,6 +255,15 @@ bool convert_to_srgb(t_load_image& image, std::span<const std::uint8_t> icc)
         return false;
     if (!palette_image && image.bit_count != 24)
         return false;
+    const std::uint64_t stride = row_stride(image.width, 24);
+    if (!palette_image) {
+        if (auto shaper = t_matrix_shaper::make(profile.get())) {
+            std::vector<std::int32_t> work;
+            for (std::int32_t row = 0; row < image.height; ++row)
+                shaper->convert(image.pixels + stride * static_cast<std::uint64_t>(row), image.width, work);
+            return true;
+        }
+    }
     const cmsUInt32Number from_format = space == cmsSigGrayData ? TYPE_GRAY_8 : TYPE_BGR_8;
     t_transform transform = make_transform(profile.get(), from_format, TYPE_BGR_8);
     if (!transform)
@@ -135,7 +274,6 @@ bool convert_to_srgb(t_load_image& image, std::span<const std::uint8_t> icc)
         convert_palette(transform.get(), space, image.palette, 1 << image.bit_count);
         return true;
     }
-    const std::uint64_t stride = row_stride(image.width, 24);
     for (std::int32_t row = 0; row < image.height; ++row) {
         std::uint8_t* pixels = image.pixels + stride * static_cast<std::uint64_t>(row);
         cmsDoTransform(transform.get(), pixels, pixels, static_cast<cmsUInt32Number>(image.width));

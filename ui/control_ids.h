@@ -98,6 +98,13 @@ inline constexpr int start_out_folder = 840;
 inline constexpr int start_out_folder_set = 850;
 inline constexpr int no_end_message = 860;
 inline constexpr int threads_box = 870;  // Threads: files converted at once
+// "画像の補正"
+inline constexpr int exif_turn = 880;
+inline constexpr int to_srgb = 881;
+inline constexpr int keep_exif = 882;
+inline constexpr int alpha_background = 883;
+inline constexpr int alpha_colour = 884;         // the colour chooser's button
+inline constexpr int alpha_colour_swatch = 885;  // shows AlphaColor
 
 // Comment dialog.
 inline constexpr int comment_ok = 900;

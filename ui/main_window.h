@@ -9,11 +9,13 @@
 #include "run/window_ui.h"
 #include "ui/program.h"
 
+#include <QColor>
 #include <QUrl>
 #include <QWidget>
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -64,6 +66,8 @@ public:
     // cancelled. Tests answer in place of the dialog.
     using t_folder_chooser = std::function<std::string(QWidget* owner, const std::string& title)>;
     void set_folder_chooser(t_folder_chooser chooser) { folder_chooser_ = std::move(chooser); }
+    // The colour chooser of the options page's "背景色..." button.
+    void set_colour_chooser(std::function<std::optional<QColor>(QWidget* owner, QColor current)> chooser);
     // Opening a file or web page with the desktop's handler (xdg-open);
     // false when it could not. Tests record the URL instead.
     using t_url_opener = std::function<bool(const QUrl& url)>;

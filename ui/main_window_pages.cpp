@@ -95,6 +95,11 @@ void MainWindow::convert_waiting_drops()
 }
 
 std::string MainWindow::start_folder_text(folder_box box) { return options_page_->start_folder(box); }
+
+void MainWindow::set_colour_chooser(std::function<std::optional<QColor>(QWidget* owner, QColor current)> chooser)
+{
+    options_page_->set_colour_chooser(std::move(chooser));
+}
 void MainWindow::naming_read(t_save_image& settings) { name_page_->naming_read(settings); }
 void MainWindow::name_check_clear() { name_page_->name_check_clear(); }
 

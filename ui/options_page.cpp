@@ -4,6 +4,7 @@
 #include "ui/controls.h"
 
 #include <QButtonGroup>
+#include <QColorDialog>
 #include <QLabel>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -33,6 +34,7 @@ OptionsPage::OptionsPage(QWidget* tab_control, t_active_window& window, t_save_i
         make_check_box(this, ids::no_end_message, "変換終了時にメッセージボックスを表示しない", {22, 207, 230, 16});
     end_message_check_->setChecked(window_.no_end_message != 0);
     build_threads_box();
+    build_corrections_group();
 
     // A stored mode outside its group ticks none of its radios.
     if (QAbstractButton* radio = input_.radios->button(ids::start_in_none + window_.start_in_mode))
@@ -59,6 +61,62 @@ void OptionsPage::build_threads_box()
     threads_box_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     threads_box_->setValue(settings_.threads);
     connect(threads_box_, &QSpinBox::valueChanged, this, [this](int value) { settings_.threads = value; });
+}
+
+// Below the other controls: the four switches and the background colour,
+// its button enabled while AlphaBG is on.
+void OptionsPage::build_corrections_group()
+{
+    make_group_box(this, "画像の補正", {6, 262, 568, 92});
+    correction_check(ids::exif_turn, "EXIFの向きに合わせて回転する", {22, 283, 250, 16}, settings_.exif_turn);
+    correction_check(ids::to_srgb, "カラープロファイルをsRGBに変換する", {290, 283, 260, 16}, settings_.to_srgb);
+    correction_check(ids::keep_exif, "JPEG出力にEXIF情報を残す", {22, 307, 250, 16}, settings_.keep_exif);
+    QCheckBox* alpha = correction_check(ids::alpha_background, "透明部分を背景色で塗りつぶす", {22, 331, 200, 16},
+                                        settings_.alpha_background);
+    connect(alpha, &QCheckBox::toggled, this, [this] { apply_alpha_rule(); });
+    colour_button_ = make_push_button(this, ids::alpha_colour, "背景色...", {230, 328, 75, 21});
+    connect(colour_button_, &QPushButton::clicked, this, [this] { choose_alpha_colour(); });
+    colour_swatch_ = make_label(this, "", {312, 330, 40, 17});
+    set_control_id(colour_swatch_, ids::alpha_colour_swatch);
+    colour_swatch_->setAutoFillBackground(true);
+    colour_swatch_->setFrameStyle(QFrame::Box);
+    colour_chooser_ = [](QWidget* owner, QColor current) -> std::optional<QColor> {
+        QColor chosen = QColorDialog::getColor(current, owner, "背景色");
+        return chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt;
+    };
+    show_alpha_colour();
+    apply_alpha_rule();
+}
+
+QCheckBox* OptionsPage::correction_check(int id, const char* text, QRect rect, std::uint8_t& setting)
+{
+    QCheckBox* check = make_check_box(this, id, text, rect);
+    check->setChecked(setting != 0);
+    connect(check, &QCheckBox::toggled, this, [&setting](bool on) { setting = on ? 1 : 0; });
+    return check;
+}
+
+void OptionsPage::choose_alpha_colour()
+{
+    const QColor current(QRgb(settings_.alpha_colour));
+    if (auto chosen = colour_chooser_(this, current)) {
+        settings_.alpha_colour = static_cast<std::uint32_t>(chosen->rgb() & 0xFFFFFF);
+        show_alpha_colour();
+    }
+}
+
+void OptionsPage::show_alpha_colour()
+{
+    QPalette palette = colour_swatch_->palette();
+    palette.setColor(QPalette::Window, QColor(QRgb(settings_.alpha_colour & 0xFFFFFF)));
+    colour_swatch_->setPalette(palette);
+    colour_swatch_->setToolTip(QString::asprintf("%06X", static_cast<unsigned>(settings_.alpha_colour & 0xFFFFFF)));
+}
+
+void OptionsPage::apply_alpha_rule()
+{
+    colour_button_->setEnabled(settings_.alpha_background != 0);
+    colour_swatch_->setEnabled(settings_.alpha_background != 0);
 }
 
 OptionsPage::t_start_group OptionsPage::build_start_group(const char* title, int first_id, int top,

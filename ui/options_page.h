@@ -1,6 +1,6 @@
 // The options page "オプション": the start-up input and output folders (rules
-// R4 and R5), the end-message check box and the number of files a run
-// converts at once.
+// R4 and R5), the end-message check box, the number of files a run
+// converts at once, and the picture corrections "画像の補正".
 #pragma once
 
 #include "records/active_window.h"
@@ -9,11 +9,16 @@
 
 #include <QWidget>
 
+#include <QColor>
+
 #include <functional>
+#include <optional>
 #include <string>
 
 class QButtonGroup;
 class QCheckBox;
+class QLabel;
+class QPushButton;
 class QLineEdit;
 class QSpinBox;
 
@@ -34,6 +39,10 @@ public:
     std::string start_folder(folder_box box) const;
     void set_start_folder(folder_box box, const std::string& folder);
 
+    // Asks for AlphaColor, starting from the current one; nothing when cancelled.
+    using t_colour_chooser = std::function<std::optional<QColor>(QWidget* owner, QColor current)>;
+    void set_colour_chooser(t_colour_chooser chooser) { colour_chooser_ = std::move(chooser); }
+
 private:
     struct t_start_group {
         QButtonGroup* radios = nullptr;
@@ -42,6 +51,11 @@ private:
     };
     t_start_group build_start_group(const char* title, int first_id, int top, const std::string& folder);
     void build_threads_box();
+    void build_corrections_group();
+    QCheckBox* correction_check(int id, const char* text, QRect rect, std::uint8_t& setting);
+    void choose_alpha_colour();
+    void show_alpha_colour();
+    void apply_alpha_rule();  // the colour button follows AlphaBG
 
     t_active_window& window_;
     t_save_image& settings_;
@@ -49,6 +63,9 @@ private:
     t_start_group output_;
     QCheckBox* end_message_check_ = nullptr;
     QSpinBox* threads_box_ = nullptr;
+    QPushButton* colour_button_ = nullptr;
+    QLabel* colour_swatch_ = nullptr;
+    t_colour_chooser colour_chooser_;
 };
 
 }  // namespace kelvane

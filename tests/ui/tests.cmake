@@ -43,3 +43,4 @@ add_dependencies(ui_shipped_plugin_tests ${KELVANE_SHIPPED_PLUGINS})
 # libheif and its decoders stay loaded for the whole test: unloaded with the
 # plug-in, one of them leaves a block of its start-up behind each time.
 target_link_libraries(ui_shipped_plugin_tests PRIVATE PkgConfig::KELVANE_PLUGIN_heif)
+kelvane_ui_test(ui_correction_tests ui/correction_tests.cpp formats/jpeg_fixture.cpp)

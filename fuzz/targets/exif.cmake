@@ -1,0 +1,1 @@
+kelvane_fuzz_target(exif exif_fuzz.cpp)
