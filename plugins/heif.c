@@ -8,6 +8,7 @@
 
 #include <libheif/heif.h>
 
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -66,6 +67,14 @@ static int result_of(struct heif_error error)
     }
 }
 
+/* The longest side libheif may make: a square picture of it, with alpha,
+ * fits the bitmap limit. */
+static int largest_side(void)
+{
+    const double side = sqrt((double)SPI_BITMAP_MAX_BYTES / 4);
+    return side < 32768 ? (int)side : 32768;
+}
+
 /* The file's primary image; the caller releases both. */
 static int open_primary(const char *path, long offset, unsigned char **bytes, struct heif_context **context,
                         struct heif_image_handle **handle)
@@ -81,6 +90,9 @@ static int open_primary(const char *path, long offset, unsigned char **bytes, st
     *context = heif_context_alloc();
     if (!*context)
         return KELVANE_SPI_NO_MEMORY;
+    /* libheif allocates a grid's whole picture before its tiles are read:
+     * keep both sides within what the host takes. */
+    heif_context_set_maximum_image_size_limit(*context, largest_side());
     result = result_of(heif_context_read_from_memory_without_copy(*context, *bytes, size, NULL));
     if (result == KELVANE_SPI_OK)
         result = result_of(heif_context_get_primary_image_handle(*context, handle));

@@ -7,6 +7,7 @@
 #include "formats/png.h"
 #include "records/codes.h"
 #include "run/run.h"
+#include "tests/formats/png_test_files.h"
 #include "tests/photos/photo_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -186,6 +187,36 @@ TEST(Orientation, EveryValueComesOutUprightInEveryOutput)
             // Lossless outputs and the decoded input are as exact as the JPEG.
             expect_corners(result.corners, expected_corners(turned), 12);
         }
+    }
+}
+
+// PNG's eXIf chunk says the same; a damaged one (bad CRC) is ignored.
+TEST(Orientation, PngExifChunkTurnsThePicture)
+{
+    TempDir dir;
+    const t_picture stored = stored_picture(8);
+    bytes rows;
+    for (int y = 0; y < stored.height; ++y) {
+        rows.push_back(0);
+        rows.insert(rows.end(), stored.samples.begin() + static_cast<std::ptrdiff_t>(y) * stored.width * 3,
+                    stored.samples.begin() + static_cast<std::ptrdiff_t>(y + 1) * stored.width * 3);
+    }
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged eXIf" : "eXIf");
+        bytes exif = png_chunk_bytes("eXIf", make_exif({false, 8, 0, 0, false}));
+        if (damaged)
+            exif.back() ^= 1;
+        png_file png;
+        png.ihdr(static_cast<std::uint32_t>(stored.width), static_cast<std::uint32_t>(stored.height), 8, 2)
+            .raw(exif)
+            .idat(rows)
+            .iend();
+        const std::string input = dir.write("in.png", png.data);
+        TestSession t;
+        ASSERT_FALSE(load_one(t, input).failed());
+        EXPECT_EQ(t.image.width, damaged ? upright_height : upright_width);
+        if (!damaged)
+            expect_corners(image_corners(t.image), expected_corners(false), 0);
     }
 }
 

@@ -1,5 +1,6 @@
 kelvane_test(kelvane_photo_tests
   formats/jpeg_fixture.cpp
+  formats/png_test_files.cpp
   photos/photo_fixture.cpp
   photos/orientation_test.cpp
   photos/colour_test.cpp

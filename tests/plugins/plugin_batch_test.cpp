@@ -66,6 +66,32 @@ TEST(PluginBatch, ListsAndConvertsEveryShippedFormatWithoutSettings)
     }
 }
 
+// A clear picture from a plug-in: its own colour by default, the chosen
+// transparency background with AlphaBG.
+TEST(PluginBatch, ClearPixelsTakeTheBackgroundOnlyWhenOneIsChosen)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("in"));
+    run_tool("convert-im6.q16 -size 4x2 'xc:rgba(255,0,0,0)' PNG32:" + quoted(dir.file("clear.png")));
+    // -exact keeps the colour under the clear alpha.
+    run_tool("cwebp -quiet -lossless -exact " + quoted(dir.file("clear.png")) + " -o " + quoted(dir.file("in/clear.webp")));
+    struct Case {
+        const char* settings;
+        std::vector<std::uint8_t> blue_green_red;
+    };
+    for (const Case& c : {Case{"", {0, 0, 255}}, Case{"--set AlphaBG=1 --set AlphaColor=0000FF", {255, 0, 0}}}) {
+        const std::string out = dir.file(std::string("out") + (c.settings[0] ? "_bg" : ""));
+        std::filesystem::create_directory(out);
+        const std::string command = "LANGUAGE= LC_ALL=C " + std::string(KELVANE_BINARY_DIR) +
+                                    "/batch/kelvane-batch --settings " + quoted(dir.file("none.ini")) + " " + c.settings +
+                                    " " + quoted(dir.file("in")) + " " + quoted(out) + " > /dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << c.settings;
+        const auto bmp = read_file_bytes(out + "/clear.bmp");
+        ASSERT_GE(bmp.size(), 57u) << c.settings;
+        EXPECT_EQ(std::vector<std::uint8_t>(bmp.begin() + 54, bmp.begin() + 57), c.blue_green_red) << c.settings;
+    }
+}
+
 }  // namespace
 
 }  // namespace kelvane
