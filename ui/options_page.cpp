@@ -33,8 +33,8 @@ OptionsPage::OptionsPage(QWidget* tab_control, t_active_window& window, t_save_i
     end_message_check_ =
         make_check_box(this, ids::no_end_message, "変換終了時にメッセージボックスを表示しない", {22, 207, 230, 16});
     end_message_check_->setChecked(window_.no_end_message != 0);
-    build_threads_box();
     build_corrections_group();
+    build_threads_box();
 
     // A stored mode outside its group ticks none of its radios.
     if (QAbstractButton* radio = input_.radios->button(ids::start_in_none + window_.start_in_mode))
@@ -48,14 +48,15 @@ OptionsPage::OptionsPage(QWidget* tab_control, t_active_window& window, t_save_i
     }
 }
 
-// 0 shows as "自動": one file per processor. A stored count beyond the box's
-// range shows at its end and is kept until the box is changed.
+// In the group "画像の補正", below its switches. 0 shows as "自動": one file
+// per processor. A stored count beyond the box's range shows at its end and
+// is kept until the box is changed.
 void OptionsPage::build_threads_box()
 {
-    make_label(this, "同時に変換するファイル数", {22, 235, 150, 15});
+    make_label(this, "同時に変換するファイル数", {22, 325, 150, 15});
     threads_box_ = new QSpinBox(this);
     set_control_id(threads_box_, ids::threads_box);
-    threads_box_->setGeometry(176, 232, 60, 19);
+    threads_box_->setGeometry(176, 322, 60, 19);
     threads_box_->setRange(0, 64);
     threads_box_->setSpecialValueText("自動");
     threads_box_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -64,19 +65,20 @@ void OptionsPage::build_threads_box()
 }
 
 // Below the other controls: the four switches and the background colour,
-// its button enabled while AlphaBG is on.
+// its button enabled while AlphaBG is on, then the number of files converted
+// at once.
 void OptionsPage::build_corrections_group()
 {
-    make_group_box(this, "画像の補正", {6, 262, 568, 92});
-    correction_check(ids::exif_turn, "EXIFの向きに合わせて回転する", {22, 283, 250, 16}, settings_.exif_turn);
-    correction_check(ids::to_srgb, "カラープロファイルをsRGBに変換する", {290, 283, 260, 16}, settings_.to_srgb);
-    correction_check(ids::keep_exif, "JPEG出力にEXIF情報を残す", {22, 307, 250, 16}, settings_.keep_exif);
-    QCheckBox* alpha = correction_check(ids::alpha_background, "透明部分を背景色で塗りつぶす", {22, 331, 200, 16},
+    make_group_box(this, "画像の補正", {6, 230, 568, 120});
+    correction_check(ids::exif_turn, "EXIFの向きに合わせて回転する", {22, 251, 250, 16}, settings_.exif_turn);
+    correction_check(ids::to_srgb, "カラープロファイルをsRGBに変換する", {290, 251, 260, 16}, settings_.to_srgb);
+    correction_check(ids::keep_exif, "JPEG出力にEXIF情報を残す", {22, 275, 250, 16}, settings_.keep_exif);
+    QCheckBox* alpha = correction_check(ids::alpha_background, "透明部分を背景色で塗りつぶす", {22, 299, 200, 16},
                                         settings_.alpha_background);
     connect(alpha, &QCheckBox::toggled, this, [this] { apply_alpha_rule(); });
-    colour_button_ = make_push_button(this, ids::alpha_colour, "背景色...", {230, 328, 75, 21});
+    colour_button_ = make_push_button(this, ids::alpha_colour, "背景色...", {230, 296, 75, 21});
     connect(colour_button_, &QPushButton::clicked, this, [this] { choose_alpha_colour(); });
-    colour_swatch_ = make_label(this, "", {312, 330, 40, 17});
+    colour_swatch_ = make_label(this, "", {312, 298, 40, 17});
     set_control_id(colour_swatch_, ids::alpha_colour_swatch);
     colour_swatch_->setAutoFillBackground(true);
     colour_swatch_->setFrameStyle(QFrame::Box);
