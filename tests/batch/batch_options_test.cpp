@@ -238,8 +238,9 @@ TEST(BatchDocuments, ManPageAndCompletionKnowEveryOptionAndKey)
         const std::string name = std::string("--") + option.long_name;
         EXPECT_TRUE(man_page.contains(name)) << name;
         EXPECT_TRUE(completion.contains(name)) << name;
-        if (option.short_name)
+        if (option.short_name) {
             EXPECT_TRUE(man_page.contains(std::string("-") + option.short_name)) << option.short_name;
+        }
     }
     std::vector<std::string> keys;
     for (const auto& entry : setting_keys())

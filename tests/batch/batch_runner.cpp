@@ -1,8 +1,6 @@
 #include "tests/batch/batch_runner.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <sys/wait.h>
 
 namespace kelvane {
@@ -13,14 +11,6 @@ std::string shell_quoted(const std::string& text)
     for (char c : text)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
-}
-
-std::string read_all(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 BatchResult run_batch_program(const TempDir& dir, const std::string& arguments, batch_language language,

@@ -17,7 +17,6 @@ struct BatchResult {
 enum class batch_language { english, japanese };
 
 std::string shell_quoted(const std::string& text);
-std::string read_all(const std::string& path);
 
 // The arguments are a shell text; the output goes through files in dir.
 // environment: further variable assignments put before the program.

@@ -3,7 +3,6 @@
 #include "tests/plugins/plugin_fixture.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -11,14 +10,6 @@
 namespace kelvane {
 
 namespace {
-
-std::string read_text(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(PluginBatch, ListsAndConvertsEveryShippedFormatWithoutSettings)
 {
@@ -45,18 +36,18 @@ TEST(PluginBatch, ListsAndConvertsEveryShippedFormatWithoutSettings)
                               "/batch/kelvane-batch --settings " + quoted(dir.file("none.ini")) + " ";
     const std::string out = " > " + quoted(dir.file("stdout")) + " 2>&1";
     int status = std::system((batch + "--list " + quoted(dir.file("in")) + out).c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << read_text(dir.file("stdout"));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << read_text(dir.file("stdout"));
+    ASSERT_TRUE(WIFEXITED(status)) << read_all(dir.file("stdout"));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << read_all(dir.file("stdout"));
     std::vector<std::string> listed;
-    std::istringstream lines(read_text(dir.file("stdout")));
+    std::istringstream lines(read_all(dir.file("stdout")));
     for (std::string line; std::getline(lines, line);)
         listed.push_back(line.substr(0, line.find('\t')));
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string>{"a.heic", "b.avif", "c.webp", "d.tif", "e.gif", "f.jxl"}));
 
     status = std::system((batch + quoted(dir.file("in")) + " " + quoted(dir.file("out")) + out).c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_text(dir.file("stdout"));
-    EXPECT_EQ(read_text(dir.file("stdout")), "Input files  6\nOutput files  6\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_all(dir.file("stdout"));
+    EXPECT_EQ(read_all(dir.file("stdout")), "Input files  6\nOutput files  6\n");
     for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
         // The default output is BMP; its header gives the size.
         const auto bytes = read_file_bytes(dir.file(std::string("out/") + name + ".bmp"));

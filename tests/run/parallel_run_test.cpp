@@ -251,8 +251,9 @@ TEST_P(ParallelRun, EightAtOnceGiveWhatOneAtATimeGives)
     EXPECT_EQ(eight_names, one_names);
     for (const auto& [name, data] : one.output) {
         auto other = eight.output.find(name);
-        if (other != eight.output.end())
+        if (other != eight.output.end()) {
             EXPECT_TRUE(other->second == data) << name << " differs";
+        }
     }
     EXPECT_TRUE(eight.input == one.input);
     // The scenario really wrote files (lossless rotation only the six

@@ -65,8 +65,9 @@ TEST(PlaceOutput, NamesTakenMeanwhileAreKeptOrPassedOver)
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(folder_entries(dir.path()), expected);
         for (const std::string& kept : c.present)
-            if (kept != c.placed)
+            if (kept != c.placed) {
                 EXPECT_EQ(read_file_bytes(dir.file(kept)), (std::vector<std::uint8_t>{'o', 'l', 'd'})) << kept;
+            }
     }
 }
 

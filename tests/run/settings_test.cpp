@@ -4,7 +4,6 @@
 #include "tests/support/test_session.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <unistd.h>
@@ -13,19 +12,11 @@ namespace kelvane {
 
 namespace {
 
-std::string read_text(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // key=value lines of the file, in file order, sections included as "[Name]".
 std::vector<std::string> lines_of(const std::string& path)
 {
     std::vector<std::string> lines;
-    std::istringstream in(read_text(path));
+    std::istringstream in(read_all(path));
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
@@ -90,7 +81,7 @@ TEST(Settings, StoredValuesAreReadWithOffsetsAndEightBitFields)
 
     t.ui.size_text = "-5";
     ASSERT_FALSE(save_settings(t.session, path).failed());
-    std::string text = read_text(path);
+    std::string text = read_all(path);
     EXPECT_NE(text.find("IFmt=2\n"), std::string::npos);
     EXPECT_NE(text.find("OFmt=3\n"), std::string::npos);
     EXPECT_NE(text.find("JMarker=1\n"), std::string::npos);

@@ -55,6 +55,12 @@ std::vector<std::uint8_t> read_file_bytes(const std::string& path)
     return bytes;
 }
 
+std::string read_all(const std::string& path)
+{
+    const auto bytes = read_file_bytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 std::vector<std::string> folder_entries(const std::string& folder)
 {
     std::vector<std::string> names;

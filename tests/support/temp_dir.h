@@ -27,6 +27,8 @@ private:
 };
 
 std::vector<std::uint8_t> read_file_bytes(const std::string& path);
+// The whole file as text; empty when it cannot be read.
+std::string read_all(const std::string& path);
 // The file names of a folder, sorted.
 std::vector<std::string> folder_entries(const std::string& folder);
 
