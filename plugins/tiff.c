@@ -1,13 +1,15 @@
 /*
- * tiff.spi - TIFF pictures through libtiff: the first page, in every
- * photometric kind, bit depth, tiling and compression that libtiff's RGBA
- * interface reads (deeper samples cut to 8 bits), and floating-point gray
- * and RGB pages, which it does not. Plain 8-bit RGB pages, the common
- * photo, are read around the RGBA interface (tiff_rgb.c).
+ * tiff-reader.so - TIFF pictures through libtiff, for tiff.spi
+ * (tiff_spi.c): the first page, in every photometric kind, bit depth,
+ * tiling and compression that libtiff's RGBA interface reads (deeper
+ * samples cut to 8 bits), and floating-point gray and RGB pages, which it
+ * does not. Plain 8-bit RGB pages, the common photo, are read around the
+ * RGBA interface (tiff_rgb.c).
  */
 #define _POSIX_C_SOURCE 200809L
 
 #include "spi_bitmap.h"
+#include "spi_reader.h"
 #include "tiff_float.h"
 #include "tiff_rgb.h"
 
@@ -19,25 +21,6 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-static const char *const info_texts[] = {"00IN", "Kelvane TIFF reader 1.0 (libtiff)", "*.tif;*.tiff", "TIFF"};
-
-KELVANE_SPI_EXPORT int GetPluginInfo(int info_number, char *buffer, int buffer_length)
-{
-    return spi_plugin_info(info_texts, (int)(sizeof info_texts / sizeof info_texts[0]), info_number, buffer,
-                           buffer_length);
-}
-
-/* Classic TIFF (42) or BigTIFF (43), in either byte order. */
-KELVANE_SPI_EXPORT int IsSupported(const char *path, const unsigned char *head)
-{
-    (void)path;
-    if (head[0] == 'I' && head[1] == 'I')
-        return (head[2] == 42 || head[2] == 43) && head[3] == 0;
-    if (head[0] == 'M' && head[1] == 'M')
-        return head[2] == 0 && (head[3] == 42 || head[3] == 43);
-    return 0;
-}
 
 /* The file from the offset on, read by libtiff through these procedures a
  * piece at a time. It is never mapped: a file cut short while mapped would
@@ -207,7 +190,7 @@ static void close_first_page(struct first_page *page)
         close(page->file.descriptor);
 }
 
-KELVANE_SPI_EXPORT int GetPictureInfo(const char *path, long offset, unsigned int flag,
+KELVANE_SPI_EXPORT int spi_reader_picture_info(const char *path, long offset, unsigned int flag,
                                       struct kelvane_spi_picture_info *info)
 {
     (void)flag;
@@ -297,7 +280,7 @@ static int read_page(struct first_page *page, struct spi_bitmap *out)
     return page->plain_rgb ? read_plain_rgb(page, out) : read_rgba(page, out);
 }
 
-KELVANE_SPI_EXPORT int GetPicture(const char *path, long offset, unsigned int flag,
+KELVANE_SPI_EXPORT int spi_reader_picture(const char *path, long offset, unsigned int flag,
                                   kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
                                   kelvane_spi_progress progress, long data)
 {
