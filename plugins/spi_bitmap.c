@@ -1,8 +1,12 @@
+#define _DEFAULT_SOURCE
+
 #include "spi_bitmap.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 int spi_plugin_info(const char *const *info_texts, int count, int info_number, char *buffer,
                     int buffer_length)
@@ -47,6 +51,9 @@ int spi_read_file(const char *path, long offset, unsigned char **bytes, size_t *
     return result;
 }
 
+/* Bitmaps from this size on are backed by huge pages where the system has them. */
+#define HUGE_PAGE_THRESHOLD ((size_t)4 << 20)
+
 static size_t stride_of(int64_t width, int bit_count)
 {
     return (size_t)(((uint64_t)width * (uint64_t)bit_count + 31) / 32 * 4);
@@ -67,6 +74,21 @@ int spi_bitmap_fits(int64_t width, int64_t height, int bit_count)
         return 0;
     /* stride < 2^34 and height < 2^31: the product cannot wrap. */
     return (uint64_t)stride_of(width, bit_count) * (uint64_t)height <= SPI_BITMAP_MAX_BYTES;
+}
+
+/* A photo's rows are tens of megabytes that are written once: huge pages
+ * spare the thousands of faults that small pages would take for them. Only
+ * the whole pages inside the block are advised; the advice changes nothing
+ * but how the pages are backed. */
+static void ask_for_huge_pages(unsigned char *block, size_t size)
+{
+    if (size < HUGE_PAGE_THRESHOLD)
+        return;
+    const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    const uintptr_t start = ((uintptr_t)block + page - 1) / page * page;
+    const uintptr_t end = ((uintptr_t)block + size) / page * page;
+    if (end > start)
+        madvise((void *)start, end - start, MADV_HUGEPAGE);
 }
 
 static void put_u32(unsigned char *at, uint32_t value)
@@ -92,6 +114,7 @@ int spi_bitmap_create(struct spi_bitmap *bitmap, int64_t width, int64_t height, 
         spi_bitmap_discard(bitmap);
         return KELVANE_SPI_NO_MEMORY;
     }
+    ask_for_huge_pages(bitmap->bits, bitmap->stride * (size_t)height);
     struct kelvane_spi_bitmap_header header = {0};
     header.size = 40;
     header.width = bitmap->width;
