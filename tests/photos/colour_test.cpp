@@ -2,12 +2,15 @@
 // pixels and the same profile in a TIFF: within one level on every sample.
 // Profiles that say sRGB, damaged ones and ToSRGB 0 leave today's bytes.
 #include "records/codes.h"
+#include "imaging/colour_profile.h"
 #include "tests/photos/photo_fixture.h"
+#include "tests/support/processor_share_for.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <lcms2.h>
 
 namespace kelvane {
@@ -181,6 +184,28 @@ TEST(ColourProfiles, SrgbDamagedOrSwitchedOffGiveTodaysBytes)
             EXPECT_EQ(read_file_bytes(dir.file("out")), read_file_bytes(dir.file("plain")));
         }
     }
+}
+
+// Rows converted in bands on several threads: the bytes of one thread.
+TEST(ColourProfiles, BandsSideBySideGiveTheBytesOfOneProcessor)
+{
+    const t_bytes profile = make_rgb_profile(t_test_space::adobe_rgb);
+    std::mt19937 random(20261222);
+    auto converted = [&](int processors, std::uint32_t seed) {
+        ProcessorShareFor share(processors);
+        auto block = allocate_image(997, 1201, 24);
+        EXPECT_TRUE(block);
+        t_load_image image;
+        replace_image(image, std::move(*block));
+        std::mt19937 samples(seed);
+        const std::uint64_t bytes = row_stride(image.width, 24) * static_cast<std::uint64_t>(image.height);
+        for (std::uint64_t i = 0; i < bytes; ++i)
+            image.pixels[i] = static_cast<std::uint8_t>(samples());
+        EXPECT_TRUE(convert_to_srgb(image, profile));
+        return t_bytes(image.header, image.pixels + bytes);
+    };
+    const std::uint32_t seed = random();
+    EXPECT_EQ(converted(6, seed), converted(1, seed));
 }
 
 }  // namespace
