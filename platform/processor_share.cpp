@@ -22,7 +22,7 @@ constexpr std::uint64_t band_bytes = 1u << 20;
 
 std::atomic<int> share{0};  // 0: not set
 std::atomic<int> busy{0};
-thread_local bool holds_claim = false;
+thread_local int claims_held = 0;
 
 int current_share()
 {
@@ -53,12 +53,12 @@ void set_processor_share(int processors) { share.store(std::max(1, processors), 
 ProcessorClaim::ProcessorClaim()
 {
     busy.fetch_add(1, std::memory_order_relaxed);
-    holds_claim = true;
+    ++claims_held;
 }
 
 ProcessorClaim::~ProcessorClaim()
 {
-    holds_claim = false;
+    --claims_held;
     busy.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -77,7 +77,7 @@ void run_in_bands(std::int64_t count, std::int64_t min_band,
     // A caller outside any file's conversion (a preview) counts as a
     // processor while its bands run.
     std::optional<ProcessorClaim> own;
-    if (!holds_claim)
+    if (claims_held == 0)
         own.emplace();
     const int helpers = most_bands > 1 ? borrow(static_cast<int>(std::min<std::int64_t>(most_bands - 1, 255))) : 0;
     if (helpers == 0) {

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
+#include <latch>
 #include <mutex>
 #include <set>
 #include <string>
@@ -91,13 +93,23 @@ TEST(ProcessorShare, FilesBeingConvertedLeaveOnlyTheIdleProcessors)
 {
     ProcessorShareFor share(3);
     {
-        // Two other files hold two of the three: this one, outside any
-        // file, takes the last itself and borrows nothing.
-        platform::ProcessorClaim first;
-        platform::ProcessorClaim second;
+        // Two files on other threads hold two of the three: this caller,
+        // outside any file, takes the last itself and borrows nothing.
+        std::promise<void> done;
+        const std::shared_future<void> finished = done.get_future().share();
+        std::latch holding(2);
+        auto other_file = [&] {
+            platform::ProcessorClaim claim;
+            holding.count_down();
+            finished.wait();
+        };
+        std::jthread first(other_file);
+        std::jthread second(other_file);
+        holding.wait();
         Bands bands;
         bands.run(1000, 1);
         EXPECT_EQ(bands.threads.size(), 1u);
+        done.set_value();
     }
     // Once they are done, the bands spread again, and the borrowed
     // processors came back after the previous call.
