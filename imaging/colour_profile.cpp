@@ -248,10 +248,14 @@ bool convert_to_srgb(t_load_image& image, std::span<const std::uint8_t> icc)
         convert_palette(transform.get(), space, image.palette, 1 << image.bit_count);
         return true;
     }
-    for (std::int32_t row = 0; row < image.height; ++row) {
-        std::uint8_t* pixels = image.pixels + stride * static_cast<std::uint64_t>(row);
-        cmsDoTransform(transform.get(), pixels, pixels, static_cast<cmsUInt32Number>(image.width));
-    }
+    // Without its one-pixel cache a transform may run on several threads.
+    auto transform_rows = [&](std::int64_t first, std::int64_t end) {
+        for (std::int64_t row = first; row < end; ++row) {
+            std::uint8_t* pixels = image.pixels + stride * static_cast<std::uint64_t>(row);
+            cmsDoTransform(transform.get(), pixels, pixels, static_cast<cmsUInt32Number>(image.width));
+        }
+    };
+    platform::run_in_bands(image.height, platform::smallest_band(stride), transform_rows);
     return true;
 }
 
