@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <optional>
 #include <exception>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -98,8 +98,12 @@ void run_in_bands(std::int64_t count, std::int64_t min_band,
     {
         std::vector<std::jthread> threads;
         try {
+            // A helper's processor is counted among the borrowed ones.
             for (int i = 0; i < helpers; ++i)
-                threads.emplace_back(take_bands);
+                threads.emplace_back([&] {
+                    claims_held = 1;
+                    take_bands();
+                });
         } catch (const std::exception&) {
             // Fewer threads than borrowed: the bands still all run.
         }
