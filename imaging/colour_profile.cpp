@@ -101,7 +101,7 @@ bool matches_srgb(void* profile)
 class t_matrix_shaper {
 public:
     // Nothing when the profile has tables for the intent, lacks a tag, or
-    // its matrix is too large for the integers.
+    // its curves or matrix do not fit the integers.
     static std::optional<t_matrix_shaper> make(void* profile)
     {
         if (cmsGetColorSpace(profile) != cmsSigRgbData || !cmsIsMatrixShaper(profile) ||
@@ -124,8 +124,10 @@ public:
             if (!curve)
                 return std::nullopt;
             for (int v = 0; v < 256; ++v) {
-                const double linear = std::clamp<double>(cmsEvalToneCurveFloat(curve, static_cast<float>(v) / 255.0f), 0, 1);
-                m.linear[c][v] = static_cast<std::int32_t>(std::lround(linear * linear_top));
+                const double value = cmsEvalToneCurveFloat(curve, static_cast<float>(v) / 255.0f);
+                if (!std::isfinite(value))
+                    return std::nullopt;
+                m.linear[c][v] = static_cast<std::int32_t>(std::lround(std::clamp(value, 0.0, 1.0) * linear_top));
             }
             double magnitude = 0;
             for (int k = 0; k < 3; ++k) {
