@@ -2,6 +2,7 @@
 
 #include "platform/file_system.h"
 #include "platform/machine.h"
+#include "platform/page_alloc.h"
 #include "platform/paths.h"
 #include "run/name_owner.h"
 #include "run/run.h"
@@ -68,6 +69,8 @@ private:
     void after_file();
 
     t_session& session_;
+    // Outlives the workers: the blocks a file frees serve the next file.
+    platform::PageReuse reuse_;
     const int slots_;
     t_image_budget budget_;
     t_worker_pool pool_;
