@@ -88,6 +88,13 @@ public:
     {
         std::lock_guard lock(mutex_);
         ++users_;
+        ++keepers_;
+    }
+
+    void stop_keeping()
+    {
+        std::lock_guard lock(mutex_);
+        --keepers_;
     }
 
     void leave()
@@ -123,11 +130,11 @@ public:
         return base;
     }
 
-    // False when no PageReuse lives or the kept blocks are full.
+    // False when no PageReuse keeps or the kept blocks are full.
     bool keep(const t_mapping& mapping)
     {
         std::lock_guard lock(mutex_);
-        if (users_ == 0 || mappings_.size() >= most_kept_blocks || bytes_ + mapping.length > kept_bytes_limit())
+        if (keepers_ == 0 || mappings_.size() >= most_kept_blocks || bytes_ + mapping.length > kept_bytes_limit())
             return false;
         mappings_.push_back(mapping);
         bytes_ += mapping.length;
@@ -143,6 +150,7 @@ public:
 private:
     std::mutex mutex_;
     int users_ = 0;
+    int keepers_ = 0;  // users that have not stopped keeping
     std::vector<t_mapping> mappings_;
     std::uint64_t bytes_ = 0;
 };
@@ -191,7 +199,18 @@ void page_free(void* block)
 
 PageReuse::PageReuse() { kept_blocks().enter(); }
 
-PageReuse::~PageReuse() { kept_blocks().leave(); }
+PageReuse::~PageReuse()
+{
+    stop_keeping();
+    kept_blocks().leave();
+}
+
+void PageReuse::stop_keeping()
+{
+    if (keeping_)
+        kept_blocks().stop_keeping();
+    keeping_ = false;
+}
 
 std::uint64_t page_kept_bytes() { return kept_blocks().bytes(); }
 

@@ -27,14 +27,22 @@ void* page_alloc(std::uint64_t bytes, block_fill fill = block_fill::zeroed);
 // Accepts null.
 void page_free(void* block);
 
-// Freed blocks are kept while at least one of these lives; when the last
-// goes, the kept blocks are returned to the system.
+// Freed blocks are kept while at least one of these lives and keeps; when
+// the last goes, the kept blocks are returned to the system.
 class PageReuse {
 public:
     PageReuse();
     ~PageReuse();
     PageReuse(const PageReuse&) = delete;
     PageReuse& operator=(const PageReuse&) = delete;
+
+    // Blocks freed from now on (unless another PageReuse keeps) go back to
+    // the system at once, on the thread that frees them; those kept still
+    // serve requests until the last PageReuse goes.
+    void stop_keeping();
+
+private:
+    bool keeping_ = true;
 };
 
 // Bytes held in kept blocks.

@@ -74,6 +74,24 @@ TEST(PageAlloc, KeptBlocksServeLaterRequestsAndKeepTheZeroFill)
     }
     EXPECT_EQ(platform::page_kept_bytes(), 0u);
 
+    // After stop_keeping, what is kept still serves; what is freed goes.
+    {
+        platform::PageReuse reuse;
+        void* kept = platform::page_alloc(photo);
+        void* in_use = platform::page_alloc(photo);
+        platform::page_free(kept);
+        reuse.stop_keeping();
+        const std::uint64_t held = platform::page_kept_bytes();
+        EXPECT_GT(held, photo);
+        platform::page_free(in_use);
+        EXPECT_EQ(platform::page_kept_bytes(), held);
+        void* again = platform::page_alloc(photo);
+        EXPECT_EQ(again, kept);
+        EXPECT_EQ(platform::page_kept_bytes(), 0u);
+        platform::page_free(again);
+        EXPECT_EQ(platform::page_kept_bytes(), 0u);
+    }
+
     // Without a user, a freed block is returned at once.
     platform::page_free(platform::page_alloc(photo));
     EXPECT_EQ(platform::page_kept_bytes(), 0u);
