@@ -4,6 +4,7 @@
 #include "platform/machine.h"
 #include "platform/page_alloc.h"
 #include "platform/paths.h"
+#include "platform/processor_share.h"
 #include "run/name_owner.h"
 #include "run/run.h"
 #include "run/worker_pool.h"
@@ -43,6 +44,8 @@ public:
                  [this](const std::function<bool()>& condition) { wait_until(condition); })
     {
         session_.names = &names_;
+        const std::int32_t threads = session.settings.threads;
+        platform::set_processor_share(threads > 0 ? threads : platform::processor_count());
     }
     ~t_batch_driver() { session_.names = nullptr; }
     t_batch_driver(const t_batch_driver&) = delete;
