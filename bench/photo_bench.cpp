@@ -2,12 +2,15 @@
 // it upright by its EXIF Orientation (6, a quarter turn) and converting it
 // from its embedded Adobe RGB profile to sRGB, against decoding it. Target:
 // the two together cost at most 0.3 × the decoding. Times are the best of
-// several runs.
+// several runs, on one processor and on all that the process may use (the
+// corrections split the picture into bands; the decoder works alone).
 //
 // Usage: photo_bench [runs]
 #include "formats/jpeg.h"
 #include "imaging/colour_profile.h"
 #include "imaging/orient.h"
+#include "platform/machine.h"
+#include "platform/processor_share.h"
 #include "tests/photos/photo_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -83,17 +86,19 @@ int main(int argc, char** argv)
     const double decode = seconds([&] { return load(source, image); }, runs);
     if (image.extras.orientation != t_orientation::turned_left || image.extras.icc.empty())
         return 1;
-    // Each run turns the image once more; the cost is the same either way.
-    const double orient = seconds([&] { return orient_image(image, t_orientation::turned_left); }, runs);
-    const double colour = seconds([&] { return convert_to_srgb(image, profile); }, runs);
+    std::printf("%d x %d, best of %d runs; decode %.1f ms\n", width, height, runs, 1000 * decode);
+    for (int processors : {1, platform::processor_count()}) {
+        platform::set_processor_share(processors);
+        // Each run turns the image once more; the cost is the same either way.
+        const double orient = seconds([&] { return orient_image(image, t_orientation::turned_left); }, runs);
+        const double colour = seconds([&] { return convert_to_srgb(image, profile); }, runs);
+        const double ratio = (orient + colour) / decode;
+        std::printf("%2d processor%s\n", processors, processors == 1 ? "" : "s");
+        std::printf("  orientation (quarter turn) %7.1f ms   %.3f of decoding\n", 1000 * orient, orient / decode);
+        std::printf("  Adobe RGB to sRGB          %7.1f ms   %.3f of decoding\n", 1000 * colour, colour / decode);
+        std::printf("  both                       %7.1f ms   %.3f of decoding (target %.1f): %s\n",
+                    1000 * (orient + colour), ratio, target, ratio <= target ? "met" : "missed");
+    }
     release_image(image);
-
-    const double ratio = (orient + colour) / decode;
-    std::printf("%d x %d, best of %d runs\n", width, height, runs);
-    std::printf("decode                     %7.1f ms\n", 1000 * decode);
-    std::printf("orientation (quarter turn) %7.1f ms   %.3f of decoding\n", 1000 * orient, orient / decode);
-    std::printf("Adobe RGB to sRGB          %7.1f ms   %.3f of decoding\n", 1000 * colour, colour / decode);
-    std::printf("both                       %7.1f ms   %.3f of decoding (target %.1f): %s\n", 1000 * (orient + colour),
-                ratio, target, ratio <= target ? "met" : "missed");
     return 0;
 }

@@ -58,11 +58,13 @@ void fill_gray_palette(std::uint8_t* palette)
 }
 
 // Outside decode, which holds the jump point and so no object with a
-// destructor.
+// destructor. Every row is decoded or the block is dropped, so its pixels
+// need not be zeroed first.
 bool allocate_output(t_load_context& context, int bit_count)
 {
     auto block = allocate_image(static_cast<std::int32_t>(context.decompressor.output_width),
-                                static_cast<std::int32_t>(context.decompressor.output_height), bit_count);
+                                static_cast<std::int32_t>(context.decompressor.output_height), bit_count,
+                                platform::block_fill::unset);
     if (!block)
         return false;
     context.block = std::move(*block);

@@ -1,4 +1,6 @@
 #include "imaging/colour_profile.h"
+#include "imaging/colour_matrix.h"
+#include "platform/processor_share.h"
 
 #include <lcms2.h>
 
@@ -98,11 +100,8 @@ bool matches_srgb(void* profile)
 // profiles (perceptual means colorimetric without tables), only more slowly.
 class t_matrix_shaper {
 public:
-    static constexpr int linear_bits = 15;
-    static constexpr int matrix_bits = 13;
-    static constexpr std::int32_t linear_top = 1 << linear_bits;
-
-    // Nothing when the profile has tables for the intent or lacks a tag.
+    // Nothing when the profile has tables for the intent, lacks a tag, or
+    // its curves or matrix do not fit the integers.
     static std::optional<t_matrix_shaper> make(void* profile)
     {
         if (cmsGetColorSpace(profile) != cmsSigRgbData || !cmsIsMatrixShaper(profile) ||
@@ -116,68 +115,45 @@ public:
         auto to_inverse = invert(*to);
         if (!to_inverse)
             return std::nullopt;
+        constexpr std::int32_t linear_top = t_colour_matrix::linear_top;
         t_matrix_shaper shaper;
+        t_colour_matrix& m = *shaper.matrix_;
         const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
         for (int c = 0; c < 3; ++c) {
             const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(profile, curves[c]));
             if (!curve)
                 return std::nullopt;
             for (int v = 0; v < 256; ++v) {
-                const double linear = std::clamp<double>(cmsEvalToneCurveFloat(curve, static_cast<float>(v) / 255.0f), 0, 1);
-                shaper.linear_[c][v] = static_cast<std::int32_t>(std::lround(linear * linear_top));
+                const double value = cmsEvalToneCurveFloat(curve, static_cast<float>(v) / 255.0f);
+                if (!std::isfinite(value))
+                    return std::nullopt;
+                m.linear[c][v] = static_cast<std::int32_t>(std::lround(std::clamp(value, 0.0, 1.0) * linear_top));
             }
+            double magnitude = 0;
             for (int k = 0; k < 3; ++k) {
                 double sum = 0;
                 for (int j = 0; j < 3; ++j)
                     sum += (*to_inverse)[c][j] * (*from)[j][k];
-                if (std::fabs(sum) > 8)
-                    return std::nullopt;
-                shaper.matrix_[c][k] = static_cast<std::int32_t>(std::lround(sum * (1 << matrix_bits)));
+                magnitude += std::fabs(sum);
+                m.matrix[c][k] = static_cast<std::int32_t>(std::lround(sum * (1 << t_colour_matrix::matrix_bits)));
             }
+            if (!(magnitude < t_colour_matrix::row_magnitude_limit))
+                return std::nullopt;
         }
         const auto* srgb_curve = static_cast<const cmsToneCurve*>(cmsReadTag(srgb.get(), cmsSigRedTRCTag));
         cmsToneCurve* encode = srgb_curve ? cmsReverseToneCurve(srgb_curve) : nullptr;
         if (!encode)
             return std::nullopt;
-        shaper.encode_.resize(linear_top + 1);
         for (std::int32_t i = 0; i <= linear_top; ++i) {
             const double value = cmsEvalToneCurveFloat(encode, static_cast<float>(i) / linear_top);
-            shaper.encode_[static_cast<std::size_t>(i)] =
+            m.encode[static_cast<std::size_t>(i)] =
                 static_cast<std::uint8_t>(std::clamp<long>(std::lround(value * 255), 0, 255));
         }
         cmsFreeToneCurve(encode);
         return shaper;
     }
 
-    // In three passes over the row, so that the matrix pass runs in vector
-    // lanes between the table look-ups.
-    void convert(std::uint8_t* bgr, std::int32_t pixels, std::vector<std::int32_t>& work) const
-    {
-        work.resize(6 * static_cast<std::size_t>(pixels));
-        std::int32_t* const in[3] = {work.data(), work.data() + pixels, work.data() + 2 * pixels};
-        std::int32_t* const out[3] = {work.data() + 3 * pixels, work.data() + 4 * pixels, work.data() + 5 * pixels};
-        for (std::int32_t i = 0; i < pixels; ++i) {
-            in[0][i] = linear_[0][bgr[3 * i + 2]];
-            in[1][i] = linear_[1][bgr[3 * i + 1]];
-            in[2][i] = linear_[2][bgr[3 * i]];
-        }
-        constexpr std::int32_t half = 1 << (matrix_bits - 1);
-        for (int c = 0; c < 3; ++c) {
-            const std::int32_t m0 = matrix_[c][0], m1 = matrix_[c][1], m2 = matrix_[c][2];
-            const std::int32_t* r = in[0];
-            const std::int32_t* g = in[1];
-            const std::int32_t* b = in[2];
-            std::int32_t* o = out[c];
-            for (std::int32_t i = 0; i < pixels; ++i)
-                o[i] = std::clamp((m0 * r[i] + m1 * g[i] + m2 * b[i] + half) >> matrix_bits, 0, linear_top);
-        }
-        const std::uint8_t* encode = encode_.data();
-        for (std::int32_t i = 0; i < pixels; ++i) {
-            bgr[3 * i] = encode[out[2][i]];
-            bgr[3 * i + 1] = encode[out[1][i]];
-            bgr[3 * i + 2] = encode[out[0][i]];
-        }
-    }
+    void convert(std::uint8_t* bgr, std::int32_t pixels) const { convert_colour_row(*matrix_, bgr, pixels); }
 
 private:
     using t_matrix = std::array<std::array<double, 3>, 3>;
@@ -214,9 +190,7 @@ private:
         return inverse;
     }
 
-    std::int32_t linear_[3][256] = {};
-    std::int32_t matrix_[3][3] = {};
-    std::vector<std::uint8_t> encode_;
+    std::unique_ptr<t_colour_matrix> matrix_ = std::make_unique<t_colour_matrix>();
 };
 
 void convert_palette(void* transform, cmsColorSpaceSignature space, std::uint8_t* palette, int entries)
@@ -258,9 +232,11 @@ bool convert_to_srgb(t_load_image& image, std::span<const std::uint8_t> icc)
     const std::uint64_t stride = row_stride(image.width, 24);
     if (!palette_image) {
         if (auto shaper = t_matrix_shaper::make(profile.get())) {
-            std::vector<std::int32_t> work;
-            for (std::int32_t row = 0; row < image.height; ++row)
-                shaper->convert(image.pixels + stride * static_cast<std::uint64_t>(row), image.width, work);
+            auto convert_rows = [&](std::int64_t first, std::int64_t end) {
+                for (std::int64_t row = first; row < end; ++row)
+                    shaper->convert(image.pixels + stride * static_cast<std::uint64_t>(row), image.width);
+            };
+            platform::run_in_bands(image.height, platform::smallest_band(stride), convert_rows);
             return true;
         }
     }
@@ -274,10 +250,14 @@ bool convert_to_srgb(t_load_image& image, std::span<const std::uint8_t> icc)
         convert_palette(transform.get(), space, image.palette, 1 << image.bit_count);
         return true;
     }
-    for (std::int32_t row = 0; row < image.height; ++row) {
-        std::uint8_t* pixels = image.pixels + stride * static_cast<std::uint64_t>(row);
-        cmsDoTransform(transform.get(), pixels, pixels, static_cast<cmsUInt32Number>(image.width));
-    }
+    // Without its one-pixel cache a transform may run on several threads.
+    auto transform_rows = [&](std::int64_t first, std::int64_t end) {
+        for (std::int64_t row = first; row < end; ++row) {
+            std::uint8_t* pixels = image.pixels + stride * static_cast<std::uint64_t>(row);
+            cmsDoTransform(transform.get(), pixels, pixels, static_cast<cmsUInt32Number>(image.width));
+        }
+    };
+    platform::run_in_bands(image.height, platform::smallest_band(stride), transform_rows);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "imaging/orient.h"
 
 #include "imaging/rotate.h"
+#include "platform/processor_share.h"
 
 #include <cstring>
 #include <utility>
@@ -24,9 +25,12 @@ bool flip_image(t_load_image& image)
     std::memcpy(block->header, image.header, prefix);
     block->palette = image.palette ? block->header + bitmap_header_size : nullptr;
     const std::uint64_t stride = row_stride(image.width, image.bit_count);
-    for (std::int32_t row = 0; row < image.height; ++row)
-        std::memcpy(block->pixels + stride * static_cast<std::uint64_t>(image.height - 1 - row),
-                    image.pixels + stride * static_cast<std::uint64_t>(row), stride);
+    auto flip_rows = [&](std::int64_t first, std::int64_t end) {
+        for (std::int64_t row = first; row < end; ++row)
+            std::memcpy(block->pixels + stride * static_cast<std::uint64_t>(image.height - 1 - row),
+                        image.pixels + stride * static_cast<std::uint64_t>(row), stride);
+    };
+    platform::run_in_bands(image.height, platform::smallest_band(stride), flip_rows);
     replace_image(image, std::move(*block));
     return true;
 }

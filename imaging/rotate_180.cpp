@@ -3,6 +3,8 @@
 // row H − 1 − k read from its last pixel to its first. Fill bits stay 0.
 #include "imaging/rotate.h"
 
+#include "platform/processor_share.h"
+
 #include <array>
 #include <bit>
 #include <cstring>
@@ -126,8 +128,11 @@ void rotate_pixels_180(const t_load_image& source, const t_image_block& destinat
     const std::uint64_t stride = row_stride(source.width, source.bit_count);
     const auto width = static_cast<std::uint64_t>(source.width);
     const auto height = static_cast<std::uint64_t>(source.height);
-    for (std::uint64_t row = 0; row < height; ++row)
-        mirror_row(source.pixels + stride * (height - 1 - row), destination.pixels + stride * row, width);
+    auto mirror_rows = [&](std::int64_t first, std::int64_t end) {
+        for (auto row = static_cast<std::uint64_t>(first); row < static_cast<std::uint64_t>(end); ++row)
+            mirror_row(source.pixels + stride * (height - 1 - row), destination.pixels + stride * row, width);
+    };
+    platform::run_in_bands(static_cast<std::int64_t>(height), platform::smallest_band(stride), mirror_rows);
 }
 
 }  // namespace kelvane

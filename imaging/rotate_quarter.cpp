@@ -10,6 +10,8 @@
 // in cache and in the address translation buffers.
 #include "imaging/rotate.h"
 
+#include "platform/processor_share.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -231,7 +233,8 @@ void turn_tile_24(const t_tile& tile, std::uint64_t first_column, std::uint64_t 
 // columns: the tile's source and destination bytes stay in the first-level
 // cache, consecutive tiles continue the same destination rows, the source
 // is read upwards in memory along its rows, and the next tile's source
-// bytes are fetched while this one is turned.
+// bytes are fetched while this one is turned. Runs of tile columns write
+// destination rows of their own, so they are turned in bands side by side.
 void turn_whole(const t_load_image& source, const t_image_block& destination, bool left)
 {
     const bool wide = source.bit_count == 24;
@@ -240,36 +243,42 @@ void turn_whole(const t_load_image& source, const t_image_block& destination, bo
     const auto width = static_cast<std::uint64_t>(source.width);
     const auto height = static_cast<std::uint64_t>(source.height);
     const std::uint64_t source_stride = row_stride(source.width, source.bit_count);
-    t_tile tile{};
-    tile.width = width;
-    tile.left = left;
-    tile.destination = destination.pixels;
-    tile.destination_stride = row_stride(source.height, source.bit_count);
+    const std::uint64_t destination_stride = row_stride(source.height, source.bit_count);
     // Destination pixel x is memory row H − 1 − x (left) or x (right).
     auto source_row = [&](std::uint64_t x) { return source.pixels + source_stride * (left ? height - 1 - x : x); };
-
-    for (std::uint64_t first_column = 0; first_column < width; first_column += tile_columns) {
-        const std::uint64_t end_column = std::min(width, first_column + tile_columns);
-        const std::uint64_t span = pixel_bytes * (end_column - first_column);
-        for (std::uint64_t first_pixel = 0; first_pixel < height; first_pixel += tile_pixels) {
-            tile.first_pixel = first_pixel;
-            tile.pixels = std::min(tile_pixels, height - first_pixel);
-            for (std::uint64_t i = 0; i < tile.pixels; ++i)
-                tile.rows[i] = source_row(first_pixel + i);
-            if (wide) {
-                const bool whole_next = first_pixel + 2 * tile_pixels <= height;
-                tile.source_ahead = whole_next ? source_row(first_pixel + tile_pixels) - source_row(first_pixel) : 0;
-                tile.destination_ahead[0] = whole_next ? 3 * tile_pixels : 0;
-                tile.destination_ahead[1] = whole_next ? 3 * tile_pixels + 64 : 0;
-                turn_tile_24(tile, first_column, end_column);
-                continue;
+    const auto runs = static_cast<std::int64_t>((width + tile_columns - 1) / tile_columns);
+    const std::int64_t smallest = platform::smallest_band(tile_columns * destination_stride);
+    platform::run_in_bands(runs, smallest, [&](std::int64_t first_run, std::int64_t end_run) {
+        t_tile tile{};
+        tile.width = width;
+        tile.left = left;
+        tile.destination = destination.pixels;
+        tile.destination_stride = destination_stride;
+        const std::uint64_t band_end = std::min(width, static_cast<std::uint64_t>(end_run) * tile_columns);
+        for (std::uint64_t first_column = static_cast<std::uint64_t>(first_run) * tile_columns; first_column < band_end;
+             first_column += tile_columns) {
+            const std::uint64_t end_column = std::min(width, first_column + tile_columns);
+            const std::uint64_t span = pixel_bytes * (end_column - first_column);
+            for (std::uint64_t first_pixel = 0; first_pixel < height; first_pixel += tile_pixels) {
+                tile.first_pixel = first_pixel;
+                tile.pixels = std::min(tile_pixels, height - first_pixel);
+                for (std::uint64_t i = 0; i < tile.pixels; ++i)
+                    tile.rows[i] = source_row(first_pixel + i);
+                if (wide) {
+                    const bool whole_next = first_pixel + 2 * tile_pixels <= height;
+                    tile.source_ahead = whole_next ? source_row(first_pixel + tile_pixels) - source_row(first_pixel) : 0;
+                    tile.destination_ahead[0] = whole_next ? 3 * tile_pixels : 0;
+                    tile.destination_ahead[1] = whole_next ? 3 * tile_pixels + 64 : 0;
+                    turn_tile_24(tile, first_column, end_column);
+                    continue;
+                }
+                for (std::uint64_t x = first_pixel + tile_pixels; x < std::min(height, first_pixel + 2 * tile_pixels); ++x)
+                    for (std::uint64_t byte = 0; byte < span; byte += 64)
+                        __builtin_prefetch(source_row(x) + pixel_bytes * first_column + byte);
+                turn_tile_8(tile, first_column, end_column);
             }
-            for (std::uint64_t x = first_pixel + tile_pixels; x < std::min(height, first_pixel + 2 * tile_pixels); ++x)
-                for (std::uint64_t byte = 0; byte < span; byte += 64)
-                    __builtin_prefetch(source_row(x) + pixel_bytes * first_column + byte);
-            turn_tile_8(tile, first_column, end_column);
         }
-    }
+    });
 }
 
 void turn_quarter(const t_load_image& source, const t_image_block& destination, bool left)

@@ -11,6 +11,7 @@
 #include "imaging/sharpen.h"
 
 #include "imaging/expand.h"
+#include "platform/processor_share.h"
 
 #include <vector>
 
@@ -76,27 +77,34 @@ bool sharpen_image(t_load_image& image)
     if (!result)
         return false;
 
-    std::vector<std::uint16_t> column_sums(3 * width);
-    for (std::uint64_t y = 0; y < height; ++y) {
-        const std::uint8_t* row = work + stride * y;
-        const std::uint8_t* below = y > 0 ? row - stride : nullptr;
-        const std::uint8_t* above = y + 1 < height ? row + stride : nullptr;
-        const std::uint64_t bytes = 3 * width;
-        for (std::uint64_t i = 0; i < bytes; ++i)
-            column_sums[i] = row[i];
-        if (below)
+    // Each band of rows with column sums of its own; rows only read their
+    // neighbours in the source.
+    auto sharpen_rows = [&](std::int64_t first_row, std::int64_t end_row) {
+        const auto first = static_cast<std::uint64_t>(first_row);
+        const auto end = static_cast<std::uint64_t>(end_row);
+        std::vector<std::uint16_t> column_sums(3 * width);
+        for (std::uint64_t y = first; y < end; ++y) {
+            const std::uint8_t* row = work + stride * y;
+            const std::uint8_t* below = y > 0 ? row - stride : nullptr;
+            const std::uint8_t* above = y + 1 < height ? row + stride : nullptr;
+            const std::uint64_t bytes = 3 * width;
             for (std::uint64_t i = 0; i < bytes; ++i)
-                column_sums[i] = static_cast<std::uint16_t>(column_sums[i] + below[i]);
-        if (above)
-            for (std::uint64_t i = 0; i < bytes; ++i)
-                column_sums[i] = static_cast<std::uint16_t>(column_sums[i] + above[i]);
-        std::uint8_t* out = result->pixels + stride * y;
-        switch ((below ? 1 : 0) + (above ? 1 : 0)) {
-        case 2: sharpen_row<3>(row, column_sums.data(), out, width); break;
-        case 1: sharpen_row<2>(row, column_sums.data(), out, width); break;
-        default: sharpen_row<1>(row, column_sums.data(), out, width); break;
+                column_sums[i] = row[i];
+            if (below)
+                for (std::uint64_t i = 0; i < bytes; ++i)
+                    column_sums[i] = static_cast<std::uint16_t>(column_sums[i] + below[i]);
+            if (above)
+                for (std::uint64_t i = 0; i < bytes; ++i)
+                    column_sums[i] = static_cast<std::uint16_t>(column_sums[i] + above[i]);
+            std::uint8_t* out = result->pixels + stride * y;
+            switch ((below ? 1 : 0) + (above ? 1 : 0)) {
+            case 2: sharpen_row<3>(row, column_sums.data(), out, width); break;
+            case 1: sharpen_row<2>(row, column_sums.data(), out, width); break;
+            default: sharpen_row<1>(row, column_sums.data(), out, width); break;
+            }
         }
-    }
+    };
+    platform::run_in_bands(static_cast<std::int64_t>(height), platform::smallest_band(stride), sharpen_rows);
     replace_image(image, std::move(*result));
     return true;
 }

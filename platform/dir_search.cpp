@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,6 +137,65 @@ std::vector<t_find_data> find_files(const std::string& pattern)
     ::closedir(listing);
     std::sort(matches.begin(), matches.end(), name_before);
     return matches;
+}
+
+std::vector<std::vector<t_find_data>> find_files_each(const std::string& folder,
+                                                      const std::vector<std::string>& patterns)
+{
+    std::vector<std::vector<t_find_data>> found(patterns.size());
+    int folder_fd = ::open((folder + "/").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd < 0)
+        return found;
+    // Read once, when the first pattern with wildcards needs it; each entry
+    // is looked up once, however many patterns it matches.
+    bool listed = false;
+    DIR* listing = nullptr;
+    std::vector<std::string> names;
+    std::vector<std::optional<t_find_data>> described;
+    std::vector<bool> looked_up;
+    for (std::size_t p = 0; p < patterns.size(); ++p) {
+        const std::string& pattern = patterns[p];
+        if (pattern.find('/') != std::string::npos) {
+            found[p] = find_files(folder + "/" + pattern);
+            continue;
+        }
+        if (pattern.empty() || is_dot_entry(pattern))
+            continue;
+        if (!has_wildcard(pattern)) {
+            t_find_data match;
+            if (describe(folder_fd, pattern.c_str(), match))
+                found[p].push_back(std::move(match));
+            continue;
+        }
+        if (!listed) {
+            listed = true;
+            listing = ::fdopendir(folder_fd);
+            while (const dirent* entry = listing ? ::readdir(listing) : nullptr) {
+                if (!is_dot_entry(entry->d_name))
+                    names.emplace_back(entry->d_name);
+            }
+            described.resize(names.size());
+            looked_up.resize(names.size());
+        }
+        for (std::size_t n = 0; n < names.size(); ++n) {
+            if (!wildcard_match(pattern, names[n]))
+                continue;
+            if (!looked_up[n]) {
+                looked_up[n] = true;
+                t_find_data match;
+                if (describe(folder_fd, names[n].c_str(), match))
+                    described[n] = std::move(match);
+            }
+            if (described[n])
+                found[p].push_back(*described[n]);
+        }
+        std::sort(found[p].begin(), found[p].end(), name_before);
+    }
+    if (listing)
+        ::closedir(listing);
+    else
+        ::close(folder_fd);
+    return found;
 }
 
 }  // namespace platform

@@ -25,6 +25,11 @@ struct t_find_data {
 // hold wildcards). A pattern ending in "/" matches nothing.
 std::vector<t_find_data> find_files(const std::string& pattern);
 
+// What find_files gives for folder + "/" + pattern, for each pattern, from
+// one pass over the folder (a pattern holding "/" is searched on its own).
+std::vector<std::vector<t_find_data>> find_files_each(const std::string& folder,
+                                                      const std::vector<std::string>& patterns);
+
 // Whether a last component matches a wildcard pattern, ignoring ASCII case.
 bool wildcard_match(const std::string& pattern, const std::string& name);
 

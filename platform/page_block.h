@@ -1,5 +1,6 @@
-// The one owner of a page-allocator block: zero-filled, freed when its owner
-// goes, moved and never copied. Images and work rows are held in these.
+// The one owner of a page-allocator block: zero-filled unless asked for
+// unset, freed when its owner goes, moved and never copied. Images and work
+// rows are held in these.
 #pragma once
 
 #include "platform/page_alloc.h"
@@ -15,10 +16,10 @@ class PageBlock {
 public:
     PageBlock() = default;
     // Empty when bytes is 0, above page_alloc_limit, or the system refuses.
-    static PageBlock allocate(std::uint64_t bytes)
+    static PageBlock allocate(std::uint64_t bytes, block_fill fill = block_fill::zeroed)
     {
         PageBlock block;
-        block.data_ = static_cast<std::uint8_t*>(page_alloc(bytes));
+        block.data_ = static_cast<std::uint8_t*>(page_alloc(bytes, fill));
         block.bytes_ = block.data_ ? bytes : 0;
         return block;
     }

@@ -23,6 +23,21 @@ std::int32_t get_i32(const std::uint8_t* at)
     return static_cast<std::int32_t>(value);
 }
 
+// The prefix and the end of each row past its pixel bytes; the sizes were
+// checked by image_block_size.
+void zero_all_but_pixels(std::uint8_t* block, std::uint64_t prefix_bytes, std::int32_t width, std::int32_t height,
+                         int bit_count)
+{
+    std::memset(block, 0, static_cast<std::size_t>(prefix_bytes));
+    const std::uint64_t stride = row_stride(width, bit_count);
+    const std::uint64_t pixel_bytes = (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bit_count) + 7) / 8;
+    if (pixel_bytes == stride)
+        return;
+    std::uint8_t* row = block + prefix_bytes;
+    for (std::int32_t y = 0; y < height; ++y, row += stride)
+        std::memset(row + pixel_bytes, 0, static_cast<std::size_t>(stride - pixel_bytes));
+}
+
 }  // namespace
 
 std::uint64_t row_stride(std::int64_t width, int bit_count)
@@ -55,15 +70,17 @@ std::optional<std::uint64_t> image_block_size(std::uint64_t prefix_bytes, std::i
 }
 
 std::optional<t_image_block> allocate_image_block(std::uint64_t prefix_bytes, std::int32_t width,
-                                                  std::int32_t height, int bit_count)
+                                                  std::int32_t height, int bit_count, platform::block_fill fill)
 {
     auto size = image_block_size(prefix_bytes, width, height, bit_count);
     if (!size)
         return std::nullopt;
     charge_image_budget(*size);
-    auto storage = platform::PageBlock::allocate(*size);
+    auto storage = platform::PageBlock::allocate(*size, fill);
     if (!storage)
         return std::nullopt;
+    if (fill == platform::block_fill::unset)
+        zero_all_but_pixels(storage.data(), prefix_bytes, width, height, bit_count);
     return image_block_over(std::move(storage), palette_bytes(bit_count) != 0 ? bitmap_header_size : 0, prefix_bytes);
 }
 
@@ -77,9 +94,10 @@ t_image_block image_block_over(platform::PageBlock storage, std::uint64_t palett
     return block;
 }
 
-std::optional<t_image_block> allocate_image(std::int32_t width, std::int32_t height, int bit_count)
+std::optional<t_image_block> allocate_image(std::int32_t width, std::int32_t height, int bit_count,
+                                            platform::block_fill fill)
 {
-    auto block = allocate_image_block(bitmap_header_size + palette_bytes(bit_count), width, height, bit_count);
+    auto block = allocate_image_block(bitmap_header_size + palette_bytes(bit_count), width, height, bit_count, fill);
     if (block)
         fill_bitmap_header(width, height, bit_count, block->header);
     return block;

@@ -55,12 +55,18 @@ std::optional<std::uint64_t> image_block_size(std::uint64_t prefix_bytes, std::i
                                               std::int64_t height, int bit_count);
 
 // Allocates a zero-filled block of prefix_bytes + stride × height with the
-// pixels at header + prefix_bytes. The header is left zero.
+// pixels at header + prefix_bytes. The header is left zero. With
+// block_fill::unset only the pixel bytes of the rows, the first
+// (width × bits + 7) / 8 of each, are left as they come, for a decoder that
+// writes every one of them (or drops the block); the prefix and the padding
+// that ends each row are zero.
 std::optional<t_image_block> allocate_image_block(std::uint64_t prefix_bytes, std::int32_t width,
-                                                  std::int32_t height, int bit_count);
+                                                  std::int32_t height, int bit_count,
+                                                  platform::block_fill fill = platform::block_fill::zeroed);
 // The common case: header filled by fill_bitmap_header, palette (when the
 // bit count has one) right after it, pixels after the palette.
-std::optional<t_image_block> allocate_image(std::int32_t width, std::int32_t height, int bit_count);
+std::optional<t_image_block> allocate_image(std::int32_t width, std::int32_t height, int bit_count,
+                                            platform::block_fill fill = platform::block_fill::zeroed);
 
 void fill_bitmap_header(std::int32_t width, std::int32_t height, int bit_count, std::uint8_t* block);
 // width, height and bit_count from the header at image.header.

@@ -2,7 +2,9 @@
 
 #include "platform/file_system.h"
 #include "platform/machine.h"
+#include "platform/page_alloc.h"
 #include "platform/paths.h"
+#include "platform/processor_share.h"
 #include "run/name_owner.h"
 #include "run/run.h"
 #include "run/worker_pool.h"
@@ -42,6 +44,8 @@ public:
                  [this](const std::function<bool()>& condition) { wait_until(condition); })
     {
         session_.names = &names_;
+        const std::int32_t threads = session.settings.threads;
+        platform::set_processor_share(threads > 0 ? threads : platform::processor_count());
     }
     ~t_batch_driver() { session_.names = nullptr; }
     t_batch_driver(const t_batch_driver&) = delete;
@@ -68,6 +72,10 @@ private:
     void after_file();
 
     t_session& session_;
+    // Outlives the workers: the blocks a file frees serve the next file.
+    // Once the last file has started, each goes back to the system as it is
+    // freed, on the thread that frees it, beside the files still converting.
+    platform::PageReuse reuse_;
     const int slots_;
     t_image_budget budget_;
     t_worker_pool pool_;
@@ -92,6 +100,7 @@ t_run_result t_batch_driver::run()
         if (stop_ || !start_next_file())
             break;
     }
+    reuse_.stop_keeping();
     wait_until([&] { return in_flight_.empty(); });
 
     t_run_result result;

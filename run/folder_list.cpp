@@ -56,9 +56,10 @@ std::string date_text(std::time_t modified)
            two_digits(t.hour) + ":" + two_digits(t.minute) + ":" + two_digits(t.second);
 }
 
-void list_pattern(t_session& session, const std::string& path_pattern)
+namespace {
+
+void list_matches(t_session& session, const std::vector<platform::t_find_data>& matches)
 {
-    auto matches = platform::find_files(path_pattern);
     if (matches.empty())
         return;
     std::vector<t_list_row> rows;
@@ -75,6 +76,13 @@ void list_pattern(t_session& session, const std::string& path_pattern)
     session.ui.list_insert_rows(0, rows);
 }
 
+}  // namespace
+
+void list_pattern(t_session& session, const std::string& path_pattern)
+{
+    list_matches(session, platform::find_files(path_pattern));
+}
+
 void list_folder(t_session& session, const std::string& folder)
 {
     auto& ui = session.ui;
@@ -84,8 +92,8 @@ void list_folder(t_session& session, const std::string& folder)
         return;
     // One scan per listing; the run scans again before it starts.
     spi_scan(session.settings);
-    for (const auto& pattern : patterns_for(session.settings))
-        list_pattern(session, folder + "/" + pattern);
+    for (const auto& matches : platform::find_files_each(folder, patterns_for(session.settings)))
+        list_matches(session, matches);
     ui.set_file_count_text(std::to_string(ui.list_count()));
     ui.set_all_ticked();
 }

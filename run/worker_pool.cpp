@@ -1,5 +1,7 @@
 #include "run/worker_pool.h"
 
+#include "platform/processor_share.h"
+
 namespace kelvane {
 
 struct t_worker_pool::t_worker {
@@ -70,6 +72,7 @@ void t_worker_pool::work(t_worker& worker)
         t_file_done done{job.index, {}, std::move(job.output_path), {}};
         {
             t_budget_claim claim(budget_);
+            platform::ProcessorClaim processor;
             done.failure = worker.session.steps.convert_file(worker.session, job.input_path, done.output_path, false);
             // The file's blocks go before its claim does.
             release_image(worker.image);

@@ -1,5 +1,6 @@
 #include "formats/jpeg.h"
 #include "tests/formats/jpeg_fixture.h"
+#include "platform/page_alloc.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,15 @@ std::size_t marker_offset(const t_bytes& file, int code)
     return file.size();
 }
 
+// Leaves a block of the given size, every byte 0xEE, kept for the next
+// request: the loader must write over all of it that it uses.
+void keep_dirty_block(std::uint64_t bytes)
+{
+    platform::PageBlock dirty = platform::PageBlock::allocate(bytes);
+    ASSERT_TRUE(dirty);
+    std::memset(dirty.data(), 0xEE, bytes);
+}
+
 struct t_load_case {
     const char* name;
     int width;
@@ -48,9 +58,11 @@ void PrintTo(const t_load_case& c, std::ostream* out) { *out << c.name; }
 class JpegLoadKinds : public ::testing::TestWithParam<t_load_case> {};
 
 // The block is the library's own decoding: rows bottom-up, blue first, a gray
-// palette for one component, fill bytes zero, the header fill_bitmap_header writes.
+// palette for one component, fill bytes zero, the header fill_bitmap_header
+// writes; so too when the block is one a run kept, holding another picture.
 TEST_P(JpegLoadKinds, LoadsTheLibrarysPixelsIntoTheBitmapLayout)
 {
+    platform::PageReuse reuse;
     const t_load_case& c = GetParam();
     t_encode_options options;
     options.input_space = c.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
@@ -63,12 +75,16 @@ TEST_P(JpegLoadKinds, LoadsTheLibrarysPixelsIntoTheBitmapLayout)
     const t_decoded_jpeg reference = decode_jpeg(file);
     ASSERT_TRUE(reference.ok);
 
+    const int bits = 8 * reference.components;
+    keep_dirty_block(*image_block_size(bitmap_header_size + palette_bytes(bits), c.width, c.height, bits));
+    ASSERT_GT(platform::page_kept_bytes(), 0u);
+
     TempDir dir;
     t_load_image owned;
     t_load_image& image = owned;
     ASSERT_EQ(load_jpeg_bytes(dir, file, image), t_jpeg_status::ok);
+    EXPECT_EQ(platform::page_kept_bytes(), 0u);  // the loader took the dirty block
     record_loaded_image(image);
-    const int bits = 8 * reference.components;
     EXPECT_EQ(image.width, c.width);
     EXPECT_EQ(image.height, c.height);
     EXPECT_EQ(image.bit_count, bits);

@@ -2,12 +2,15 @@
 // pixels and the same profile in a TIFF: within one level on every sample.
 // Profiles that say sRGB, damaged ones and ToSRGB 0 leave today's bytes.
 #include "records/codes.h"
+#include "imaging/colour_profile.h"
 #include "tests/photos/photo_fixture.h"
+#include "tests/support/processor_share_for.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <lcms2.h>
 
 namespace kelvane {
@@ -88,10 +91,16 @@ t_bytes jpeg_with(const t_picture& picture, const std::vector<t_marker>& markers
 
 TEST(ColourProfiles, RgbProfilesMatchTificc)
 {
-    for (t_test_space space : {t_test_space::adobe_rgb, t_test_space::display_p3}) {
-        SCOPED_TRACE(space == t_test_space::adobe_rgb ? "Adobe RGB" : "Display P3");
+    struct t_case {
+        const char* name;
+        t_bytes profile;
+    };
+    const t_case cases[] = {{"Adobe RGB", make_rgb_profile(t_test_space::adobe_rgb)},
+                            {"Display P3", make_rgb_profile(t_test_space::display_p3)},
+                            {"Adobe RGB as a table", make_table_rgb_profile()}};
+    for (const auto& [name, profile] : cases) {
+        SCOPED_TRACE(name);
         TempDir dir;
-        const t_bytes profile = make_rgb_profile(space);
         // In chunks, as a profile too big for one marker is stored.
         const t_bytes file = jpeg_with(patches(3), icc_markers(profile, 200), JCS_YCbCr);
         const std::string input = dir.write("in.jpg", file);
@@ -181,6 +190,27 @@ TEST(ColourProfiles, SrgbDamagedOrSwitchedOffGiveTodaysBytes)
             EXPECT_EQ(read_file_bytes(dir.file("out")), read_file_bytes(dir.file("plain")));
         }
     }
+}
+
+// Rows converted in bands on several threads: the bytes of one thread.
+TEST(ColourProfiles, BandsSideBySideGiveTheBytesOfOneProcessor)
+{
+    auto converted = [](const t_bytes& profile, int processors) {
+        ProcessorShareFor share(processors);
+        auto block = allocate_image(997, 1201, 24);
+        EXPECT_TRUE(block);
+        t_load_image image;
+        replace_image(image, std::move(*block));
+        std::mt19937 samples(20261222);
+        const std::uint64_t bytes = row_stride(image.width, 24) * static_cast<std::uint64_t>(image.height);
+        for (std::uint64_t i = 0; i < bytes; ++i)
+            image.pixels[i] = static_cast<std::uint8_t>(samples());
+        EXPECT_TRUE(convert_to_srgb(image, profile));
+        return t_bytes(image.header, image.pixels + bytes);
+    };
+    // The matrix path and LittleCMS' own.
+    for (const t_bytes& profile : {make_rgb_profile(t_test_space::adobe_rgb), make_table_rgb_profile()})
+        EXPECT_EQ(converted(profile, 6), converted(profile, 1));
 }
 
 }  // namespace

@@ -143,6 +143,25 @@ t_bytes exif_payload(const t_bytes& tiff)
     return payload;
 }
 
+namespace {
+
+t_bytes saved(void* profile)
+{
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    t_bytes bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    return bytes;
+}
+
+int sample_to_lab(const cmsUInt16Number in[], cmsUInt16Number out[], void* transform)
+{
+    cmsDoTransform(transform, in, out, 1);
+    return TRUE;
+}
+
+}  // namespace
+
 t_bytes make_rgb_profile(t_test_space space)
 {
     const cmsCIExyY white = {0.3127, 0.3290, 1.0};
@@ -171,11 +190,37 @@ t_bytes make_rgb_profile(t_test_space space)
     cmsMLUsetASCII(description, "en", "US", name);
     cmsWriteTag(profile.get(), cmsSigProfileDescriptionTag, description);
     cmsMLUfree(description);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile.get(), nullptr, &size);
-    t_bytes bytes(size);
-    cmsSaveProfileToMem(profile.get(), bytes.data(), &size);
-    return bytes;
+    return saved(profile.get());
+}
+
+t_bytes make_table_rgb_profile()
+{
+    const t_bytes adobe_bytes = make_rgb_profile(t_test_space::adobe_rgb);
+    t_profile adobe(cmsOpenProfileFromMem(adobe_bytes.data(), static_cast<cmsUInt32Number>(adobe_bytes.size())));
+    t_profile lab(cmsCreateLab4Profile(nullptr));
+    cmsHTRANSFORM to_lab = cmsCreateTransform(adobe.get(), TYPE_RGB_16, lab.get(), TYPE_Lab_16,
+                                              INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+    cmsStage* table = cmsStageAllocCLut16bit(nullptr, 17, 3, 3, nullptr);
+    cmsStageSampleCLut16bit(table, sample_to_lab, to_lab, 0);
+    cmsDeleteTransform(to_lab);
+    // A table of version 4 sits between two sets of curves, here the identity.
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsPipelineInsertStage(pipeline, cmsAT_END, table);
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    t_profile profile(cmsCreateProfilePlaceholder(nullptr));
+    cmsSetProfileVersion(profile.get(), 4.3);
+    cmsSetDeviceClass(profile.get(), cmsSigInputClass);
+    cmsSetColorSpace(profile.get(), cmsSigRgbData);
+    cmsSetPCS(profile.get(), cmsSigLabData);
+    cmsWriteTag(profile.get(), cmsSigAToB0Tag, pipeline);
+    cmsPipelineFree(pipeline);
+    cmsWriteTag(profile.get(), cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsMLU* description = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(description, "en", "US", "Kelvane test Adobe RGB as a table");
+    cmsWriteTag(profile.get(), cmsSigProfileDescriptionTag, description);
+    cmsMLUfree(description);
+    return saved(profile.get());
 }
 
 t_bytes cmyk_profile()

@@ -32,6 +32,9 @@ t_bytes exif_payload(const t_bytes& tiff);
 enum class t_test_space { adobe_rgb, display_p3, srgb };
 // A matrix-and-curves RGB profile made with LittleCMS.
 t_bytes make_rgb_profile(t_test_space space);
+// The Adobe RGB profile sampled into a table from RGB to Lab, as some
+// camera and scanner profiles are built: no colorants, no curves.
+t_bytes make_table_rgb_profile();
 // Debian's CMYK profile (libgs-common); a test fails when it is missing.
 t_bytes cmyk_profile();
 // APP2 markers carrying the profile in chunks of at most chunk_bytes.

@@ -136,6 +136,51 @@ TEST(FindFiles, GivesNothingForTrailingSlashMissingOrUnreadableFolder)
     }
 }
 
+bool same_entries(const std::vector<platform::t_find_data>& a, const std::vector<platform::t_find_data>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].name != b[i].name || a[i].size != b[i].size || a[i].modified != b[i].modified ||
+            a[i].is_folder != b[i].is_folder || a[i].read_only != b[i].read_only || a[i].hidden != b[i].hidden)
+            return false;
+    }
+    return true;
+}
+
+// One pass over the folder gives, pattern by pattern, what a search per
+// pattern gives: entries matched twice, plain names, dot entries, folders,
+// dangling links and patterns reaching into a subfolder included.
+TEST(FindFilesEach, GivesWhatOneSearchPerPatternGives)
+{
+    TempDir dir;
+    for (const char* name : {"b.JPG", "a.jpg", "c.jpeg", ".hidden.jpg", "x.png", "Photo.jpg"})
+        dir.write(name, std::string(7, 'x'));
+    ASSERT_EQ(::mkdir(dir.file("pics.jpg").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+    dir.write("sub/inner.png", "1");
+    ASSERT_EQ(::symlink("missing.png", dir.file("dangling.png").c_str()), 0);
+    ASSERT_EQ(::chmod(dir.file("a.jpg").c_str(), 0444), 0);
+
+    const std::vector<std::string> patterns = {"*.jpg", "*.j*", "Photo.jpg", "photo.jpg", "*.gif", "",
+                                               ".",     "..",   "*",         "sub/*.png", "?.png", "*.png"};
+    const auto each = platform::find_files_each(dir.path(), patterns);
+    ASSERT_EQ(each.size(), patterns.size());
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+        SCOPED_TRACE(patterns[i]);
+        const auto alone = platform::find_files(dir.path() + "/" + patterns[i]);
+        EXPECT_TRUE(same_entries(each[i], alone)) << ::testing::PrintToString(names_of(each[i])) << " vs "
+                                                  << ::testing::PrintToString(names_of(alone));
+    }
+    EXPECT_EQ(names_of(each[0]), (Names{".hidden.jpg", "a.jpg", "b.JPG", "Photo.jpg", "pics.jpg"}));
+    EXPECT_EQ(names_of(each[9]), Names{"inner.png"});
+
+    const auto missing = platform::find_files_each(dir.file("missing"), patterns);
+    ASSERT_EQ(missing.size(), patterns.size());
+    for (const auto& found : missing)
+        EXPECT_TRUE(found.empty());
+}
+
 }  // namespace
 
 }  // namespace kelvane

@@ -6,6 +6,7 @@ kelvane_test(kelvane_platform_tests
   platform/output_file_test.cpp
   platform/lead_byte_test.cpp
   platform/page_alloc_test.cpp
+  platform/processor_share_test.cpp
   platform/paths_test.cpp
   platform/profile_test.cpp
 )

@@ -1,0 +1,1 @@
+kelvane_fuzz_target(icc icc_fuzz.cpp)
