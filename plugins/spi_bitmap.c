@@ -174,9 +174,38 @@ void spi_bitmap_discard(struct spi_bitmap *bitmap)
     memset(bitmap, 0, sizeof *bitmap);
 }
 
+/* On a little-endian machine four pixels at a time, as three 32-bit words:
+ *   in   r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3
+ *   out  b0 g0 r0 b1 | g1 r1 b2 g2 | r2 b3 g3 r3 */
+void spi_bgr_from_rgb(unsigned char *out, const unsigned char *in, uint32_t pixels)
+{
+    uint32_t x = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (; x + 4 <= pixels; x += 4, in += 12, out += 12) {
+        uint32_t w[3];
+        memcpy(w, in, sizeof w);
+        const uint32_t o[3] = {
+            (w[0] >> 16 & 0xFF) | (w[0] & 0xFF00) | (w[0] & 0xFF) << 16 | (w[1] >> 8 & 0xFF) << 24,
+            (w[1] & 0xFF) | (w[0] >> 24) << 8 | (w[2] & 0xFF) << 16 | (w[1] & 0xFF000000),
+            (w[1] >> 16 & 0xFF) | (w[2] >> 24) << 8 | (w[2] & 0xFF0000) | (w[2] >> 8 & 0xFF) << 24,
+        };
+        memcpy(out, o, sizeof o);
+    }
+#endif
+    for (; x < pixels; ++x, in += 3, out += 3) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+    }
+}
+
 void spi_bitmap_put_rgb_row(struct spi_bitmap *bitmap, int32_t y, const uint8_t *samples, int channels)
 {
     unsigned char *out = spi_bitmap_row(bitmap, y);
+    if (channels == 3 && bitmap->bit_count == 24) {
+        spi_bgr_from_rgb(out, samples, (uint32_t)bitmap->width);
+        return;
+    }
     const int with_alpha = bitmap->bit_count == 32;
     const int gray = channels < 3;
     const int alpha_at = channels == 2 || channels == 4 ? channels - 1 : -1;

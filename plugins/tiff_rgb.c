@@ -1,7 +1,6 @@
 #include "tiff_rgb.h"
 
 #include <stdlib.h>
-#include <string.h>
 
 int tiff_rgb_page(TIFF *tiff)
 {
@@ -17,32 +16,6 @@ int tiff_rgb_page(TIFF *tiff)
     TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extra_count, &extra_kinds);
     return photometric == PHOTOMETRIC_RGB && bits == 8 && samples == 3 && planar == PLANARCONFIG_CONTIG &&
            orientation == ORIENTATION_TOPLEFT && format == SAMPLEFORMAT_UINT && extra_count == 0;
-}
-
-/* in holds red, green, blue; out takes blue, green, red. On a
- * little-endian machine four pixels at a time, as three 32-bit words:
- *   in   r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3
- *   out  b0 g0 r0 b1 | g1 r1 b2 g2 | r2 b3 g3 r3 */
-static void put_bgr(unsigned char *out, const unsigned char *in, uint32_t pixels)
-{
-    uint32_t x = 0;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    for (; x + 4 <= pixels; x += 4, in += 12, out += 12) {
-        uint32_t w[3];
-        memcpy(w, in, sizeof w);
-        const uint32_t o[3] = {
-            (w[0] >> 16 & 0xFF) | (w[0] & 0xFF00) | (w[0] & 0xFF) << 16 | (w[1] >> 8 & 0xFF) << 24,
-            (w[1] & 0xFF) | (w[0] >> 24) << 8 | (w[2] & 0xFF) << 16 | (w[1] & 0xFF000000),
-            (w[1] >> 16 & 0xFF) | (w[2] >> 24) << 8 | (w[2] & 0xFF0000) | (w[2] >> 8 & 0xFF) << 24,
-        };
-        memcpy(out, o, sizeof o);
-    }
-#endif
-    for (; x < pixels; ++x, in += 3, out += 3) {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
-    }
 }
 
 /* Strip after strip, each decoded whole (the last one holds the rows left)
@@ -70,7 +43,7 @@ static int read_strips(TIFF *tiff, struct spi_bitmap *bitmap)
             break;
         }
         for (uint32_t r = 0; r < rows; ++r)
-            put_bgr(spi_bitmap_row(bitmap, (int32_t)(row + r)), strip + (size_t)r * (size_t)row_bytes,
+            spi_bgr_from_rgb(spi_bitmap_row(bitmap, (int32_t)(row + r)), strip + (size_t)r * (size_t)row_bytes,
                     (uint32_t)bitmap->width);
     }
     free(strip);
@@ -107,7 +80,7 @@ static int read_tiles(TIFF *tiff, struct spi_bitmap *bitmap)
             }
             const uint32_t columns = width - left < tile_width ? width - left : tile_width;
             for (uint32_t r = 0; r < rows; ++r)
-                put_bgr(spi_bitmap_row(bitmap, (int32_t)(top + r)) + 3 * (size_t)left,
+                spi_bgr_from_rgb(spi_bitmap_row(bitmap, (int32_t)(top + r)) + 3 * (size_t)left,
                         tile + (size_t)r * (size_t)tile_row_bytes, columns);
         }
     }
