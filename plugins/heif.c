@@ -66,7 +66,7 @@ static void close_primary(unsigned char *bytes, struct heif_context *context, st
 }
 
 KELVANE_SPI_EXPORT int spi_reader_picture_info(const char *path, long offset, unsigned int flag,
-                                      struct kelvane_spi_picture_info *info)
+                                               struct kelvane_spi_picture_info *info)
 {
     (void)flag;
     unsigned char *bytes;
@@ -103,8 +103,8 @@ static int copy_picture(const struct heif_image *picture, int with_alpha, struct
 }
 
 KELVANE_SPI_EXPORT int spi_reader_picture(const char *path, long offset, unsigned int flag,
-                                  kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
-                                  kelvane_spi_progress progress, long data)
+                                          kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
+                                          kelvane_spi_progress progress, long data)
 {
     (void)flag;
     (void)progress;

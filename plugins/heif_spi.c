@@ -53,4 +53,3 @@ KELVANE_SPI_EXPORT int IsSupported(const char *path, const unsigned char *head)
             return spi_reader_available();
     return 0;
 }
-

@@ -81,7 +81,7 @@ static void end_decoding(struct decoding *decoding)
 }
 
 KELVANE_SPI_EXPORT int spi_reader_picture_info(const char *path, long offset, unsigned int flag,
-                                      struct kelvane_spi_picture_info *info)
+                                               struct kelvane_spi_picture_info *info)
 {
     (void)flag;
     struct decoding decoding;
@@ -120,8 +120,8 @@ static void put_pixels(void *opaque, size_t x, size_t y, size_t count, const voi
 }
 
 KELVANE_SPI_EXPORT int spi_reader_picture(const char *path, long offset, unsigned int flag,
-                                  kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
-                                  kelvane_spi_progress progress, long data)
+                                          kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
+                                          kelvane_spi_progress progress, long data)
 {
     (void)flag;
     (void)progress;

@@ -191,7 +191,7 @@ static void close_first_page(struct first_page *page)
 }
 
 KELVANE_SPI_EXPORT int spi_reader_picture_info(const char *path, long offset, unsigned int flag,
-                                      struct kelvane_spi_picture_info *info)
+                                               struct kelvane_spi_picture_info *info)
 {
     (void)flag;
     struct first_page page;
@@ -281,8 +281,8 @@ static int read_page(struct first_page *page, struct spi_bitmap *out)
 }
 
 KELVANE_SPI_EXPORT int spi_reader_picture(const char *path, long offset, unsigned int flag,
-                                  kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
-                                  kelvane_spi_progress progress, long data)
+                                          kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
+                                          kelvane_spi_progress progress, long data)
 {
     (void)flag;
     (void)progress;

@@ -26,4 +26,3 @@ KELVANE_SPI_EXPORT int IsSupported(const char *path, const unsigned char *head)
         tiff = head[2] == 0 && (head[3] == 42 || head[3] == 43);
     return tiff && spi_reader_available();
 }
-

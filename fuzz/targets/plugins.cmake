@@ -1,6 +1,7 @@
 # One target per shipped plug-in, all the plug-in's sources built in (a
-# reading part linked, not loaded), with a lower bitmap limit so that a few bytes claiming a huge picture are refused
-# before they exhaust the fuzzer's memory.
+# reading part linked, not loaded), with a lower bitmap limit so that a few
+# bytes claiming a huge picture are refused before they exhaust the
+# fuzzer's memory.
 function(kelvane_plugin_fuzz_target name)
   if(NOT TARGET plugin_${name})
     return()
