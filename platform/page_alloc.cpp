@@ -2,7 +2,6 @@
 
 #include "platform/machine.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
