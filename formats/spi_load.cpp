@@ -46,7 +46,8 @@ t_spi_status drop_alpha(const kelvane_spi_bitmap_header& header, const t_spi_han
         return t_spi_status::too_large;
     if (spi_handle_bytes(bits) < *in_bytes)
         return t_spi_status::bad_bitmap;
-    auto allocated = allocate_image(header.width, header.height, 24);
+    // Every pixel byte is written below.
+    auto allocated = allocate_image(header.width, header.height, 24, platform::block_fill::unset);
     if (!allocated)
         return t_spi_status::too_large;
     block = std::move(*allocated);
@@ -94,7 +95,8 @@ t_spi_status copy_bitmap(const t_spi_handle& info, const t_spi_handle& bits,
         return t_spi_status::too_large;
     if (info_bytes < prefix || spi_handle_bytes(bits) < *total - prefix)
         return t_spi_status::bad_bitmap;
-    auto allocated = allocate_image_block(prefix, header.width, header.height, bit_count);
+    // The rows are copied whole, padding and all.
+    auto allocated = allocate_image_block(prefix, header.width, header.height, bit_count, platform::block_fill::unset);
     if (!allocated)
         return t_spi_status::too_large;
     block = std::move(*allocated);

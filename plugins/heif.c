@@ -1,60 +1,17 @@
 /*
- * heif.spi - HEIF/HEIC and AVIF pictures through libheif: the primary
- * image, with its rotation, mirror and crop applied as libheif does by
- * default, deeper samples cut to 8 bits.
+ * heif-reader.so - HEIF/HEIC and AVIF pictures through libheif, for
+ * heif.spi (heif_spi.c): the primary image, with its rotation, mirror and
+ * crop applied as libheif does by default, deeper samples cut to 8 bits.
  */
 #include "heif_extents.h"
 #include "spi_bitmap.h"
+#include "spi_reader.h"
 
 #include <libheif/heif.h>
 
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
-
-static const char *const info_texts[] = {
-    "00IN", "Kelvane HEIF/AVIF reader 1.0 (libheif " LIBHEIF_VERSION ")",
-    "*.heic;*.heif;*.hif", "HEIF/HEIC",
-    "*.avif", "AVIF",
-};
-
-KELVANE_SPI_EXPORT int GetPluginInfo(int info_number, char *buffer, int buffer_length)
-{
-    return spi_plugin_info(info_texts, (int)(sizeof info_texts / sizeof info_texts[0]), info_number, buffer,
-                           buffer_length);
-}
-
-static uint32_t be32(const unsigned char *at)
-{
-    return (uint32_t)at[0] << 24 | (uint32_t)at[1] << 16 | (uint32_t)at[2] << 8 | at[3];
-}
-
-static int is_heif_brand(const unsigned char *brand)
-{
-    static const char brands[][5] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "hevm",
-                                     "hevs", "mif1", "msf1", "avif", "avis"};
-    for (size_t i = 0; i < sizeof brands / sizeof brands[0]; ++i)
-        if (memcmp(brand, brands[i], 4) == 0)
-            return 1;
-    return 0;
-}
-
-/* An ISO base media file whose ftyp box names a HEIF or AVIF brand, as the
- * major brand or a compatible one. */
-KELVANE_SPI_EXPORT int IsSupported(const char *path, const unsigned char *head)
-{
-    (void)path;
-    const uint32_t box_size = be32(head);
-    if (memcmp(head + 4, "ftyp", 4) != 0 || box_size < 16 || box_size > KELVANE_SPI_HEAD_BYTES ||
-        box_size % 4 != 0)
-        return 0;
-    if (is_heif_brand(head + 8))
-        return 1;
-    for (uint32_t at = 16; at + 4 <= box_size; at += 4)
-        if (is_heif_brand(head + at))
-            return 1;
-    return 0;
-}
 
 static int result_of(struct heif_error error)
 {
@@ -108,8 +65,8 @@ static void close_primary(unsigned char *bytes, struct heif_context *context, st
     free(bytes);
 }
 
-KELVANE_SPI_EXPORT int GetPictureInfo(const char *path, long offset, unsigned int flag,
-                                      struct kelvane_spi_picture_info *info)
+KELVANE_SPI_EXPORT int spi_reader_picture_info(const char *path, long offset, unsigned int flag,
+                                               struct kelvane_spi_picture_info *info)
 {
     (void)flag;
     unsigned char *bytes;
@@ -145,9 +102,9 @@ static int copy_picture(const struct heif_image *picture, int with_alpha, struct
     return KELVANE_SPI_OK;
 }
 
-KELVANE_SPI_EXPORT int GetPicture(const char *path, long offset, unsigned int flag,
-                                  kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
-                                  kelvane_spi_progress progress, long data)
+KELVANE_SPI_EXPORT int spi_reader_picture(const char *path, long offset, unsigned int flag,
+                                          kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
+                                          kelvane_spi_progress progress, long data)
 {
     (void)flag;
     (void)progress;

@@ -1,29 +1,15 @@
 /*
- * jxl.spi - JPEG XL pictures through libjxl: the first frame as it shows,
- * with the orientation applied, in 8 bits.
+ * jxl-reader.so - JPEG XL pictures through libjxl, for jxl.spi
+ * (jxl_spi.c): the first frame as it shows, with the orientation applied,
+ * in 8 bits.
  */
 #include "spi_bitmap.h"
+#include "spi_reader.h"
 
 #include <jxl/decode.h>
 
 #include <stdlib.h>
 #include <string.h>
-
-static const char *const info_texts[] = {"00IN", "Kelvane JPEG XL reader 1.0 (libjxl)", "*.jxl", "JPEG XL"};
-
-KELVANE_SPI_EXPORT int GetPluginInfo(int info_number, char *buffer, int buffer_length)
-{
-    return spi_plugin_info(info_texts, (int)(sizeof info_texts / sizeof info_texts[0]), info_number, buffer,
-                           buffer_length);
-}
-
-/* A bare code stream or the container. */
-KELVANE_SPI_EXPORT int IsSupported(const char *path, const unsigned char *head)
-{
-    (void)path;
-    JxlSignature signature = JxlSignatureCheck(head, KELVANE_SPI_HEAD_BYTES);
-    return signature == JXL_SIG_CODESTREAM || signature == JXL_SIG_CONTAINER;
-}
 
 struct decoding {
     unsigned char *bytes;
@@ -94,8 +80,8 @@ static void end_decoding(struct decoding *decoding)
     spi_bitmap_discard(&decoding->bitmap);
 }
 
-KELVANE_SPI_EXPORT int GetPictureInfo(const char *path, long offset, unsigned int flag,
-                                      struct kelvane_spi_picture_info *info)
+KELVANE_SPI_EXPORT int spi_reader_picture_info(const char *path, long offset, unsigned int flag,
+                                               struct kelvane_spi_picture_info *info)
 {
     (void)flag;
     struct decoding decoding;
@@ -133,9 +119,9 @@ static void put_pixels(void *opaque, size_t x, size_t y, size_t count, const voi
     }
 }
 
-KELVANE_SPI_EXPORT int GetPicture(const char *path, long offset, unsigned int flag,
-                                  kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
-                                  kelvane_spi_progress progress, long data)
+KELVANE_SPI_EXPORT int spi_reader_picture(const char *path, long offset, unsigned int flag,
+                                          kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
+                                          kelvane_spi_progress progress, long data)
 {
     (void)flag;
     (void)progress;

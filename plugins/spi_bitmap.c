@@ -1,8 +1,12 @@
+#define _DEFAULT_SOURCE
+
 #include "spi_bitmap.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 int spi_plugin_info(const char *const *info_texts, int count, int info_number, char *buffer,
                     int buffer_length)
@@ -47,6 +51,9 @@ int spi_read_file(const char *path, long offset, unsigned char **bytes, size_t *
     return result;
 }
 
+/* Bitmaps from this size on are backed by huge pages where the system has them. */
+#define HUGE_PAGE_THRESHOLD ((size_t)4 << 20)
+
 static size_t stride_of(int64_t width, int bit_count)
 {
     return (size_t)(((uint64_t)width * (uint64_t)bit_count + 31) / 32 * 4);
@@ -67,6 +74,21 @@ int spi_bitmap_fits(int64_t width, int64_t height, int bit_count)
         return 0;
     /* stride < 2^34 and height < 2^31: the product cannot wrap. */
     return (uint64_t)stride_of(width, bit_count) * (uint64_t)height <= SPI_BITMAP_MAX_BYTES;
+}
+
+/* A photo's rows are tens of megabytes that are written once: huge pages
+ * spare the thousands of faults that small pages would take for them. Only
+ * the whole pages inside the block are advised; the advice changes nothing
+ * but how the pages are backed. */
+static void ask_for_huge_pages(unsigned char *block, size_t size)
+{
+    if (size < HUGE_PAGE_THRESHOLD)
+        return;
+    const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    const uintptr_t start = ((uintptr_t)block + page - 1) / page * page;
+    const uintptr_t end = ((uintptr_t)block + size) / page * page;
+    if (end > start)
+        madvise((void *)start, end - start, MADV_HUGEPAGE);
 }
 
 static void put_u32(unsigned char *at, uint32_t value)
@@ -92,6 +114,7 @@ int spi_bitmap_create(struct spi_bitmap *bitmap, int64_t width, int64_t height, 
         spi_bitmap_discard(bitmap);
         return KELVANE_SPI_NO_MEMORY;
     }
+    ask_for_huge_pages(bitmap->bits, bitmap->stride * (size_t)height);
     struct kelvane_spi_bitmap_header header = {0};
     header.size = 40;
     header.width = bitmap->width;
@@ -151,9 +174,38 @@ void spi_bitmap_discard(struct spi_bitmap *bitmap)
     memset(bitmap, 0, sizeof *bitmap);
 }
 
+/* On a little-endian machine four pixels at a time, as three 32-bit words:
+ *   in   r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3
+ *   out  b0 g0 r0 b1 | g1 r1 b2 g2 | r2 b3 g3 r3 */
+void spi_bgr_from_rgb(unsigned char *out, const unsigned char *in, uint32_t pixels)
+{
+    uint32_t x = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (; x + 4 <= pixels; x += 4, in += 12, out += 12) {
+        uint32_t w[3];
+        memcpy(w, in, sizeof w);
+        const uint32_t o[3] = {
+            (w[0] >> 16 & 0xFF) | (w[0] & 0xFF00) | (w[0] & 0xFF) << 16 | (w[1] >> 8 & 0xFF) << 24,
+            (w[1] & 0xFF) | (w[0] >> 24) << 8 | (w[2] & 0xFF) << 16 | (w[1] & 0xFF000000),
+            (w[1] >> 16 & 0xFF) | (w[2] >> 24) << 8 | (w[2] & 0xFF0000) | (w[2] >> 8 & 0xFF) << 24,
+        };
+        memcpy(out, o, sizeof o);
+    }
+#endif
+    for (; x < pixels; ++x, in += 3, out += 3) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+    }
+}
+
 void spi_bitmap_put_rgb_row(struct spi_bitmap *bitmap, int32_t y, const uint8_t *samples, int channels)
 {
     unsigned char *out = spi_bitmap_row(bitmap, y);
+    if (channels == 3 && bitmap->bit_count == 24) {
+        spi_bgr_from_rgb(out, samples, (uint32_t)bitmap->width);
+        return;
+    }
     const int with_alpha = bitmap->bit_count == 32;
     const int gray = channels < 3;
     const int alpha_at = channels == 2 || channels == 4 ? channels - 1 : -1;

@@ -61,6 +61,9 @@ void spi_bitmap_hand_over(struct spi_bitmap *bitmap, kelvane_spi_handle *bitmap_
 /* Frees a bitmap that is not handed over. */
 void spi_bitmap_discard(struct spi_bitmap *bitmap);
 
+/* Writes pixels of red, green, blue samples as blue, green, red. */
+void spi_bgr_from_rgb(unsigned char *out, const unsigned char *in, uint32_t pixels);
+
 /* Writes one top-down row of interleaved 8-bit samples, red first, with
  * channels 1 (gray), 2 (gray, alpha), 3 (RGB) or 4 (RGBA), into row y of
  * a 24- or 32-bit bitmap. */

@@ -1,53 +1,55 @@
 /*
- * tiff.spi - TIFF pictures through libtiff: the first page, in every
- * photometric kind, bit depth, tiling and compression that libtiff's RGBA
- * interface reads (deeper samples cut to 8 bits), and floating-point gray
- * and RGB pages, which it does not.
+ * tiff-reader.so - TIFF pictures through libtiff, for tiff.spi
+ * (tiff_spi.c): the first page, in every photometric kind, bit depth,
+ * tiling and compression that libtiff's RGBA interface reads (deeper
+ * samples cut to 8 bits), and floating-point gray and RGB pages, which it
+ * does not. Plain 8-bit RGB pages, the common photo, are read around the
+ * RGBA interface (tiff_rgb.c).
  */
+#define _POSIX_C_SOURCE 200809L
+
 #include "spi_bitmap.h"
+#include "spi_reader.h"
 #include "tiff_float.h"
+#include "tiff_rgb.h"
 
 #include <tiffio.h>
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-static const char *const info_texts[] = {"00IN", "Kelvane TIFF reader 1.0 (libtiff)", "*.tif;*.tiff", "TIFF"};
-
-KELVANE_SPI_EXPORT int GetPluginInfo(int info_number, char *buffer, int buffer_length)
-{
-    return spi_plugin_info(info_texts, (int)(sizeof info_texts / sizeof info_texts[0]), info_number, buffer,
-                           buffer_length);
-}
-
-/* Classic TIFF (42) or BigTIFF (43), in either byte order. */
-KELVANE_SPI_EXPORT int IsSupported(const char *path, const unsigned char *head)
-{
-    (void)path;
-    if (head[0] == 'I' && head[1] == 'I')
-        return (head[2] == 42 || head[2] == 43) && head[3] == 0;
-    if (head[0] == 'M' && head[1] == 'M')
-        return head[2] == 0 && (head[3] == 42 || head[3] == 43);
-    return 0;
-}
-
-/* The file's bytes, read by libtiff through these procedures. */
-struct memory_file {
-    unsigned char *bytes;
-    size_t size;
-    size_t position;
+/* The file from the offset on, read by libtiff through these procedures a
+ * piece at a time. It is never mapped: a file cut short while mapped would
+ * fault on the next access. Bytes gone from a file that shrank are a short
+ * read, which libtiff reports like any cut file. */
+struct source_file {
+    int descriptor;
+    uint64_t offset;
+    uint64_t size;  /* from the offset, when opened */
+    uint64_t position;
 };
 
-static tmsize_t read_memory(thandle_t handle, void *buffer, tmsize_t count)
+static tmsize_t read_source(thandle_t handle, void *buffer, tmsize_t count)
 {
-    struct memory_file *file = handle;
+    struct source_file *file = handle;
     if (count < 0)
         return -1;
-    size_t left = file->size - file->position;
-    size_t n = (size_t)count < left ? (size_t)count : left;
-    memcpy(buffer, file->bytes + file->position, n);
-    file->position += n;
-    return (tmsize_t)n;
+    size_t done = 0;
+    while (done < (size_t)count) {
+        ssize_t n = pread(file->descriptor, (unsigned char *)buffer + done, (size_t)count - done,
+                          (off_t)(file->offset + file->position + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += (size_t)n;
+    }
+    file->position += done;
+    return (tmsize_t)done;
 }
 
 static tmsize_t write_nothing(thandle_t handle, void *buffer, tmsize_t count)
@@ -58,15 +60,15 @@ static tmsize_t write_nothing(thandle_t handle, void *buffer, tmsize_t count)
     return -1;
 }
 
-static toff_t seek_memory(thandle_t handle, toff_t offset, int whence)
+static toff_t seek_source(thandle_t handle, toff_t offset, int whence)
 {
-    struct memory_file *file = handle;
+    struct source_file *file = handle;
     uint64_t base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? file->size : 0;
     /* Offsets arrive unsigned; a negative relative one has wrapped. */
     uint64_t target = base + offset;
     if (target > file->size)
         return (toff_t)-1;
-    file->position = (size_t)target;
+    file->position = target;
     return target;
 }
 
@@ -76,14 +78,14 @@ static int close_nothing(thandle_t handle)
     return 0;
 }
 
-static toff_t size_of_memory(thandle_t handle) { return ((struct memory_file *)handle)->size; }
+static toff_t size_of_source(thandle_t handle) { return ((struct source_file *)handle)->size; }
 
-static int map_memory(thandle_t handle, void **base, toff_t *size)
+static int map_nothing(thandle_t handle, void **base, toff_t *size)
 {
-    struct memory_file *file = handle;
-    *base = file->bytes;
-    *size = file->size;
-    return 1;
+    (void)handle;
+    (void)base;
+    (void)size;
+    return 0;
 }
 
 static void unmap_nothing(thandle_t handle, void *base, toff_t size)
@@ -91,6 +93,19 @@ static void unmap_nothing(thandle_t handle, void *base, toff_t size)
     (void)handle;
     (void)base;
     (void)size;
+}
+
+static int open_source(const char *path, long offset, struct source_file *file)
+{
+    file->descriptor = open(path, O_RDONLY | O_CLOEXEC);
+    if (file->descriptor < 0)
+        return KELVANE_SPI_READ_ERROR;
+    struct stat status;
+    if (offset < 0 || fstat(file->descriptor, &status) != 0 || status.st_size < offset)
+        return KELVANE_SPI_READ_ERROR;
+    file->offset = (uint64_t)offset;
+    file->size = (uint64_t)status.st_size - file->offset;
+    return KELVANE_SPI_OK;
 }
 
 /* libtiff's messages are not shown: the host reports a failed file. */
@@ -117,7 +132,7 @@ static int note_cut_tags(TIFF *tiff, void *user_data, const char *module, const 
     return 1;
 }
 
-static TIFF *open_memory(struct memory_file *file, int *cut_short)
+static TIFF *open_tiff(struct source_file *file, int *cut_short)
 {
     TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
     if (!options)
@@ -126,29 +141,31 @@ static TIFF *open_memory(struct memory_file *file, int *cut_short)
     TIFFOpenOptionsSetWarningHandlerExtR(options, note_cut_tags, cut_short);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, (tmsize_t)(SPI_BITMAP_MAX_BYTES < 0x7FFFFFFF ? SPI_BITMAP_MAX_BYTES
                                                                                              : 0x7FFFFFFF));
-    TIFF *tiff = TIFFClientOpenExt("tiff.spi", "r", file, read_memory, write_nothing, seek_memory, close_nothing,
-                                   size_of_memory, map_memory, unmap_nothing, options);
+    TIFF *tiff = TIFFClientOpenExt("tiff.spi", "rm", file, read_source, write_nothing, seek_source, close_nothing,
+                                   size_of_source, map_nothing, unmap_nothing, options);
     TIFFOpenOptionsFree(options);
     return tiff;
 }
 
 struct first_page {
-    struct memory_file file;
+    struct source_file file;
     TIFF *tiff;
     uint32_t width;
     uint32_t height;
     int with_alpha;
     int floating;  /* read by tiff_float.c */
+    int plain_rgb; /* read by tiff_rgb.c */
     int cut_short;
 };
 
 static int open_first_page(const char *path, long offset, struct first_page *page)
 {
     memset(page, 0, sizeof *page);
-    int result = spi_read_file(path, offset, &page->file.bytes, &page->file.size);
+    page->file.descriptor = -1;
+    int result = open_source(path, offset, &page->file);
     if (result != KELVANE_SPI_OK)
         return result;
-    page->tiff = open_memory(&page->file, &page->cut_short);
+    page->tiff = open_tiff(&page->file, &page->cut_short);
     if (!page->tiff || page->cut_short)
         return KELVANE_SPI_BROKEN_DATA;
     char message[1024];
@@ -161,6 +178,7 @@ static int open_first_page(const char *path, long offset, struct first_page *pag
     uint16_t *extra_kinds = NULL;
     if (TIFFGetField(page->tiff, TIFFTAG_EXTRASAMPLES, &extra_count, &extra_kinds) && extra_count > 0)
         page->with_alpha = extra_kinds[0] == EXTRASAMPLE_ASSOCALPHA || extra_kinds[0] == EXTRASAMPLE_UNASSALPHA;
+    page->plain_rgb = !page->floating && tiff_rgb_page(page->tiff);
     return KELVANE_SPI_OK;
 }
 
@@ -168,11 +186,12 @@ static void close_first_page(struct first_page *page)
 {
     if (page->tiff)
         TIFFClose(page->tiff);
-    free(page->file.bytes);
+    if (page->file.descriptor >= 0)
+        close(page->file.descriptor);
 }
 
-KELVANE_SPI_EXPORT int GetPictureInfo(const char *path, long offset, unsigned int flag,
-                                      struct kelvane_spi_picture_info *info)
+KELVANE_SPI_EXPORT int spi_reader_picture_info(const char *path, long offset, unsigned int flag,
+                                               struct kelvane_spi_picture_info *info)
 {
     (void)flag;
     struct first_page page;
@@ -248,9 +267,22 @@ static int read_floating(struct first_page *page, struct spi_bitmap *out)
     return result == KELVANE_SPI_OK ? tiff_read_float_page(page->tiff, out) : result;
 }
 
-KELVANE_SPI_EXPORT int GetPicture(const char *path, long offset, unsigned int flag,
-                                  kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
-                                  kelvane_spi_progress progress, long data)
+static int read_plain_rgb(struct first_page *page, struct spi_bitmap *out)
+{
+    int result = spi_bitmap_create(out, page->width, page->height, 24);
+    return result == KELVANE_SPI_OK ? tiff_read_rgb_page(page->tiff, out) : result;
+}
+
+static int read_page(struct first_page *page, struct spi_bitmap *out)
+{
+    if (page->floating)
+        return read_floating(page, out);
+    return page->plain_rgb ? read_plain_rgb(page, out) : read_rgba(page, out);
+}
+
+KELVANE_SPI_EXPORT int spi_reader_picture(const char *path, long offset, unsigned int flag,
+                                          kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
+                                          kelvane_spi_progress progress, long data)
 {
     (void)flag;
     (void)progress;
@@ -260,7 +292,7 @@ KELVANE_SPI_EXPORT int GetPicture(const char *path, long offset, unsigned int fl
     memset(&out, 0, sizeof out);
     int result = open_first_page(path, offset, &page);
     if (result == KELVANE_SPI_OK)
-        result = page.floating ? read_floating(&page, &out) : read_rgba(&page, &out);
+        result = read_page(&page, &out);
     /* Strips or tiles past the end of the file. */
     if (result == KELVANE_SPI_OK && page.cut_short)
         result = KELVANE_SPI_BROKEN_DATA;

@@ -1,11 +1,12 @@
-# One target per shipped plug-in, the plug-in's sources built in, with a
-# lower bitmap limit so that a few bytes claiming a huge picture are refused
-# before they exhaust the fuzzer's memory.
+# One target per shipped plug-in, all the plug-in's sources built in (a
+# reading part linked, not loaded), with a lower bitmap limit so that a few
+# bytes claiming a huge picture are refused before they exhaust the
+# fuzzer's memory.
 function(kelvane_plugin_fuzz_target name)
   if(NOT TARGET plugin_${name})
     return()
   endif()
-  get_target_property(plugin_sources plugin_${name} SOURCES)
+  get_target_property(plugin_sources plugin_${name} KELVANE_PLUGIN_SOURCES)
   list(TRANSFORM plugin_sources PREPEND ${PROJECT_SOURCE_DIR}/plugins/)
   set(sources spi_plugin_fuzz.cpp fuzz_input.cpp ${plugin_sources})
   set(targets ${name}_plugin_replay)
@@ -20,7 +21,8 @@ function(kelvane_plugin_fuzz_target name)
   endif()
   foreach(target IN LISTS targets)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-    target_compile_definitions(${target} PRIVATE SPI_BITMAP_MAX_BYTES=0x1000000ull SPI_FILE_MAX_BYTES=0x1000000ull)
+    target_compile_definitions(${target} PRIVATE SPI_BITMAP_MAX_BYTES=0x1000000ull SPI_FILE_MAX_BYTES=0x1000000ull
+                               SPI_READER_LINKED=1)
     target_link_libraries(${target} PRIVATE kelvane_records PkgConfig::KELVANE_PLUGIN_${name})
   endforeach()
 endfunction()

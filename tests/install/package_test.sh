@@ -49,6 +49,10 @@ done
 for plugin in gif heif jxl tiff webp; do
     check "holds the $plugin plug-in" grep -q "^/usr/lib/.*kelvane/plugins/$plugin.spi$" "$work/contents"
 done
+for plugin in heif jxl tiff; do
+    check "holds the reading part of the $plugin plug-in" \
+        grep -q "^/usr/lib/.*kelvane/plugins/$plugin-reader.so$" "$work/contents"
+done
 check "holds nothing outside /usr" bash -c '! grep -v "^/usr" "$1" | grep -qv "^/$"' _ "$work/contents"
 
 dpkg-deb -x "$deb" "$work/root"

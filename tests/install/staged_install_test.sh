@@ -48,9 +48,12 @@ printf 'BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0
 # A GIF, which only a shipped plug-in reads.
 printf 'GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0!\xf9\x04\x01\0\0\0\0,\0\0\0\0\x01\0\x01\0\0\x02\x02D\x01\0;' \
     > "$stage/in/pixel.gif"
-check "the installed kelvane-batch converts, the GIF through its shipped plug-in" \
+# A TIFF, read by the part of tiff.spi that it loads from beside itself.
+printf 'II*\0\x08\0\0\0\x0a\0\0\x01\x03\0\x01\0\0\0\x01\0\0\0\x01\x01\x03\0\x01\0\0\0\x01\0\0\0\x02\x01\x03\0\x01\0\0\0\x08\0\0\0\x03\x01\x03\0\x01\0\0\0\x01\0\0\0\x06\x01\x03\0\x01\0\0\0\x02\0\0\0\x11\x01\x04\0\x01\0\0\0\x86\0\0\0\x15\x01\x03\0\x01\0\0\0\x03\0\0\0\x16\x01\x03\0\x01\0\0\0\x01\0\0\0\x17\x01\x04\0\x01\0\0\0\x03\0\0\0\x1c\x01\x03\0\x01\0\0\0\x01\0\0\0\0\0\0\0\x30\x20\x10' \
+    > "$stage/in/dot3.tif"
+check "the installed kelvane-batch converts, the GIF and the TIFF through its shipped plug-ins" \
     bash -c '"$1" --settings "$2/none.ini" --quiet -p -f png "$2/in" "$2/out" && pngcheck -q "$2/out/dot.png" &&
-        pngcheck -q "$2/out/pixel.png"' _ \
+        pngcheck -q "$2/out/pixel.png" && pngcheck -q "$2/out/dot3.png"' _ \
     "$bin/kelvane-batch" "$stage"
 
 check "desktop-file-validate" desktop-file-validate "$root/share/applications/org.kelvane.Kelvane.desktop"

@@ -57,6 +57,30 @@ TEST(PluginBatch, ListsAndConvertsEveryShippedFormatWithoutSettings)
     }
 }
 
+// heif.spi, jxl.spi and tiff.spi read through a part they load from beside
+// themselves; copied into the user's folder without it, each passes its
+// files on to the program's own, which reads them.
+TEST(PluginBatch, ACopiedSpiWithoutItsReadingPartPassesItsFilesOn)
+{
+    TempDir dir;
+    for (const char* folder : {"in", "out", "spi"})
+        std::filesystem::create_directory(dir.file(folder));
+    write_ppm(dir.file("source.ppm"), source_picture(24, 16));
+    const std::string png = quoted(dir.file("source.png"));
+    run_tool("convert-im6.q16 " + quoted(dir.file("source.ppm")) + " " + png);
+    run_tool("heif-enc -q 80 " + png + " -o " + quoted(dir.file("in/a.heic")));
+    run_tool("convert-im6.q16 " + png + " TIFF:" + quoted(dir.file("in/b.tif")));
+    run_tool("cjxl --quiet " + png + " " + quoted(dir.file("in/c.jxl")));
+    for (const char* name : {"heif.spi", "jxl.spi", "tiff.spi"})
+        std::filesystem::copy_file(std::string(KELVANE_SHIPPED_PLUGIN_DIR) + "/" + name, dir.file(std::string("spi/") + name));
+    const std::string command = "LANGUAGE= LC_ALL=C " + std::string(KELVANE_BINARY_DIR) + "/batch/kelvane-batch --settings " +
+                                quoted(dir.file("none.ini")) + " --set SPI=" + quoted(dir.file("spi")) + " " +
+                                quoted(dir.file("in")) + " " + quoted(dir.file("out")) + " > " +
+                                quoted(dir.file("stdout")) + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << read_all(dir.file("stdout"));
+    EXPECT_EQ(read_all(dir.file("stdout")), "Input files  3\nOutput files  3\n");
+}
+
 // A clear picture from a plug-in: its own colour by default, the chosen
 // transparency background with AlphaBG.
 TEST(PluginBatch, ClearPixelsTakeTheBackgroundOnlyWhenOneIsChosen)

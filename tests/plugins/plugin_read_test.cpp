@@ -190,6 +190,15 @@ TEST_F(PluginRead, TiffLayouts)
         {"jpeg.tif", "tiffcp -c jpeg:90 {dir}/base.tif {file}", tiff_reference, 0},
         {"big_endian.tif", "tiffcp -B {dir}/base.tif {file}", tiff_reference, 0},
         {"multi_page.tif", "tiffcp {dir}/base.tif {dir}/other.tif {file}", tiff_reference, 0, false, true},
+        // 8-bit RGB read straight into the bitmap: strips of one row and of
+        // five (the last one short), predictors, tiles cut at both edges.
+        {"one_row_strips.tif", "tiffcp -r 1 {dir}/base.tif {file}", tiff_reference, 0},
+        {"lzw_predictor.tif", "tiffcp -c lzw:2 -r 5 {dir}/base.tif {file}", tiff_reference, 0},
+        {"deflate_predictor.tif", "tiffcp -c zip:2 -r 8 {dir}/base.tif {file}", tiff_reference, 0},
+        {"lzw_tiled.tif", "tiffcp -c lzw:2 -t -w 32 -l 16 {dir}/base.tif {file}", tiff_reference, 0},
+        {"packbits_tiled.tif", "tiffcp -c packbits -t -w 16 -l 48 {dir}/base.tif {file}", tiff_reference, 0},
+        // Not the top row first: through the RGBA interface, which turns it.
+        {"bottom_right.tif", "tiffcp -c lzw {dir}/base.tif {file} && tiffset -s 274 3 {file}", tiff_reference, 0},
         {"float_tiled.tif",
          "convert-im6.q16 {png} -define quantum:format=floating-point -depth 32 -define tiff:tile-geometry=16x16 "
          "TIFF:{file}",

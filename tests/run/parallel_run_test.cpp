@@ -135,9 +135,9 @@ protected:
     static void make_inputs(PluginFolder& plugins, const std::string& in)
     {
         plugins.add("kvx_reader");
-        for (const char* shipped : {"webp", "tiff", "gif", "jxl", "heif"})
-            std::filesystem::copy_file(std::string(KELVANE_SHIPPED_PLUGIN_DIR) + "/" + shipped + ".spi",
-                                       plugins.path() + "/" + shipped + ".spi");
+        // Each shipped .spi with the reading part it loads from beside itself.
+        for (const auto& shipped : std::filesystem::directory_iterator(KELVANE_SHIPPED_PLUGIN_DIR))
+            std::filesystem::copy_file(shipped.path(), plugins.path() + "/" + shipped.path().filename().string());
         auto put = [&](const std::string& name, const std::vector<std::uint8_t>& data) {
             plugins.dir.write(std::filesystem::relative(in, plugins.dir.path()).string() + "/" + name, data);
         };
