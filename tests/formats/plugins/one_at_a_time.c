@@ -1,6 +1,8 @@
 /* Reads "ONE1" files as a 1 x 1 picture, slowly, and says so on the
  * standard error stream when a second call comes in while one is under
  * way: plug-ins of the user's folder are promised one call at a time. */
+#define _POSIX_C_SOURCE 199309L  /* nanosleep under strict C11 */
+
 #include "formats/kelvane_spi.h"
 
 #include <stdatomic.h>
