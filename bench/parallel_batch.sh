@@ -15,9 +15,11 @@
 # -j 1's: on a machine that others keep busy the wall times cannot show the
 # speed-up, while a processor time that stays that of -j 1 shows that the
 # workers do not slow each other down. Target: a speed-up of at least 0.8
-# times the files at once, up to the physical cores. BEFORE names another kelvane-batch (the one-file-at-a-time
-# program) whose time for the same tasks is reported beside -j 1: -j 1 must
-# be no slower.
+# times the files at once, up to the physical cores. BEFORE names another
+# kelvane-batch (the one-file-at-a-time program) whose time for the same
+# tasks is reported beside -j 1: -j 1 must be no slower. BEFORE_ARGS are
+# passed to it as well, e.g. "-j 1" for a build that already converts
+# several files at once by default.
 set -eu
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
@@ -97,7 +99,8 @@ task() {
     shift 2
     echo "$name: $count files, best of $runs runs; $processors processors, $cores physical cores"
     if [ -n "${BEFORE:-}" ]; then
-        before=$(measure "$BEFORE" --settings "$work/absent.ini" "$@" "$work/$folder" "$work/out")
+        # shellcheck disable=SC2086 # BEFORE_ARGS is a list of words
+        before=$(measure "$BEFORE" --settings "$work/absent.ini" ${BEFORE_ARGS:-} "$@" "$work/$folder" "$work/out")
         echo "$before" | awk '{ printf "  before   %8.3f s  peak %7.0f MB  processor %7.3f s\n", $1, $2 / 1024, $3 }'
     fi
     one=
