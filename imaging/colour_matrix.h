@@ -25,7 +25,7 @@ struct t_colour_matrix {
     std::array<std::uint8_t, linear_top + 4> encode = {};
 };
 
-// Converts pixels blue, green, red samples in place.
+// Converts a row of `pixels` pixels (blue, green, red) in place.
 void convert_colour_row(const t_colour_matrix& matrix, std::uint8_t* bgr, std::int32_t pixels);
 
 // The same without vector instructions: the definition the vector form is
