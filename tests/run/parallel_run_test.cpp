@@ -261,7 +261,8 @@ TEST_P(ParallelRun, EightAtOnceGiveWhatOneAtATimeGives)
     EXPECT_GT(one.counts[2], 5);
     // The plug-in formats were read, not counted as failures.
     if (scenario.output_format != codes::output_jpeg_transform) {
-        for (const auto& [name, data] : *plugin_inputs_) {
+        for (const auto& input : *plugin_inputs_) {
+            const std::string& name = input.first;
             auto record = std::find_if(one.records.begin(), one.records.end(),
                                        [&](const t_record_facts& r) { return r.input == name; });
             ASSERT_NE(record, one.records.end()) << name;
