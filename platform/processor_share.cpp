@@ -20,7 +20,7 @@ namespace {
 constexpr std::int64_t bands_per_thread = 4;
 constexpr std::uint64_t band_bytes = 1u << 20;
 
-std::atomic<int> share{0};  // 0: not set
+std::atomic<int> share{0};  // 0: the machine's
 std::atomic<int> busy{0};
 thread_local int claims_held = 0;
 
@@ -48,7 +48,7 @@ int borrow(int wanted)
 
 }  // namespace
 
-void set_processor_share(int processors) { share.store(std::max(1, processors), std::memory_order_relaxed); }
+void set_processor_share(int processors) { share.store(std::max(0, processors), std::memory_order_relaxed); }
 
 ProcessorClaim::ProcessorClaim()
 {

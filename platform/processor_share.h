@@ -11,7 +11,7 @@ namespace kelvane {
 
 namespace platform {
 
-// At least 1; until set, processor_count(). 1 lets no step split.
+// 1 lets no step split; 0 or less (and until set): processor_count().
 void set_processor_share(int processors);
 
 // One processor of the share, held by a thread while it converts a file.

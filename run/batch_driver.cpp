@@ -44,8 +44,7 @@ public:
                  [this](const std::function<bool()>& condition) { wait_until(condition); })
     {
         session_.names = &names_;
-        const std::int32_t threads = session.settings.threads;
-        platform::set_processor_share(threads > 0 ? threads : platform::processor_count());
+        platform::set_processor_share(session.settings.threads);
     }
     ~t_batch_driver() { session_.names = nullptr; }
     t_batch_driver(const t_batch_driver&) = delete;
