@@ -218,46 +218,69 @@ bool icc_is_srgb(std::span<const std::uint8_t> icc)
     return profile && (names_srgb(profile.get()) || matches_srgb(profile.get()));
 }
 
-bool convert_to_srgb(t_load_image& image, std::span<const std::uint8_t> icc)
+struct t_srgb_rows::t_way {
+    std::optional<t_matrix_shaper> shaper;
+    t_transform transform;  // without the shaper
+};
+
+t_srgb_rows::t_srgb_rows(std::unique_ptr<t_way> way) : way_(std::move(way)) {}
+t_srgb_rows::t_srgb_rows(t_srgb_rows&&) noexcept = default;
+t_srgb_rows& t_srgb_rows::operator=(t_srgb_rows&&) noexcept = default;
+t_srgb_rows::~t_srgb_rows() = default;
+
+std::optional<t_srgb_rows> t_srgb_rows::make(std::span<const std::uint8_t> icc)
 {
     t_profile profile = open_profile(icc);
-    if (!profile || !image.pixels)
-        return false;
-    const cmsColorSpaceSignature space = cmsGetColorSpace(profile.get());
-    const bool palette_image = image.bit_count == 1 || image.bit_count == 4 || image.bit_count == 8;
-    if (space != cmsSigRgbData && !(space == cmsSigGrayData && palette_image))
-        return false;
-    if (!palette_image && image.bit_count != 24)
-        return false;
-    const std::uint64_t stride = row_stride(image.width, 24);
-    if (!palette_image) {
-        if (auto shaper = t_matrix_shaper::make(profile.get())) {
-            auto convert_rows = [&](std::int64_t first, std::int64_t end) {
-                for (std::int64_t row = first; row < end; ++row)
-                    shaper->convert(image.pixels + stride * static_cast<std::uint64_t>(row), image.width);
-            };
-            platform::run_in_bands(image.height, platform::smallest_band(stride), convert_rows);
-            return true;
-        }
+    if (!profile || cmsGetColorSpace(profile.get()) != cmsSigRgbData)
+        return std::nullopt;
+    auto way = std::make_unique<t_way>();
+    way->shaper = t_matrix_shaper::make(profile.get());
+    if (!way->shaper) {
+        way->transform = make_transform(profile.get(), TYPE_BGR_8, TYPE_BGR_8);
+        if (!way->transform)
+            return std::nullopt;
     }
-    const cmsUInt32Number from_format = space == cmsSigGrayData ? TYPE_GRAY_8 : TYPE_BGR_8;
-    t_transform transform = make_transform(profile.get(), from_format, TYPE_BGR_8);
-    if (!transform)
+    return t_srgb_rows(std::move(way));
+}
+
+// Without its one-pixel cache a transform may run on several threads.
+void t_srgb_rows::convert(std::uint8_t* bgr, std::int32_t pixels) const
+{
+    if (way_->shaper)
+        way_->shaper->convert(bgr, pixels);
+    else
+        cmsDoTransform(way_->transform.get(), bgr, bgr, static_cast<cmsUInt32Number>(pixels));
+}
+
+bool convert_to_srgb(t_load_image& image, std::span<const std::uint8_t> icc)
+{
+    if (!image.pixels)
         return false;
-    if (palette_image) {
-        if (!image.palette)
+    if (image.bit_count == 24) {
+        auto rows = t_srgb_rows::make(icc);
+        if (!rows)
             return false;
-        convert_palette(transform.get(), space, image.palette, 1 << image.bit_count);
+        const std::uint64_t stride = row_stride(image.width, 24);
+        auto convert_rows = [&](std::int64_t first, std::int64_t end) {
+            for (std::int64_t row = first; row < end; ++row)
+                rows->convert(image.pixels + stride * static_cast<std::uint64_t>(row), image.width);
+        };
+        platform::run_in_bands(image.height, platform::smallest_band(stride), convert_rows);
         return true;
     }
-    // Without its one-pixel cache a transform may run on several threads.
-    auto transform_rows = [&](std::int64_t first, std::int64_t end) {
-        for (std::int64_t row = first; row < end; ++row) {
-            std::uint8_t* pixels = image.pixels + stride * static_cast<std::uint64_t>(row);
-            cmsDoTransform(transform.get(), pixels, pixels, static_cast<cmsUInt32Number>(image.width));
-        }
-    };
-    platform::run_in_bands(image.height, platform::smallest_band(stride), transform_rows);
+    if ((image.bit_count != 1 && image.bit_count != 4 && image.bit_count != 8) || !image.palette)
+        return false;
+    t_profile profile = open_profile(icc);
+    if (!profile)
+        return false;
+    const cmsColorSpaceSignature space = cmsGetColorSpace(profile.get());
+    if (space != cmsSigRgbData && space != cmsSigGrayData)
+        return false;
+    t_transform transform =
+        make_transform(profile.get(), space == cmsSigGrayData ? TYPE_GRAY_8 : TYPE_BGR_8, TYPE_BGR_8);
+    if (!transform)
+        return false;
+    convert_palette(transform.get(), space, image.palette, 1 << image.bit_count);
     return true;
 }
 

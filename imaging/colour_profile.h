@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace kelvane {
@@ -19,6 +20,26 @@ bool icc_is_srgb(std::span<const std::uint8_t> icc);
 // damaged or does not fit the image (an RGB profile for colour pixels or a
 // palette, a gray profile for a gray palette).
 bool convert_to_srgb(t_load_image& image, std::span<const std::uint8_t> icc);
+
+// Rows of 24-bit blue, green, red pixels from a profile to sRGB: the
+// conversion convert_to_srgb makes of an image's pixels, a row at a time.
+class t_srgb_rows {
+public:
+    // Nothing when the profile is damaged or not an RGB one.
+    static std::optional<t_srgb_rows> make(std::span<const std::uint8_t> icc);
+
+    t_srgb_rows(t_srgb_rows&&) noexcept;
+    t_srgb_rows& operator=(t_srgb_rows&&) noexcept;
+    ~t_srgb_rows();
+
+    // In place; several threads may convert rows at once.
+    void convert(std::uint8_t* bgr, std::int32_t pixels) const;
+
+private:
+    struct t_way;
+    explicit t_srgb_rows(std::unique_ptr<t_way> way);
+    std::unique_ptr<t_way> way_;
+};
 
 // CMYK samples to blue, green, red: through a CMYK profile when one is
 // given and usable, else R = (255 − C)(255 − K) / 255 (truncated) and likewise for

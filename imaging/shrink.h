@@ -4,7 +4,19 @@
 #include "records/load_image.h"
 #include "records/save_image.h"
 
+#include <cstdint>
+#include <optional>
+
 namespace kelvane {
+
+struct t_shrink_size {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// The size a width × height image shrinks to by shrink_size and
+// shrink_by_height; nothing when the size does not shrink the side it fixes.
+std::optional<t_shrink_size> shrink_target(std::int32_t width, std::int32_t height, const t_save_image& settings);
 
 // Uses shrink_size, shrink_by_height and quick_shrink. On success the image
 // is replaced by a 24-bit one; on failure it stays.

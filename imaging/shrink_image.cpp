@@ -9,20 +9,14 @@
 #include "imaging/expand.h"
 #include "imaging/shrink_lanes.h"
 #include "imaging/shrink_taps.h"
-#include "imaging/transpose_16.h"
+#include "imaging/shrink_turned_rows.h"
 #include "platform/page_block.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace kelvane {
 
 namespace {
-
-struct t_target {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-};
 
 std::int32_t rounded_side(std::int32_t size, std::int32_t other, std::int32_t fixed)
 {
@@ -32,22 +26,22 @@ std::int32_t rounded_side(std::int32_t size, std::int32_t other, std::int32_t fi
     return std::clamp(rounded, 1, other);
 }
 
-// Nothing when the size does not shrink the fixed side; shrink_step never
-// asks for that.
-bool target_size(const t_load_image& image, const t_save_image& settings, t_target& target)
+}  // namespace
+
+std::optional<t_shrink_size> shrink_target(std::int32_t width, std::int32_t height, const t_save_image& settings)
 {
     const std::int32_t size = settings.shrink_size;
     if (settings.shrink_by_height) {
-        if (size < 1 || size >= image.height)
-            return false;
-        target = {rounded_side(size, image.width, image.height), size};
-    } else {
-        if (size < 1 || size >= image.width)
-            return false;
-        target = {size, rounded_side(size, image.height, image.width)};
+        if (size < 1 || size >= height)
+            return std::nullopt;
+        return t_shrink_size{rounded_side(size, width, height), size};
     }
-    return true;
+    if (size < 1 || size >= width)
+        return std::nullopt;
+    return t_shrink_size{size, rounded_side(size, height, width)};
 }
+
+namespace {
 
 // Sums of one output byte stay below 2^32 when every divisor of the line is
 // below 2^24; then the passes sum in 32 bits and divide by multiplying.
@@ -148,17 +142,11 @@ void shrink_rows(const std::uint8_t* in, std::uint64_t in_stride, std::uint8_t* 
 }
 
 // The last block made becomes the image.
-bool finish(t_load_image& image, const t_target& target, t_image_block block)
+bool finish(t_load_image& image, const t_shrink_size& target, t_image_block block)
 {
     fill_bitmap_header(target.width, target.height, 24, block.header);
     replace_image(image, std::move(block));
     return true;
-}
-
-template <class Taps>
-t_lane_sums lane_sums_of(const Taps& taps)
-{
-    return lane_sums_for(taps.largest_divisor(), taps.most_taps(), taps.largest_weight());
 }
 
 template <class Taps>
@@ -173,79 +161,6 @@ void shrink_columns_by(const std::uint8_t* in, std::uint8_t* out, std::uint64_t 
         shrink_columns<std::uint32_t>(in, out, stride, 3 * width, new_height, taps);
     else
         shrink_columns<std::uint64_t>(in, out, stride, 3 * width, new_height, taps);
-}
-
-// The row pass in lanes: rows taken lane_rows at a time and turned so that
-// byte j of every row of the block lies together (lane_rows bytes), which
-// makes pixel x a run of 3 × lane_rows bytes; the block is shrunk like
-// columns and turned back.
-constexpr std::uint64_t lane_rows = plan_lanes / 3;
-static_assert(lane_rows % 16 == 0);
-
-// Rows up to this width are turned; the two turned blocks then stay within
-// a few megabytes.
-constexpr std::uint64_t widest_turned_row = std::uint64_t{1} << 16;
-
-std::uint64_t turned_bytes(std::uint64_t width) { return (3 * width + 15) / 16 * 16 * lane_rows; }
-
-// Byte j of block row r goes to turned[lane_rows × j + r], for j below
-// `bytes`, rounded up to 16 (the bytes past the end are never used).
-void turn_block(const std::uint8_t* const* rows, std::uint64_t bytes, std::uint8_t* turned)
-{
-    for (std::uint64_t group = 0; group < bytes; group += 16)
-        for (std::uint64_t half = 0; half < lane_rows; half += 16) {
-            t_bytes_16 block[16];
-            for (unsigned i = 0; i < 16; ++i) {
-                const std::uint8_t* in = rows[half + i] + group;
-                if (group + 16 <= bytes) {
-                    block[i] = load_16(in);
-                } else {
-                    std::uint8_t tail[16] = {};
-                    std::memcpy(tail, in, bytes - group);
-                    block[i] = load_16(tail);
-                }
-            }
-            transpose_16(block);
-            for (unsigned j = 0; j < 16; ++j)
-                store_16(turned + lane_rows * (group + j) + half, block[j]);
-        }
-}
-
-// The reverse for the first `rows` block rows, `bytes` bytes each.
-void turn_block_back(const std::uint8_t* turned, std::uint64_t bytes, std::uint8_t* out, std::uint64_t stride,
-                     std::uint64_t rows)
-{
-    for (std::uint64_t group = 0; group < bytes; group += 16)
-        for (std::uint64_t half = 0; half < rows; half += 16) {
-            t_bytes_16 block[16];
-            for (unsigned j = 0; j < 16; ++j)
-                block[j] = load_16(turned + lane_rows * (group + j) + half);
-            transpose_16(block);
-            const std::uint64_t count = std::min<std::uint64_t>(16, bytes - group);
-            for (unsigned r = 0; r < 16 && half + r < rows; ++r) {
-                std::uint8_t* target = out + stride * (half + r) + group;
-                if (count == 16)
-                    store_16(target, block[r]);
-                else
-                    std::memcpy(target, &block[r], count);
-            }
-        }
-}
-
-void shrink_turned_rows(const std::uint8_t* in, std::uint64_t in_stride, std::uint8_t* out, std::uint64_t out_stride,
-                        std::uint64_t rows, std::uint64_t old_width, std::uint64_t new_width, const t_lane_plan& plan,
-                        std::uint8_t* turned_in, std::uint8_t* turned_out)
-{
-    const std::uint8_t* block_rows[lane_rows];
-    for (std::uint64_t first = 0; first < rows; first += lane_rows) {
-        const std::uint64_t count = std::min(lane_rows, rows - first);
-        // A short last block repeats its last row; those lanes are dropped.
-        for (std::uint64_t r = 0; r < lane_rows; ++r)
-            block_rows[r] = in + in_stride * (first + std::min(r, count - 1));
-        turn_block(block_rows, 3 * old_width, turned_in);
-        plan.shrink(turned_in, turned_out, plan_lanes);
-        turn_block_back(turned_out, 3 * new_width, out + out_stride * first, out_stride, count);
-    }
 }
 
 template <class Taps>
@@ -326,7 +241,7 @@ private:
 // Both passes in lanes into a new block, when the sums fit and there is room.
 template <class Taps>
 std::optional<t_image_block> shrink_both_by(const std::uint8_t* in, std::uint64_t in_stride, std::uint64_t old_width,
-                                            std::uint64_t old_height, const t_target& target)
+                                            std::uint64_t old_height, const t_shrink_size& target)
 {
     const auto new_width = static_cast<std::uint64_t>(target.width);
     const auto new_height = static_cast<std::uint64_t>(target.height);
@@ -349,9 +264,10 @@ bool shrink_image(t_load_image& image, const t_save_image& settings)
     case 1: case 4: case 8: case 24: break;
     default: return false;
     }
-    t_target target;
-    if (!target_size(image, settings, target))
+    const std::optional<t_shrink_size> shrunk = shrink_target(image.width, image.height, settings);
+    if (!shrunk)
         return false;
+    const t_shrink_size target = *shrunk;
     const bool quick = settings.quick_shrink != 0;
     const auto old_width = static_cast<std::uint64_t>(image.width);
     const auto old_height = static_cast<std::uint64_t>(image.height);

@@ -171,28 +171,31 @@ t_lane_sums lane_sums_for(std::uint64_t largest_divisor, std::uint64_t most_taps
     return t_lane_sums::none;
 }
 
-template <class Taps>
-void shrink_lanes(const std::uint8_t* in, std::uint64_t in_step, std::uint8_t* out, std::uint64_t out_step,
-                  std::uint64_t lanes, std::uint64_t outputs, Taps& taps, t_lane_sums sums)
+void shrink_lane_output(const std::uint8_t* in, std::uint64_t in_step, std::uint8_t* out, std::uint64_t lanes,
+                        const t_shrink_tap& tap, t_lane_sums sums)
 {
     const bool estimated = sums == t_lane_sums::estimated;
     std::uint16_t low[chunk_lanes];
     std::uint16_t estimate[chunk_lanes];
     const t_sums running{low, estimate};
     t_lane_term terms[most_terms];
-    for (std::uint64_t k = 0; k < outputs; ++k) {
-        const t_shrink_tap tap = taps.next();
-        const unsigned count = terms_of(tap, in_step, estimated, terms);
-        const t_quotient quotient = quotient_of(*tap.divider);
-        for (std::uint64_t chunk = 0; chunk < lanes; chunk += chunk_lanes) {
-            const std::uint64_t run = std::min(chunk_lanes, lanes - chunk);
-            std::uint8_t* target = out + out_step * k + chunk;
-            if (estimated)
-                apply_terms<true, 0>(in + chunk, terms, count, running, target, run, quotient);
-            else
-                apply_terms<false, 0>(in + chunk, terms, count, running, target, run, quotient);
-        }
+    const unsigned count = terms_of(tap, in_step, estimated, terms);
+    const t_quotient quotient = quotient_of(*tap.divider);
+    for (std::uint64_t chunk = 0; chunk < lanes; chunk += chunk_lanes) {
+        const std::uint64_t run = std::min(chunk_lanes, lanes - chunk);
+        if (estimated)
+            apply_terms<true, 0>(in + chunk, terms, count, running, out + chunk, run, quotient);
+        else
+            apply_terms<false, 0>(in + chunk, terms, count, running, out + chunk, run, quotient);
     }
+}
+
+template <class Taps>
+void shrink_lanes(const std::uint8_t* in, std::uint64_t in_step, std::uint8_t* out, std::uint64_t out_step,
+                  std::uint64_t lanes, std::uint64_t outputs, Taps& taps, t_lane_sums sums)
+{
+    for (std::uint64_t k = 0; k < outputs; ++k)
+        shrink_lane_output(in, in_step, out + out_step * k, lanes, taps.next(), sums);
 }
 
 template void shrink_lanes<t_exact_taps>(const std::uint8_t*, std::uint64_t, std::uint8_t*, std::uint64_t,

@@ -25,6 +25,17 @@ enum class t_lane_sums { none, exact, estimated };
 
 t_lane_sums lane_sums_for(std::uint64_t largest_divisor, std::uint64_t most_taps, std::uint64_t largest_weight);
 
+template <class Taps>
+t_lane_sums lane_sums_of(const Taps& taps)
+{
+    return lane_sums_for(taps.largest_divisor(), taps.most_taps(), taps.largest_weight());
+}
+
+// One output: the tap's pixels from position tap.first on; sums is not
+// none and fits the tap.
+void shrink_lane_output(const std::uint8_t* in, std::uint64_t in_step, std::uint8_t* out, std::uint64_t lanes,
+                        const t_shrink_tap& tap, t_lane_sums sums);
+
 // The next `outputs` outputs of taps (the caller restarts it for each
 // line); sums is not none.
 template <class Taps>

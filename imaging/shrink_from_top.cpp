@@ -1,0 +1,125 @@
+#include "imaging/shrink_from_top.h"
+
+#include "imaging/shrink.h"
+#include "imaging/shrink_turned_rows.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kelvane {
+
+namespace {
+
+std::uint64_t span_of(const t_shrink_tap& tap) { return 1 + tap.middle_count + (tap.last_weight != 0 ? 1 : 0); }
+
+}  // namespace
+
+std::optional<t_shrink_from_top> t_shrink_from_top::make(std::int32_t width, std::int32_t height,
+                                                         const t_save_image& settings)
+{
+    const std::optional<t_shrink_size> target = shrink_target(width, height, settings);
+    if (!target || target->width == width || target->height == height)
+        return std::nullopt;
+    t_shrink_from_top shrink;
+    shrink.width_ = static_cast<std::uint64_t>(width);
+    shrink.new_width_ = static_cast<std::uint64_t>(target->width);
+    shrink.new_height_ = static_cast<std::uint64_t>(target->height);
+    shrink.stride_ = row_stride(width, 24);
+    shrink.new_stride_ = row_stride(target->width, 24);
+    const auto old_height = static_cast<std::uint64_t>(height);
+    const bool quick = settings.quick_shrink != 0;
+
+    auto plan_rows = [&](auto&& row_taps) {
+        const t_lane_sums sums = lane_sums_of(row_taps);
+        return sums != t_lane_sums::none &&
+               shrink.rows_.make(row_taps, shrink.width_, shrink.new_width_, plan_lanes, sums);
+    };
+    const bool rows_planned = quick ? plan_rows(t_quick_taps(shrink.width_, shrink.new_width_))
+                                    : plan_rows(t_exact_taps(shrink.width_, shrink.new_width_));
+    if (!rows_planned || shrink.width_ > widest_turned_row)
+        return std::nullopt;
+
+    shrink.columns_ = quick ? std::make_unique<t_walker>(std::in_place_type<t_quick_taps>, old_height, shrink.new_height_)
+                            : std::make_unique<t_walker>(std::in_place_type<t_exact_taps>, old_height, shrink.new_height_);
+    std::uint64_t widest_span = 0;
+    std::visit(
+        [&](auto& columns) {
+            shrink.column_sums_ = lane_sums_of(columns);
+            shrink.column_taps_.reserve(shrink.new_height_);
+            for (std::uint64_t k = 0; k < shrink.new_height_; ++k) {
+                shrink.column_taps_.push_back(columns.next());
+                widest_span = std::max(widest_span, span_of(shrink.column_taps_.back()));
+            }
+        },
+        *shrink.columns_);
+    if (shrink.column_sums_ == t_lane_sums::none)
+        return std::nullopt;
+
+    const std::uint64_t band_bytes = widest_span * shrink.stride_;
+    const std::uint64_t between_bytes = lane_rows * shrink.stride_;
+    const std::uint64_t turned_in_bytes = turned_bytes(shrink.width_);
+    shrink.work_ = platform::PageBlock::allocate(band_bytes + shrink.stride_ + between_bytes + turned_in_bytes +
+                                                     turned_bytes(shrink.new_width_),
+                                                 platform::block_fill::unset);
+    auto result = allocate_image(target->width, target->height, 24);
+    if (!shrink.work_ || !result)
+        return std::nullopt;
+    shrink.result_ = std::move(*result);
+    shrink.band_ = shrink.work_.data();
+    shrink.unused_ = shrink.band_ + band_bytes;
+    shrink.between_ = shrink.unused_ + shrink.stride_;
+    shrink.turned_in_ = shrink.between_ + between_bytes;
+    shrink.turned_out_ = shrink.turned_in_ + turned_in_bytes;
+    shrink.next_source_ = height - 1;
+    shrink.aim_at(shrink.new_height_ - 1);
+    return shrink;
+}
+
+void t_shrink_from_top::aim_at(std::uint64_t output)
+{
+    const t_shrink_tap& tap = column_taps_[output];
+    output_ = static_cast<std::int64_t>(output);
+    lowest_ = static_cast<std::int64_t>(tap.first);
+    highest_ = lowest_ + static_cast<std::int64_t>(span_of(tap)) - 1;
+}
+
+std::uint8_t* t_shrink_from_top::next_row() const
+{
+    // The quick average may leave the top rows to no output.
+    if (output_ < 0 || next_source_ > highest_)
+        return unused_;
+    return band_ + stride_ * static_cast<std::uint64_t>(next_source_ - lowest_);
+}
+
+void t_shrink_from_top::row_done()
+{
+    if (output_ >= 0 && next_source_ == lowest_)
+        make_output();
+    --next_source_;
+}
+
+void t_shrink_from_top::make_output()
+{
+    const auto k = static_cast<std::uint64_t>(output_);
+    const std::uint64_t group = k / lane_rows * lane_rows;
+    t_shrink_tap tap = column_taps_[k];
+    tap.first = 0;
+    shrink_lane_output(band_, stride_, between_ + stride_ * (k - group), 3 * width_, tap, column_sums_);
+    if (k == group)
+        shrink_turned_rows(between_, stride_, result_.pixels + new_stride_ * group, new_stride_,
+                           std::min(lane_rows, new_height_ - group), width_, new_width_, rows_, turned_in_,
+                           turned_out_);
+    if (k == 0) {
+        output_ = -1;
+        return;
+    }
+    const std::int64_t shared = lowest_;
+    aim_at(k - 1);
+    // The exact average shares a boundary row between neighbouring outputs.
+    if (highest_ >= shared)
+        std::memmove(band_ + stride_ * static_cast<std::uint64_t>(shared - lowest_), band_, 3 * width_);
+}
+
+t_image_block t_shrink_from_top::finish() { return std::move(result_); }
+
+}  // namespace kelvane

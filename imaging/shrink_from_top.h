@@ -1,0 +1,67 @@
+// Shrinking a 24-bit picture whose rows come one at a time from the top, as
+// a decoder gives them, into exactly the image shrink_image makes of the
+// whole: each output row of the column pass is made as soon as the last of
+// its source rows is in, and the row pass runs on every lane_rows of those.
+// Only the few source rows of one output are ever held.
+#pragma once
+
+#include "imaging/shrink_lanes.h"
+#include "imaging/shrink_taps.h"
+#include "records/load_image.h"
+#include "records/save_image.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace kelvane {
+
+class t_shrink_from_top {
+public:
+    // Nothing unless shrink_image would shrink both sides of a width ×
+    // height picture by these settings in one go, or when there is no
+    // memory for the work rows and the result.
+    static std::optional<t_shrink_from_top> make(std::int32_t width, std::int32_t height,
+                                                 const t_save_image& settings);
+
+    // Where the next source row from the top goes: 3 × width bytes of blue,
+    // green and red.
+    std::uint8_t* next_row() const;
+    // That row is written.
+    void row_done();
+    // Once every source row is done: the shrunk picture.
+    t_image_block finish();
+
+private:
+    using t_walker = std::variant<t_exact_taps, t_quick_taps>;
+
+    t_shrink_from_top() = default;
+    void make_output();
+    void aim_at(std::uint64_t output);
+
+    std::uint64_t width_ = 0;
+    std::uint64_t new_width_ = 0;
+    std::uint64_t new_height_ = 0;
+    std::uint64_t stride_ = 0;
+    std::uint64_t new_stride_ = 0;
+    std::unique_ptr<t_walker> columns_;  // the dividers the taps point to
+    std::vector<t_shrink_tap> column_taps_;
+    t_lane_sums column_sums_ = t_lane_sums::none;
+    t_lane_plan rows_;
+    platform::PageBlock work_;
+    std::uint8_t* band_ = nullptr;     // the current output's source rows, lowest first
+    std::uint8_t* unused_ = nullptr;   // a top row no output takes
+    std::uint8_t* between_ = nullptr;  // lane_rows rows between the passes
+    std::uint8_t* turned_in_ = nullptr;
+    std::uint8_t* turned_out_ = nullptr;
+    t_image_block result_;
+    // Source rows counted from the bottom, as the image stores them.
+    std::int64_t next_source_ = 0;
+    std::int64_t output_ = 0;  // the output row being gathered; −1 once all are made
+    std::int64_t lowest_ = 0;  // its source rows: lowest_ to highest_
+    std::int64_t highest_ = 0;
+};
+
+}  // namespace kelvane

@@ -1,0 +1,97 @@
+#include "imaging/shrink.h"
+#include "imaging/shrink_from_top.h"
+#include "tests/imaging/test_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace kelvane {
+
+namespace {
+
+t_save_image settings_for(std::int32_t size, bool by_height, bool quick)
+{
+    t_save_image settings;
+    settings.shrink_on = 1;
+    settings.shrink_size = size;
+    settings.shrink_by_height = by_height ? 1 : 0;
+    settings.quick_shrink = quick ? 1 : 0;
+    return settings;
+}
+
+// The image's rows fed from the top, as a decoder gives them.
+t_load_image shrunk_from_top(const t_load_image& source, t_shrink_from_top& shrink)
+{
+    const std::uint64_t stride = stride_of(source);
+    for (std::int64_t row = source.height - 1; row >= 0; --row) {
+        std::memcpy(shrink.next_row(), source.pixels + stride * static_cast<std::uint64_t>(row),
+                    3 * static_cast<std::uint64_t>(source.width));
+        shrink.row_done();
+    }
+    t_load_image shrunk;
+    replace_image(shrunk, shrink.finish());
+    return shrunk;
+}
+
+}  // namespace
+
+TEST(ShrinkFromTop, MakesWhatShrinkingTheWholeImageMakes)
+{
+    struct Case {
+        std::int32_t width, height, size;
+        bool by_height;
+        const char* what;
+    };
+    const Case cases[] = {
+        {400, 300, 80, false, "a photo's ratio: five rows to one, shared boundary rows"},
+        {300, 400, 80, true, "by height"},
+        {397, 211, 101, false, "no common divisor: a boundary row in almost every output"},
+        {100, 66, 50, false, "33 output rows: one block and one row"},
+        {100, 64, 50, false, "32 output rows: one whole block"},
+        {64, 1000, 3, false, "many source rows to each output"},
+        {997, 40, 16, false, "estimated sums along the rows"},
+        {40, 997, 16, true, "estimated sums down the columns"},
+        {9, 7, 8, false, "one row fewer"},
+    };
+    std::mt19937 random(20261220);
+    for (const auto& c : cases)
+        for (bool quick : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " + std::to_string(c.size) +
+                         (quick ? " quick: " : " exact: ") + c.what);
+            t_load_image whole = make_test_image(c.width, c.height, 24);
+            fill_random(whole, random);
+            const auto settings = settings_for(c.size, c.by_height, quick);
+            auto shrink = t_shrink_from_top::make(c.width, c.height, settings);
+            ASSERT_TRUE(shrink);
+            const t_load_image shrunk = shrunk_from_top(whole, *shrink);
+            ASSERT_TRUE(shrink_image(whole, settings));
+            ASSERT_EQ(block_bytes(shrunk), block_bytes(whole));
+        }
+}
+
+TEST(ShrinkFromTop, DeclinesWhatShrinkImageDoesNotDoInOneGo)
+{
+    struct Case {
+        std::int32_t width, height, size;
+        bool by_height;
+        const char* why;
+    };
+    const Case cases[] = {
+        {100, 50, 100, false, "the size does not shrink the width"},
+        {100, 1, 50, false, "the height stays one row"},
+        {1, 100, 50, true, "the width stays one pixel"},
+        {66000, 2, 33000, false, "rows too wide to turn"},
+        {2580, 3, 10, false, "sums beyond 16 bits along the rows"},
+        {3, 2580, 10, true, "sums beyond 16 bits down the columns"},
+    };
+    for (const auto& c : cases)
+        for (bool quick : {false, true}) {
+            SCOPED_TRACE(std::string(c.why) + (quick ? " (quick)" : " (exact)"));
+            EXPECT_FALSE(t_shrink_from_top::make(c.width, c.height, settings_for(c.size, c.by_height, quick)));
+        }
+}
+
+}  // namespace kelvane
