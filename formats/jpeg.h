@@ -27,6 +27,14 @@ inline constexpr int jpeg_scan_limit = 100;
 // unchanged. Only use_profiles of the options concerns JPEG.
 t_jpeg_status jpeg_load(t_load_image& image, platform::File& file, const t_load_options& options = {});
 
+// jpeg_load for a conversion whose first change to the picture is the
+// shrink by `settings`: a colour file that they need not turn upright is
+// converted to sRGB (by to_srgb) and shrunk as it decodes, so its full size
+// is never held; `shrunk` then says the image is that corrected, shrunk
+// picture. Otherwise as jpeg_load, and `shrunk` is false.
+t_jpeg_status jpeg_load_shrinking(t_load_image& image, platform::File& file, const t_load_options& options,
+                                  const t_save_image& settings, bool& shrunk);
+
 // Writes the image with jpeg_quality, jpeg_progressive, jpeg_gray,
 // jpeg_sampling; the comment text as a COM marker when comment_on is set.
 bool jpeg_save(const t_save_image& settings, const t_load_image& image, const std::string& comment,

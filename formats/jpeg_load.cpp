@@ -4,10 +4,15 @@
 // library gives as CMYK) are converted row by row to 24 bits; anything else
 // is refused. Scan line k of the file becomes row height − 1 − k of the
 // block. The EXIF and the ICC profile go into the image's extras.
+//
+// For a conversion that shrinks first, a colour file needing no turning is
+// instead converted to sRGB and shrunk row by row as it decodes, into the
+// picture correcting and shrinking the whole would make.
 #include "formats/jpeg.h"
 #include "formats/jpeg_codec.h"
 #include "formats/jpeg_extras.h"
 #include "imaging/colour_profile.h"
+#include "imaging/shrink_from_top.h"
 #include "platform/page_alloc.h"
 
 #include <optional>
@@ -25,6 +30,8 @@ struct t_load_context {
     t_image_block block;
     std::optional<t_cmyk_converter> cmyk;
     JSAMPROW cmyk_row;     // in the library's memory
+    std::optional<t_shrink_from_top> shrink;
+    std::optional<t_srgb_rows> srgb;
     t_scan_limit scans;
     t_jpeg_status status;  // what a jump from the library means at this point
 };
@@ -71,8 +78,31 @@ bool allocate_output(t_load_context& context, int bit_count)
     return true;
 }
 
+// Outside decode too: the shrinking of a colour file that needs no turning
+// upright, and its conversion to sRGB.
+bool start_shrinking(t_load_context& context, const t_save_image& settings, const t_image_extras& extras)
+{
+    const jpeg_decompress_struct& decompressor = context.decompressor;
+    if (settings.exif_turn && extras.orientation != t_orientation::upright)
+        return false;
+    context.shrink = t_shrink_from_top::make(static_cast<std::int32_t>(decompressor.output_width),
+                                             static_cast<std::int32_t>(decompressor.output_height), settings);
+    if (!context.shrink)
+        return false;
+    // A profile that cannot be used leaves the colours as they are.
+    if (converts_to_srgb(settings, extras.icc))
+        context.srgb = t_srgb_rows::make(extras.icc);
+    return true;
+}
+
+void read_scanline(jpeg_decompress_struct& decompressor, JSAMPROW row)
+{
+    if (jpeg_read_scanlines(&decompressor, &row, 1) != 1)
+        ERREXIT(&decompressor, JERR_TOO_LITTLE_DATA);
+}
+
 t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load_options& options,
-                     t_image_extras& extras)
+                     const t_save_image* shrink_first, t_image_extras& extras)
 {
     jpeg_decompress_struct& decompressor = context.decompressor;
     decompressor.err = jpeg_error_setup(context.error, context.jump);
@@ -112,7 +142,24 @@ t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load
     context.status = t_jpeg_status::damaged_data;
     jpeg_start_decompress(&decompressor);
     const int decoded = four_inks ? 4 : components;
-    if (decompressor.output_components != decoded || !allocate_output(context, bit_count)) {
+    if (decompressor.output_components != decoded) {
+        jpeg_destroy_decompress(&decompressor);
+        return t_jpeg_status::too_large;
+    }
+    if (components == 3 && shrink_first && start_shrinking(context, *shrink_first, extras)) {
+        while (decompressor.output_scanline < decompressor.output_height) {
+            std::uint8_t* row = context.shrink->next_row();
+            read_scanline(decompressor, row);
+            if (context.srgb)
+                context.srgb->convert(row, static_cast<std::int32_t>(decompressor.output_width));
+            context.shrink->row_done();
+        }
+        context.block = context.shrink->finish();
+        jpeg_finish_decompress(&decompressor);
+        jpeg_destroy_decompress(&decompressor);
+        return t_jpeg_status::ok;
+    }
+    if (!allocate_output(context, bit_count)) {
         jpeg_destroy_decompress(&decompressor);
         return t_jpeg_status::too_large;
     }
@@ -122,9 +169,7 @@ t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load
                                                              JPOOL_IMAGE, decompressor.output_width * 4, 1)[0];
     while (decompressor.output_scanline < decompressor.output_height) {
         JSAMPROW row = context.block.pixels + stride * (decompressor.output_height - 1 - decompressor.output_scanline);
-        JSAMPROW target = four_inks ? context.cmyk_row : row;
-        if (jpeg_read_scanlines(&decompressor, &target, 1) != 1)
-            ERREXIT(&decompressor, JERR_TOO_LITTLE_DATA);
+        read_scanline(decompressor, four_inks ? context.cmyk_row : row);
         if (four_inks)
             context.cmyk->convert(context.cmyk_row, row, decompressor.output_width);
     }
@@ -132,6 +177,19 @@ t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load
         fill_gray_palette(context.block.palette);
     jpeg_finish_decompress(&decompressor);
     jpeg_destroy_decompress(&decompressor);
+    return t_jpeg_status::ok;
+}
+
+t_jpeg_status load(t_load_image& image, platform::File& file, const t_load_options& options,
+                   const t_save_image* shrink_first, bool& shrunk)
+{
+    t_load_context context{};
+    t_image_extras extras;
+    if (auto status = decode(context, file, options, shrink_first, extras); status != t_jpeg_status::ok)
+        return status;
+    shrunk = context.shrink.has_value();
+    image.extras = std::move(extras);
+    adopt_image(image, std::move(context.block));
     return t_jpeg_status::ok;
 }
 
@@ -153,13 +211,14 @@ t_failure failure_of(t_jpeg_status status)
 
 t_jpeg_status jpeg_load(t_load_image& image, platform::File& file, const t_load_options& options)
 {
-    t_load_context context{};
-    t_image_extras extras;
-    if (auto status = decode(context, file, options, extras); status != t_jpeg_status::ok)
-        return status;
-    image.extras = std::move(extras);
-    adopt_image(image, std::move(context.block));
-    return t_jpeg_status::ok;
+    bool shrunk = false;
+    return load(image, file, options, nullptr, shrunk);
+}
+
+t_jpeg_status jpeg_load_shrinking(t_load_image& image, platform::File& file, const t_load_options& options,
+                                  const t_save_image& settings, bool& shrunk)
+{
+    return load(image, file, options, &settings, shrunk);
 }
 
 }  // namespace kelvane

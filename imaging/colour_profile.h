@@ -3,6 +3,7 @@
 #pragma once
 
 #include "records/load_image.h"
+#include "records/save_image.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,10 @@ namespace kelvane {
 // The profile describes sRGB: its description names it, or its colorants
 // and tone curves are sRGB's.
 bool icc_is_srgb(std::span<const std::uint8_t> icc);
+
+// Whether a picture with this embedded profile is to be converted to sRGB
+// by the settings: to_srgb is on and the profile is not sRGB's.
+bool converts_to_srgb(const t_save_image& settings, std::span<const std::uint8_t> icc);
 
 // Converts the image's pixels (24 bits) or palette (1, 4, 8 bits) from the
 // profile to sRGB. False, with the image unchanged, when the profile is

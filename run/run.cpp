@@ -5,6 +5,7 @@
 #include "run/batch_driver.h"
 #include "run/control_rules.h"
 #include "run/folder_list.h"
+#include "run/image_steps.h"
 #include "run/naming.h"
 #include "run/place_failure.h"
 #include "run/shard.h"
@@ -45,7 +46,7 @@ t_load_options load_options(const t_save_image& settings)
 t_failure correct_image(const t_save_image& settings, t_load_image& image)
 {
     const std::vector<std::uint8_t>& icc = image.extras.icc;
-    if (settings.to_srgb && !icc.empty() && !icc_is_srgb(icc))
+    if (converts_to_srgb(settings, icc))
         convert_to_srgb(image, icc);
     if (settings.exif_turn && !orient_image(image, image.extras.orientation)) {
         release_image(image);
@@ -54,7 +55,20 @@ t_failure correct_image(const t_save_image& settings, t_load_image& image)
     return {};
 }
 
-t_failure read_image_file(t_session& session, const std::string& path)
+// Whether the conversion's first change to the picture is the shrink, so
+// that a reader may shrink while it decodes.
+bool shrinks_first(const t_save_func& steps)
+{
+    return steps.process == process_image_steps && steps.rotate_step == step_off &&
+           (steps.shrink_step == shrink_step_by_width || steps.shrink_step == shrink_step_by_height);
+}
+
+// What a load leaves: the picture as the file holds it, or, for a
+// conversion, possibly already corrected and shrunk.
+enum class t_load_for { viewing, conversion };
+enum class t_loaded { as_stored, corrected_and_shrunk };
+
+t_failure read_image_file(t_session& session, const std::string& path, t_load_for purpose, t_loaded& loaded)
 {
     switch (path_kind(path)) {
     case platform::path_type::none: return make_failure(failure_reason::missing_file);
@@ -76,13 +90,38 @@ t_failure read_image_file(t_session& session, const std::string& path)
     switch (format) {
     case codes::input_bmp: return failure_of(bmp_load(image, file, *size));
     case codes::input_png: return failure_of(png_load(image, file, load_options(session.settings)));
-    case codes::input_jpeg: return failure_of(jpeg_load(image, file, load_options(session.settings)));
+    case codes::input_jpeg:
+        if (purpose == t_load_for::conversion && shrinks_first(session.steps)) {
+            bool shrunk = false;
+            const t_jpeg_status status =
+                jpeg_load_shrinking(image, file, load_options(session.settings), session.settings, shrunk);
+            if (shrunk)
+                loaded = t_loaded::corrected_and_shrunk;
+            return failure_of(status);
+        }
+        return failure_of(jpeg_load(image, file, load_options(session.settings)));
     default: break;
     }
     file.close();
     if (!spi_available(session.settings))
         return make_failure(failure_reason::unknown_format);
     return failure_of(spi_load(image, session.settings, path, load_options(session.settings)));
+}
+
+t_failure load_image(t_session& session, const std::string& path, t_load_for purpose)
+{
+    // The image record owns one block at a time.
+    release_image(session.image);
+    t_loaded loaded = t_loaded::as_stored;
+    t_failure failure = read_image_file(session, path, purpose, loaded);
+    if (failure.failed())
+        return failure;
+    record_loaded_image(session.image);
+    // A shrunk picture needs nothing more from the steps before the
+    // shrink: the shrink step finds it at its size already.
+    if (loaded == t_loaded::corrected_and_shrunk)
+        return {};
+    return correct_image(session.settings, session.image);
 }
 
 }  // namespace
@@ -224,19 +263,13 @@ int detect_format(platform::File& file)
 
 t_failure load_image_file(t_session& session, const std::string& path)
 {
-    // The image record owns one block at a time.
-    release_image(session.image);
-    t_failure failure = read_image_file(session, path);
-    if (failure.failed())
-        return failure;
-    record_loaded_image(session.image);
-    return correct_image(session.settings, session.image);
+    return load_image(session, path, t_load_for::viewing);
 }
 
 t_failure convert_by_loading(t_session& session, const std::string& input_path, std::string& output_path,
                              bool message_flag)
 {
-    t_failure failure = load_image_file(session, input_path);
+    t_failure failure = load_image(session, input_path, t_load_for::conversion);
     if (!failure.failed())
         failure = write_via_temp(session, input_path, output_path, message_flag);
     release_image(session.image);

@@ -1,0 +1,195 @@
+// A conversion that shrinks first decodes colour JPEGs straight into the
+// shrink, converting each row to sRGB on the way. The picture must be the
+// one the whole-picture path makes: loaded at full size, corrected (sRGB,
+// upright), then shrunk. Files that need turning, gray and four-ink files
+// take the whole-picture path.
+#include "formats/bmp.h"
+#include "formats/jpeg.h"
+#include "imaging/colour_profile.h"
+#include "imaging/orient.h"
+#include "imaging/sharpen.h"
+#include "imaging/shrink.h"
+#include "records/codes.h"
+#include "tests/imaging/test_image.h"
+#include "tests/photos/photo_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvane {
+
+namespace {
+
+struct t_shrink_case {
+    const char* name;
+    t_bytes file;
+    std::int32_t size = 100;
+    bool by_height = false;
+    bool quick = false;
+    bool to_srgb = true;
+    bool exif_turn = true;
+    bool streams = true;  // decoded straight into the shrink
+};
+
+t_save_image settings_of(const t_shrink_case& c)
+{
+    t_save_image settings;
+    settings.shrink_on = 1;
+    settings.shrink_size = c.size;
+    settings.shrink_by_height = c.by_height ? 1 : 0;
+    settings.quick_shrink = c.quick ? 1 : 0;
+    settings.to_srgb = c.to_srgb ? 1 : 0;
+    settings.exif_turn = c.exif_turn ? 1 : 0;
+    return settings;
+}
+
+t_load_options options_of(const t_save_image& settings)
+{
+    t_load_options options;
+    options.use_profiles = settings.to_srgb != 0;
+    return options;
+}
+
+// Loaded whole, corrected, then shrunk.
+t_jpeg_status whole_picture_path(const std::string& path, const t_save_image& settings, t_load_image& image)
+{
+    auto file = platform::File::open_read(path);
+    const t_jpeg_status status = jpeg_load(image, file, options_of(settings));
+    if (status != t_jpeg_status::ok)
+        return status;
+    record_loaded_image(image);
+    if (converts_to_srgb(settings, image.extras.icc))
+        convert_to_srgb(image, image.extras.icc);
+    EXPECT_TRUE(!settings.exif_turn || orient_image(image, image.extras.orientation));
+    EXPECT_TRUE(shrink_image(image, settings));
+    return status;
+}
+
+t_bytes jpeg_with_markers(const t_picture& picture, std::vector<t_marker> markers)
+{
+    t_encode_options options;
+    options.markers = std::move(markers);
+    return encode_jpeg(picture, options);
+}
+
+std::vector<t_shrink_case> shrink_cases()
+{
+    const t_picture photo = photo_picture(403, 301);
+    const t_bytes plain = encode_jpeg(photo, {});
+    t_encode_options progressive;
+    progressive.progressive = true;
+    progressive.sampling = {{1, 1}, {1, 1}, {1, 1}};
+    t_encode_options gray;
+    gray.input_space = gray.file_space = JCS_GRAYSCALE;
+    gray.sampling = {{1, 1}};
+    const t_bytes p3 = jpeg_with_markers(photo, icc_markers(make_rgb_profile(t_test_space::display_p3), 60000));
+    const t_bytes turned = jpeg_with_markers(photo, {{JPEG_APP0 + 1, exif_payload(make_exif({true, 6, 0, 0, false}))}});
+    const t_bytes cut(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(plain.size() * 3 / 5));
+
+    std::vector<t_shrink_case> cases;
+    cases.push_back({"plain 4:2:0, exact", plain});
+    cases.push_back({"quick, by height", plain, 77, true, true});
+    cases.push_back({"progressive 4:4:4, an odd ratio", encode_jpeg(photo, progressive), 211});
+    cases.push_back({"Display P3 through the matrix", p3});
+    cases.push_back({"Display P3 left as it is", p3, 100, false, false, false});
+    cases.push_back({"a table profile through LittleCMS",
+                     jpeg_with_markers(photo, icc_markers(make_table_rgb_profile(), 60000))});
+    cases.push_back({"an sRGB profile", jpeg_with_markers(photo, icc_markers(make_rgb_profile(t_test_space::srgb), 60000))});
+    cases.push_back({"cut short: the missing rows gray", cut});
+    t_shrink_case stays_turned{"turned left, not turned upright", turned};
+    stays_turned.exif_turn = false;
+    cases.push_back(stays_turned);
+    t_shrink_case turns{"turned left, turned upright first", turned};
+    turns.streams = false;
+    cases.push_back(turns);
+    t_shrink_case gray_case{"gray", encode_jpeg(photo_picture(403, 301, 1), gray)};
+    gray_case.streams = false;
+    cases.push_back(gray_case);
+    t_shrink_case one_side{"only the width shrinks", encode_jpeg(photo_picture(403, 1), {}), 100};
+    one_side.streams = false;
+    cases.push_back(one_side);
+    return cases;
+}
+
+}  // namespace
+
+TEST(ShrinkOnLoad, MakesThePictureTheWholePicturePathMakes)
+{
+    for (const auto& c : shrink_cases()) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.write("in.jpg", c.file);
+        const t_save_image settings = settings_of(c);
+        t_load_image expected;
+        const t_jpeg_status expected_status = whole_picture_path(path, settings, expected);
+        ASSERT_EQ(expected_status, t_jpeg_status::ok);
+
+        t_load_image image;
+        auto file = platform::File::open_read(path);
+        bool shrunk = false;
+        ASSERT_EQ(jpeg_load_shrinking(image, file, options_of(settings), settings, shrunk), expected_status);
+        EXPECT_EQ(shrunk, c.streams);
+        record_loaded_image(image);
+        if (!shrunk) {
+            if (converts_to_srgb(settings, image.extras.icc))
+                convert_to_srgb(image, image.extras.icc);
+            ASSERT_TRUE(!settings.exif_turn || orient_image(image, image.extras.orientation));
+            ASSERT_TRUE(shrink_image(image, settings));
+        }
+        EXPECT_EQ(block_bytes(image), block_bytes(expected));
+        EXPECT_EQ(image.extras.exif, expected.extras.exif);
+        EXPECT_EQ(image.extras.icc, expected.extras.icc);
+    }
+}
+
+TEST(ShrinkOnLoad, DamagedFilesFailAsTheyDoWhole)
+{
+    const t_bytes plain = encode_jpeg(photo_picture(403, 301), {});
+    t_bytes damaged = plain;
+    // A marker inside the entropy-coded data that the decoder cannot take.
+    damaged[damaged.size() / 2] = 0xFF;
+    damaged[damaged.size() / 2 + 1] = 0xC4;
+    for (const t_bytes& bytes : {damaged, t_bytes(plain.begin(), plain.begin() + 200)}) {
+        TempDir dir;
+        const std::string path = dir.write("in.jpg", bytes);
+        const t_save_image settings = settings_of({"", {}});
+        t_load_image whole;
+        auto whole_file = platform::File::open_read(path);
+        const t_jpeg_status whole_status = jpeg_load(whole, whole_file, options_of(settings));
+        t_load_image image;
+        auto file = platform::File::open_read(path);
+        bool shrunk = false;
+        EXPECT_EQ(jpeg_load_shrinking(image, file, options_of(settings), settings, shrunk), whole_status);
+        if (whole_status != t_jpeg_status::ok) {
+            EXPECT_EQ(image.header, nullptr);
+        }
+    }
+}
+
+// Through a run: a shrunk, sharpened BMP is the whole picture path's.
+TEST(ShrinkOnLoad, ARunWritesTheWholePicturePathsPixels)
+{
+    TempDir dir;
+    const t_bytes file = jpeg_with_markers(photo_picture(403, 301),
+                                           icc_markers(make_rgb_profile(t_test_space::display_p3), 60000));
+    const std::string input = dir.write("in.jpg", file);
+    TestSession t;
+    t.settings.output_format = codes::output_bmp;
+    t.settings.shrink_on = 1;
+    t.settings.shrink_size = 120;
+    t.settings.sharpen_on = 1;
+    t.settings.to_srgb = 1;
+    ASSERT_FALSE(convert_one(t, input, dir.file("out.bmp")).failed());
+
+    t_load_image expected;
+    ASSERT_EQ(whole_picture_path(input, t.settings, expected), t_jpeg_status::ok);
+    ASSERT_TRUE(sharpen_image(expected));
+    TestSession written;
+    ASSERT_FALSE(load_one(written, dir.file("out.bmp")).failed());
+    ASSERT_EQ(written.image.width, expected.width);
+    ASSERT_EQ(written.image.height, expected.height);
+    const std::uint64_t bytes = stride_of(expected) * static_cast<std::uint64_t>(expected.height);
+    EXPECT_TRUE(std::equal(expected.pixels, expected.pixels + bytes, written.image.pixels));
+}
+
+}  // namespace kelvane
