@@ -1,6 +1,6 @@
 // Loads any bytes as a JPEG file and writes back whatever loads, then turns
 // the same bytes losslessly; EXIF turning, EXIF keeping and CMYK profiles
-// vary with the input's size too.
+// vary with the input's size too, and so does shrinking while decoding.
 #include "formats/jpeg.h"
 #include "fuzz/fuzz_input.h"
 #include "tests/support/recording_window.h"
@@ -26,6 +26,10 @@ t_save_image settings_for(std::size_t size)
     settings.jpeg_markers = 5000 + static_cast<std::int32_t>(size % 3);
     settings.exif_turn = static_cast<std::uint8_t>(size / 8 % 2);
     settings.keep_exif = static_cast<std::uint8_t>(size / 16 % 2);
+    settings.to_srgb = static_cast<std::uint8_t>(size / 32 % 2);
+    settings.shrink_size = static_cast<std::int32_t>(1 + size % 97);
+    settings.quick_shrink = static_cast<std::uint8_t>(size / 128 % 2);
+    settings.shrink_by_height = static_cast<std::uint8_t>(size / 256 % 2);
     return settings;
 }
 
@@ -39,8 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const t_save_image settings = settings_for(size);
     t_load_image image;
     t_load_options options;
-    options.use_profiles = size / 32 % 2 == 1;
-    if (jpeg_load(image, in, options) == t_jpeg_status::ok) {
+    options.use_profiles = settings.to_srgb != 0;
+    bool shrunk = false;
+    const t_jpeg_status status = size / 64 % 2 == 1 ? jpeg_load_shrinking(image, in, options, settings, shrunk)
+                                                    : jpeg_load(image, in, options);
+    if (status == t_jpeg_status::ok) {
         record_loaded_image(image);
         if (small_enough_to_write_back(image)) {
             platform::File sink = platform::File::create("/dev/null");
