@@ -5,14 +5,15 @@
 // is refused. Scan line k of the file becomes row height − 1 − k of the
 // block. The EXIF and the ICC profile go into the image's extras.
 //
-// For a conversion that shrinks first, a colour file needing no turning is
-// instead converted to sRGB and shrunk row by row as it decodes, into the
-// picture correcting and shrinking the whole would make.
+// For a conversion that shrinks first, a colour file that is upright, or
+// lies on its side, is instead converted to sRGB and shrunk row by row as
+// it decodes, into the picture correcting and shrinking the whole makes.
 #include "formats/jpeg.h"
 #include "formats/jpeg_codec.h"
 #include "formats/jpeg_extras.h"
 #include "imaging/colour_profile.h"
 #include "imaging/shrink_from_top.h"
+#include "imaging/shrink_sideways.h"
 #include "platform/page_alloc.h"
 
 #include <optional>
@@ -30,7 +31,8 @@ struct t_load_context {
     t_image_block block;
     std::optional<t_cmyk_converter> cmyk;
     JSAMPROW cmyk_row;     // in the library's memory
-    std::optional<t_shrink_from_top> shrink;
+    std::optional<t_shrink_from_top> shrink;      // upright
+    std::optional<t_shrink_sideways> sideways;    // to be turned a quarter
     std::optional<t_srgb_rows> srgb;
     t_scan_limit scans;
     t_jpeg_status status;  // what a jump from the library means at this point
@@ -78,21 +80,35 @@ bool allocate_output(t_load_context& context, int bit_count)
     return true;
 }
 
-// Outside decode too: the shrinking of a colour file that needs no turning
-// upright, and its conversion to sRGB.
+// Outside decode too: the shrinking of a colour file that is upright or on
+// its side, and its conversion to sRGB.
 bool start_shrinking(t_load_context& context, const t_save_image& settings, const t_image_extras& extras)
 {
-    const jpeg_decompress_struct& decompressor = context.decompressor;
-    if (settings.exif_turn && extras.orientation != t_orientation::upright)
-        return false;
-    context.shrink = t_shrink_from_top::make(static_cast<std::int32_t>(decompressor.output_width),
-                                             static_cast<std::int32_t>(decompressor.output_height), settings);
-    if (!context.shrink)
+    const auto width = static_cast<std::int32_t>(context.decompressor.output_width);
+    const auto height = static_cast<std::int32_t>(context.decompressor.output_height);
+    if (!settings.exif_turn || extras.orientation == t_orientation::upright)
+        context.shrink = t_shrink_from_top::make(width, height, settings);
+    else
+        context.sideways = t_shrink_sideways::make(width, height, extras.orientation, settings);
+    if (!context.shrink && !context.sideways)
         return false;
     // A profile that cannot be used leaves the colours as they are.
     if (converts_to_srgb(settings, extras.icc))
         context.srgb = t_srgb_rows::make(extras.icc);
     return true;
+}
+
+std::uint8_t* next_shrink_row(const t_load_context& context)
+{
+    return context.shrink ? context.shrink->next_row() : context.sideways->next_row();
+}
+
+void shrink_row_done(t_load_context& context)
+{
+    if (context.shrink)
+        context.shrink->row_done();
+    else
+        context.sideways->row_done();
 }
 
 void read_scanline(jpeg_decompress_struct& decompressor, JSAMPROW row)
@@ -148,13 +164,14 @@ t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load
     }
     if (components == 3 && shrink_first && start_shrinking(context, *shrink_first, extras)) {
         while (decompressor.output_scanline < decompressor.output_height) {
-            std::uint8_t* row = context.shrink->next_row();
+            std::uint8_t* row = next_shrink_row(context);
             read_scanline(decompressor, row);
             if (context.srgb)
                 context.srgb->convert(row, static_cast<std::int32_t>(decompressor.output_width));
-            context.shrink->row_done();
+            shrink_row_done(context);
         }
-        context.block = context.shrink->finish();
+        if (context.shrink)
+            context.block = context.shrink->finish();
         jpeg_finish_decompress(&decompressor);
         jpeg_destroy_decompress(&decompressor);
         return t_jpeg_status::ok;
@@ -187,9 +204,14 @@ t_jpeg_status load(t_load_image& image, platform::File& file, const t_load_optio
     t_image_extras extras;
     if (auto status = decode(context, file, options, shrink_first, extras); status != t_jpeg_status::ok)
         return status;
-    shrunk = context.shrink.has_value();
+    shrunk = context.shrink || context.sideways;
     image.extras = std::move(extras);
-    adopt_image(image, std::move(context.block));
+    if (context.sideways && !context.sideways->finish(image)) {
+        release_image(image);
+        return t_jpeg_status::too_large;
+    }
+    if (!context.sideways)
+        adopt_image(image, std::move(context.block));
     return t_jpeg_status::ok;
 }
 

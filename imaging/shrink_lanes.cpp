@@ -205,7 +205,7 @@ template void shrink_lanes<t_quick_taps>(const std::uint8_t*, std::uint64_t, std
 
 template <class Taps>
 bool t_lane_plan::make(Taps& taps, std::uint64_t old_length, std::uint64_t new_length, std::uint64_t in_step,
-                       t_lane_sums sums)
+                       t_lane_sums sums, t_line_direction direction)
 {
     // Each source pixel is the first or a middle term of one output, and
     // each output has at most one last term.
@@ -224,6 +224,10 @@ bool t_lane_plan::make(Taps& taps, std::uint64_t old_length, std::uint64_t new_l
         const t_shrink_tap tap = taps.next();
         const t_quotient quotient = quotient_of(*tap.divider);
         const unsigned count = terms_of(tap, in_step, estimated_, terms_ + used);
+        // The sums are the same whatever order the terms come in.
+        if (direction == t_line_direction::mirrored)
+            for (unsigned t = 0; t < count; ++t)
+                terms_[used + t].offset = in_step * (old_length - 1) - terms_[used + t].offset;
         outputs_[k] = {static_cast<std::uint32_t>(used), static_cast<std::uint16_t>(count), quotient.divisor,
                        quotient.reciprocal};
         used += count;
@@ -231,8 +235,10 @@ bool t_lane_plan::make(Taps& taps, std::uint64_t old_length, std::uint64_t new_l
     return true;
 }
 
-template bool t_lane_plan::make<t_exact_taps>(t_exact_taps&, std::uint64_t, std::uint64_t, std::uint64_t, t_lane_sums);
-template bool t_lane_plan::make<t_quick_taps>(t_quick_taps&, std::uint64_t, std::uint64_t, std::uint64_t, t_lane_sums);
+template bool t_lane_plan::make<t_exact_taps>(t_exact_taps&, std::uint64_t, std::uint64_t, std::uint64_t, t_lane_sums,
+                                              t_line_direction);
+template bool t_lane_plan::make<t_quick_taps>(t_quick_taps&, std::uint64_t, std::uint64_t, std::uint64_t, t_lane_sums,
+                                              t_line_direction);
 
 void t_lane_plan::shrink(const std::uint8_t* in, std::uint8_t* out, std::uint64_t out_step) const
 {

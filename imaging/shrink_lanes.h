@@ -58,6 +58,8 @@ struct t_lane_output {
     std::uint16_t reciprocal = 0;  // ⌊2^16 / divisor⌋
 };
 
+enum class t_line_direction { forward, mirrored };
+
 // A whole line's taps turned into terms once, for shrinking many blocks of
 // plan_lanes lanes the same way.
 class t_lane_plan {
@@ -65,8 +67,11 @@ public:
     t_lane_plan() = default;
 
     // False when there is no memory for the plan. sums is not none.
+    // Mirrored: the line is read from its far end, position p of the taps
+    // being position old_length − 1 − p of the lanes.
     template <class Taps>
-    bool make(Taps& taps, std::uint64_t old_length, std::uint64_t new_length, std::uint64_t in_step, t_lane_sums sums);
+    bool make(Taps& taps, std::uint64_t old_length, std::uint64_t new_length, std::uint64_t in_step, t_lane_sums sums,
+              t_line_direction direction = t_line_direction::forward);
 
     void shrink(const std::uint8_t* in, std::uint8_t* out, std::uint64_t out_step) const;
 

@@ -1,5 +1,7 @@
 #include "imaging/shrink.h"
+#include "imaging/orient.h"
 #include "imaging/shrink_from_top.h"
+#include "imaging/shrink_sideways.h"
 #include "tests/imaging/test_image.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +25,8 @@ t_save_image settings_for(std::int32_t size, bool by_height, bool quick)
 }
 
 // The image's rows fed from the top, as a decoder gives them.
-t_load_image shrunk_from_top(const t_load_image& source, t_shrink_from_top& shrink)
+template <class Shrink>
+void feed_from_top(const t_load_image& source, Shrink& shrink)
 {
     const std::uint64_t stride = stride_of(source);
     for (std::int64_t row = source.height - 1; row >= 0; --row) {
@@ -31,6 +34,11 @@ t_load_image shrunk_from_top(const t_load_image& source, t_shrink_from_top& shri
                     3 * static_cast<std::uint64_t>(source.width));
         shrink.row_done();
     }
+}
+
+t_load_image shrunk_from_top(const t_load_image& source, t_shrink_from_top& shrink)
+{
+    feed_from_top(source, shrink);
     t_load_image shrunk;
     replace_image(shrunk, shrink.finish());
     return shrunk;
@@ -92,6 +100,56 @@ TEST(ShrinkFromTop, DeclinesWhatShrinkImageDoesNotDoInOneGo)
             SCOPED_TRACE(std::string(c.why) + (quick ? " (quick)" : " (exact)"));
             EXPECT_FALSE(t_shrink_from_top::make(c.width, c.height, settings_for(c.size, c.by_height, quick)));
         }
+}
+
+// Stored on its side: the same as turning the whole picture upright, then
+// shrinking it.
+TEST(ShrinkSideways, MakesWhatTurningUprightAndShrinkingMakes)
+{
+    struct Case {
+        std::int32_t width, height, size;  // stored; the size is the upright picture's
+        bool by_height;
+        const char* what;
+    };
+    const Case cases[] = {
+        {300, 400, 80, false, "a portrait photo's ratio"},
+        {211, 397, 101, false, "no common divisor"},
+        {397, 211, 50, true, "by height, wider than tall when stored"},
+        {66, 100, 50, false, "33 upright rows: a short last block"},
+        {1000, 64, 40, true, "25 stored pixels to each output"},
+    };
+    std::mt19937 random(20261221);
+    for (const auto& c : cases)
+        for (t_orientation orientation : {t_orientation::turned_left, t_orientation::turned_right})
+            for (bool quick : {false, true}) {
+                SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " +
+                             std::to_string(c.size) +
+                             (orientation == t_orientation::turned_left ? " turned left" : " turned right") +
+                             (quick ? " quick: " : " exact: ") + c.what);
+                t_load_image stored = make_test_image(c.width, c.height, 24);
+                fill_random(stored, random);
+                const auto settings = settings_for(c.size, c.by_height, quick);
+                auto shrink = t_shrink_sideways::make(c.width, c.height, orientation, settings);
+                ASSERT_TRUE(shrink);
+                feed_from_top(stored, *shrink);
+                t_load_image shrunk;
+                ASSERT_TRUE(shrink->finish(shrunk));
+                ASSERT_TRUE(orient_image(stored, orientation));
+                ASSERT_TRUE(shrink_image(stored, settings));
+                ASSERT_EQ(block_bytes(shrunk), block_bytes(stored));
+            }
+}
+
+TEST(ShrinkSideways, DeclinesOtherOrientationsAndWhatCannotGoInLanes)
+{
+    const auto settings = settings_for(50, false, false);
+    for (t_orientation orientation : {t_orientation::upright, t_orientation::mirrored, t_orientation::upside_down,
+                                      t_orientation::flipped, t_orientation::transposed, t_orientation::transversed})
+        EXPECT_FALSE(t_shrink_sideways::make(100, 200, orientation, settings));
+    // Upright 100 wide: the stored height.
+    EXPECT_FALSE(t_shrink_sideways::make(200, 100, t_orientation::turned_left, settings_for(100, false, false)));
+    EXPECT_FALSE(t_shrink_sideways::make(66000, 2, t_orientation::turned_left, settings_for(1, false, false)));
+    EXPECT_FALSE(t_shrink_sideways::make(2580, 3, t_orientation::turned_right, settings_for(10, true, false)));
 }
 
 }  // namespace kelvane

@@ -1,8 +1,8 @@
 // A conversion that shrinks first decodes colour JPEGs straight into the
 // shrink, converting each row to sRGB on the way. The picture must be the
 // one the whole-picture path makes: loaded at full size, corrected (sRGB,
-// upright), then shrunk. Files that need turning, gray and four-ink files
-// take the whole-picture path.
+// upright), then shrunk. Files to be mirrored or turned half way, and gray
+// files, take the whole-picture path.
 #include "formats/bmp.h"
 #include "formats/jpeg.h"
 #include "imaging/colour_profile.h"
@@ -83,7 +83,10 @@ std::vector<t_shrink_case> shrink_cases()
     gray.input_space = gray.file_space = JCS_GRAYSCALE;
     gray.sampling = {{1, 1}};
     const t_bytes p3 = jpeg_with_markers(photo, icc_markers(make_rgb_profile(t_test_space::display_p3), 60000));
-    const t_bytes turned = jpeg_with_markers(photo, {{JPEG_APP0 + 1, exif_payload(make_exif({true, 6, 0, 0, false}))}});
+    auto oriented = [&](int orientation) {
+        return jpeg_with_markers(photo, {{JPEG_APP0 + 1, exif_payload(make_exif({true, orientation, 0, 0, false}))}});
+    };
+    const t_bytes turned = oriented(6);
     const t_bytes cut(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(plain.size() * 3 / 5));
 
     std::vector<t_shrink_case> cases;
@@ -99,9 +102,23 @@ std::vector<t_shrink_case> shrink_cases()
     t_shrink_case stays_turned{"turned left, not turned upright", turned};
     stays_turned.exif_turn = false;
     cases.push_back(stays_turned);
-    t_shrink_case turns{"turned left, turned upright first", turned};
-    turns.streams = false;
-    cases.push_back(turns);
+    cases.push_back({"turned left, turned upright", turned});
+    cases.push_back({"turned left, turned upright, quick", turned, 90, false, true});
+    cases.push_back({"turned right, turned upright, by height", oriented(8), 90, true});
+    cases.push_back({"turned right, turned upright, quick, Display P3",
+                     jpeg_with_markers(photo, {{JPEG_APP0 + 1, exif_payload(make_exif({true, 8, 0, 0, false}))},
+                                               icc_markers(make_rgb_profile(t_test_space::display_p3), 60000)[0]}),
+                     90, false, true});
+    const std::pair<int, const char*> turned_whole[] = {
+        {2, "mirrored: turned whole first"},    {3, "upside down: turned whole first"},
+        {4, "flipped: turned whole first"},     {5, "transposed: turned whole first"},
+        {7, "transversed: turned whole first"},
+    };
+    for (const auto& [orientation, name] : turned_whole) {
+        t_shrink_case other{name, oriented(orientation)};
+        other.streams = false;
+        cases.push_back(other);
+    }
     t_shrink_case gray_case{"gray", encode_jpeg(photo_picture(403, 301, 1), gray)};
     gray_case.streams = false;
     cases.push_back(gray_case);
