@@ -14,16 +14,6 @@ namespace kelvane {
 
 namespace {
 
-t_save_image settings_for(std::int32_t size, bool by_height, bool quick)
-{
-    t_save_image settings;
-    settings.shrink_on = 1;
-    settings.shrink_size = size;
-    settings.shrink_by_height = by_height ? 1 : 0;
-    settings.quick_shrink = quick ? 1 : 0;
-    return settings;
-}
-
 // The image's rows fed from the top, as a decoder gives them.
 template <class Shrink>
 void feed_from_top(const t_load_image& source, Shrink& shrink)
@@ -71,7 +61,7 @@ TEST(ShrinkFromTop, MakesWhatShrinkingTheWholeImageMakes)
                          (quick ? " quick: " : " exact: ") + c.what);
             t_load_image whole = make_test_image(c.width, c.height, 24);
             fill_random(whole, random);
-            const auto settings = settings_for(c.size, c.by_height, quick);
+            const auto settings = shrink_settings(c.size, c.by_height, quick);
             auto shrink = t_shrink_from_top::make(c.width, c.height, settings);
             ASSERT_TRUE(shrink);
             const t_load_image shrunk = shrunk_from_top(whole, *shrink);
@@ -98,7 +88,7 @@ TEST(ShrinkFromTop, DeclinesWhatShrinkImageDoesNotDoInOneGo)
     for (const auto& c : cases)
         for (bool quick : {false, true}) {
             SCOPED_TRACE(std::string(c.why) + (quick ? " (quick)" : " (exact)"));
-            EXPECT_FALSE(t_shrink_from_top::make(c.width, c.height, settings_for(c.size, c.by_height, quick)));
+            EXPECT_FALSE(t_shrink_from_top::make(c.width, c.height, shrink_settings(c.size, c.by_height, quick)));
         }
 }
 
@@ -128,7 +118,7 @@ TEST(ShrinkSideways, MakesWhatTurningUprightAndShrinkingMakes)
                              (quick ? " quick: " : " exact: ") + c.what);
                 t_load_image stored = make_test_image(c.width, c.height, 24);
                 fill_random(stored, random);
-                const auto settings = settings_for(c.size, c.by_height, quick);
+                const auto settings = shrink_settings(c.size, c.by_height, quick);
                 auto shrink = t_shrink_sideways::make(c.width, c.height, orientation, settings);
                 ASSERT_TRUE(shrink);
                 feed_from_top(stored, *shrink);
@@ -142,14 +132,14 @@ TEST(ShrinkSideways, MakesWhatTurningUprightAndShrinkingMakes)
 
 TEST(ShrinkSideways, DeclinesOtherOrientationsAndWhatCannotGoInLanes)
 {
-    const auto settings = settings_for(50, false, false);
+    const auto settings = shrink_settings(50, false, false);
     for (t_orientation orientation : {t_orientation::upright, t_orientation::mirrored, t_orientation::upside_down,
                                       t_orientation::flipped, t_orientation::transposed, t_orientation::transversed})
         EXPECT_FALSE(t_shrink_sideways::make(100, 200, orientation, settings));
     // Upright 100 wide: the stored height.
-    EXPECT_FALSE(t_shrink_sideways::make(200, 100, t_orientation::turned_left, settings_for(100, false, false)));
-    EXPECT_FALSE(t_shrink_sideways::make(66000, 2, t_orientation::turned_left, settings_for(1, false, false)));
-    EXPECT_FALSE(t_shrink_sideways::make(2580, 3, t_orientation::turned_right, settings_for(10, true, false)));
+    EXPECT_FALSE(t_shrink_sideways::make(200, 100, t_orientation::turned_left, shrink_settings(100, false, false)));
+    EXPECT_FALSE(t_shrink_sideways::make(66000, 2, t_orientation::turned_left, shrink_settings(1, false, false)));
+    EXPECT_FALSE(t_shrink_sideways::make(2580, 3, t_orientation::turned_right, shrink_settings(10, true, false)));
 }
 
 }  // namespace kelvane

@@ -13,16 +13,6 @@ namespace kelvane {
 
 namespace {
 
-t_save_image settings_for(std::int32_t size, bool by_height, bool quick)
-{
-    t_save_image settings;
-    settings.shrink_on = 1;
-    settings.shrink_size = size;
-    settings.shrink_by_height = by_height ? 1 : 0;
-    settings.quick_shrink = quick ? 1 : 0;
-    return settings;
-}
-
 using Line = std::vector<unsigned>;
 
 // Exact area average as defined: every source pixel split into e
@@ -143,7 +133,7 @@ TEST(Shrink, WorkedExamplesAlongRowsAndColumns)
                 const unsigned v = example.in[i];
                 set_pixel(owned, along_columns ? 0 : i, along_columns ? i : 0, v | (255 - v) << 8 | v << 16);
             }
-            ASSERT_TRUE(shrink_image(owned, settings_for(example.new_length, along_columns, example.quick)));
+            ASSERT_TRUE(shrink_image(owned, shrink_settings(example.new_length, along_columns, example.quick)));
             ASSERT_EQ(owned.width, along_columns ? 1 : example.new_length);
             ASSERT_EQ(owned.height, along_columns ? example.new_length : 1);
             for (int k = 0; k < example.new_length; ++k) {
@@ -164,7 +154,7 @@ TEST(Shrink, FourByFourToThreeAveragesBothWays)
     for (int row = 0; row < 4; ++row)
         for (int x = 0; x < 4; ++x)
             set_pixel(owned, x, row, values[row][x]);
-    const auto settings = settings_for(3, false, false);
+    const auto settings = shrink_settings(3, false, false);
     const auto expected = shrink_by_definition(owned, settings);
     ASSERT_TRUE(shrink_image(owned, settings));
     EXPECT_EQ(owned.width, 3);
@@ -188,7 +178,7 @@ TEST(Shrink, SizesThatDoNotShrinkTheFixedSideLeaveTheImage)
         std::mt19937 random(1);
         fill_random(owned, random);
         const auto before = block_bytes(owned);
-        EXPECT_FALSE(shrink_image(owned, settings_for(c.size, c.by_height, true)));
+        EXPECT_FALSE(shrink_image(owned, shrink_settings(c.size, c.by_height, true)));
         EXPECT_EQ(owned.bit_count, 4);
         EXPECT_NE(owned.palette, nullptr);
         EXPECT_EQ(block_bytes(owned), before);
@@ -215,7 +205,7 @@ TEST(Shrink, TargetSizeRounding)
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " size " + std::to_string(c.size));
         t_load_image owned = make_test_image(c.width, c.height, 24);
         fill_random(owned, random);
-        const auto settings = settings_for(c.size, c.by_height, false);
+        const auto settings = shrink_settings(c.size, c.by_height, false);
         const auto expected = shrink_by_definition(owned, settings);
         ASSERT_TRUE(shrink_image(owned, settings));
         EXPECT_EQ(owned.width, c.new_width);
@@ -232,7 +222,7 @@ TEST(Shrink, PaletteImagesComeOutAs24BitsWithoutPalette)
             SCOPED_TRACE(std::to_string(bits) + " bits" + (quick ? " quick" : " exact"));
             t_load_image owned = make_test_image(64, 48, bits);
             fill_random(owned, random);
-            const auto settings = settings_for(32, false, quick);
+            const auto settings = shrink_settings(32, false, quick);
             const auto expected = shrink_by_definition(owned, settings);
             ASSERT_TRUE(shrink_image(owned, settings));
             EXPECT_EQ(owned.bit_count, 24);
@@ -258,7 +248,7 @@ TEST(Shrink, MatchesTheDefinitionsOnRandomSizesAndRatios)
                      std::to_string(size) + (by_height ? " tall" : " wide") + (quick ? " quick" : " exact"));
         t_load_image owned = make_test_image(w, h, bits);
         fill_random(owned, random);
-        const auto settings = settings_for(size, by_height, quick);
+        const auto settings = shrink_settings(size, by_height, quick);
         const auto expected = shrink_by_definition(owned, settings);
         ASSERT_TRUE(shrink_image(owned, settings));
         ASSERT_EQ(block_bytes(owned), expected);
@@ -282,7 +272,7 @@ TEST(Shrink, MatchesTheDefinitionsWhereTheSidesShareNoDivisor)
                          (quick ? " quick" : " exact"));
             t_load_image owned = make_test_image(c.width, c.height, 24);
             fill_random(owned, random);
-            const auto settings = settings_for(c.size, c.by_height, quick);
+            const auto settings = shrink_settings(c.size, c.by_height, quick);
             const auto expected = shrink_by_definition(owned, settings);
             ASSERT_TRUE(shrink_image(owned, settings));
             ASSERT_EQ(block_bytes(owned), expected);
@@ -332,7 +322,7 @@ TEST(Shrink, MatchesTheDefinitionsOnEverySummingPath)
                 for (std::int64_t row = 0; row < c.height; ++row)
                     for (std::int64_t x = 0; x < c.width; ++x)
                         set_pixel(owned, x, row, fill());
-                const auto settings = settings_for(c.size, c.by_height, quick);
+                const auto settings = shrink_settings(c.size, c.by_height, quick);
                 const auto expected = shrink_by_definition(owned, settings);
                 ASSERT_TRUE(shrink_image(owned, settings));
                 ASSERT_EQ(block_bytes(owned), expected);

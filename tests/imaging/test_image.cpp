@@ -73,6 +73,16 @@ std::array<std::uint8_t, 3> colour_of(const t_load_image& image, std::int64_t x,
     return {entry[0], entry[1], entry[2]};
 }
 
+t_save_image shrink_settings(std::int32_t size, bool by_height, bool quick)
+{
+    t_save_image settings;
+    settings.shrink_on = 1;
+    settings.shrink_size = size;
+    settings.shrink_by_height = by_height ? 1 : 0;
+    settings.quick_shrink = quick ? 1 : 0;
+    return settings;
+}
+
 std::vector<std::uint8_t> block_bytes(const t_load_image& image)
 {
     const std::uint64_t size = static_cast<std::uint64_t>(image.pixels - image.header) +

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "records/load_image.h"
+#include "records/save_image.h"
 
 #include <array>
 #include <cstdint>
@@ -23,6 +24,9 @@ unsigned get_pixel(const t_load_image& image, std::int64_t x, std::int64_t row);
 void set_pixel(t_load_image& image, std::int64_t x, std::int64_t row, unsigned value);
 // Blue, green, red of a pixel, through the palette for palette images.
 std::array<std::uint8_t, 3> colour_of(const t_load_image& image, std::int64_t x, std::int64_t row);
+
+// Shrinking on, to `size` wide (or high), exactly or quickly.
+t_save_image shrink_settings(std::int32_t size, bool by_height, bool quick);
 
 // Everything from the header to the end of the last row.
 std::vector<std::uint8_t> block_bytes(const t_load_image& image);
