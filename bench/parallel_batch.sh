@@ -9,17 +9,17 @@
 #         and written as JPEG quality 75;
 #   png   photo-like 2000x1500 PNGs (libpng, level 6) written as PNG level 6.
 # kelvane-batch runs each task with -j 1, 2, 4, 8 and one per processor, RUNS
-# times (default 3) on a warm cache; the best wall time and the largest peak
-# resident memory (GNU time) of each are reported, with the speed-up over
-# -j 1, and the processor time (user and system) of the fastest run beside
-# -j 1's: on a machine that others keep busy the wall times cannot show the
-# speed-up, while a processor time that stays that of -j 1 shows that the
-# workers do not slow each other down. Target: a speed-up of at least 0.8
-# times the files at once, up to the physical cores. BEFORE names another
-# kelvane-batch (the one-file-at-a-time program) whose time for the same
-# tasks is reported beside -j 1: -j 1 must be no slower. BEFORE_ARGS are
-# passed to it as well, e.g. "-j 1" for a build that already converts
-# several files at once by default.
+# times (default 3) on a warm cache, each -j in turn; the best wall time and
+# the largest peak resident memory (GNU time) of each are reported, with the
+# speed-up over -j 1, and the processor time (user and system) of the
+# fastest run beside -j 1's: on a machine that others keep busy the wall
+# times cannot show the speed-up, while a processor time that stays that of
+# -j 1 shows that the workers do not slow each other down. Target: a
+# speed-up of at least 0.8 times the files at once, up to the physical
+# cores. BEFORE names another kelvane-batch (the one-file-at-a-time program)
+# whose time for the same tasks is reported beside -j 1: -j 1 must be no
+# slower. BEFORE_ARGS are passed to it as well, e.g. "-j 1" for a build that
+# already converts several files at once by default.
 set -eu
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
@@ -61,52 +61,66 @@ cat "$work/jpeg"/* "$work/png"/* > /dev/null
 
 now() { date +%s.%N; }
 
-# "best_seconds peak_kilobytes processor_seconds" of RUNS runs of "$@" into
-# an empty folder; the processor time is the fastest run's.
-measure() {
-    best=
-    peak=0
-    processor=
-    i=0
-    while [ "$i" -lt "$runs" ]; do
-        rm -rf "$work/out" && mkdir "$work/out"
-        start=$(now)
-        if ! /usr/bin/time -f '%M %U %S' -o "$work/usage" "$@" > /dev/null; then
-            echo "failed: $*" >&2
-            exit 1
-        fi
-        end=$(now)
-        written=$(find "$work/out" -type f | wc -l)
-        if [ "$written" -ne "$count" ]; then
-            echo "wrote $written of $count files: $*" >&2
-            exit 1
-        fi
-        read -r rss user system < "$work/usage"
-        faster=$(awk -v s="$start" -v e="$end" -v b="$best" 'BEGIN { print (b == "" || e - s < b) ? 1 : 0 }')
-        if [ "$faster" -eq 1 ]; then
-            best=$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }')
-            processor=$(awk -v u="$user" -v y="$system" 'BEGIN { print u + y }')
-        fi
-        peak=$(awk -v p="$peak" -v m="$rss" 'BEGIN { print (m > p) ? m : p }')
-        i=$((i + 1))
-    done
-    echo "$best $peak $processor"
+# One run of "$@" into an empty folder: appends "seconds peak_kilobytes
+# processor_seconds" to the file named first.
+measure_once() {
+    record=$1
+    shift
+    rm -rf "$work/out" && mkdir "$work/out"
+    start=$(now)
+    if ! /usr/bin/time -f '%M %U %S' -o "$work/usage" "$@" > /dev/null; then
+        echo "failed: $*" >&2
+        exit 1
+    fi
+    end=$(now)
+    written=$(find "$work/out" -type f | wc -l)
+    if [ "$written" -ne "$count" ]; then
+        echo "wrote $written of $count files: $*" >&2
+        exit 1
+    fi
+    read -r rss user system < "$work/usage"
+    awk -v s="$start" -v e="$end" -v m="$rss" -v u="$user" -v y="$system" \
+        'BEGIN { print e - s, m, u + y }' >> "$record"
 }
 
+# "best_seconds peak_kilobytes processor_seconds" of a record: the fastest
+# run, its processor time, and the largest peak of all.
+best_of() {
+    awk 'NR == 1 || $1 < best { best = $1; processor = $3 }
+         $2 > peak { peak = $2 }
+         END { print best, peak, processor }' "$1"
+}
+
+# The runs of every -j go round by round, one of each in turn, so that a
+# slow spell of a shared machine falls on all of them alike rather than on
+# whichever ran then.
 task() {
     name=$1
     folder=$2
     shift 2
     echo "$name: $count files, best of $runs runs; $processors processors, $cores physical cores"
+    rm -f "$work"/record-*
+    i=0
+    while [ "$i" -lt "$runs" ]; do
+        if [ -n "${BEFORE:-}" ]; then
+            # shellcheck disable=SC2086 # BEFORE_ARGS is a list of words
+            measure_once "$work/record-before" "$BEFORE" --settings "$work/absent.ini" ${BEFORE_ARGS:-} "$@" \
+                "$work/$folder" "$work/out"
+        fi
+        for jobs in 1 2 4 8 "$processors"; do
+            measure_once "$work/record-$jobs" "$batch" --settings "$work/absent.ini" -j "$jobs" "$@" \
+                "$work/$folder" "$work/out"
+        done
+        i=$((i + 1))
+    done
     if [ -n "${BEFORE:-}" ]; then
-        # shellcheck disable=SC2086 # BEFORE_ARGS is a list of words
-        before=$(measure "$BEFORE" --settings "$work/absent.ini" ${BEFORE_ARGS:-} "$@" "$work/$folder" "$work/out")
+        before=$(best_of "$work/record-before")
         echo "$before" | awk '{ printf "  before   %8.3f s  peak %7.0f MB  processor %7.3f s\n", $1, $2 / 1024, $3 }'
     fi
     one=
     one_processor=
     for jobs in 1 2 4 8 "$processors"; do
-        result=$(measure "$batch" --settings "$work/absent.ini" -j "$jobs" "$@" "$work/$folder" "$work/out")
+        result=$(best_of "$work/record-$jobs")
         if [ -z "$one" ]; then
             one=$(echo "$result" | awk '{ print $1 }')
             one_processor=$(echo "$result" | awk '{ print $3 }')

@@ -7,6 +7,7 @@
 
 #include "imaging/shrink_lanes.h"
 #include "imaging/shrink_taps.h"
+#include "platform/page_block.h"
 #include "records/load_image.h"
 #include "records/save_image.h"
 
@@ -14,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <variant>
-#include <vector>
 
 namespace kelvane {
 
@@ -47,7 +47,8 @@ private:
     std::uint64_t stride_ = 0;
     std::uint64_t new_stride_ = 0;
     std::unique_ptr<t_walker> columns_;  // the dividers the taps point to
-    std::vector<t_shrink_tap> column_taps_;
+    platform::PageBlock column_taps_block_;
+    t_shrink_tap* column_taps_ = nullptr;  // one per output row, in that block
     t_lane_sums column_sums_ = t_lane_sums::none;
     t_lane_plan rows_;
     platform::PageBlock work_;
