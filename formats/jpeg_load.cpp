@@ -5,9 +5,10 @@
 // is refused. Scan line k of the file becomes row height − 1 − k of the
 // block. The EXIF and the ICC profile go into the image's extras.
 //
-// For a conversion that shrinks first, a colour file that is upright, or
-// lies on its side, is instead converted to sRGB and shrunk row by row as
-// it decodes, into the picture correcting and shrinking the whole makes.
+// For a conversion that shrinks first, a gray or colour file that is
+// upright, or lies on its side, is instead converted to sRGB and shrunk row
+// by row as it decodes, into the picture correcting and shrinking the whole
+// makes (gray rows through the gray palette, as the shrink expands them).
 #include "formats/jpeg.h"
 #include "formats/jpeg_codec.h"
 #include "formats/jpeg_extras.h"
@@ -16,6 +17,7 @@
 #include "imaging/shrink_sideways.h"
 #include "platform/page_alloc.h"
 
+#include <cstring>
 #include <optional>
 
 #include <jerror.h>
@@ -31,6 +33,8 @@ struct t_load_context {
     t_image_block block;
     std::optional<t_cmyk_converter> cmyk;
     JSAMPROW cmyk_row;     // in the library's memory
+    JSAMPROW gray_row;     // likewise
+    std::uint8_t gray_palette[4 * 256];
     std::optional<t_shrink_from_top> shrink;      // upright
     std::optional<t_shrink_sideways> sideways;    // to be turned a quarter
     std::optional<t_srgb_rows> srgb;
@@ -80,9 +84,10 @@ bool allocate_output(t_load_context& context, int bit_count)
     return true;
 }
 
-// Outside decode too: the shrinking of a colour file that is upright or on
-// its side, and its conversion to sRGB.
-bool start_shrinking(t_load_context& context, const t_save_image& settings, const t_image_extras& extras)
+// Outside decode too: the shrinking of a file that is upright or on its
+// side, and its conversion to sRGB.
+bool start_shrinking(t_load_context& context, int components, const t_save_image& settings,
+                     const t_image_extras& extras)
 {
     const auto width = static_cast<std::int32_t>(context.decompressor.output_width);
     const auto height = static_cast<std::int32_t>(context.decompressor.output_height);
@@ -93,9 +98,21 @@ bool start_shrinking(t_load_context& context, const t_save_image& settings, cons
     if (!context.shrink && !context.sideways)
         return false;
     // A profile that cannot be used leaves the colours as they are.
-    if (converts_to_srgb(settings, extras.icc))
+    const bool converts = converts_to_srgb(settings, extras.icc);
+    if (components == 1) {
+        fill_gray_palette(context.gray_palette);
+        if (converts)
+            convert_palette_to_srgb(context.gray_palette, 256, extras.icc);
+    } else if (converts) {
         context.srgb = t_srgb_rows::make(extras.icc);
+    }
     return true;
+}
+
+void expand_gray_row(const t_load_context& context, std::uint8_t* bgr)
+{
+    for (JDIMENSION x = 0; x < context.decompressor.output_width; ++x)
+        std::memcpy(bgr + 3 * x, context.gray_palette + 4 * context.gray_row[x], 3);
 }
 
 std::uint8_t* next_shrink_row(const t_load_context& context)
@@ -109,6 +126,11 @@ void shrink_row_done(t_load_context& context)
         context.shrink->row_done();
     else
         context.sideways->row_done();
+}
+
+JSAMPROW library_row(jpeg_decompress_struct& decompressor, JDIMENSION bytes)
+{
+    return (*decompressor.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decompressor), JPOOL_IMAGE, bytes, 1)[0];
 }
 
 void read_scanline(jpeg_decompress_struct& decompressor, JSAMPROW row)
@@ -162,11 +184,16 @@ t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load
         jpeg_destroy_decompress(&decompressor);
         return t_jpeg_status::too_large;
     }
-    if (components == 3 && shrink_first && start_shrinking(context, *shrink_first, extras)) {
+    if (!four_inks && shrink_first && start_shrinking(context, components, *shrink_first, extras)) {
+        const bool gray = components == 1;
+        if (gray)
+            context.gray_row = library_row(decompressor, decompressor.output_width);
         while (decompressor.output_scanline < decompressor.output_height) {
             std::uint8_t* row = next_shrink_row(context);
-            read_scanline(decompressor, row);
-            if (context.srgb)
+            read_scanline(decompressor, gray ? context.gray_row : row);
+            if (gray)
+                expand_gray_row(context, row);
+            else if (context.srgb)
                 context.srgb->convert(row, static_cast<std::int32_t>(decompressor.output_width));
             shrink_row_done(context);
         }
@@ -182,8 +209,7 @@ t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load
     }
     const std::uint64_t stride = row_stride(decompressor.output_width, bit_count);
     if (four_inks)
-        context.cmyk_row = (*decompressor.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decompressor),
-                                                             JPOOL_IMAGE, decompressor.output_width * 4, 1)[0];
+        context.cmyk_row = library_row(decompressor, decompressor.output_width * 4);
     while (decompressor.output_scanline < decompressor.output_height) {
         JSAMPROW row = context.block.pixels + stride * (decompressor.output_height - 1 - decompressor.output_scanline);
         read_scanline(decompressor, four_inks ? context.cmyk_row : row);

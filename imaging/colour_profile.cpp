@@ -275,6 +275,11 @@ bool convert_to_srgb(t_load_image& image, std::span<const std::uint8_t> icc)
     }
     if ((image.bit_count != 1 && image.bit_count != 4 && image.bit_count != 8) || !image.palette)
         return false;
+    return convert_palette_to_srgb(image.palette, 1 << image.bit_count, icc);
+}
+
+bool convert_palette_to_srgb(std::uint8_t* palette, int entries, std::span<const std::uint8_t> icc)
+{
     t_profile profile = open_profile(icc);
     if (!profile)
         return false;
@@ -285,7 +290,7 @@ bool convert_to_srgb(t_load_image& image, std::span<const std::uint8_t> icc)
         make_transform(profile.get(), space == cmsSigGrayData ? TYPE_GRAY_8 : TYPE_BGR_8, TYPE_BGR_8);
     if (!transform)
         return false;
-    convert_palette(transform.get(), space, image.palette, 1 << image.bit_count);
+    convert_palette(transform.get(), space, palette, entries);
     return true;
 }
 

@@ -26,6 +26,10 @@ bool converts_to_srgb(const t_save_image& settings, std::span<const std::uint8_t
 // palette, a gray profile for a gray palette).
 bool convert_to_srgb(t_load_image& image, std::span<const std::uint8_t> icc);
 
+// The same for a palette of `entries` blue, green, red, 0 entries, through
+// an RGB or a gray profile.
+bool convert_palette_to_srgb(std::uint8_t* palette, int entries, std::span<const std::uint8_t> icc);
+
 // Rows of 24-bit blue, green, red pixels from a profile to sRGB: the
 // conversion convert_to_srgb makes of an image's pixels, a row at a time.
 class t_srgb_rows {

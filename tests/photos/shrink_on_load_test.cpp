@@ -1,8 +1,8 @@
 // A conversion that shrinks first decodes colour JPEGs straight into the
 // shrink, converting each row to sRGB on the way. The picture must be the
 // one the whole-picture path makes: loaded at full size, corrected (sRGB,
-// upright), then shrunk. Files to be mirrored or turned half way, and gray
-// files, take the whole-picture path.
+// upright), then shrunk. Files to be mirrored or turned half way take the
+// whole-picture path.
 #include "formats/bmp.h"
 #include "formats/jpeg.h"
 #include "imaging/colour_profile.h"
@@ -119,9 +119,13 @@ std::vector<t_shrink_case> shrink_cases()
         other.streams = false;
         cases.push_back(other);
     }
-    t_shrink_case gray_case{"gray", encode_jpeg(photo_picture(403, 301, 1), gray)};
-    gray_case.streams = false;
-    cases.push_back(gray_case);
+    const t_picture gray_photo = photo_picture(403, 301, 1);
+    cases.push_back({"gray", encode_jpeg(gray_photo, gray)});
+    t_encode_options gray_adobe = gray;
+    gray_adobe.markers = icc_markers(make_rgb_profile(t_test_space::adobe_rgb), 60000);
+    gray_adobe.markers.push_back({JPEG_APP0 + 1, exif_payload(make_exif({true, 6, 0, 0, false}))});
+    cases.push_back(
+        {"gray with an Adobe RGB profile, turned left, quick", encode_jpeg(gray_photo, gray_adobe), 90, false, true});
     t_shrink_case one_side{"only the width shrinks", encode_jpeg(photo_picture(403, 1), {}), 100};
     one_side.streams = false;
     cases.push_back(one_side);
