@@ -28,11 +28,10 @@ inline constexpr int jpeg_scan_limit = 100;
 t_jpeg_status jpeg_load(t_load_image& image, platform::File& file, const t_load_options& options = {});
 
 // jpeg_load for a conversion whose first change to the picture is the
-// shrink by `settings`: a gray or colour file that is upright, or on its
-// side to be turned by exif_turn, is converted to sRGB (by to_srgb), shrunk
-// as it decodes and turned upright, so its full size is never held;
-// `shrunk` then says the image is that corrected, shrunk 24-bit picture.
-// Otherwise as jpeg_load, and `shrunk` is false.
+// shrink by `settings`: a gray or colour file is converted to sRGB (by
+// to_srgb), shrunk as it decodes and turned upright (by exif_turn), so its
+// full size is never held; `shrunk` then says the image is that corrected,
+// shrunk 24-bit picture. Otherwise as jpeg_load, and `shrunk` is false.
 t_jpeg_status jpeg_load_shrinking(t_load_image& image, platform::File& file, const t_load_options& options,
                                   const t_save_image& settings, bool& shrunk);
 

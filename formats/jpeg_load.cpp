@@ -5,10 +5,10 @@
 // is refused. Scan line k of the file becomes row height − 1 − k of the
 // block. The EXIF and the ICC profile go into the image's extras.
 //
-// For a conversion that shrinks first, a gray or colour file that is
-// upright, or lies on its side, is instead converted to sRGB and shrunk row
-// by row as it decodes, into the picture correcting and shrinking the whole
-// makes (gray rows through the gray palette, as the shrink expands them).
+// For a conversion that shrinks first, a gray or colour file is instead
+// converted to sRGB and shrunk row by row as it decodes, into the picture
+// correcting (sRGB, upright) and shrinking the whole makes; gray rows go
+// through the gray palette, as the shrink expands them.
 #include "formats/jpeg.h"
 #include "formats/jpeg_codec.h"
 #include "formats/jpeg_extras.h"
@@ -35,7 +35,7 @@ struct t_load_context {
     JSAMPROW cmyk_row;     // in the library's memory
     JSAMPROW gray_row;     // likewise
     std::uint8_t gray_palette[4 * 256];
-    std::optional<t_shrink_from_top> shrink;      // upright
+    std::optional<t_shrink_from_top> shrink;      // upright, mirrored or turned half way
     std::optional<t_shrink_sideways> sideways;    // to be turned a quarter
     std::optional<t_srgb_rows> srgb;
     t_scan_limit scans;
@@ -84,17 +84,17 @@ bool allocate_output(t_load_context& context, int bit_count)
     return true;
 }
 
-// Outside decode too: the shrinking of a file that is upright or on its
-// side, and its conversion to sRGB.
+// Outside decode too: the shrinking of the file, and its conversion to
+// sRGB.
 bool start_shrinking(t_load_context& context, int components, const t_save_image& settings,
                      const t_image_extras& extras)
 {
     const auto width = static_cast<std::int32_t>(context.decompressor.output_width);
     const auto height = static_cast<std::int32_t>(context.decompressor.output_height);
-    if (!settings.exif_turn || extras.orientation == t_orientation::upright)
-        context.shrink = t_shrink_from_top::make(width, height, settings);
-    else
-        context.sideways = t_shrink_sideways::make(width, height, extras.orientation, settings);
+    const t_orientation orientation = settings.exif_turn ? extras.orientation : t_orientation::upright;
+    context.shrink = t_shrink_from_top::make(width, height, orientation, settings);
+    if (!context.shrink)
+        context.sideways = t_shrink_sideways::make(width, height, orientation, settings);
     if (!context.shrink && !context.sideways)
         return false;
     // A profile that cannot be used leaves the colours as they are.

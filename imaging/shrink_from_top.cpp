@@ -15,8 +15,19 @@ std::uint64_t span_of(const t_shrink_tap& tap) { return 1 + tap.middle_count + (
 }  // namespace
 
 std::optional<t_shrink_from_top> t_shrink_from_top::make(std::int32_t width, std::int32_t height,
-                                                         const t_save_image& settings)
+                                                         t_orientation orientation, const t_save_image& settings)
 {
+    // Mirrored along the rows, or across them: the upright rows then come
+    // from the bottom up.
+    t_line_direction along = t_line_direction::forward;
+    bool from_bottom = false;
+    switch (orientation) {
+    case t_orientation::upright: break;
+    case t_orientation::mirrored: along = t_line_direction::mirrored; break;
+    case t_orientation::upside_down: along = t_line_direction::mirrored; from_bottom = true; break;
+    case t_orientation::flipped: from_bottom = true; break;
+    default: return std::nullopt;
+    }
     const std::optional<t_shrink_size> target = shrink_target(width, height, settings);
     if (!target || target->width == width || target->height == height)
         return std::nullopt;
@@ -34,7 +45,7 @@ std::optional<t_shrink_from_top> t_shrink_from_top::make(std::int32_t width, std
     auto plan_rows = [&](auto&& row_taps) {
         const t_lane_sums sums = lane_sums_of(row_taps);
         return sums != t_lane_sums::none &&
-               shrink.rows_.make(row_taps, shrink.width_, shrink.new_width_, plan_lanes, sums);
+               shrink.rows_.make(row_taps, shrink.width_, shrink.new_width_, plan_lanes, sums, along);
     };
     const bool rows_planned = quick ? plan_rows(t_quick_taps(shrink.width_, shrink.new_width_))
                                     : plan_rows(t_exact_taps(shrink.width_, shrink.new_width_));
@@ -73,8 +84,9 @@ std::optional<t_shrink_from_top> t_shrink_from_top::make(std::int32_t width, std
     shrink.between_ = shrink.unused_ + shrink.stride_;
     shrink.turned_in_ = shrink.between_ + between_bytes;
     shrink.turned_out_ = shrink.turned_in_ + turned_in_bytes;
-    shrink.next_source_ = height - 1;
-    shrink.aim_at(shrink.new_height_ - 1);
+    shrink.from_bottom_ = from_bottom;
+    shrink.arriving_ = from_bottom ? 0 : height - 1;
+    shrink.aim_at(from_bottom ? 0 : shrink.new_height_ - 1);
     return shrink;
 }
 
@@ -89,16 +101,16 @@ void t_shrink_from_top::aim_at(std::uint64_t output)
 std::uint8_t* t_shrink_from_top::next_row() const
 {
     // The quick average may leave the top rows to no output.
-    if (output_ < 0 || next_source_ > highest_)
+    if (done_ || arriving_ > highest_)
         return unused_;
-    return band_ + stride_ * static_cast<std::uint64_t>(next_source_ - lowest_);
+    return band_ + stride_ * static_cast<std::uint64_t>(arriving_ - lowest_);
 }
 
 void t_shrink_from_top::row_done()
 {
-    if (output_ >= 0 && next_source_ == lowest_)
+    if (!done_ && arriving_ == (from_bottom_ ? highest_ : lowest_))
         make_output();
-    --next_source_;
+    arriving_ += from_bottom_ ? 1 : -1;
 }
 
 void t_shrink_from_top::make_output()
@@ -108,19 +120,21 @@ void t_shrink_from_top::make_output()
     t_shrink_tap tap = column_taps_[k];
     tap.first = 0;
     shrink_lane_output(band_, stride_, between_ + stride_ * (k - group), 3 * width_, tap, column_sums_);
-    if (k == group)
-        shrink_turned_rows(between_, stride_, result_.pixels + new_stride_ * group, new_stride_,
-                           std::min(lane_rows, new_height_ - group), width_, new_width_, rows_, turned_in_,
-                           turned_out_);
-    if (k == 0) {
-        output_ = -1;
+    const std::uint64_t count = std::min(lane_rows, new_height_ - group);
+    if (k == (from_bottom_ ? group + count - 1 : group))
+        shrink_turned_rows(between_, stride_, result_.pixels + new_stride_ * group, new_stride_, count, width_,
+                           new_width_, rows_, turned_in_, turned_out_);
+    if (k == (from_bottom_ ? new_height_ - 1 : 0)) {
+        done_ = true;
         return;
     }
-    const std::int64_t shared = lowest_;
-    aim_at(k - 1);
     // The exact average shares a boundary row between neighbouring outputs.
-    if (highest_ >= shared)
-        std::memmove(band_ + stride_ * static_cast<std::uint64_t>(shared - lowest_), band_, 3 * width_);
+    const std::int64_t shared = from_bottom_ ? highest_ : lowest_;
+    const std::int64_t old_lowest = lowest_;
+    aim_at(from_bottom_ ? k + 1 : k - 1);
+    if (shared >= lowest_ && shared <= highest_)
+        std::memmove(band_ + stride_ * static_cast<std::uint64_t>(shared - lowest_),
+                     band_ + stride_ * static_cast<std::uint64_t>(shared - old_lowest), 3 * width_);
 }
 
 t_image_block t_shrink_from_top::finish() { return std::move(result_); }

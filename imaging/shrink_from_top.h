@@ -1,13 +1,15 @@
 // Shrinking a 24-bit picture whose rows come one at a time from the top, as
 // a decoder gives them, into exactly the image shrink_image makes of the
-// whole: each output row of the column pass is made as soon as the last of
-// its source rows is in, and the row pass runs on every lane_rows of those.
-// Only the few source rows of one output are ever held.
+// whole, or of the whole mirrored or turned half way upright: each output
+// row of the column pass is made as soon as the last of its source rows is
+// in, and the row pass runs on every lane_rows of those. Only the few
+// source rows of one output are ever held.
 #pragma once
 
 #include "imaging/shrink_lanes.h"
 #include "imaging/shrink_taps.h"
 #include "platform/page_block.h"
+#include "records/image_extras.h"
 #include "records/load_image.h"
 #include "records/save_image.h"
 
@@ -20,10 +22,12 @@ namespace kelvane {
 
 class t_shrink_from_top {
 public:
-    // Nothing unless shrink_image would shrink both sides of a width ×
-    // height picture by these settings in one go, or when there is no
-    // memory for the work rows and the result.
-    static std::optional<t_shrink_from_top> make(std::int32_t width, std::int32_t height,
+    // The stored picture is width × height and the result is its upright
+    // picture's shrink. Nothing when the orientation is not upright,
+    // mirrored, upside_down or flipped, when shrink_image would not shrink
+    // both sides by these settings in one go, or when there is no memory
+    // for the work rows and the result.
+    static std::optional<t_shrink_from_top> make(std::int32_t width, std::int32_t height, t_orientation orientation,
                                                  const t_save_image& settings);
 
     // Where the next source row from the top goes: 3 × width bytes of blue,
@@ -58,11 +62,14 @@ private:
     std::uint8_t* turned_in_ = nullptr;
     std::uint8_t* turned_out_ = nullptr;
     t_image_block result_;
-    // Source rows counted from the bottom, as the image stores them.
-    std::int64_t next_source_ = 0;
-    std::int64_t output_ = 0;  // the output row being gathered; −1 once all are made
+    // Rows counted from the bottom of the upright picture, as the image
+    // stores them; they arrive downwards, or upwards when from_bottom_.
+    bool from_bottom_ = false;
+    std::int64_t arriving_ = 0;
+    std::int64_t output_ = 0;  // the output row being gathered
     std::int64_t lowest_ = 0;  // its source rows: lowest_ to highest_
     std::int64_t highest_ = 0;
+    bool done_ = false;        // every output row is made
 };
 
 }  // namespace kelvane

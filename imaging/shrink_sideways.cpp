@@ -11,6 +11,26 @@ namespace kelvane {
 
 namespace {
 
+// How a picture stored on its side lies: whether the upright picture's
+// columns run from the stored right (mirrored along the stored rows), and
+// whether its rows run down the stored picture (the stored top row is the
+// upright left column).
+struct t_quarter_turn {
+    t_line_direction along_rows;
+    bool rows_reversed;
+};
+
+std::optional<t_quarter_turn> quarter_turn_of(t_orientation orientation)
+{
+    switch (orientation) {
+    case t_orientation::turned_left: return t_quarter_turn{t_line_direction::mirrored, false};
+    case t_orientation::turned_right: return t_quarter_turn{t_line_direction::forward, true};
+    case t_orientation::transposed: return t_quarter_turn{t_line_direction::mirrored, true};
+    case t_orientation::transversed: return t_quarter_turn{t_line_direction::forward, false};
+    default: return std::nullopt;
+    }
+}
+
 template <class Taps>
 bool plan_column_pass(t_lane_plan& plan, std::uint64_t old_length, std::uint64_t new_length,
                       t_line_direction direction)
@@ -39,7 +59,8 @@ void row_pass(const std::uint8_t* in, std::uint64_t stride, std::uint8_t* out, s
 std::optional<t_shrink_sideways> t_shrink_sideways::make(std::int32_t width, std::int32_t height,
                                                          t_orientation orientation, const t_save_image& settings)
 {
-    if (orientation != t_orientation::turned_left && orientation != t_orientation::turned_right)
+    const std::optional<t_quarter_turn> turn = quarter_turn_of(orientation);
+    if (!turn)
         return std::nullopt;
     // Upright, the stored width is the height.
     const std::optional<t_shrink_size> target = shrink_target(height, width, settings);
@@ -53,14 +74,10 @@ std::optional<t_shrink_sideways> t_shrink_sideways::make(std::int32_t width, std
     shrink.stride_ = row_stride(width, 24);
     shrink.columns_stride_ = row_stride(target->height, 24);
     shrink.quick_ = settings.quick_shrink != 0;
-    // Turned left, the upright picture's bottom row is the stored right
-    // column and its left column the stored bottom row; turned right, its
-    // bottom row is the stored left column and its left column the top row.
-    const t_line_direction along = orientation == t_orientation::turned_left ? t_line_direction::mirrored
-                                                                              : t_line_direction::forward;
-    shrink.rows_reversed_ = orientation == t_orientation::turned_right;
+    shrink.rows_reversed_ = turn->rows_reversed;
     if (shrink.width_ > widest_turned_row)
         return std::nullopt;
+    const t_line_direction along = turn->along_rows;
     const bool planned =
         shrink.quick_ ? plan_column_pass<t_quick_taps>(shrink.column_pass_, shrink.width_, shrink.new_height_, along)
                       : plan_column_pass<t_exact_taps>(shrink.column_pass_, shrink.width_, shrink.new_height_, along);

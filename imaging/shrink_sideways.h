@@ -1,10 +1,10 @@
-// Shrinking a picture stored on its side (its EXIF turned left or right),
-// rows coming one at a time from the top, into exactly the image turning it
-// upright and then shrinking it makes. The upright picture's columns are
-// the stored rows, so its column pass runs along the stored rows, lane_rows
-// of them at a time as they come, into a picture of shrunk columns; its row
-// pass runs down that picture at the end, and the result is turned upright.
-// The stored picture is never held whole.
+// Shrinking a picture stored on its side (its EXIF turned left or right,
+// transposed or transversed), rows coming one at a time from the top, into
+// exactly the image turning it upright and then shrinking it makes. The
+// upright picture's columns are the stored rows, so its column pass runs
+// along the stored rows, lane_rows of them at a time as they come, into a
+// picture of shrunk columns; its row pass runs down that picture at the end,
+// and the result is turned upright. The stored picture is never held whole.
 #pragma once
 
 #include "imaging/shrink_lanes.h"
@@ -19,7 +19,7 @@ namespace kelvane {
 
 class t_shrink_sideways {
 public:
-    // Nothing unless the orientation is turned_left or turned_right, the
+    // Nothing unless the orientation turns the picture a quarter, the
     // settings shrink both sides of the upright picture, the passes can sum
     // in lanes, and there is memory for the work and the result.
     static std::optional<t_shrink_sideways> make(std::int32_t width, std::int32_t height, t_orientation orientation,

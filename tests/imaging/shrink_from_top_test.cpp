@@ -36,6 +36,8 @@ t_load_image shrunk_from_top(const t_load_image& source, t_shrink_from_top& shri
 
 }  // namespace
 
+// Upright, or mirrored or turned half way: the same as turning the whole
+// picture upright, then shrinking it.
 TEST(ShrinkFromTop, MakesWhatShrinkingTheWholeImageMakes)
 {
     struct Case {
@@ -54,23 +56,32 @@ TEST(ShrinkFromTop, MakesWhatShrinkingTheWholeImageMakes)
         {40, 997, 16, true, "estimated sums down the columns"},
         {9, 7, 8, false, "one row fewer"},
     };
+    const std::pair<t_orientation, const char*> orientations[] = {
+        {t_orientation::upright, "upright"},
+        {t_orientation::mirrored, "mirrored"},
+        {t_orientation::upside_down, "upside down"},
+        {t_orientation::flipped, "flipped"},
+    };
     std::mt19937 random(20261220);
     for (const auto& c : cases)
-        for (bool quick : {false, true}) {
-            SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " + std::to_string(c.size) +
-                         (quick ? " quick: " : " exact: ") + c.what);
-            t_load_image whole = make_test_image(c.width, c.height, 24);
-            fill_random(whole, random);
-            const auto settings = shrink_settings(c.size, c.by_height, quick);
-            auto shrink = t_shrink_from_top::make(c.width, c.height, settings);
-            ASSERT_TRUE(shrink);
-            const t_load_image shrunk = shrunk_from_top(whole, *shrink);
-            ASSERT_TRUE(shrink_image(whole, settings));
-            ASSERT_EQ(block_bytes(shrunk), block_bytes(whole));
-        }
+        for (const auto& [orientation, orientation_name] : orientations)
+            for (bool quick : {false, true}) {
+                SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " +
+                             std::to_string(c.size) + " " + orientation_name + (quick ? " quick: " : " exact: ") +
+                             c.what);
+                t_load_image whole = make_test_image(c.width, c.height, 24);
+                fill_random(whole, random);
+                const auto settings = shrink_settings(c.size, c.by_height, quick);
+                auto shrink = t_shrink_from_top::make(c.width, c.height, orientation, settings);
+                ASSERT_TRUE(shrink);
+                const t_load_image shrunk = shrunk_from_top(whole, *shrink);
+                ASSERT_TRUE(orient_image(whole, orientation));
+                ASSERT_TRUE(shrink_image(whole, settings));
+                ASSERT_EQ(block_bytes(shrunk), block_bytes(whole));
+            }
 }
 
-TEST(ShrinkFromTop, DeclinesWhatShrinkImageDoesNotDoInOneGo)
+TEST(ShrinkFromTop, DeclinesQuarterTurnsAndWhatShrinkImageDoesNotDoInOneGo)
 {
     struct Case {
         std::int32_t width, height, size;
@@ -88,8 +99,11 @@ TEST(ShrinkFromTop, DeclinesWhatShrinkImageDoesNotDoInOneGo)
     for (const auto& c : cases)
         for (bool quick : {false, true}) {
             SCOPED_TRACE(std::string(c.why) + (quick ? " (quick)" : " (exact)"));
-            EXPECT_FALSE(t_shrink_from_top::make(c.width, c.height, shrink_settings(c.size, c.by_height, quick)));
+            EXPECT_FALSE(t_shrink_from_top::make(c.width, c.height, t_orientation::upright,
+                                                 shrink_settings(c.size, c.by_height, quick)));
         }
+    for (t_orientation orientation : {t_orientation::turned_left, t_orientation::transversed})
+        EXPECT_FALSE(t_shrink_from_top::make(100, 200, orientation, shrink_settings(50, false, false)));
 }
 
 // Stored on its side: the same as turning the whole picture upright, then
@@ -108,14 +122,19 @@ TEST(ShrinkSideways, MakesWhatTurningUprightAndShrinkingMakes)
         {66, 100, 50, false, "33 upright rows: a short last block"},
         {1000, 64, 40, true, "25 stored pixels to each output"},
     };
+    const std::pair<t_orientation, const char*> quarter_turns[] = {
+        {t_orientation::turned_left, "turned left"},
+        {t_orientation::turned_right, "turned right"},
+        {t_orientation::transposed, "transposed"},
+        {t_orientation::transversed, "transversed"},
+    };
     std::mt19937 random(20261221);
     for (const auto& c : cases)
-        for (t_orientation orientation : {t_orientation::turned_left, t_orientation::turned_right})
+        for (const auto& [orientation, orientation_name] : quarter_turns)
             for (bool quick : {false, true}) {
                 SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " +
-                             std::to_string(c.size) +
-                             (orientation == t_orientation::turned_left ? " turned left" : " turned right") +
-                             (quick ? " quick: " : " exact: ") + c.what);
+                             std::to_string(c.size) + " " + orientation_name + (quick ? " quick: " : " exact: ") +
+                             c.what);
                 t_load_image stored = make_test_image(c.width, c.height, 24);
                 fill_random(stored, random);
                 const auto settings = shrink_settings(c.size, c.by_height, quick);
@@ -134,7 +153,7 @@ TEST(ShrinkSideways, DeclinesOtherOrientationsAndWhatCannotGoInLanes)
 {
     const auto settings = shrink_settings(50, false, false);
     for (t_orientation orientation : {t_orientation::upright, t_orientation::mirrored, t_orientation::upside_down,
-                                      t_orientation::flipped, t_orientation::transposed, t_orientation::transversed})
+                                      t_orientation::flipped})
         EXPECT_FALSE(t_shrink_sideways::make(100, 200, orientation, settings));
     // Upright 100 wide: the stored height.
     EXPECT_FALSE(t_shrink_sideways::make(200, 100, t_orientation::turned_left, shrink_settings(100, false, false)));

@@ -1,8 +1,8 @@
-// A conversion that shrinks first decodes colour JPEGs straight into the
-// shrink, converting each row to sRGB on the way. The picture must be the
-// one the whole-picture path makes: loaded at full size, corrected (sRGB,
-// upright), then shrunk. Files to be mirrored or turned half way take the
-// whole-picture path.
+// A conversion that shrinks first decodes gray and colour JPEGs straight
+// into the shrink, converting each row to sRGB on the way. The picture must
+// be the one the whole-picture path makes: loaded at full size, corrected
+// (sRGB, upright), then shrunk. Four-ink files and files that do not shrink
+// both ways take the whole-picture path.
 #include "formats/bmp.h"
 #include "formats/jpeg.h"
 #include "imaging/colour_profile.h"
@@ -109,16 +109,11 @@ std::vector<t_shrink_case> shrink_cases()
                      jpeg_with_markers(photo, {{JPEG_APP0 + 1, exif_payload(make_exif({true, 8, 0, 0, false}))},
                                                icc_markers(make_rgb_profile(t_test_space::display_p3), 60000)[0]}),
                      90, false, true});
-    const std::pair<int, const char*> turned_whole[] = {
-        {2, "mirrored: turned whole first"},    {3, "upside down: turned whole first"},
-        {4, "flipped: turned whole first"},     {5, "transposed: turned whole first"},
-        {7, "transversed: turned whole first"},
+    const std::pair<int, const char*> other_orientations[] = {
+        {2, "mirrored"}, {3, "upside down"}, {4, "flipped"}, {5, "transposed"}, {7, "transversed"},
     };
-    for (const auto& [orientation, name] : turned_whole) {
-        t_shrink_case other{name, oriented(orientation)};
-        other.streams = false;
-        cases.push_back(other);
-    }
+    for (const auto& [orientation, name] : other_orientations)
+        cases.push_back({name, oriented(orientation), 90, orientation % 2 == 0, orientation > 3});
     const t_picture gray_photo = photo_picture(403, 301, 1);
     cases.push_back({"gray", encode_jpeg(gray_photo, gray)});
     t_encode_options gray_adobe = gray;
@@ -126,6 +121,12 @@ std::vector<t_shrink_case> shrink_cases()
     gray_adobe.markers.push_back({JPEG_APP0 + 1, exif_payload(make_exif({true, 6, 0, 0, false}))});
     cases.push_back(
         {"gray with an Adobe RGB profile, turned left, quick", encode_jpeg(gray_photo, gray_adobe), 90, false, true});
+    t_encode_options inks;
+    inks.input_space = inks.file_space = JCS_CMYK;
+    inks.sampling = {{1, 1}, {1, 1}, {1, 1}, {1, 1}};
+    t_shrink_case four_inks{"CMYK", encode_jpeg(photo_picture(403, 301, 4), inks)};
+    four_inks.streams = false;
+    cases.push_back(four_inks);
     t_shrink_case one_side{"only the width shrinks", encode_jpeg(photo_picture(403, 1), {}), 100};
     one_side.streams = false;
     cases.push_back(one_side);
