@@ -12,9 +12,9 @@ namespace kelvane {
 namespace {
 
 // How a picture stored on its side lies: whether the upright picture's
-// columns run from the stored right (mirrored along the stored rows), and
-// whether its rows run down the stored picture (the stored top row is the
-// upright left column).
+// bottom row is the stored right column (the column pass then reads the
+// stored rows mirrored), and whether its left column is the stored top row
+// (the stored rows then become its columns from the top down).
 struct t_quarter_turn {
     t_line_direction along_rows;
     bool rows_reversed;
