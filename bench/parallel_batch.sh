@@ -11,10 +11,11 @@
 # kelvane-batch runs each task with -j 1, 2, 4, 8 and one per processor, RUNS
 # times (default 3) on a warm cache, each -j in turn; the best wall time and
 # the largest peak resident memory (GNU time) of each are reported, with the
-# speed-up over -j 1, and the processor time (user and system) of the
-# fastest run beside -j 1's: on a machine that others keep busy the wall
-# times cannot show the speed-up, while a processor time that stays that of
-# -j 1 shows that the workers do not slow each other down. Target: a
+# speed-up over -j 1 (best against best, and the median of the rounds' own
+# ratios), and the processor time (user and system) of the fastest run
+# beside -j 1's: on a machine that others keep busy the wall times cannot
+# show the speed-up, while a processor time that stays that of -j 1 shows
+# that the workers do not slow each other down. Target: a
 # speed-up of at least 0.8 times the files at once, up to the physical
 # cores. BEFORE names another kelvane-batch (the one-file-at-a-time program)
 # whose time for the same tasks is reported beside -j 1: -j 1 must be no
@@ -91,6 +92,14 @@ best_of() {
          END { print best, peak, processor }' "$1"
 }
 
+# The median over the rounds of -j 1's time over that of -j "$1" in the same
+# round: a speed-up that the drift of a shared machine between rounds does
+# not move.
+median_speedup() {
+    paste -d ' ' "$work/record-1" "$work/record-$1" | awk '{ print $1 / $4 }' | sort -n |
+        awk '{ r[NR] = $1 } END { print (NR % 2) ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2 }'
+}
+
 # The runs of every -j go round by round, one of each in turn, so that a
 # slow spell of a shared machine falls on all of them alike rather than on
 # whichever ran then.
@@ -125,12 +134,14 @@ task() {
             one=$(echo "$result" | awk '{ print $1 }')
             one_processor=$(echo "$result" | awk '{ print $3 }')
         fi
-        echo "$result" | awk -v j="$jobs" -v one="$one" -v op="$one_processor" -v cores="$cores" -v n="$count" '{
+        median=$(median_speedup "$jobs")
+        echo "$result" | awk -v j="$jobs" -v one="$one" -v op="$one_processor" -v cores="$cores" -v n="$count" \
+            -v median="$median" '{
             speedup = one / $1
             target = 0.8 * (j < cores ? j : cores)
             verdict = (speedup >= target) ? "ok" : "BELOW"
-            printf "  -j %-3d  %8.3f s  %6.2f files/s  speed-up %5.2f (target %5.2f %s)  peak %7.0f MB  processor %7.3f s (%.2f of -j 1)\n",
-                   j, $1, n / $1, speedup, target, verdict, $2 / 1024, $3, $3 / op
+            printf "  -j %-3d  %8.3f s  %6.2f files/s  speed-up %5.2f (target %5.2f %s; round by round %5.2f)  peak %7.0f MB  processor %7.3f s (%.2f of -j 1)\n",
+                   j, $1, n / $1, speedup, target, verdict, median, $2 / 1024, $3, $3 / op
         }'
     done
     if [ -n "${BEFORE:-}" ]; then
