@@ -16,6 +16,7 @@
 #include "imaging/shrink_from_top.h"
 #include "imaging/shrink_sideways.h"
 #include "platform/page_alloc.h"
+#include "records/image_budget.h"
 
 #include <cstring>
 #include <optional>
@@ -91,6 +92,14 @@ bool start_shrinking(t_load_context& context, int components, const t_save_image
 {
     const auto width = static_cast<std::int32_t>(context.decompressor.output_width);
     const auto height = static_cast<std::int32_t>(context.decompressor.output_height);
+    // A file of several scans keeps every coefficient in the library's
+    // memory, about what its full-size block takes: it charges a run's
+    // budget for that block, as when it loads whole, not for the shrunk one.
+    if (jpeg_has_multiple_scans(&context.decompressor)) {
+        const int bit_count = 8 * components;
+        if (auto bytes = image_block_size(bitmap_header_size + palette_bytes(bit_count), width, height, bit_count))
+            charge_image_budget(*bytes);
+    }
     const t_orientation orientation = settings.exif_turn ? extras.orientation : t_orientation::upright;
     context.shrink = t_shrink_from_top::make(width, height, orientation, settings);
     if (!context.shrink)

@@ -10,6 +10,7 @@
 #include "imaging/sharpen.h"
 #include "imaging/shrink.h"
 #include "records/codes.h"
+#include "records/image_budget.h"
 #include "tests/imaging/test_image.h"
 #include "tests/photos/photo_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -185,6 +186,33 @@ TEST(ShrinkOnLoad, DamagedFilesFailAsTheyDoWhole)
         if (whole_status != t_jpeg_status::ok) {
             EXPECT_EQ(image.header, nullptr);
         }
+    }
+}
+
+// A file of several scans holds all its coefficients while it decodes, so
+// it charges a run's budget as its full-size block would; a file of one
+// scan holds a few rows, and charges for its shrunk picture.
+TEST(ShrinkOnLoad, ChargesTheBudgetForWhatTheDecoderHolds)
+{
+    const t_picture photo = photo_picture(403, 301);
+    t_encode_options progressive;
+    progressive.progressive = true;
+    const std::pair<t_bytes, std::uint64_t> cases[] = {
+        {encode_jpeg(photo, {}), *image_block_size(bitmap_header_size, 100, 75, 24)},
+        {encode_jpeg(photo, progressive), *image_block_size(bitmap_header_size, 403, 301, 24)},
+    };
+    for (const auto& [bytes, charged_block] : cases) {
+        TempDir dir;
+        const std::string path = dir.write("in.jpg", bytes);
+        const t_save_image settings = settings_of({"", {}});
+        t_image_budget budget(std::uint64_t{1} << 30);
+        t_budget_claim claim(budget);
+        t_load_image image;
+        auto file = platform::File::open_read(path);
+        bool shrunk = false;
+        ASSERT_EQ(jpeg_load_shrinking(image, file, options_of(settings), settings, shrunk), t_jpeg_status::ok);
+        EXPECT_TRUE(shrunk);
+        EXPECT_EQ(claim.charged(), image_blocks_per_file * charged_block);
     }
 }
 
