@@ -13,12 +13,12 @@
 #include "formats/jpeg_codec.h"
 #include "formats/jpeg_extras.h"
 #include "imaging/colour_profile.h"
+#include "imaging/expand.h"
 #include "imaging/shrink_from_top.h"
 #include "imaging/shrink_sideways.h"
 #include "platform/page_alloc.h"
 #include "records/image_budget.h"
 
-#include <cstring>
 #include <optional>
 
 #include <jerror.h>
@@ -87,19 +87,16 @@ bool allocate_output(t_load_context& context, int bit_count)
 
 // Outside decode too: the shrinking of the file, and its conversion to
 // sRGB.
-bool start_shrinking(t_load_context& context, int components, const t_save_image& settings,
-                     const t_image_extras& extras)
+bool start_shrinking(t_load_context& context, int components, std::uint64_t whole_bytes,
+                     const t_save_image& settings, const t_image_extras& extras)
 {
     const auto width = static_cast<std::int32_t>(context.decompressor.output_width);
     const auto height = static_cast<std::int32_t>(context.decompressor.output_height);
     // A file of several scans keeps every coefficient in the library's
     // memory, about what its full-size block takes: it charges a run's
     // budget for that block, as when it loads whole, not for the shrunk one.
-    if (jpeg_has_multiple_scans(&context.decompressor)) {
-        const int bit_count = 8 * components;
-        if (auto bytes = image_block_size(bitmap_header_size + palette_bytes(bit_count), width, height, bit_count))
-            charge_image_budget(*bytes);
-    }
+    if (jpeg_has_multiple_scans(&context.decompressor))
+        charge_image_budget(whole_bytes);
     const t_orientation orientation = settings.exif_turn ? extras.orientation : t_orientation::upright;
     context.shrink = t_shrink_from_top::make(width, height, orientation, settings);
     if (!context.shrink)
@@ -116,12 +113,6 @@ bool start_shrinking(t_load_context& context, int components, const t_save_image
         context.srgb = t_srgb_rows::make(extras.icc);
     }
     return true;
-}
-
-void expand_gray_row(const t_load_context& context, std::uint8_t* bgr)
-{
-    for (JDIMENSION x = 0; x < context.decompressor.output_width; ++x)
-        std::memcpy(bgr + 3 * x, context.gray_palette + 4 * context.gray_row[x], 3);
 }
 
 std::uint8_t* next_shrink_row(const t_load_context& context)
@@ -146,6 +137,43 @@ void read_scanline(jpeg_decompress_struct& decompressor, JSAMPROW row)
 {
     if (jpeg_read_scanlines(&decompressor, &row, 1) != 1)
         ERREXIT(&decompressor, JERR_TOO_LITTLE_DATA);
+}
+
+// Every scan line into the shrink, gray ones through the gray palette.
+void decode_shrinking(t_load_context& context, int components)
+{
+    jpeg_decompress_struct& decompressor = context.decompressor;
+    const bool gray = components == 1;
+    if (gray)
+        context.gray_row = library_row(decompressor, decompressor.output_width);
+    while (decompressor.output_scanline < decompressor.output_height) {
+        std::uint8_t* row = next_shrink_row(context);
+        read_scanline(decompressor, gray ? context.gray_row : row);
+        if (gray)
+            expand_row_to_24(context.gray_palette, 8, context.gray_row, decompressor.output_width, row);
+        else if (context.srgb)
+            context.srgb->convert(row, static_cast<std::int32_t>(decompressor.output_width));
+        shrink_row_done(context);
+    }
+    if (context.shrink)
+        context.block = context.shrink->finish();
+}
+
+// Every scan line into the block, bottom row last.
+void decode_whole(t_load_context& context, int bit_count, bool four_inks)
+{
+    jpeg_decompress_struct& decompressor = context.decompressor;
+    const std::uint64_t stride = row_stride(decompressor.output_width, bit_count);
+    if (four_inks)
+        context.cmyk_row = library_row(decompressor, decompressor.output_width * 4);
+    while (decompressor.output_scanline < decompressor.output_height) {
+        JSAMPROW row = context.block.pixels + stride * (decompressor.output_height - 1 - decompressor.output_scanline);
+        read_scanline(decompressor, four_inks ? context.cmyk_row : row);
+        if (four_inks)
+            context.cmyk->convert(context.cmyk_row, row, decompressor.output_width);
+    }
+    if (bit_count == 8)
+        fill_gray_palette(context.block.palette);
 }
 
 t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load_options& options,
@@ -174,8 +202,9 @@ t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load
         return t_jpeg_status::other_colour_space;
     }
     // Refused before any scan is decoded when the block could never be had.
-    if (!image_block_size(bitmap_header_size + palette_bytes(bit_count), decompressor.image_width,
-                          decompressor.image_height, bit_count)) {
+    const std::optional<std::uint64_t> whole_bytes = image_block_size(
+        bitmap_header_size + palette_bytes(bit_count), decompressor.image_width, decompressor.image_height, bit_count);
+    if (!whole_bytes) {
         jpeg_destroy_decompress(&decompressor);
         return t_jpeg_status::too_large;
     }
@@ -193,40 +222,15 @@ t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load
         jpeg_destroy_decompress(&decompressor);
         return t_jpeg_status::too_large;
     }
-    if (!four_inks && shrink_first && start_shrinking(context, components, *shrink_first, extras)) {
-        const bool gray = components == 1;
-        if (gray)
-            context.gray_row = library_row(decompressor, decompressor.output_width);
-        while (decompressor.output_scanline < decompressor.output_height) {
-            std::uint8_t* row = next_shrink_row(context);
-            read_scanline(decompressor, gray ? context.gray_row : row);
-            if (gray)
-                expand_gray_row(context, row);
-            else if (context.srgb)
-                context.srgb->convert(row, static_cast<std::int32_t>(decompressor.output_width));
-            shrink_row_done(context);
+    if (!four_inks && shrink_first && start_shrinking(context, components, *whole_bytes, *shrink_first, extras)) {
+        decode_shrinking(context, components);
+    } else {
+        if (!allocate_output(context, bit_count)) {
+            jpeg_destroy_decompress(&decompressor);
+            return t_jpeg_status::too_large;
         }
-        if (context.shrink)
-            context.block = context.shrink->finish();
-        jpeg_finish_decompress(&decompressor);
-        jpeg_destroy_decompress(&decompressor);
-        return t_jpeg_status::ok;
+        decode_whole(context, bit_count, four_inks);
     }
-    if (!allocate_output(context, bit_count)) {
-        jpeg_destroy_decompress(&decompressor);
-        return t_jpeg_status::too_large;
-    }
-    const std::uint64_t stride = row_stride(decompressor.output_width, bit_count);
-    if (four_inks)
-        context.cmyk_row = library_row(decompressor, decompressor.output_width * 4);
-    while (decompressor.output_scanline < decompressor.output_height) {
-        JSAMPROW row = context.block.pixels + stride * (decompressor.output_height - 1 - decompressor.output_scanline);
-        read_scanline(decompressor, four_inks ? context.cmyk_row : row);
-        if (four_inks)
-            context.cmyk->convert(context.cmyk_row, row, decompressor.output_width);
-    }
-    if (components == 1)
-        fill_gray_palette(context.block.palette);
     jpeg_finish_decompress(&decompressor);
     jpeg_destroy_decompress(&decompressor);
     return t_jpeg_status::ok;

@@ -18,33 +18,37 @@ void put_entry(const std::uint8_t* palette, unsigned index, std::uint8_t* out)
 
 }  // namespace
 
+void expand_row_to_24(const std::uint8_t* palette, int bit_count, const std::uint8_t* in, std::uint64_t width,
+                      std::uint8_t* out)
+{
+    switch (bit_count) {
+    case 1:
+        for (std::uint64_t x = 0; x < width; ++x)
+            put_entry(palette, (in[x / 8] >> (7 - x % 8)) & 1u, out + 3 * x);
+        break;
+    case 4:
+        for (std::uint64_t x = 0; x < width; ++x)
+            put_entry(palette, x % 2 == 0 ? in[x / 2] >> 4 : in[x / 2] & 0x0Fu, out + 3 * x);
+        break;
+    case 8:
+        for (std::uint64_t x = 0; x < width; ++x)
+            put_entry(palette, in[x], out + 3 * x);
+        break;
+    case 24:
+        std::memcpy(out, in, 3 * width);
+        break;
+    default:
+        break;
+    }
+}
+
 void expand_to_24(const t_load_image& image, std::uint8_t* destination, std::uint64_t destination_stride)
 {
     const std::uint64_t source_stride = row_stride(image.width, image.bit_count);
-    const auto width = static_cast<std::uint64_t>(image.width);
-    for (std::int32_t y = 0; y < image.height; ++y) {
-        const std::uint8_t* in = image.pixels + source_stride * static_cast<std::uint64_t>(y);
-        std::uint8_t* out = destination + destination_stride * static_cast<std::uint64_t>(y);
-        switch (image.bit_count) {
-        case 1:
-            for (std::uint64_t x = 0; x < width; ++x)
-                put_entry(image.palette, (in[x / 8] >> (7 - x % 8)) & 1u, out + 3 * x);
-            break;
-        case 4:
-            for (std::uint64_t x = 0; x < width; ++x)
-                put_entry(image.palette, x % 2 == 0 ? in[x / 2] >> 4 : in[x / 2] & 0x0Fu, out + 3 * x);
-            break;
-        case 8:
-            for (std::uint64_t x = 0; x < width; ++x)
-                put_entry(image.palette, in[x], out + 3 * x);
-            break;
-        case 24:
-            std::memcpy(out, in, 3 * width);
-            break;
-        default:
-            return;
-        }
-    }
+    for (std::int32_t y = 0; y < image.height; ++y)
+        expand_row_to_24(image.palette, image.bit_count, image.pixels + source_stride * static_cast<std::uint64_t>(y),
+                         static_cast<std::uint64_t>(image.width),
+                         destination + destination_stride * static_cast<std::uint64_t>(y));
 }
 
 t_rows_24::t_rows_24(const t_load_image& image)

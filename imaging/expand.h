@@ -7,6 +7,11 @@
 
 namespace kelvane {
 
+// One row of `width` pixels of 1, 4, 8 bits (through the palette) or 24 bits
+// as blue, green, red; other depths write nothing.
+void expand_row_to_24(const std::uint8_t* palette, int bit_count, const std::uint8_t* in, std::uint64_t width,
+                      std::uint8_t* out);
+
 // Writes the image's pixels as blue, green, red rows (bottom row first) into
 // a zero-filled destination of destination_stride × height bytes. A 24-bit
 // image's rows are copied. Fill bytes are not written.

@@ -42,32 +42,24 @@ std::optional<t_shrink_from_top> t_shrink_from_top::make(std::int32_t width, std
 
     if (shrink.width_ > widest_turned_row)
         return std::nullopt;
-    auto plan_rows = [&](auto&& row_taps) {
-        const t_lane_sums sums = lane_sums_of(row_taps);
-        return sums != t_lane_sums::none &&
-               shrink.rows_.make(row_taps, shrink.width_, shrink.new_width_, plan_lanes, sums, along);
-    };
-    const bool rows_planned = quick ? plan_rows(t_quick_taps(shrink.width_, shrink.new_width_))
-                                    : plan_rows(t_exact_taps(shrink.width_, shrink.new_width_));
+    const bool rows_planned =
+        quick ? plan_turned_rows<t_quick_taps>(shrink.rows_, shrink.width_, shrink.new_width_, along)
+              : plan_turned_rows<t_exact_taps>(shrink.rows_, shrink.width_, shrink.new_width_, along);
     if (!rows_planned)
         return std::nullopt;
 
     shrink.columns_ = quick ? std::make_unique<t_walker>(std::in_place_type<t_quick_taps>, old_height, shrink.new_height_)
                             : std::make_unique<t_walker>(std::in_place_type<t_exact_taps>, old_height, shrink.new_height_);
-    std::visit([&](auto& columns) { shrink.column_sums_ = lane_sums_of(columns); }, *shrink.columns_);
+    shrink.column_sums_ = std::visit([](const auto& columns) { return lane_sums_of(columns); }, *shrink.columns_);
     shrink.column_taps_block_ = platform::PageBlock::allocate(shrink.new_height_ * sizeof(t_shrink_tap));
     if (shrink.column_sums_ == t_lane_sums::none || !shrink.column_taps_block_)
         return std::nullopt;
     shrink.column_taps_ = reinterpret_cast<t_shrink_tap*>(shrink.column_taps_block_.data());
     std::uint64_t widest_span = 0;
-    std::visit(
-        [&](auto& columns) {
-            for (std::uint64_t k = 0; k < shrink.new_height_; ++k) {
-                shrink.column_taps_[k] = columns.next();
-                widest_span = std::max(widest_span, span_of(shrink.column_taps_[k]));
-            }
-        },
-        *shrink.columns_);
+    for (std::uint64_t k = 0; k < shrink.new_height_; ++k) {
+        shrink.column_taps_[k] = std::visit([](auto& columns) { return columns.next(); }, *shrink.columns_);
+        widest_span = std::max(widest_span, span_of(shrink.column_taps_[k]));
+    }
 
     const std::uint64_t band_bytes = widest_span * shrink.stride_;
     const std::uint64_t between_bytes = lane_rows * shrink.stride_;

@@ -32,15 +32,6 @@ std::optional<t_quarter_turn> quarter_turn_of(t_orientation orientation)
 }
 
 template <class Taps>
-bool plan_column_pass(t_lane_plan& plan, std::uint64_t old_length, std::uint64_t new_length,
-                      t_line_direction direction)
-{
-    Taps taps(old_length, new_length);
-    const t_lane_sums sums = lane_sums_of(taps);
-    return sums != t_lane_sums::none && plan.make(taps, old_length, new_length, plan_lanes, sums, direction);
-}
-
-template <class Taps>
 t_lane_sums row_pass_sums(std::uint64_t old_length, std::uint64_t new_length)
 {
     return lane_sums_of(Taps(old_length, new_length));
@@ -79,8 +70,8 @@ std::optional<t_shrink_sideways> t_shrink_sideways::make(std::int32_t width, std
         return std::nullopt;
     const t_line_direction along = turn->along_rows;
     const bool planned =
-        shrink.quick_ ? plan_column_pass<t_quick_taps>(shrink.column_pass_, shrink.width_, shrink.new_height_, along)
-                      : plan_column_pass<t_exact_taps>(shrink.column_pass_, shrink.width_, shrink.new_height_, along);
+        shrink.quick_ ? plan_turned_rows<t_quick_taps>(shrink.column_pass_, shrink.width_, shrink.new_height_, along)
+                      : plan_turned_rows<t_exact_taps>(shrink.column_pass_, shrink.width_, shrink.new_height_, along);
     const t_lane_sums row_sums = shrink.quick_ ? row_pass_sums<t_quick_taps>(shrink.height_, shrink.new_width_)
                                                : row_pass_sums<t_exact_taps>(shrink.height_, shrink.new_width_);
     if (!planned || row_sums == t_lane_sums::none)

@@ -20,6 +20,17 @@ constexpr std::uint64_t widest_turned_row = std::uint64_t{1} << 16;
 // Bytes of a turned block of rows `width` pixels wide.
 inline std::uint64_t turned_bytes(std::uint64_t width) { return (3 * width + 15) / 16 * 16 * lane_rows; }
 
+// A plan for the turned rows from old_length to new_length by Taps; false
+// when its sums do not fit the lanes or there is no memory for it.
+template <class Taps>
+bool plan_turned_rows(t_lane_plan& plan, std::uint64_t old_length, std::uint64_t new_length,
+                      t_line_direction direction)
+{
+    Taps taps(old_length, new_length);
+    const t_lane_sums sums = lane_sums_of(taps);
+    return sums != t_lane_sums::none && plan.make(taps, old_length, new_length, plan_lanes, sums, direction);
+}
+
 // Rows old width to new width by the plan, `rows` of them from in to out;
 // turned_in and turned_out hold turned_bytes of the old and the new width.
 void shrink_turned_rows(const std::uint8_t* in, std::uint64_t in_stride, std::uint8_t* out, std::uint64_t out_stride,
