@@ -21,6 +21,15 @@
 # whose time for the same tasks is reported beside -j 1: -j 1 must be no
 # slower. BEFORE_ARGS are passed to it as well, e.g. "-j 1" for a build that
 # already converts several files at once by default.
+#
+# A virtual machine's processors may share physical cores with each other
+# or with other guests, so each round also measures what the machine itself
+# gives: J separate one-thread kelvane-batch processes started at once, each
+# on its own SHARE files (default 8), against one of them alone. Nothing is
+# shared between them and no worker waits for the last file, so J times
+# alone over together is the most any program could reach at -j J here (the
+# "machine ceiling", median of the rounds). With COUNT files on J workers,
+# whole files cap it further at COUNT / ceil(COUNT / J) ("bound").
 set -eu
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
@@ -30,6 +39,11 @@ fi
 build=$1
 count=${2:-40}
 runs=${RUNS:-3}
+share=${SHARE:-8}
+if [ "$share" -lt 1 ] || [ "$share" -gt "$count" ]; then
+    echo "SHARE must be 1 to COUNT ($count)" >&2
+    exit 2
+fi
 batch=$build/batch/kelvane-batch
 make_ppm=$build/bench/make_photo_ppm
 make_png=$build/bench/make_png_batch
@@ -59,6 +73,19 @@ while [ "$i" -lt "$count" ]; do
 done
 "$make_png" "$work/png" "$count"
 cat "$work/jpeg"/* "$work/png"/* > /dev/null
+
+# Folders shares/TASK/K (K = 1 .. processors) of SHARE of the task's files
+# each, taken in turn from the (K-1)*SHARE-th on, as hard links.
+for folder in jpeg png; do
+    k=1
+    while [ "$k" -le "$processors" ]; do
+        mkdir -p "$work/shares/$folder/$k"
+        ls "$work/$folder" | awk -v from="$(((k - 1) * share))" -v n="$share" -v count="$count" \
+            '{ name[NR - 1] = $0 } END { for (i = 0; i < n; i++) print name[(from + i) % count] }' |
+            while read -r name; do ln "$work/$folder/$name" "$work/shares/$folder/$k/"; done
+        k=$((k + 1))
+    done
+done
 
 now() { date +%s.%N; }
 
@@ -92,12 +119,62 @@ best_of() {
          END { print best, peak, processor }' "$1"
 }
 
+# The median of a file of numbers, one per line.
+median_of() {
+    sort -n "$1" | awk '{ r[NR] = $1 } END { print (NR % 2) ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2 }'
+}
+
 # The median over the rounds of -j 1's time over that of -j "$1" in the same
 # round: a speed-up that the drift of a shared machine between rounds does
 # not move.
 median_speedup() {
-    paste -d ' ' "$work/record-1" "$work/record-$1" | awk '{ print $1 / $4 }' | sort -n |
-        awk '{ r[NR] = $1 } END { print (NR % 2) ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2 }'
+    paste -d ' ' "$work/record-1" "$work/record-$1" | awk '{ print $1 / $4 }' > "$work/ratios"
+    median_of "$work/ratios"
+}
+
+# Seconds taken by "$1" one-thread processes started at once, process K
+# converting share K of the task in "$folder" with the options that follow.
+shares_at_once() {
+    group=$1
+    shift
+    rm -rf "$work/shares-out"
+    k=1
+    while [ "$k" -le "$group" ]; do
+        mkdir -p "$work/shares-out/$k"
+        k=$((k + 1))
+    done
+    pids=
+    start=$(now)
+    k=1
+    while [ "$k" -le "$group" ]; do
+        "$batch" --settings "$work/absent.ini" -j 1 "$@" "$work/shares/$folder/$k" "$work/shares-out/$k" > /dev/null &
+        pids="$pids $!"
+        k=$((k + 1))
+    done
+    for pid in $pids; do
+        if ! wait "$pid"; then
+            echo "failed: a share of $folder" >&2
+            exit 1
+        fi
+    done
+    end=$(now)
+    written=$(find "$work/shares-out" -type f | wc -l)
+    if [ "$written" -ne $((group * share)) ]; then
+        echo "wrote $written of $((group * share)) files of $folder shares" >&2
+        exit 1
+    fi
+    awk -v s="$start" -v e="$end" 'BEGIN { print e - s }'
+}
+
+# One round of the machine's ceiling: one share alone, then J at once for
+# each J; appends J times alone over together to record-ceiling-J.
+ceiling_round() {
+    alone=$(shares_at_once 1 "$@")
+    for group_size in 2 4 8 "$processors"; do
+        together=$(shares_at_once "$group_size" "$@")
+        awk -v j="$group_size" -v a="$alone" -v t="$together" 'BEGIN { print j * a / t }' \
+            >> "$work/record-ceiling-$group_size"
+    done
 }
 
 # The runs of every -j go round by round, one of each in turn, so that a
@@ -120,6 +197,7 @@ task() {
             measure_once "$work/record-$jobs" "$batch" --settings "$work/absent.ini" -j "$jobs" "$@" \
                 "$work/$folder" "$work/out"
         done
+        ceiling_round "$@"
         i=$((i + 1))
     done
     if [ -n "${BEFORE:-}" ]; then
@@ -135,13 +213,22 @@ task() {
             one_processor=$(echo "$result" | awk '{ print $3 }')
         fi
         median=$(median_speedup "$jobs")
+        ceiling=0
+        if [ -f "$work/record-ceiling-$jobs" ]; then
+            ceiling=$(median_of "$work/record-ceiling-$jobs")
+        fi
         echo "$result" | awk -v j="$jobs" -v one="$one" -v op="$one_processor" -v cores="$cores" -v n="$count" \
-            -v median="$median" '{
+            -v median="$median" -v ceiling="$ceiling" '{
             speedup = one / $1
             target = 0.8 * (j < cores ? j : cores)
             verdict = (speedup >= target) ? "ok" : "BELOW"
             printf "  -j %-3d  %8.3f s  %6.2f files/s  speed-up %5.2f (target %5.2f %s; round by round %5.2f)  peak %7.0f MB  processor %7.3f s (%.2f of -j 1)\n",
                    j, $1, n / $1, speedup, target, verdict, median, $2 / 1024, $3, $3 / op
+            if (ceiling > 0) {
+                rounds = int((n + j - 1) / j)
+                printf "          machine ceiling %5.2f, with %d files in rounds of %d: bound %5.2f\n",
+                       ceiling, n, j, ceiling * n / (j * rounds)
+            }
         }'
     done
     if [ -n "${BEFORE:-}" ]; then
