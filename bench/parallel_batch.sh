@@ -27,9 +27,10 @@
 # gives: J separate one-thread kelvane-batch processes started at once, each
 # on its own SHARE files (default 8), against one of them alone. Nothing is
 # shared between them and no worker waits for the last file, so J times
-# alone over together is the most any program could reach at -j J here (the
-# "machine ceiling", median of the rounds). With COUNT files on J workers,
-# whole files cap it further at COUNT / ceil(COUNT / J) ("bound").
+# alone over together is about the most a program could reach at -j J here
+# (the "machine ceiling", median of the rounds). With COUNT files on J
+# workers, whole files cap it further, to the ceiling times
+# COUNT / (J * ceil(COUNT / J)) (the "bound").
 set -eu
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
@@ -74,11 +75,12 @@ done
 "$make_png" "$work/png" "$count"
 cat "$work/jpeg"/* "$work/png"/* > /dev/null
 
-# Folders shares/TASK/K (K = 1 .. processors) of SHARE of the task's files
-# each, taken in turn from the (K-1)*SHARE-th on, as hard links.
+# Folders shares/TASK/K (K = 1 to the largest -j) of SHARE of the task's
+# files each, taken in turn from the (K-1)*SHARE-th on, as hard links.
+most_jobs=$((processors > 8 ? processors : 8))
 for folder in jpeg png; do
     k=1
-    while [ "$k" -le "$processors" ]; do
+    while [ "$k" -le "$most_jobs" ]; do
         mkdir -p "$work/shares/$folder/$k"
         ls "$work/$folder" | awk -v from="$(((k - 1) * share))" -v n="$share" -v count="$count" \
             '{ name[NR - 1] = $0 } END { for (i = 0; i < n; i++) print name[(from + i) % count] }' |
