@@ -4,6 +4,7 @@
 #include "imaging/shrink.h"
 #include "imaging/shrink_taps.h"
 #include "imaging/shrink_turned_rows.h"
+#include "records/image_budget.h"
 
 #include <algorithm>
 
@@ -80,9 +81,12 @@ std::optional<t_shrink_sideways> t_shrink_sideways::make(std::int32_t width, std
     const std::uint64_t block_bytes = lane_rows * shrink.stride_;
     const std::uint64_t turned_in_bytes = turned_bytes(shrink.width_);
     const std::uint64_t turned_out_bytes = turned_bytes(shrink.new_height_);
-    shrink.work_ = platform::PageBlock::allocate(
-        block_bytes + turned_in_bytes + turned_out_bytes + shrink.height_ * shrink.columns_stride_,
-        platform::block_fill::unset);
+    const std::uint64_t work_bytes =
+        block_bytes + turned_in_bytes + turned_out_bytes + shrink.height_ * shrink.columns_stride_;
+    // The work block, the shrunk columns above all, is the file's largest:
+    // it charges a run's budget as a file's first image block does.
+    charge_image_budget(work_bytes);
+    shrink.work_ = platform::PageBlock::allocate(work_bytes, platform::block_fill::unset);
     // The row pass leaves the shrunk columns crosswise, to be turned.
     auto result = allocate_image(target->height, target->width, 24);
     if (!shrink.work_ || !result)

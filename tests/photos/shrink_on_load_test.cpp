@@ -11,6 +11,7 @@
 #include "imaging/shrink.h"
 #include "records/codes.h"
 #include "records/image_budget.h"
+#include "records/load_image.h"
 #include "tests/imaging/test_image.h"
 #include "tests/photos/photo_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -191,19 +192,35 @@ TEST(ShrinkOnLoad, DamagedFilesFailAsTheyDoWhole)
 
 // A file of several scans holds all its coefficients while it decodes, so
 // it charges a run's budget as its full-size block would; a file of one
-// scan holds a few rows, and charges for its shrunk picture.
+// scan holds a few rows, and charges for its shrunk picture. One stored on
+// its side (upright 301 x 403, shrunk to 100 x 134) holds its shrunk
+// columns, a stored row each, until the end: they are charged, and less
+// than the full-size block.
 TEST(ShrinkOnLoad, ChargesTheBudgetForWhatTheDecoderHolds)
 {
     const t_picture photo = photo_picture(403, 301);
     t_encode_options progressive;
     progressive.progressive = true;
-    const std::pair<t_bytes, std::uint64_t> cases[] = {
-        {encode_jpeg(photo, {}), *image_block_size(bitmap_header_size, 100, 75, 24)},
-        {encode_jpeg(photo, progressive), *image_block_size(bitmap_header_size, 403, 301, 24)},
+    const std::uint64_t whole = *image_block_size(bitmap_header_size, 403, 301, 24);
+    const std::uint64_t shrunk_columns = 301 * row_stride(134, 24);
+    struct t_charge_case {
+        const char* name;
+        t_bytes file;
+        std::uint64_t least;  // the charged block lies in [least, most]
+        std::uint64_t most;
     };
-    for (const auto& [bytes, charged_block] : cases) {
+    const t_charge_case cases[] = {
+        {"one scan", encode_jpeg(photo, {}), *image_block_size(bitmap_header_size, 100, 75, 24),
+         *image_block_size(bitmap_header_size, 100, 75, 24)},
+        {"several scans", encode_jpeg(photo, progressive), whole, whole},
+        {"on its side",
+         jpeg_with_markers(photo, {{JPEG_APP0 + 1, exif_payload(make_exif({true, 6, 0, 0, false}))}}),
+         shrunk_columns, whole},
+    };
+    for (const t_charge_case& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
-        const std::string path = dir.write("in.jpg", bytes);
+        const std::string path = dir.write("in.jpg", c.file);
         const t_save_image settings = settings_of({"", {}});
         t_image_budget budget(std::uint64_t{1} << 30);
         t_budget_claim claim(budget);
@@ -212,7 +229,8 @@ TEST(ShrinkOnLoad, ChargesTheBudgetForWhatTheDecoderHolds)
         bool shrunk = false;
         ASSERT_EQ(jpeg_load_shrinking(image, file, options_of(settings), settings, shrunk), t_jpeg_status::ok);
         EXPECT_TRUE(shrunk);
-        EXPECT_EQ(claim.charged(), image_blocks_per_file * charged_block);
+        EXPECT_GE(claim.charged(), image_blocks_per_file * c.least);
+        EXPECT_LE(claim.charged(), image_blocks_per_file * c.most);
     }
 }
 
