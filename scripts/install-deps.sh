@@ -10,7 +10,7 @@ packages="cmake ninja-build gcc g++ pkg-config
   pngcheck libpng-dev libjpeg-turbo-progs
   libheif-dev libheif-examples libwebp-dev webp libtiff-dev libtiff-tools
   libgif-dev giflib-tools libjxl-dev libjxl-tools imagemagick
-  gettext locales time
+  gettext locales time libc6-dbg
   desktop-file-utils appstream groff man-db librsvg2-bin
   dpkg-dev lintian debootstrap
   liblcms2-utils libimage-exiftool-perl libgs-common
