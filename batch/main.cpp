@@ -39,10 +39,14 @@ void set_folder_key(t_folder_settings& folders, const std::string& key, const st
 {
     auto is = [&](const char* name) { return strcasecmp(key.c_str(), name) == 0; };
     std::string text = value.substr(0, path_text_limit);
-    if (is("ISPath")) folders.start_input = text;
-    else if (is("OSPath")) folders.start_output = text;
-    else if (is("ILPath")) folders.last_input = text;
-    else if (is("OLPath")) folders.last_output = text;
+    if (is("ISPath"))
+        folders.start_input = text;
+    else if (is("OSPath"))
+        folders.start_output = text;
+    else if (is("ILPath"))
+        folders.last_input = text;
+    else if (is("OLPath"))
+        folders.last_output = text;
     // strncasecmp, not toupper: a key's bytes may be negative chars.
     else if (strncasecmp(key.c_str(), "IH", 2) == 0)
         folders.input_history[key[2] - '0'] = text;
@@ -66,10 +70,7 @@ std::string default_settings_path()
     return make_settings_path(folder + "kelvane", platform::config_home());
 }
 
-text_language message_language()
-{
-    return messages_in_japanese() ? text_language::japanese : text_language::english;
-}
+text_language message_language() { return messages_in_japanese() ? text_language::japanese : text_language::english; }
 
 // One row of --list or --dry-run on standard output.
 void print_row(std::initializer_list<std::string> fields, row_end end)
@@ -171,7 +172,10 @@ bool prepare_output(const t_batch_options& options)
 class t_numbering {
 public:
     explicit t_numbering(const t_save_image& settings) : first_(settings.name_start) {}
-    void start(t_save_image& settings, const t_batch_job& job) { settings.name_start = first_ + given_[job.output_folder]; }
+    void start(t_save_image& settings, const t_batch_job& job)
+    {
+        settings.name_start = first_ + given_[job.output_folder];
+    }
     void add(const t_batch_job& job, std::int32_t names) { given_[job.output_folder] += names; }
 
 private:
@@ -202,7 +206,7 @@ int dry_run(t_session& session, BatchWindow& ui, const std::vector<t_batch_job>&
             print_row({job.relative + input_name, output_name.empty() ? "" : job.relative + output_name}, end);
         files += static_cast<std::int32_t>(ui.name_check.size());
         numbering.add(job, session.settings.shard_count > 1 ? count_ticked(session, ui.list_count())
-                                                             : static_cast<std::int32_t>(ui.name_check.size()));
+                                                            : static_cast<std::int32_t>(ui.name_check.size()));
     }
     return ui.error_shown || files == 0 ? nothing_ran : all_converted;
 }
@@ -307,12 +311,12 @@ int batch_main(int argc, char** argv)
     t_session session{settings, image, steps, window, comment, ui};
 
     if (!options.save_settings_file.empty()) {
-        ui.input_text = !options.inputs.empty() ? options.inputs[0]
-                                                : start_up_folder(window.start_in_mode, folders.last_input,
-                                                                  folders.start_input);
-        ui.output_text = !options.output.empty() ? options.output
-                                                 : start_up_folder(window.start_out_mode, folders.last_output,
-                                                                   folders.start_output);
+        ui.input_text = !options.inputs.empty()
+                            ? options.inputs[0]
+                            : start_up_folder(window.start_in_mode, folders.last_input, folders.start_input);
+        ui.output_text = !options.output.empty()
+                             ? options.output
+                             : start_up_folder(window.start_out_mode, folders.last_output, folders.start_output);
         const t_failure saved = save_settings(session, options.save_settings_file);
         if (!saved.failed())
             return all_converted;

@@ -1,6 +1,5 @@
 #include "batch/messages.h"
 
-
 #include <string>
 
 namespace kelvane {

@@ -28,8 +28,7 @@ const t_batch_option options_table[] = {
     {0, "progressive", option_value::none, "", for_catalog("progressive JPEG output")},
     {0, "overwrite", option_value::none, "", for_catalog("replace an output file that exists")},
     {0, "skip", option_value::none, "", for_catalog("leave an output file that exists and skip its input")},
-    {0, "rename", option_value::none, "",
-     for_catalog("save under another name when the output file exists")},
+    {0, "rename", option_value::none, "", for_catalog("save under another name when the output file exists")},
     {'j', "jobs", option_value::required, "N",
      for_catalog("convert up to N files at once (Threads): 0, the default, one per processor; 1 one after another; "
                  "the outputs are the same either way")},
@@ -37,7 +36,8 @@ const t_batch_option options_table[] = {
      for_catalog("set one key of the settings file (repeatable; see --help-settings)")},
     {0, "settings", option_value::required, "FILE",
      for_catalog("settings file to read (default: the window program's); never written")},
-    {0, "name-base", option_value::required, "TEXT", for_catalog("text before the number of numbered names (SetName=1)")},
+    {0, "name-base", option_value::required, "TEXT",
+     for_catalog("text before the number of numbered names (SetName=1)")},
     {0, "comment", option_value::required, "TEXT", for_catalog("comment written into PNG and JPEG output (Comment=1)")},
     {0, "save-settings", option_value::required, "FILE", for_catalog("write the settings in effect to FILE and exit")},
     {0, "report", option_value::required, "FILE",
@@ -68,7 +68,8 @@ const t_batch_option options_table[] = {
                  "and \\xHH")},
     {0, "quiet", option_value::none, "", for_catalog("print no summary and no progress bar")},
     {'h', "help", option_value::none, "", for_catalog("show this text and exit")},
-    {0, "help-settings", option_value::none, "", for_catalog("show every settings key with its meaning, range and default")},
+    {0, "help-settings", option_value::none, "",
+     for_catalog("show every settings key with its meaning, range and default")},
     {0, "version", option_value::none, "", for_catalog("show the version and exit")},
 };
 
@@ -97,8 +98,7 @@ std::optional<std::string> word_value(const std::string& option, const char* key
 
 // The assignments one option stands for; false with error when its value
 // is not allowed.
-bool friendly_assignments(const std::string& option, const std::string& value, t_assignments& into,
-                          std::string& error)
+bool friendly_assignments(const std::string& option, const std::string& value, t_assignments& into, std::string& error)
 {
     auto number = [&](const char* key) {
         if (auto problem = check_setting_value(key, value, "--" + option + " (" + key + ")")) {
@@ -124,8 +124,8 @@ bool friendly_assignments(const std::string& option, const std::string& value, t
         return number("Threads");
     if (option == "size") {
         // Size 0 is "no shrinking", which --size does not mean.
-        if (auto problem = check_whole_number(value, "--size (Size)", 1, 9999,
-                                              fill(translate("{1} to {2}"), {"1", "9999"}))) {
+        if (auto problem =
+                check_whole_number(value, "--size (Size)", 1, 9999, fill(translate("{1} to {2}"), {"1", "9999"}))) {
             error = *problem;
             return false;
         }
@@ -155,23 +155,35 @@ bool friendly_assignments(const std::string& option, const std::string& value, t
     return true;
 }
 
-bool apply_option(const t_batch_option& option, const std::string& value, t_batch_options& options,
-                  std::string& error)
+bool apply_option(const t_batch_option& option, const std::string& value, t_batch_options& options, std::string& error)
 {
     const std::string name = option.long_name;
-    if (name == "help") options.help = true;
-    else if (name == "help-settings") options.help_settings = true;
-    else if (name == "version") options.version = true;
-    else if (name == "list") options.list = true;
-    else if (name == "summary") options.summary = true;
-    else if (name == "dry-run") options.dry_run = true;
-    else if (name == "null") options.null_rows = true;
-    else if (name == "quiet") options.quiet = true;
-    else if (name == "recursive") options.recursive = true;
-    else if (name == "parents") options.make_output_folder = true;
-    else if (name == "settings") options.settings_file = value;
-    else if (name == "save-settings") options.save_settings_file = value;
-    else if (name == "report") options.report_file = value;
+    if (name == "help")
+        options.help = true;
+    else if (name == "help-settings")
+        options.help_settings = true;
+    else if (name == "version")
+        options.version = true;
+    else if (name == "list")
+        options.list = true;
+    else if (name == "summary")
+        options.summary = true;
+    else if (name == "dry-run")
+        options.dry_run = true;
+    else if (name == "null")
+        options.null_rows = true;
+    else if (name == "quiet")
+        options.quiet = true;
+    else if (name == "recursive")
+        options.recursive = true;
+    else if (name == "parents")
+        options.make_output_folder = true;
+    else if (name == "settings")
+        options.settings_file = value;
+    else if (name == "save-settings")
+        options.save_settings_file = value;
+    else if (name == "report")
+        options.report_file = value;
     else if (name == "name-base") {
         // A name base is part of a file name: it must not lead out of the output folder.
         if (value.find_first_of(std::string("/\0", 2)) != std::string::npos) {
@@ -180,8 +192,8 @@ bool apply_option(const t_batch_option& option, const std::string& value, t_batc
             return false;
         }
         options.name_base = value;
-    }
-    else if (name == "comment") options.comment = value;
+    } else if (name == "comment")
+        options.comment = value;
     else if (name == "files-from") {
         if (value.empty()) {
             error = translate("--files-from needs a file");
@@ -409,8 +421,9 @@ std::string settings_help()
         }
         row(entry.key, entry.key, allowed_values(entry.key),
             entry.text ? empty_default
-                       : fill(translate("default {1}"), {entry.colour ? colour_text(static_cast<std::uint32_t>(entry.default_value))
-                                                                      : std::to_string(entry.default_value)}));
+                       : fill(translate("default {1}"),
+                              {entry.colour ? colour_text(static_cast<std::uint32_t>(entry.default_value))
+                                            : std::to_string(entry.default_value)}));
         // The folder keys close the Awin section.
         if (section == "Awin" && (i + 1 == keys.size() || section != keys[i + 1].section)) {
             for (const char* key : {"ISPath", "OSPath", "ILPath", "OLPath"})

@@ -23,7 +23,7 @@ struct t_batch_options {
     bool quiet = false;
     bool recursive = false;
     bool make_output_folder = false;  // -p
-    std::string settings_file;        // empty: the window program's file
+    std::string settings_file;  // empty: the window program's file
     // Every setting given, --set or friendly, as key and value in order.
     std::vector<std::pair<std::string, std::string>> overrides;
     std::optional<std::string> name_base;
@@ -47,7 +47,7 @@ struct t_batch_option {
     const char* long_name;
     option_value value;
     const char* value_name;  // in the usage text, e.g. "N"
-    const char* meaning;     // English, translated when shown
+    const char* meaning;  // English, translated when shown
 };
 
 // Every option, in the order of the usage text.

@@ -48,8 +48,8 @@ double t_progress_meter::rate(t_clock::time_point now) const
         return 0;
     const auto since_start = now - started_;
     const auto span = std::min<t_clock::duration>(since_start, rate_window);
-    const auto counted = std::count_if(recent_.begin(), recent_.end(),
-                                       [&](t_clock::time_point at) { return now - at <= rate_window; });
+    const auto counted =
+        std::count_if(recent_.begin(), recent_.end(), [&](t_clock::time_point at) { return now - at <= rate_window; });
     // Files slower than the window: the average since the start.
     if (counted < 2) {
         const double seconds = std::chrono::duration<double>(since_start).count();
@@ -64,8 +64,8 @@ std::string t_progress_meter::line(t_clock::time_point now) const
     const int filled =
         total_ > 0 ? static_cast<int>(static_cast<long long>(std::clamp(done_, 0, total_)) * bar_width / total_) : 0;
     std::string text = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-                       std::string(static_cast<std::size_t>(bar_width - filled), ' ') + "] " +
-                       std::to_string(done_) + "/" + std::to_string(total_);
+                       std::string(static_cast<std::size_t>(bar_width - filled), ' ') + "] " + std::to_string(done_) +
+                       "/" + std::to_string(total_);
     const double per_second = rate(now);
     if (per_second > 0) {
         char rate_text[32];

@@ -48,8 +48,8 @@ std::string report_line(const t_file_record& record)
     const bool failed = record.failure.failed();
     return "{\"input\":" + json_string(record.input) +
            ",\"output\":" + (record.output.empty() ? std::string("null") : json_string(record.output)) +
-           ",\"status\":\"" + status_name(record.outcome()) + "\"" +
-           ",\"code\":\"" + failure_code(record.failure.reason) + "\"" +
+           ",\"status\":\"" + status_name(record.outcome()) + "\"" + ",\"code\":\"" +
+           failure_code(record.failure.reason) + "\"" +
            ",\"reason\":" + (failed ? json_string(failure_text(record.failure)) : std::string("null")) +
            ",\"milliseconds\":" + std::to_string(record.milliseconds) + "}\n";
 }

@@ -155,8 +155,8 @@ private:
             return t_json_value{true, std::move(*text)};
         }
         std::size_t start = at_;
-        while (at_ < line_.size() && std::string_view("-+.eE0123456789abcdefghijklmnopqrstuvwxyz").find(line_[at_]) !=
-                                          std::string_view::npos)
+        while (at_ < line_.size() &&
+               std::string_view("-+.eE0123456789abcdefghijklmnopqrstuvwxyz").find(line_[at_]) != std::string_view::npos)
             ++at_;
         std::string word = line_.substr(start, at_ - start);
         if (word == "null" || word == "true" || word == "false" || is_number(word))

@@ -39,8 +39,7 @@ const t_key_help key_helps[] = {
     {"Progressive", for_catalog("progressive JPEG"), on_off},
     {"JGray", for_catalog("grayscale JPEG"), on_off},
     {"Sample", for_catalog("JPEG chroma sampling"), for_catalog("1 1:1, 2 4:1")},
-    {"JMarker", for_catalog("markers kept by lossless JPEG rotation"),
-     for_catalog("0 all, 1 comments only, 2 none")},
+    {"JMarker", for_catalog("markers kept by lossless JPEG rotation"), for_catalog("0 all, 1 comments only, 2 none")},
     {"SetName", for_catalog("output names"), for_catalog("0 from the input name, 1 numbered (--name-base)")},
     {"PNum", for_catalog("least digits of numbered names"), ""},
     {"SNum", for_catalog("first number of numbered names"), ""},
@@ -105,8 +104,7 @@ std::string allowed_values(const std::string& key)
         return translate("any text");
     if (entry->colour)
         return translate("RRGGBB, six hexadecimal digits");
-    std::string range =
-        fill(translate("{1} to {2}"), {std::to_string(entry->lowest), std::to_string(entry->highest)});
+    std::string range = fill(translate("{1} to {2}"), {std::to_string(entry->lowest), std::to_string(entry->highest)});
     const t_key_help* help = find_key_help(key);
     if (help && help->values[0] != '\0')
         range += " (" + std::string(translate(help->values)) + ")";
@@ -124,9 +122,10 @@ std::optional<std::string> check_setting_value(const std::string& key, const std
     if (entry->text)
         return std::nullopt;
     if (entry->colour)
-        return parse_colour(value) ? std::nullopt
-                                   : std::optional<std::string>(fill(translate("invalid value '{1}' for {2}: allowed: {3}"),
-                                                                     {value, shown_as, allowed_values(key)}));
+        return parse_colour(value)
+                   ? std::nullopt
+                   : std::optional<std::string>(fill(translate("invalid value '{1}' for {2}: allowed: {3}"),
+                                                     {value, shown_as, allowed_values(key)}));
     return check_whole_number(value, shown_as, entry->lowest, entry->highest, allowed_values(key));
 }
 

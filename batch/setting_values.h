@@ -9,7 +9,7 @@ namespace kelvane {
 struct t_key_help {
     const char* key;
     const char* meaning;  // English, translated when shown
-    const char* values;   // the codes' meanings; empty for plain numbers and texts
+    const char* values;  // the codes' meanings; empty for plain numbers and texts
 };
 
 // The key's help row; nothing for an unknown key. Keys ignore ASCII case.

@@ -59,7 +59,8 @@ std::optional<t_shard_choice> from_slurm(const t_environment& environment, std::
     std::uint32_t tasks = count ? *count : *spanned;
     // A list such as --array=1,4,5 has no place for each task in one count.
     if ((spanned && *spanned != tasks) || (max && (*max - *min) % stride != 0) || (*id - *min) % stride != 0) {
-        error = translate("the Slurm array's task ids are not evenly spaced from SLURM_ARRAY_TASK_MIN; give --shard K/N");
+        error =
+            translate("the Slurm array's task ids are not evenly spaced from SLURM_ARRAY_TASK_MIN; give --shard K/N");
         return std::nullopt;
     }
     std::uint32_t index = (*id - *min) / stride;

@@ -35,7 +35,8 @@ int main(int argc, char** argv)
         if (size)
             bytes.resize(*size);
         platform::OutputFile out = platform::OutputFile::create(output);
-        bool copied = size && in.read_exact(bytes.data(), bytes.size()) && out.file().write(bytes.data(), bytes.size()) &&
+        bool copied = size && in.read_exact(bytes.data(), bytes.size()) &&
+                      out.file().write(bytes.data(), bytes.size()) &&
                       out.place_new(input.filename().string()) == platform::place_status::placed;
         if (!copied) {
             std::fprintf(stderr, "cannot copy %s\n", input.c_str());

@@ -46,7 +46,8 @@ std::vector<std::uint8_t> photo_rows()
             };
             for (int c = 0; c < 3; ++c) {
                 const double value = base[c] + grain(random);
-                rows[stride * y + 3 * x + c] = static_cast<std::uint8_t>(std::lround(std::fmin(255, std::fmax(0, value))));
+                rows[stride * y + 3 * x + c] =
+                    static_cast<std::uint8_t>(std::lround(std::fmin(255, std::fmax(0, value))));
             }
         }
     return rows;
@@ -77,7 +78,8 @@ std::vector<std::uint8_t> encode_jpeg()
     jpeg_start_compress(&cinfo, TRUE);
     // The picture is stored bottom row first; the JPEG runs top down.
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<std::uint8_t*>(picture().data()) + stride * (picture_height - 1 - cinfo.next_scanline);
+        JSAMPROW row =
+            const_cast<std::uint8_t*>(picture().data()) + stride * (picture_height - 1 - cinfo.next_scanline);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -197,12 +199,23 @@ struct t_limit {
 };
 
 const t_limit limits[] = {
-    {"shrink_to_800_exact", 0.3}, {"shrink_to_800_quick", 0.3}, {"shrink_4000_to_3999_exact", 1.0},
-    {"sharpen", 0.5}, {"fresh_24_bit_block", 0.0},
-    {"rotate_left90/1", 0.3},  {"rotate_180/1", 0.3},  {"rotate_right90/1", 0.3},
-    {"rotate_left90/4", 0.3},  {"rotate_180/4", 0.3},  {"rotate_right90/4", 0.3},
-    {"rotate_left90/8", 0.3},  {"rotate_180/8", 0.3},  {"rotate_right90/8", 0.3},
-    {"rotate_left90/24", 0.3}, {"rotate_180/24", 0.3}, {"rotate_right90/24", 0.3},
+    {"shrink_to_800_exact", 0.3},
+    {"shrink_to_800_quick", 0.3},
+    {"shrink_4000_to_3999_exact", 1.0},
+    {"sharpen", 0.5},
+    {"fresh_24_bit_block", 0.0},
+    {"rotate_left90/1", 0.3},
+    {"rotate_180/1", 0.3},
+    {"rotate_right90/1", 0.3},
+    {"rotate_left90/4", 0.3},
+    {"rotate_180/4", 0.3},
+    {"rotate_right90/4", 0.3},
+    {"rotate_left90/8", 0.3},
+    {"rotate_180/8", 0.3},
+    {"rotate_right90/8", 0.3},
+    {"rotate_left90/24", 0.3},
+    {"rotate_180/24", 0.3},
+    {"rotate_right90/24", 0.3},
 };
 
 class t_ratio_reporter : public benchmark::ConsoleReporter {
@@ -246,8 +259,9 @@ void register_benchmarks()
     benchmark::RegisterBenchmark("shrink_4000_to_3999_exact", shrink, 3999, false)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("sharpen", sharpen)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("fresh_24_bit_block", fresh_block)->Unit(benchmark::kMillisecond);
-    const std::pair<const char*, t_rotate_pixels> directions[] = {
-        {"rotate_left90", rotate_pixels_left90}, {"rotate_180", rotate_pixels_180}, {"rotate_right90", rotate_pixels_right90}};
+    const std::pair<const char*, t_rotate_pixels> directions[] = {{"rotate_left90", rotate_pixels_left90},
+                                                                  {"rotate_180", rotate_pixels_180},
+                                                                  {"rotate_right90", rotate_pixels_right90}};
     for (int bit_count : {1, 4, 8, 24})
         for (const auto& [name, direction] : directions)
             benchmark::RegisterBenchmark((std::string(name) + "/" + std::to_string(bit_count)).c_str(), rotate,

@@ -48,7 +48,8 @@ void paint(t_load_image& image)
 {
     std::vector<int> wave(width + height);
     for (std::size_t i = 0; i < wave.size(); ++i)
-        wave[i] = static_cast<int>(70 * std::sin(static_cast<double>(i) * 0.013) + 30 * std::sin(static_cast<double>(i) * 0.071));
+        wave[i] = static_cast<int>(70 * std::sin(static_cast<double>(i) * 0.013) +
+                                   30 * std::sin(static_cast<double>(i) * 0.071));
     const std::uint64_t stride = row_stride(width, 24);
     std::uint32_t grain = 12345;
     for (int y = 0; y < height; ++y) {
@@ -119,31 +120,39 @@ int main(int argc, char** argv)
     settings.jpeg_quality = 75;
     std::printf("%d x %d, best of %d runs\n", width, height, runs);
 
-    const double decode = seconds([&] {
-        platform::File file = platform::File::open_read(source);
-        t_load_image image;
-        bool loaded = jpeg_load(image, file) == t_jpeg_status::ok;
-        release_image(image);
-        return loaded;
-    }, runs);
-    report("decode (djpeg -bmp)", decode, seconds([&] { return tool("djpeg -bmp -outfile /dev/null " + source); }, runs));
+    const double decode = seconds(
+        [&] {
+            platform::File file = platform::File::open_read(source);
+            t_load_image image;
+            bool loaded = jpeg_load(image, file) == t_jpeg_status::ok;
+            release_image(image);
+            return loaded;
+        },
+        runs);
+    report("decode (djpeg -bmp)", decode,
+           seconds([&] { return tool("djpeg -bmp -outfile /dev/null " + source); }, runs));
 
-    const double encode = seconds([&] {
-        platform::File file = platform::File::create(out);
-        return jpeg_save(settings, picture, {}, file) && file.close();
-    }, runs);
+    const double encode = seconds(
+        [&] {
+            platform::File file = platform::File::create(out);
+            return jpeg_save(settings, picture, {}, file) && file.close();
+        },
+        runs);
     report("encode q75 (cjpeg -optimize)", encode,
            seconds([&] { return tool("cjpeg -quality 75 -sample 2x2 -optimize -outfile " + out + " " + ppm); }, runs));
 
     settings.rotate_on = 1;
     settings.rotation = 2;
     RecordingWindow window;
-    const double turn = seconds([&] {
-        platform::File file = platform::File::create(out);
-        return jpeg_transform(settings, source, file) == t_jpeg_transform_status::ok && file.close();
-    }, runs);
-    report("rotate 90 (jpegtran -optimize)", turn,
-           seconds([&] { return tool("jpegtran -rotate 90 -optimize -copy all -outfile " + out + " " + source); }, runs));
+    const double turn = seconds(
+        [&] {
+            platform::File file = platform::File::create(out);
+            return jpeg_transform(settings, source, file) == t_jpeg_transform_status::ok && file.close();
+        },
+        runs);
+    report(
+        "rotate 90 (jpegtran -optimize)", turn,
+        seconds([&] { return tool("jpegtran -rotate 90 -optimize -copy all -outfile " + out + " " + source); }, runs));
     release_image(picture);
     return 0;
 }

@@ -14,7 +14,8 @@ std::vector<std::uint8_t> photo_rows(std::uint32_t seed)
         for (int x = 0; x < bench_width; ++x) {
             seed = seed * 1664525 + 1013904223;
             int noise = static_cast<int>(seed >> 29) - 4;
-            double shade = 0.5 + 0.25 * std::sin(x * 0.004 + y * 0.002) + 0.2 * std::cos(std::hypot(x - 900, y - 600) * 0.01);
+            double shade =
+                0.5 + 0.25 * std::sin(x * 0.004 + y * 0.002) + 0.2 * std::cos(std::hypot(x - 900, y - 600) * 0.01);
             bool object = (x - 1300) * (x - 1300) + (y - 500) * (y - 500) < 250 * 250;
             double r = shade * (object ? 230 : 120) + noise, g = shade * (object ? 90 : 160) + noise,
                    b = shade * (object ? 40 : 200) + noise;
@@ -70,11 +71,13 @@ std::vector<std::uint8_t> palette_rows(const std::vector<std::uint8_t>& photo, s
     }
     std::vector<std::uint8_t> rows(std::size_t(bench_width) * bench_height);
     for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = static_cast<std::uint8_t>((photo[3 * i] >> 5) << 5 | (photo[3 * i + 1] >> 5) << 2 | photo[3 * i + 2] >> 6);
+        rows[i] =
+            static_cast<std::uint8_t>((photo[3 * i] >> 5) << 5 | (photo[3 * i + 1] >> 5) << 2 | photo[3 * i + 2] >> 6);
     return rows;
 }
 
-t_load_image to_bitmap(const std::vector<std::uint8_t>& rows, bool palette, const std::vector<std::uint8_t>& palette_rgb)
+t_load_image to_bitmap(const std::vector<std::uint8_t>& rows, bool palette,
+                       const std::vector<std::uint8_t>& palette_rgb)
 {
     int bits = palette ? 8 : 24;
     auto block = allocate_image(bench_width, bench_height, bits);

@@ -22,6 +22,7 @@ std::vector<std::uint8_t> palette_rows(const std::vector<std::uint8_t>& photo, s
 
 // The same pixels as the program's bottom-up bitmap (8 bits with palette_rgb,
 // else 24); the caller releases it.
-t_load_image to_bitmap(const std::vector<std::uint8_t>& rows, bool palette, const std::vector<std::uint8_t>& palette_rgb);
+t_load_image to_bitmap(const std::vector<std::uint8_t>& rows, bool palette,
+                       const std::vector<std::uint8_t>& palette_rgb);
 
 }  // namespace kelvane

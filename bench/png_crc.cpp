@@ -18,7 +18,8 @@ double best_ms(Work work)
     for (int i = 0; i < 20; ++i) {
         auto start = std::chrono::steady_clock::now();
         work();
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        best =
+            std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
 }
@@ -35,9 +36,10 @@ int main()
         byte = static_cast<std::uint8_t>(seed >> 24);
     }
     std::uint32_t zlib_crc = 0, libdeflate_crc = 0;
-    double zlib_ms = best_ms([&] { zlib_crc = static_cast<std::uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size()))); });
+    double zlib_ms =
+        best_ms([&] { zlib_crc = static_cast<std::uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size()))); });
     double libdeflate_ms = best_ms([&] { libdeflate_crc = libdeflate_crc32(0, data.data(), data.size()); });
-    std::printf("crc32 of %zu bytes, best of 20: zlib %.2f ms, libdeflate %.2f ms%s\n", data.size(), zlib_ms, libdeflate_ms,
-                zlib_crc == libdeflate_crc ? "" : "  (results differ!)");
+    std::printf("crc32 of %zu bytes, best of 20: zlib %.2f ms, libdeflate %.2f ms%s\n", data.size(), zlib_ms,
+                libdeflate_ms, zlib_crc == libdeflate_crc ? "" : "  (results differ!)");
     return zlib_crc == libdeflate_crc ? 0 : 1;
 }

@@ -32,7 +32,8 @@ double best_ms(Work work)
     for (int i = 0; i < runs; ++i) {
         auto start = std::chrono::steady_clock::now();
         work();
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        best =
+            std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
 }
@@ -89,7 +90,8 @@ void measure(const char* name, const bytes& raw, bool filtered)
         libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
         bytes buffer(libdeflate_zlib_compress_bound(compressor, raw.size()));
         std::size_t size = 0;
-        double ms = best_ms([&] { size = libdeflate_zlib_compress(compressor, raw.data(), raw.size(), buffer.data(), buffer.size()); });
+        double ms = best_ms(
+            [&] { size = libdeflate_zlib_compress(compressor, raw.data(), raw.size(), buffer.data(), buffer.size()); });
         libdeflate_free_compressor(compressor);
         std::printf("  libdeflate %2d  %10zu bytes  %8.1f ms\n", level, size, ms);
     }

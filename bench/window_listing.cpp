@@ -56,8 +56,8 @@ int main(int argc, char** argv)
             return 1;
         best_ls = std::min(best_ls, seconds_since(start));
     }
-    std::printf("%d files: window listing %.1f ms, ls -l %.1f ms, ratio %.2f (%d rows)\n", count,
-                best_window * 1000, best_ls * 1000, best_window / best_ls, window.list_count());
+    std::printf("%d files: window listing %.1f ms, ls -l %.1f ms, ratio %.2f (%d rows)\n", count, best_window * 1000,
+                best_ls * 1000, best_window / best_ls, window.list_count());
     std::filesystem::remove_all(folder);
     return 0;
 }

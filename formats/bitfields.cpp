@@ -38,8 +38,8 @@ t_field make_field(std::uint32_t mask, int shift, int& bits)
 }  // namespace
 
 void bitfields_to_rgb24(const std::uint8_t* source, std::uint64_t source_stride, int bit_count,
-                        const t_bit_masks& masks, std::int32_t width, std::int32_t rows,
-                        std::uint8_t* output, std::uint64_t output_stride)
+                        const t_bit_masks& masks, std::int32_t width, std::int32_t rows, std::uint8_t* output,
+                        std::uint64_t output_stride)
 {
     int nb = 0;
     int ng = 0;

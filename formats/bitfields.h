@@ -22,7 +22,7 @@ inline constexpr t_bit_masks standard_masks_32{0xFF0000, 0xFF00, 0xFF};
 // apart (16 bits: padded to four bytes; 32 bits: 4 × width), little-endian;
 // output rows output_stride bytes apart. bit_count is 16 or 32.
 void bitfields_to_rgb24(const std::uint8_t* source, std::uint64_t source_stride, int bit_count,
-                        const t_bit_masks& masks, std::int32_t width, std::int32_t rows,
-                        std::uint8_t* output, std::uint64_t output_stride);
+                        const t_bit_masks& masks, std::int32_t width, std::int32_t rows, std::uint8_t* output,
+                        std::uint64_t output_stride);
 
 }  // namespace kelvane

@@ -12,12 +12,12 @@ namespace kelvane {
 
 enum class t_bmp_status {
     ok,
-    short_header,     // the file ends inside its headers
-    bad_header,       // a size or the pixel offset out of bounds
-    top_down,         // negative height
-    unsupported_kind, // a bit count or compression not read
+    short_header,  // the file ends inside its headers
+    bad_header,  // a size or the pixel offset out of bounds
+    top_down,  // negative height
+    unsupported_kind,  // a bit count or compression not read
     too_large,
-    read_failed,      // the file gave fewer bytes than its size promised
+    read_failed,  // the file gave fewer bytes than its size promised
 };
 t_failure failure_of(t_bmp_status status);
 

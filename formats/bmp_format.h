@@ -27,10 +27,7 @@ inline std::uint32_t get_u16(const std::uint8_t* at)
     return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8;
 }
 
-inline std::uint32_t get_u32(const std::uint8_t* at)
-{
-    return get_u16(at) | get_u16(at + 2) << 16;
-}
+inline std::uint32_t get_u32(const std::uint8_t* at) { return get_u16(at) | get_u16(at + 2) << 16; }
 
 inline void put_u16(std::uint8_t* at, std::uint32_t value)
 {

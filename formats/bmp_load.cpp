@@ -34,8 +34,12 @@ struct t_bmp_headers {
 bool compression_allowed(int bit_count, std::uint32_t compression)
 {
     switch (bit_count) {
-    case 1: case 4: case 8: case 24: return compression == compression_rgb;
-    case 16: case 32: return compression == compression_rgb || compression == compression_bitfields;
+    case 1:
+    case 4:
+    case 8:
+    case 24: return compression == compression_rgb;
+    case 16:
+    case 32: return compression == compression_rgb || compression == compression_bitfields;
     default: return false;
     }
 }
@@ -122,12 +126,13 @@ t_bmp_status load_converted(t_load_image& image, platform::File& file, std::uint
     const std::uint64_t source_stride = row_stride(width, headers.bit_count);
     const std::uint64_t pixel_bytes = static_cast<std::uint64_t>(headers.bit_count / 8);
     const std::uint64_t available = file_size - headers.pixel_offset;
-    const auto whole_rows =
-        static_cast<std::int32_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(height), available / source_stride));
+    const auto whole_rows = static_cast<std::int32_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(height), available / source_stride));
     const std::uint64_t tail_bytes = whole_rows < height ? available - whole_rows * source_stride : 0;
     const auto tail_pixels = static_cast<std::int32_t>(
         std::min<std::uint64_t>(static_cast<std::uint64_t>(width), (tail_bytes + pixel_bytes - 1) / pixel_bytes));
-    const std::uint64_t source_size = whole_rows * source_stride + static_cast<std::uint64_t>(tail_pixels) * pixel_bytes;
+    const std::uint64_t source_size =
+        whole_rows * source_stride + static_cast<std::uint64_t>(tail_pixels) * pixel_bytes;
 
     auto block = platform::PageBlock::allocate(*block_size);
     auto source_block = platform::PageBlock::allocate(source_size);
@@ -140,8 +145,8 @@ t_bmp_status load_converted(t_load_image& image, platform::File& file, std::uint
     std::uint8_t* output = block.data() + prefix;
     bitfields_to_rgb24(source, source_stride, headers.bit_count, masks, width, whole_rows, output, output_stride);
     if (tail_pixels > 0)
-        bitfields_to_rgb24(source + whole_rows * source_stride, source_stride, headers.bit_count, masks, tail_pixels,
-                           1, output + whole_rows * output_stride, output_stride);
+        bitfields_to_rgb24(source + whole_rows * source_stride, source_stride, headers.bit_count, masks, tail_pixels, 1,
+                           output + whole_rows * output_stride, output_stride);
     fill_bitmap_header(width, height, 24, block.data());
     adopt(image, std::move(block), headers.pixel_offset);
     return t_bmp_status::ok;

@@ -17,7 +17,7 @@ t_orientation exif_orientation(std::span<const std::uint8_t> tiff);
 
 struct t_exif_changes {
     std::optional<t_orientation> orientation;  // a new Orientation value, where the tag exists
-    std::optional<std::uint32_t> width;        // new pixel dimensions, where the tags exist
+    std::optional<std::uint32_t> width;  // new pixel dimensions, where the tags exist
     std::optional<std::uint32_t> height;
     bool drop_thumbnail = false;  // IFD1 unlinked and its thumbnail bytes cleared
 };

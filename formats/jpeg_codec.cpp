@@ -9,10 +9,7 @@ namespace {
 // Large blocks keep the number of system calls small on photographs.
 constexpr std::size_t file_buffer_bytes = 64 * 1024;
 
-[[noreturn]] void jump_back(j_common_ptr codec)
-{
-    std::longjmp(*reinterpret_cast<t_jpeg_error*>(codec->err)->jump, 1);
-}
+[[noreturn]] void jump_back(j_common_ptr codec) { std::longjmp(*reinterpret_cast<t_jpeg_error*>(codec->err)->jump, 1); }
 
 void count_warning(j_common_ptr codec, int message_level)
 {

@@ -33,11 +33,11 @@ struct t_load_context {
     std::jmp_buf jump;
     t_image_block block;
     std::optional<t_cmyk_converter> cmyk;
-    JSAMPROW cmyk_row;     // in the library's memory
-    JSAMPROW gray_row;     // likewise
+    JSAMPROW cmyk_row;  // in the library's memory
+    JSAMPROW gray_row;  // likewise
     std::uint8_t gray_palette[4 * 256];
-    std::optional<t_shrink_from_top> shrink;      // upright, mirrored or turned half way
-    std::optional<t_shrink_sideways> sideways;    // to be turned a quarter
+    std::optional<t_shrink_from_top> shrink;  // upright, mirrored or turned half way
+    std::optional<t_shrink_sideways> sideways;  // to be turned a quarter
     std::optional<t_srgb_rows> srgb;
     t_scan_limit scans;
     t_jpeg_status status;  // what a jump from the library means at this point
@@ -87,8 +87,8 @@ bool allocate_output(t_load_context& context, int bit_count)
 
 // Outside decode too: the shrinking of the file, and its conversion to
 // sRGB.
-bool start_shrinking(t_load_context& context, int components, std::uint64_t whole_bytes,
-                     const t_save_image& settings, const t_image_extras& extras)
+bool start_shrinking(t_load_context& context, int components, std::uint64_t whole_bytes, const t_save_image& settings,
+                     const t_image_extras& extras)
 {
     const auto width = static_cast<std::int32_t>(context.decompressor.output_width);
     const auto height = static_cast<std::int32_t>(context.decompressor.output_height);

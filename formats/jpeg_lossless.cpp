@@ -124,7 +124,8 @@ void transform_component(j_decompress_ptr source, jvirt_barray_ptr from, jvirt_b
     };
     auto& memory = *source->mem;
     for (JDIMENSION y0 = 0; y0 < out.height; y0 += static_cast<JDIMENSION>(out.v_samp)) {
-        JBLOCKARRAY out_rows = memory.access_virt_barray(common(source), to, y0, static_cast<JDIMENSION>(out.v_samp), TRUE);
+        JBLOCKARRAY out_rows =
+            memory.access_virt_barray(common(source), to, y0, static_cast<JDIMENSION>(out.v_samp), TRUE);
         // Source rows follow the output rows, or the output columns when transposed.
         JDIMENSION source_start = 0;
         JBLOCKARRAY source_rows = nullptr;
@@ -184,8 +185,9 @@ void jtransform_request_workspace(j_decompress_ptr source, jpeg_transform_info* 
     for (int index = 0; index < source->num_components; ++index) {
         const t_output_component out = output_component(source, index, transposed);
         // Whole MCUs, as the compressor reads them.
-        arrays[index] = memory.request_virt_barray(common(source), JPOOL_IMAGE, TRUE, round_up(out.width, out.h_samp),
-                                                   round_up(out.height, out.v_samp), static_cast<JDIMENSION>(out.v_samp));
+        arrays[index] =
+            memory.request_virt_barray(common(source), JPOOL_IMAGE, TRUE, round_up(out.width, out.h_samp),
+                                       round_up(out.height, out.v_samp), static_cast<JDIMENSION>(out.v_samp));
     }
     info->workspace_coef_arrays = arrays;
 }

@@ -19,14 +19,14 @@
 namespace kelvane {
 
 enum JXFORM_CODE {
-    JXFORM_NONE,        // coefficients copied unchanged
-    JXFORM_FLIP_H,      // left and right exchanged
-    JXFORM_FLIP_V,      // top and bottom exchanged
-    JXFORM_TRANSPOSE,   // mirrored along the top-left to bottom-right diagonal
+    JXFORM_NONE,  // coefficients copied unchanged
+    JXFORM_FLIP_H,  // left and right exchanged
+    JXFORM_FLIP_V,  // top and bottom exchanged
+    JXFORM_TRANSPOSE,  // mirrored along the top-left to bottom-right diagonal
     JXFORM_TRANSVERSE,  // mirrored along the other diagonal
-    JXFORM_ROT_90,      // 90 degrees clockwise
+    JXFORM_ROT_90,  // 90 degrees clockwise
     JXFORM_ROT_180,
-    JXFORM_ROT_270,     // 90 degrees counter-clockwise
+    JXFORM_ROT_270,  // 90 degrees counter-clockwise
 };
 
 // `first`, then `then`, as one transform.
@@ -38,9 +38,9 @@ struct jpeg_transform_info {
 };
 
 enum JCOPY_OPTION {
-    JCOPYOPT_NONE,      // no marker of the input
+    JCOPYOPT_NONE,  // no marker of the input
     JCOPYOPT_COMMENTS,  // COM markers only
-    JCOPYOPT_ALL,       // COM and APP0 to APP15
+    JCOPYOPT_ALL,  // COM and APP0 to APP15
 };
 
 // Asks the source's memory manager for the output's coefficient arrays, so

@@ -92,8 +92,8 @@ JCOPY_OPTION copy_option(std::int32_t markers)
     }
 }
 
-t_jpeg_transform_status transform(t_transform_context& context, const t_save_image& settings,
-                                  platform::File& input, platform::File& output)
+t_jpeg_transform_status transform(t_transform_context& context, const t_save_image& settings, platform::File& input,
+                                  platform::File& output)
 {
     jpeg_decompress_struct& source = context.source;
     jpeg_compress_struct& destination = context.destination;
@@ -119,8 +119,7 @@ t_jpeg_transform_status transform(t_transform_context& context, const t_save_ima
         jpeg_keep_extras_markers(&source);
     jpeg_read_header(&source, TRUE);
     context.status = t_jpeg_transform_status::damaged_data;
-    const t_orientation orientation =
-        settings.exif_turn ? jpeg_extras(&source).orientation : t_orientation::upright;
+    const t_orientation orientation = settings.exif_turn ? jpeg_extras(&source).orientation : t_orientation::upright;
     context.transform.transform = jtransform_combine(upright_transform(orientation), transform_code(settings));
     jtransform_request_workspace(&source, &context.transform);
     jvirt_barray_ptr* source_arrays = jpeg_read_coefficients(&source);

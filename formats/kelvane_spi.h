@@ -113,11 +113,11 @@ extern "C" {
 /* Results of GetPictureInfo and GetPicture. */
 #define KELVANE_SPI_OK 0
 #define KELVANE_SPI_NOT_IMPLEMENTED (-1)
-#define KELVANE_SPI_STOPPED 1         /* the progress callback asked to stop */
-#define KELVANE_SPI_UNKNOWN_FORMAT 2  /* not a file this plug-in reads */
-#define KELVANE_SPI_BROKEN_DATA 3     /* damaged or cut short */
-#define KELVANE_SPI_NO_MEMORY 4       /* too large, or no memory */
-#define KELVANE_SPI_READ_ERROR 6      /* the file could not be read */
+#define KELVANE_SPI_STOPPED 1 /* the progress callback asked to stop */
+#define KELVANE_SPI_UNKNOWN_FORMAT 2 /* not a file this plug-in reads */
+#define KELVANE_SPI_BROKEN_DATA 3 /* damaged or cut short */
+#define KELVANE_SPI_NO_MEMORY 4 /* too large, or no memory */
+#define KELVANE_SPI_READ_ERROR 6 /* the file could not be read */
 
 /* The 32-bit bitmap with transparency: compression value and masks. */
 #define KELVANE_SPI_ALPHA_BITFIELDS 6
@@ -128,36 +128,36 @@ extern "C" {
 #define KELVANE_SPI_ALPHA_MASK 0xFF000000u
 
 /* A block from malloc(); NULL for none. */
-typedef void *kelvane_spi_handle;
+typedef void* kelvane_spi_handle;
 
 /* Filled by GetPictureInfo. Kelvane zero-fills it before the call and uses
  * only info_text; the other fields describe the picture for other hosts. */
 struct kelvane_spi_picture_info {
-    int32_t left;            /* position of the picture, normally 0 */
+    int32_t left; /* position of the picture, normally 0 */
     int32_t top;
-    int32_t width;           /* pixels */
+    int32_t width; /* pixels */
     int32_t height;
-    uint16_t x_density;      /* pixels per unit, 0 when unknown */
+    uint16_t x_density; /* pixels per unit, 0 when unknown */
     uint16_t y_density;
-    int16_t colour_depth;    /* bits per pixel */
-    int16_t reserved;        /* alignment; leave 0 */
-    kelvane_spi_handle info_text;  /* NULL, or a zero-terminated text that
+    int16_t colour_depth; /* bits per pixel */
+    int16_t reserved; /* alignment; leave 0 */
+    kelvane_spi_handle info_text; /* NULL, or a zero-terminated text that
                                       Kelvane frees */
 };
 
 /* The 40-byte bitmap information header at the start of GetPicture's first
  * handle, in the machine's byte order. */
 struct kelvane_spi_bitmap_header {
-    uint32_t size;             /* 40 */
-    int32_t width;             /* > 0 */
-    int32_t height;            /* > 0: rows bottom first */
-    uint16_t planes;           /* 1 */
-    uint16_t bit_count;        /* 1, 4, 8, 24, or 32 with alpha */
-    uint32_t compression;      /* 0; KELVANE_SPI_ALPHA_BITFIELDS for 32 */
-    uint32_t image_size;       /* may be 0 */
+    uint32_t size; /* 40 */
+    int32_t width; /* > 0 */
+    int32_t height; /* > 0: rows bottom first */
+    uint16_t planes; /* 1 */
+    uint16_t bit_count; /* 1, 4, 8, 24, or 32 with alpha */
+    uint32_t compression; /* 0; KELVANE_SPI_ALPHA_BITFIELDS for 32 */
+    uint32_t image_size; /* may be 0 */
     int32_t x_pixels_per_metre;
     int32_t y_pixels_per_metre;
-    uint32_t colours_used;     /* may be 0 */
+    uint32_t colours_used; /* may be 0 */
     uint32_t colours_important;
 };
 
@@ -180,36 +180,34 @@ typedef int (*kelvane_spi_progress)(int numerator, int denominator, long data);
  *   2, 4, ..., 20: file patterns separated by ";", e.g. "*.abc;*.def"
  *   3, 5, ..., 21: the name of the format of the preceding patterns
  * An empty pattern ("*.abc;;*.def") ends Kelvane's pattern list there. */
-KELVANE_SPI_EXPORT int GetPluginInfo(int info_number, char *buffer, int buffer_length);
+KELVANE_SPI_EXPORT int GetPluginInfo(int info_number, char* buffer, int buffer_length);
 
 /* Non-zero when the plug-in can read the file at path. head points to
  * KELVANE_SPI_HEAD_BYTES bytes of the file, from offset 0 or 128 (the
  * plug-in cannot tell which; see above); bytes past the end of the file
  * are 0. The plug-in may also open the file itself. */
-KELVANE_SPI_EXPORT int IsSupported(const char *path, const unsigned char *head);
+KELVANE_SPI_EXPORT int IsSupported(const char* path, const unsigned char* head);
 
 /* Describes the picture in the file at path, whose image data begin at
  * offset (0 or 128). flag is always 0: read from the file. Returns 0 on
  * success; info->info_text may then hold a handle that Kelvane frees. */
-KELVANE_SPI_EXPORT int GetPictureInfo(const char *path, long offset, unsigned int flag,
-                                      struct kelvane_spi_picture_info *info);
+KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned int flag,
+                                      struct kelvane_spi_picture_info* info);
 
 /* Reads the picture in the file at path, whose image data begin at offset
  * (0 or 128). flag is always 0: read from the file, no special output. On
  * success returns 0 and sets *bitmap_info and *bitmap to the two handles
  * described under "Bitmaps" (both are NULL on entry); Kelvane frees them.
  * progress may be called with data as its last argument. */
-KELVANE_SPI_EXPORT int GetPicture(const char *path, long offset, unsigned int flag,
-                                  kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
-                                  kelvane_spi_progress progress, long data);
+KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int flag, kelvane_spi_handle* bitmap_info,
+                                  kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data);
 
 /* The types of the four exports, for hosts that look them up. */
-typedef int (*kelvane_spi_get_plugin_info)(int, char *, int);
-typedef int (*kelvane_spi_is_supported)(const char *, const unsigned char *);
-typedef int (*kelvane_spi_get_picture_info)(const char *, long, unsigned int,
-                                            struct kelvane_spi_picture_info *);
-typedef int (*kelvane_spi_get_picture)(const char *, long, unsigned int, kelvane_spi_handle *,
-                                       kelvane_spi_handle *, kelvane_spi_progress, long);
+typedef int (*kelvane_spi_get_plugin_info)(int, char*, int);
+typedef int (*kelvane_spi_is_supported)(const char*, const unsigned char*);
+typedef int (*kelvane_spi_get_picture_info)(const char*, long, unsigned int, struct kelvane_spi_picture_info*);
+typedef int (*kelvane_spi_get_picture)(const char*, long, unsigned int, kelvane_spi_handle*, kelvane_spi_handle*,
+                                       kelvane_spi_progress, long);
 
 #ifdef __cplusplus
 }

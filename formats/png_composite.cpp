@@ -32,7 +32,8 @@ void store(t_png_reader& r, const std::uint8_t* data, std::uint64_t used, std::u
            const t_png_pass_origin& origin, std::uint32_t row)
 {
     const std::uint64_t y = origin.start_row + std::uint64_t{row} * origin.row_step;
-    std::uint8_t* out = r.block.pixels + (r.height - 1 - y) * r.output_stride + out_bytes * std::uint64_t{origin.start_column};
+    std::uint8_t* out =
+        r.block.pixels + (r.height - 1 - y) * r.output_stride + out_bytes * std::uint64_t{origin.start_column};
     const auto pixels = std::min<std::uint64_t>(pass_width, used / u);
     const std::uint64_t step = out_bytes * std::uint64_t{origin.column_step};
     for (std::uint64_t k = 0; k < pixels; ++k)

@@ -180,7 +180,8 @@ void inflate_streaming(t_png_reader& r)
 {
     // A window of about 64 KiB of rows (at least one, at most the image).
     const std::uint64_t length = r.full_row_length;
-    r.window_bytes = std::max(length, std::min<std::uint64_t>(1u << 16, length * std::min<std::uint64_t>(r.height, 1u << 16)));
+    r.window_bytes =
+        std::max(length, std::min<std::uint64_t>(1u << 16, length * std::min<std::uint64_t>(r.height, 1u << 16)));
     r.window = platform::PageBlock::allocate(r.window_bytes);
     if (!r.window || r.window_bytes > 0xFFFFFFFFu || r.run_length > 0xFFFFFFFFu) {
         r.status = status::no_memory;

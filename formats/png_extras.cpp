@@ -68,8 +68,8 @@ void png_read_exif(t_png_reader& r, platform::File& file, std::uint32_t length)
 void png_read_profile(t_png_reader& r, platform::File& file, std::uint32_t length)
 {
     std::vector<std::uint8_t> data = read_data(file, length, "iCCP");
-    const auto name_end = std::find(data.begin(), data.begin() + std::min<std::ptrdiff_t>(80, std::ssize(data)),
-                                    std::uint8_t{0});
+    const auto name_end =
+        std::find(data.begin(), data.begin() + std::min<std::ptrdiff_t>(80, std::ssize(data)), std::uint8_t{0});
     if (name_end == data.begin() || name_end == data.end() || name_end - data.begin() > 79)
         return;
     const auto method = name_end + 1;

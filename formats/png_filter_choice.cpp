@@ -1,6 +1,5 @@
 #include "formats/png_filter_choice.h"
 
-
 #include <algorithm>
 #include <cstdlib>
 

@@ -23,11 +23,8 @@ struct t_png_format {
 };
 
 constexpr t_png_format png_formats[] = {
-    {0, 1, 1, 1}, {0, 2, 4, 1}, {0, 4, 4, 1}, {0, 8, 8, 1}, {0, 16, 8, 1},
-    {2, 8, 24, 3}, {2, 16, 24, 3},
-    {3, 1, 1, 1}, {3, 2, 4, 1}, {3, 4, 4, 1}, {3, 8, 8, 1},
-    {4, 8, 8, 2}, {4, 16, 8, 2},
-    {6, 8, 24, 4}, {6, 16, 24, 4},
+    {0, 1, 1, 1}, {0, 2, 4, 1}, {0, 4, 4, 1}, {0, 8, 8, 1}, {0, 16, 8, 1}, {2, 8, 24, 3}, {2, 16, 24, 3}, {3, 1, 1, 1},
+    {3, 2, 4, 1}, {3, 4, 4, 1}, {3, 8, 8, 1}, {4, 8, 8, 2}, {4, 16, 8, 2}, {6, 8, 24, 4}, {6, 16, 24, 4},
 };
 
 bool same_type(const std::uint8_t* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
@@ -330,10 +327,10 @@ bool png_read(t_png_reader& r, t_load_image& image, platform::File& file)
         r.output_depth = png_composite_depth(r);
         r.output_stride = row_stride(r.width, r.output_depth);
     }
-    auto block = r.width > 0x7FFFFFFFu || r.height > 0x7FFFFFFFu
-                     ? std::nullopt
-                     : allocate_image(static_cast<std::int32_t>(r.width), static_cast<std::int32_t>(r.height),
-                                      r.output_depth);
+    auto block =
+        r.width > 0x7FFFFFFFu || r.height > 0x7FFFFFFFu
+            ? std::nullopt
+            : allocate_image(static_cast<std::int32_t>(r.width), static_cast<std::int32_t>(r.height), r.output_depth);
     if (!block) {
         r.status = status::too_large;
         return false;

@@ -13,24 +13,24 @@ namespace kelvane {
 
 enum class t_png_read_status : std::int32_t {
     ok = 0,
-    no_memory = 1,             // a work buffer, or an empty image-data run
-    bad_crc = 2,               // IHDR, PLTE or IEND (or one cut short)
-    chunk_too_long = 3,        // length above 2^31 - 1
-    bad_header_length = 4,     // first chunk not 13 bytes long
-    no_header = 5,             // first chunk not IHDR
+    no_memory = 1,  // a work buffer, or an empty image-data run
+    bad_crc = 2,  // IHDR, PLTE or IEND (or one cut short)
+    chunk_too_long = 3,  // length above 2^31 - 1
+    bad_header_length = 4,  // first chunk not 13 bytes long
+    no_header = 5,  // first chunk not IHDR
     zero_size = 6,
-    bad_color_type = 7,        // not allowed with the bit depth
+    bad_color_type = 7,  // not allowed with the bit depth
     bad_bit_depth = 8,
     bad_compression = 9,
     bad_filter_method = 10,
     bad_interlace = 11,
-    bad_palette_length = 12,   // not a multiple of 3
-    chunk_out_of_order = 13,   // second PLTE/IHDR/image data, PLTE after the data
-    incomplete = 14,           // no image data, no PLTE for a palette image, or no IEND
-    bad_image_data_chunk = 15, // CRC mismatch or cut short
-    inflate_failed = 16,       // zlib error or the data ends inside a row
+    bad_palette_length = 12,  // not a multiple of 3
+    chunk_out_of_order = 13,  // second PLTE/IHDR/image data, PLTE after the data
+    incomplete = 14,  // no image data, no PLTE for a palette image, or no IEND
+    bad_image_data_chunk = 15,  // CRC mismatch or cut short
+    inflate_failed = 16,  // zlib error or the data ends inside a row
     bad_signature = 17,
-    too_large = 18,            // the image block exceeds the memory cap
+    too_large = 18,  // the image block exceeds the memory cap
 };
 
 // How the image-data run was inflated: whole by libdeflate, or row by row

@@ -16,7 +16,8 @@ namespace {
 // One instance per filter distance, so each pixel's bytes stay in registers
 // and the inner loops unroll. Bytes before `from` are already reconstructed.
 template <std::uint32_t u>
-void unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::uint64_t n, std::uint64_t from = 0)
+void unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::uint64_t n,
+              std::uint64_t from = 0)
 {
     std::uint64_t lead = std::min<std::uint64_t>(u, n);
     std::uint64_t rest = std::max<std::uint64_t>(u, from);
@@ -42,8 +43,7 @@ void unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior,
         for (std::uint64_t i = rest; i < n; ++i)
             row[i] = static_cast<std::uint8_t>(row[i] + png_paeth(row[i - u], prior[i], prior[i - u]));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -150,11 +150,14 @@ std::uint64_t reconstruct_pixels(std::uint8_t* row, const std::uint8_t* prior, s
         __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
         __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prior + i));
         __m128i out = _mm_setzero_si128();
-        [&]<std::uint32_t... k>(std::integer_sequence<std::uint32_t, k...>) {
-            ((out = _mm_or_si128(out, _mm_slli_si128(_mm_and_si128(step(_mm_srli_si128(x, k * u), _mm_srli_si128(b, k * u)), mask),
-                                                     k * u))),
+        [&]<std::uint32_t... k>(std::integer_sequence<std::uint32_t, k...>)
+        {
+            ((out = _mm_or_si128(
+                  out, _mm_slli_si128(_mm_and_si128(step(_mm_srli_si128(x, k * u), _mm_srli_si128(b, k * u)), mask),
+                                      k * u))),
              ...);
-        }(std::make_integer_sequence<std::uint32_t, per_block>{});
+        }
+        (std::make_integer_sequence<std::uint32_t, per_block>{});
         store_block<block>(row + i, out);
     }
     for (; i + u <= n; i += u)

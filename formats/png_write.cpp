@@ -23,7 +23,10 @@ using mode = t_png_output_mode;
 bool choose_mode(t_png_writer& w)
 {
     switch (w.image_bit_count) {
-    case 1: case 4: case 8: case 24: break;
+    case 1:
+    case 4:
+    case 8:
+    case 24: break;
     default: return false;
     }
     if (w.gray != 0) {
@@ -37,10 +40,31 @@ bool choose_mode(t_png_writer& w)
     if (w.current_depth != w.image_bit_count)
         return false;
     switch (w.current_depth) {
-    case 24: w.mode = mode::rgb; w.color_type = 2; w.bit_depth = 8; w.filter_distance = 3; w.filter_per_row = true; break;
-    case 1: w.mode = mode::palette_1; w.color_type = 3; w.bit_depth = 1; w.filter_distance = 1; break;
-    case 4: w.mode = mode::palette_4; w.color_type = 3; w.bit_depth = 4; w.filter_distance = 1; break;
-    default: w.mode = mode::palette_8; w.color_type = 3; w.bit_depth = 8; w.filter_distance = 1; break;
+    case 24:
+        w.mode = mode::rgb;
+        w.color_type = 2;
+        w.bit_depth = 8;
+        w.filter_distance = 3;
+        w.filter_per_row = true;
+        break;
+    case 1:
+        w.mode = mode::palette_1;
+        w.color_type = 3;
+        w.bit_depth = 1;
+        w.filter_distance = 1;
+        break;
+    case 4:
+        w.mode = mode::palette_4;
+        w.color_type = 3;
+        w.bit_depth = 4;
+        w.filter_distance = 1;
+        break;
+    default:
+        w.mode = mode::palette_8;
+        w.color_type = 3;
+        w.bit_depth = 8;
+        w.filter_distance = 1;
+        break;
     }
     return true;
 }
@@ -121,8 +145,8 @@ void compress_and_write(t_png_writer& w, platform::File& output)
         w.status = status::no_memory;
         return;
     }
-    std::uint64_t length = libdeflate_zlib_compress(compressor.get(), w.work.data(), w.filtered_size, w.compressed.data(),
-                                                    w.compressed_size);
+    std::uint64_t length = libdeflate_zlib_compress(compressor.get(), w.work.data(), w.filtered_size,
+                                                    w.compressed.data(), w.compressed_size);
     if (length == 0) {
         w.status = status::deflate_failed;
         return;
@@ -152,8 +176,8 @@ void free_buffers(t_png_writer& w)
 
 }  // namespace
 
-bool png_write(t_png_writer& w, const t_save_image& settings, const t_load_image& image,
-               const std::string& comment, platform::File& output)
+bool png_write(t_png_writer& w, const t_save_image& settings, const t_load_image& image, const std::string& comment,
+               platform::File& output)
 {
     w.comment_on = settings.comment_on;
     w.level = settings.png_level;

@@ -96,8 +96,9 @@ void build_remapped(t_png_writer& w, platform::File& output)
     w.source_stride = w.image_stride;
     std::uint8_t byte_map[256];
     for (unsigned v = 0; v < 256; ++v) {
-        byte_map[v] = w.image_bit_count == 8 ? w.palette_map[v]
-                                             : static_cast<std::uint8_t>(w.palette_map[v >> 4] << 4 | w.palette_map[v & 15]);
+        byte_map[v] = w.image_bit_count == 8
+                          ? w.palette_map[v]
+                          : static_cast<std::uint8_t>(w.palette_map[v >> 4] << 4 | w.palette_map[v & 15]);
     }
     std::uint64_t used = w.image_bit_count == 8 ? w.image_width : (std::uint64_t{w.image_width} + 1) / 2;
     for (std::uint32_t y = 0; y < w.image_height; ++y) {
@@ -133,11 +134,8 @@ void prepare_source(t_png_writer& w, platform::File& output)
     w.source = w.image_pixels;
     w.source_stride = w.image_stride;
     switch (w.mode) {
-    case t_png_output_mode::gray:
-        build_luminance(w);
-        break;
-    case t_png_output_mode::rgb:
-        break;
+    case t_png_output_mode::gray: build_luminance(w); break;
+    case t_png_output_mode::rgb: break;
     case t_png_output_mode::palette_1:
         // Both entries as they are, identical or not.
         w.palette_entries = 2;
@@ -149,9 +147,7 @@ void prepare_source(t_png_writer& w, platform::File& output)
         write_palette(w, output);
         break;
     case t_png_output_mode::palette_4:
-    case t_png_output_mode::palette_8:
-        build_remapped(w, output);
-        break;
+    case t_png_output_mode::palette_8: build_remapped(w, output); break;
     }
     if (w.status == status::ok && w.interlace_method == 1 &&
         (w.mode == t_png_output_mode::palette_1 || w.mode == t_png_output_mode::palette_4))
@@ -159,8 +155,8 @@ void prepare_source(t_png_writer& w, platform::File& output)
 }
 
 // The raw data of image row y (pixels x = start + k × step, k < count).
-void assemble_row(const t_png_writer& w, std::uint8_t* out, std::uint32_t y, std::uint32_t start,
-                  std::uint32_t step, std::uint32_t count, std::uint64_t row_bytes)
+void assemble_row(const t_png_writer& w, std::uint8_t* out, std::uint32_t y, std::uint32_t start, std::uint32_t step,
+                  std::uint32_t count, std::uint64_t row_bytes)
 {
     const std::uint8_t* in = w.source + (w.image_height - 1 - std::uint64_t{y}) * w.source_stride;
     if (w.mode == t_png_output_mode::rgb) {
@@ -194,8 +190,8 @@ std::uint8_t* append_rows(t_png_writer& w, std::uint8_t* out, std::uint64_t leng
     if (!w.filter_per_row) {
         for (std::uint32_t r = 0; r < height; ++r, out += length) {
             out[0] = 0;
-            assemble_row(w, out + 1, origin.start_row + r * origin.row_step, origin.start_column,
-                         origin.column_step, width, length - 1);
+            assemble_row(w, out + 1, origin.start_row + r * origin.row_step, origin.start_column, origin.column_step,
+                         width, length - 1);
         }
         return out;
     }
@@ -203,8 +199,8 @@ std::uint8_t* append_rows(t_png_writer& w, std::uint8_t* out, std::uint64_t leng
     std::uint8_t* raw = w.candidates[0];
     for (std::uint32_t r = 0; r < height; ++r, out += length) {
         raw[0] = 0;
-        assemble_row(w, raw + 1, origin.start_row + r * origin.row_step, origin.start_column, origin.column_step,
-                     width, length - 1);
+        assemble_row(w, raw + 1, origin.start_row + r * origin.row_step, origin.start_column, origin.column_step, width,
+                     length - 1);
         int filter = png_choose_filter(w.candidates, w.prior_row, length, w.filter_distance);
         std::memcpy(out, w.candidates[filter], length);
         std::memcpy(w.prior_row, raw, length);
@@ -221,7 +217,8 @@ std::uint32_t png_reduce_palette(const std::uint8_t* palette, std::uint32_t entr
     for (std::uint32_t j = 0; j < entries; ++j) {
         const std::uint8_t* e = palette + 4 * j;
         std::uint32_t k = 0;
-        while (k < count && !(reduced_rgb[3 * k] == e[2] && reduced_rgb[3 * k + 1] == e[1] && reduced_rgb[3 * k + 2] == e[0]))
+        while (k < count &&
+               !(reduced_rgb[3 * k] == e[2] && reduced_rgb[3 * k + 1] == e[1] && reduced_rgb[3 * k + 2] == e[0]))
             ++k;
         if (k == count) {
             reduced_rgb[3 * k] = e[2];

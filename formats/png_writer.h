@@ -14,9 +14,9 @@ namespace kelvane {
 
 enum class t_png_write_status : std::int32_t {
     ok = 0,
-    no_memory = 1,        // a source buffer or the compressed-data buffer
+    no_memory = 1,  // a source buffer or the compressed-data buffer
     deflate_failed = 17,  // a level above 9, or the compressor not obtained or failing
-    write_failed = 18,    // the output file took fewer bytes than given
+    write_failed = 18,  // the output file took fewer bytes than given
 };
 
 enum class t_png_output_mode : std::uint8_t { gray, rgb, palette_1, palette_4, palette_8 };

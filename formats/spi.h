@@ -35,17 +35,17 @@ std::vector<std::string> spi_patterns(const t_save_image& settings);
 
 // One row of the plug-in page's list.
 struct t_spi_row {
-    std::string file_name;   // "ファイル名"
+    std::string file_name;  // "ファイル名"
     std::string extensions;  // "対応拡張子": info 2, 4, ... joined with ";"
-    std::string formats;     // "対応形式": info 3, 5, ... joined with "/"
+    std::string formats;  // "対応形式": info 3, 5, ... joined with "/"
 };
 std::vector<t_spi_row> spi_list_rows(const t_save_image& settings);
 
 enum class t_spi_status {
     ok,
-    no_plugin,      // none of the plug-ins reads the file
+    no_plugin,  // none of the plug-ins reads the file
     plugin_failed,  // GetPicture missing or failed
-    bad_bitmap,     // the plug-in's bitmap breaks the interface's layout
+    bad_bitmap,  // the plug-in's bitmap breaks the interface's layout
     too_large,
 };
 struct t_spi_outcome {

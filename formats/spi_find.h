@@ -11,10 +11,10 @@ namespace kelvane {
 
 struct t_spi_found {
     t_spi_library plugin;  // stays loaded until the caller lets it go
-    std::string name;      // its file name
-    std::string path;      // the plug-in's file
+    std::string name;  // its file name
+    std::string path;  // the plug-in's file
     bool shipped = false;  // from the program's own folder
-    long offset = 0;       // where the image data begin: 0 or 128
+    long offset = 0;  // where the image data begin: 0 or 128
 };
 
 // Offers the file's first 2,048 bytes, and failing that the 2,048 after a

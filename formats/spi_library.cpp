@@ -32,7 +32,10 @@ std::string spi_path(const std::string& folder, const std::string& name)
     return folder == "/" ? folder + name : folder + "/" + name;
 }
 
-bool spi_folder_usable(const t_save_image& settings) { return path_kind(settings.plugin_folder) == platform::path_type::folder; }
+bool spi_folder_usable(const t_save_image& settings)
+{
+    return path_kind(settings.plugin_folder) == platform::path_type::folder;
+}
 
 std::vector<t_spi_entry> spi_entries(const t_save_image& settings)
 {

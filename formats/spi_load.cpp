@@ -138,8 +138,7 @@ t_spi_outcome spi_load(t_load_image& image, const t_save_image& settings, const 
         return {t_spi_status::plugin_failed, found->name};
     kelvane_spi_handle info_handle = nullptr;
     kelvane_spi_handle bits_handle = nullptr;
-    if (plugin.get_picture(path.c_str(), found->offset, 0, &info_handle, &bits_handle, keep_going, 0) !=
-        KELVANE_SPI_OK)
+    if (plugin.get_picture(path.c_str(), found->offset, 0, &info_handle, &bits_handle, keep_going, 0) != KELVANE_SPI_OK)
         return {t_spi_status::plugin_failed, found->name};
     t_spi_handle info(info_handle);
     t_spi_handle bits(bits_handle);

@@ -14,8 +14,7 @@ struct t_input_file {
     {
         std::random_device random;
         do
-            path = (std::filesystem::temp_directory_path() /
-                    ("kelvane-fuzz-" + std::to_string(random()) + extension))
+            path = (std::filesystem::temp_directory_path() / ("kelvane-fuzz-" + std::to_string(random()) + extension))
                        .string();
         while (!platform::File::create_exclusive(path).is_open());
     }

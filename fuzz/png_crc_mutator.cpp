@@ -37,8 +37,7 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
         if (length > size - at - 12)
             break;
         const std::uint8_t* typed = data + at + 4;
-        put_u32(data + at + 8 + length,
-                static_cast<std::uint32_t>(crc32(0, typed, static_cast<uInt>(4 + length))));
+        put_u32(data + at + 8 + length, static_cast<std::uint32_t>(crc32(0, typed, static_cast<uInt>(4 + length))));
         at += 12 + length;
     }
     return size;

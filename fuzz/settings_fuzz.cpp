@@ -55,9 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& entry : setting_keys())
         profile.set_string(entry.section, entry.key,
                            entry.text ? settings.*entry.text : stored_value(entry, settings, window));
-    each_folder_key(folders, [&](const std::string& key, const std::string& value) {
-        profile.set_string("Awin", key, value);
-    });
+    each_folder_key(folders,
+                    [&](const std::string& key, const std::string& value) { profile.set_string("Awin", key, value); });
     // Saved as a new file: replacing one would wait for the disk every time.
     const std::string& saved_path = fuzz_input_path(".saved.ini");
     std::filesystem::remove(saved_path);

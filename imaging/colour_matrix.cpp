@@ -11,8 +11,7 @@ void convert_colour_row_portable(const t_colour_matrix& matrix, std::uint8_t* bg
     constexpr std::int32_t half = 1 << (t_colour_matrix::matrix_bits - 1);
     for (std::int32_t i = 0; i < pixels; ++i) {
         std::uint8_t* pixel = bgr + 3 * static_cast<std::ptrdiff_t>(i);
-        const std::int32_t in[3] = {matrix.linear[0][pixel[2]], matrix.linear[1][pixel[1]],
-                                    matrix.linear[2][pixel[0]]};
+        const std::int32_t in[3] = {matrix.linear[0][pixel[2]], matrix.linear[1][pixel[1]], matrix.linear[2][pixel[0]]};
         std::int32_t out[3];
         for (int c = 0; c < 3; ++c) {
             const std::int32_t sum =

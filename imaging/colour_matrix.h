@@ -19,7 +19,7 @@ struct t_colour_matrix {
     static constexpr double row_magnitude_limit = 7.99;
 
     std::int32_t linear[3][256] = {};  // red, green, blue
-    std::int32_t matrix[3][3] = {};    // [out][in], magnitudes of a row under the limit
+    std::int32_t matrix[3][3] = {};  // [out][in], magnitudes of a row under the limit
     // One entry for every 15-bit value, then three that the vector form
     // reads past the last one.
     std::array<std::uint8_t, linear_top + 4> encode = {};

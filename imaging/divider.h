@@ -22,7 +22,8 @@ public:
         unsigned l = 0;
         while ((std::uint64_t{1} << l) < divisor)
             ++l;
-        magic_ = static_cast<std::uint32_t>(((std::uint64_t{1} << 32) * ((std::uint64_t{1} << l) - divisor)) / divisor + 1);
+        magic_ =
+            static_cast<std::uint32_t>(((std::uint64_t{1} << 32) * ((std::uint64_t{1} << l) - divisor)) / divisor + 1);
         shift_1_ = l < 1 ? l : 1;
         shift_2_ = l > 1 ? l - 1 : 0;
         if (divisor >= 2 && divisor < (1u << 16))

@@ -34,11 +34,8 @@ void expand_row_to_24(const std::uint8_t* palette, int bit_count, const std::uin
         for (std::uint64_t x = 0; x < width; ++x)
             put_entry(palette, in[x], out + 3 * x);
         break;
-    case 24:
-        std::memcpy(out, in, 3 * width);
-        break;
-    default:
-        break;
+    case 24: std::memcpy(out, in, 3 * width); break;
+    default: break;
     }
 }
 

@@ -94,7 +94,7 @@ void mirror_row_24(const std::uint8_t* in, std::uint8_t* out, std::uint64_t widt
     std::uint64_t x = 0;
     for (; x + 4 <= width; x += 4) {
         from -= 12;
-        const std::uint64_t low = load_64(from);       // a, b, c's first two bytes
+        const std::uint64_t low = load_64(from);  // a, b, c's first two bytes
         const std::uint64_t high = load_64(from + 4);  // b's last two bytes, c, d
         const std::uint64_t a = low & 0xFFFFFF;
         const std::uint64_t b = (low >> 24) & 0xFFFFFF;

@@ -13,7 +13,10 @@ bool rotate_image(t_load_image& image, t_rotate_pixels rotate_pixels)
     if (!rotate_pixels || !image.header || !image.pixels)
         return false;
     switch (image.bit_count) {
-    case 1: case 4: case 8: case 24: break;
+    case 1:
+    case 4:
+    case 8:
+    case 24: break;
     default: return false;
     }
     if (image.pixels < image.header + bitmap_header_size)

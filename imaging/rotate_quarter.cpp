@@ -26,9 +26,9 @@ static_assert(std::endian::native == std::endian::little);
 
 struct t_turn {
     const std::uint8_t* const* source_rows;  // the strip's source rows; absent ones point at zeros
-    std::uint64_t source_width;              // W
-    std::uint8_t* column_0_row;              // destination row that receives source column 0
-    std::ptrdiff_t column_row_step;          // from one column's destination row to the next
+    std::uint64_t source_width;  // W
+    std::uint8_t* column_0_row;  // destination row that receives source column 0
+    std::ptrdiff_t column_row_step;  // from one column's destination row to the next
 };
 
 std::uint8_t* destination_row(const t_turn& turn, std::uint64_t column)
@@ -99,10 +99,7 @@ std::uint64_t load_8(const std::uint8_t* in)
 }
 
 // Takes the word by value, as clang allows no address of a vector lane.
-void store_8(std::uint8_t* out, std::uint64_t word)
-{
-    std::memcpy(out, &word, 8);
-}
+void store_8(std::uint8_t* out, std::uint64_t word) { std::memcpy(out, &word, 8); }
 
 // Swaps the `bits`-wide pieces of a that lie above those of b: one stage of
 // an 8 × 8 byte transpose.
@@ -131,7 +128,7 @@ struct t_tile {
     const std::uint8_t* rows[tile_pixels];
     std::uint64_t pixels;  // rows present, up to tile_pixels
     std::uint64_t first_pixel;
-    std::uint64_t width;   // W
+    std::uint64_t width;  // W
     bool left;
     // From a source row of this tile to the same row of the next tile, and
     // from this tile's bytes of a destination row to the next tile's: 0
@@ -266,13 +263,15 @@ void turn_whole(const t_load_image& source, const t_image_block& destination, bo
                     tile.rows[i] = source_row(first_pixel + i);
                 if (wide) {
                     const bool whole_next = first_pixel + 2 * tile_pixels <= height;
-                    tile.source_ahead = whole_next ? source_row(first_pixel + tile_pixels) - source_row(first_pixel) : 0;
+                    tile.source_ahead =
+                        whole_next ? source_row(first_pixel + tile_pixels) - source_row(first_pixel) : 0;
                     tile.destination_ahead[0] = whole_next ? 3 * tile_pixels : 0;
                     tile.destination_ahead[1] = whole_next ? 3 * tile_pixels + 64 : 0;
                     turn_tile_24(tile, first_column, end_column);
                     continue;
                 }
-                for (std::uint64_t x = first_pixel + tile_pixels; x < std::min(height, first_pixel + 2 * tile_pixels); ++x)
+                for (std::uint64_t x = first_pixel + tile_pixels; x < std::min(height, first_pixel + 2 * tile_pixels);
+                     ++x)
                     for (std::uint64_t byte = 0; byte < span; byte += 64)
                         __builtin_prefetch(source_row(x) + pixel_bytes * first_column + byte);
                 turn_tile_8(tile, first_column, end_column);

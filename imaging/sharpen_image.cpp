@@ -36,8 +36,7 @@ std::uint8_t sharpened(std::uint16_t centre, std::uint16_t window_sum)
 // One row whose windows hold RowsInside rows (3 inside, 2 at the top and the
 // bottom, 1 for an image one row tall).
 template <unsigned RowsInside>
-void sharpen_row(const std::uint8_t* centre, const std::uint16_t* column_sums, std::uint8_t* out,
-                 std::uint64_t width)
+void sharpen_row(const std::uint8_t* centre, const std::uint16_t* column_sums, std::uint8_t* out, std::uint64_t width)
 {
     if (width == 1) {
         for (unsigned c = 0; c < 3; ++c)
@@ -50,7 +49,8 @@ void sharpen_row(const std::uint8_t* centre, const std::uint16_t* column_sums, s
         out[c] = sharpened<edge>(centre[c], static_cast<std::uint16_t>(column_sums[c] + column_sums[3 + c]));
     const std::uint64_t bytes = 3 * width;
     for (std::uint64_t i = 3; i + 3 < bytes; ++i)
-        out[i] = sharpened<inner>(centre[i], static_cast<std::uint16_t>(column_sums[i - 3] + column_sums[i] + column_sums[i + 3]));
+        out[i] = sharpened<inner>(centre[i],
+                                  static_cast<std::uint16_t>(column_sums[i - 3] + column_sums[i] + column_sums[i + 3]));
     for (std::uint64_t i = bytes - 3; i < bytes; ++i)
         out[i] = sharpened<edge>(centre[i], static_cast<std::uint16_t>(column_sums[i - 3] + column_sums[i]));
 }
@@ -62,7 +62,10 @@ bool sharpen_image(t_load_image& image)
     if (!image.header || !image.pixels)
         return false;
     switch (image.bit_count) {
-    case 1: case 4: case 8: case 24: break;
+    case 1:
+    case 4:
+    case 8:
+    case 24: break;
     default: return false;
     }
     const std::uint64_t stride = row_stride(image.width, 24);

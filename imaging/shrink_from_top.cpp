@@ -24,7 +24,10 @@ std::optional<t_shrink_from_top> t_shrink_from_top::make(std::int32_t width, std
     switch (orientation) {
     case t_orientation::upright: break;
     case t_orientation::mirrored: along = t_line_direction::mirrored; break;
-    case t_orientation::upside_down: along = t_line_direction::mirrored; from_bottom = true; break;
+    case t_orientation::upside_down:
+        along = t_line_direction::mirrored;
+        from_bottom = true;
+        break;
     case t_orientation::flipped: from_bottom = true; break;
     default: return std::nullopt;
     }
@@ -48,8 +51,9 @@ std::optional<t_shrink_from_top> t_shrink_from_top::make(std::int32_t width, std
     if (!rows_planned)
         return std::nullopt;
 
-    shrink.columns_ = quick ? std::make_unique<t_walker>(std::in_place_type<t_quick_taps>, old_height, shrink.new_height_)
-                            : std::make_unique<t_walker>(std::in_place_type<t_exact_taps>, old_height, shrink.new_height_);
+    shrink.columns_ =
+        quick ? std::make_unique<t_walker>(std::in_place_type<t_quick_taps>, old_height, shrink.new_height_)
+              : std::make_unique<t_walker>(std::in_place_type<t_exact_taps>, old_height, shrink.new_height_);
     shrink.column_sums_ = std::visit([](const auto& columns) { return lane_sums_of(columns); }, *shrink.columns_);
     shrink.column_taps_block_ = platform::PageBlock::allocate(shrink.new_height_ * sizeof(t_shrink_tap));
     if (shrink.column_sums_ == t_lane_sums::none || !shrink.column_taps_block_)

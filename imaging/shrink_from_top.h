@@ -56,8 +56,8 @@ private:
     t_lane_sums column_sums_ = t_lane_sums::none;
     t_lane_plan rows_;
     platform::PageBlock work_;
-    std::uint8_t* band_ = nullptr;     // the current output's source rows, lowest first
-    std::uint8_t* unused_ = nullptr;   // a top row no output takes
+    std::uint8_t* band_ = nullptr;  // the current output's source rows, lowest first
+    std::uint8_t* unused_ = nullptr;  // a top row no output takes
     std::uint8_t* between_ = nullptr;  // lane_rows rows between the passes
     std::uint8_t* turned_in_ = nullptr;
     std::uint8_t* turned_out_ = nullptr;
@@ -69,7 +69,7 @@ private:
     std::int64_t output_ = 0;  // the output row being gathered
     std::int64_t lowest_ = 0;  // its source rows: lowest_ to highest_
     std::int64_t highest_ = 0;
-    bool done_ = false;        // every output row is made
+    bool done_ = false;  // every output row is made
 };
 
 }  // namespace kelvane

@@ -198,8 +198,7 @@ public:
                     std::uint64_t new_height)
         : columns_(old_height, new_height), rows_(old_width, new_width), column_sums_(lane_sums_of(columns_)),
           row_sums_(lane_sums_of(rows_)), old_width_(old_width), new_width_(new_width), new_height_(new_height)
-    {
-    }
+    {}
 
     bool fits() const
     {
@@ -261,7 +260,10 @@ bool shrink_image(t_load_image& image, const t_save_image& settings)
     if (!image.header || !image.pixels)
         return false;
     switch (image.bit_count) {
-    case 1: case 4: case 8: case 24: break;
+    case 1:
+    case 4:
+    case 8:
+    case 24: break;
     default: return false;
     }
     const std::optional<t_shrink_size> shrunk = shrink_target(image.width, image.height, settings);

@@ -21,7 +21,7 @@ constexpr std::uint64_t most_estimated_terms = 64;
 constexpr unsigned terms_per_pass = 4;
 
 struct t_sums {
-    std::uint16_t* low;       // the sums (modulo 2^16 when estimated)
+    std::uint16_t* low;  // the sums (modulo 2^16 when estimated)
     std::uint16_t* estimate;  // Σ ⌊byte × 256 × fraction / 2^16⌋, when estimated
 };
 
@@ -30,7 +30,10 @@ struct t_quotient {
     std::uint16_t reciprocal;
 };
 
-std::uint16_t high_half(std::uint16_t a, std::uint16_t b) { return static_cast<std::uint16_t>((std::uint32_t{a} * b) >> 16); }
+std::uint16_t high_half(std::uint16_t a, std::uint16_t b)
+{
+    return static_cast<std::uint16_t>((std::uint32_t{a} * b) >> 16);
+}
 
 // The estimate or one more, by the remainder (below 2^15, so compared as
 // signed: 16-bit lanes have no unsigned comparison everywhere).
@@ -114,8 +117,10 @@ template <bool Estimated, std::uint64_t Lanes>
 t_pass pass_for(unsigned count, bool start, bool finish)
 {
     if (start)
-        return finish ? passes<Estimated, true, true, Lanes>[count - 1] : passes<Estimated, true, false, Lanes>[count - 1];
-    return finish ? passes<Estimated, false, true, Lanes>[count - 1] : passes<Estimated, false, false, Lanes>[count - 1];
+        return finish ? passes<Estimated, true, true, Lanes>[count - 1]
+                      : passes<Estimated, true, false, Lanes>[count - 1];
+    return finish ? passes<Estimated, false, true, Lanes>[count - 1]
+                  : passes<Estimated, false, false, Lanes>[count - 1];
 }
 
 // One output over the lanes at base, terms_per_pass terms at a time.

@@ -108,10 +108,7 @@ std::uint64_t t_shrink_sideways::column_at(std::int64_t stored_row) const
     return rows_reversed_ ? height_ - 1 - row : row;
 }
 
-std::uint8_t* t_shrink_sideways::next_row() const
-{
-    return block_ + stride_ * (column_at(next_stored_) % lane_rows);
-}
+std::uint8_t* t_shrink_sideways::next_row() const { return block_ + stride_ * (column_at(next_stored_) % lane_rows); }
 
 void t_shrink_sideways::row_done()
 {

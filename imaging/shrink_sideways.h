@@ -40,7 +40,7 @@ private:
 
     std::uint64_t width_ = 0;
     std::uint64_t height_ = 0;
-    std::uint64_t new_width_ = 0;   // of the upright picture
+    std::uint64_t new_width_ = 0;  // of the upright picture
     std::uint64_t new_height_ = 0;
     std::uint64_t stride_ = 0;
     std::uint64_t columns_stride_ = 0;
@@ -54,7 +54,7 @@ private:
     std::uint8_t* columns_ = nullptr;  // stored rows shrunk, one per upright column
     t_image_block result_;
     std::int64_t next_stored_ = 0;  // counted from the bottom
-    std::uint64_t filled_ = 0;      // rows in the block
+    std::uint64_t filled_ = 0;  // rows in the block
 };
 
 }  // namespace kelvane

@@ -27,11 +27,8 @@ struct t_shrink_tap {
 class t_exact_taps {
 public:
     t_exact_taps(std::uint64_t old_length, std::uint64_t new_length)
-        : d_(old_length / std::gcd(old_length, new_length)),
-          e_(new_length / std::gcd(old_length, new_length)),
-          whole_(d_ / e_),
-          rest_(d_ % e_),
-          divider_(d_)
+        : d_(old_length / std::gcd(old_length, new_length)), e_(new_length / std::gcd(old_length, new_length)),
+          whole_(d_ / e_), rest_(d_ % e_), divider_(d_)
     {
         restart();
     }
@@ -76,7 +73,7 @@ private:
     std::uint64_t d_;
     std::uint64_t e_;
     std::uint64_t whole_;  // d / e, at least 1
-    std::uint64_t rest_;   // d mod e
+    std::uint64_t rest_;  // d mod e
     t_divider divider_;
     std::uint64_t pixel_ = 0;
     std::uint64_t left_ = 0;  // sub-samples of pixel_ not yet used, 1..e
@@ -88,10 +85,8 @@ private:
 class t_quick_taps {
 public:
     t_quick_taps(std::uint64_t old_length, std::uint64_t new_length)
-        : e_(new_length / std::gcd(old_length, new_length)),
-          whole_(old_length / std::gcd(old_length, new_length) / e_),
-          rest_(old_length / std::gcd(old_length, new_length) % e_),
-          short_divider_(whole_ + 1),
+        : e_(new_length / std::gcd(old_length, new_length)), whole_(old_length / std::gcd(old_length, new_length) / e_),
+          rest_(old_length / std::gcd(old_length, new_length) % e_), short_divider_(whole_ + 1),
           long_divider_(whole_ + 2)
     {
         restart();
@@ -134,7 +129,7 @@ public:
 private:
     std::uint64_t e_;
     std::uint64_t whole_;  // d / e, at least 1
-    std::uint64_t rest_;   // d mod e
+    std::uint64_t rest_;  // d mod e
     t_divider short_divider_;
     t_divider long_divider_;
     std::uint64_t pixel_ = 0;

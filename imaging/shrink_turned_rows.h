@@ -23,8 +23,7 @@ inline std::uint64_t turned_bytes(std::uint64_t width) { return (3 * width + 15)
 // A plan for the turned rows from old_length to new_length by Taps; false
 // when its sums do not fit the lanes or there is no memory for it.
 template <class Taps>
-bool plan_turned_rows(t_lane_plan& plan, std::uint64_t old_length, std::uint64_t new_length,
-                      t_line_direction direction)
+bool plan_turned_rows(t_lane_plan& plan, std::uint64_t old_length, std::uint64_t new_length, t_line_direction direction)
 {
     Taps taps(old_length, new_length);
     const t_lane_sums sums = lane_sums_of(taps);

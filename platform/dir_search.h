@@ -13,12 +13,12 @@ namespace kelvane {
 namespace platform {
 
 struct t_find_data {
-    std::string name;        // last component only
+    std::string name;  // last component only
     std::uint64_t size = 0;  // bytes
     std::time_t modified = 0;
     bool is_folder = false;
     bool read_only = false;  // the owner may not write it
-    bool hidden = false;     // the name starts with "."
+    bool hidden = false;  // the name starts with "."
 };
 
 // Every match of the pattern (a folder, "/", and a last component that may

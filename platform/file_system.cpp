@@ -87,7 +87,7 @@ std::string temp_folder()
 
 t_local_time local_time(std::time_t when)
 {
-    std::tm parts {};
+    std::tm parts{};
     if (!::localtime_r(&when, &parts))
         return {1970, 1, 1, 0, 0, 0};
     return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec};

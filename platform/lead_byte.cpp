@@ -36,7 +36,7 @@ bool locale_is_other_multibyte()
 // code set; 1 for anything the C library cannot read as one.
 std::size_t locale_length(std::string_view text)
 {
-    std::mbstate_t state {};
+    std::mbstate_t state{};
     std::size_t length = std::mbrlen(text.data(), text.size(), &state);
     if (length == 0 || length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2))
         return 1;
@@ -68,7 +68,7 @@ bool is_lead_byte(unsigned char byte, text_encoding encoding)
         return cp932_lead(byte);
     if (locale_is_other_multibyte()) {
         const char single = static_cast<char>(byte);
-        std::mbstate_t state {};
+        std::mbstate_t state{};
         return std::mbrlen(&single, 1, &state) == static_cast<std::size_t>(-2);
     }
     return utf8_lead(byte);

@@ -8,7 +8,7 @@ namespace kelvane {
 namespace platform {
 
 enum class catalog_language {
-    users,     // LC_ALL / LC_MESSAGES / LANG; file names and case rules keep the C locale
+    users,  // LC_ALL / LC_MESSAGES / LANG; file names and case rules keep the C locale
     japanese,  // the Japanese catalog whatever the locale says (the window)
 };
 

@@ -110,7 +110,8 @@ OutputFile OutputFile::create(const std::string& folder, temporary_kind kind)
     }
     for (int attempt = 0; attempt < hidden_attempts; ++attempt) {
         std::string name = hidden_candidate();
-        output.file_ = File(::openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        output.file_ =
+            File(::openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (output.file_.is_open()) {
             output.hidden_name_ = std::move(name);
             output.error_ = 0;

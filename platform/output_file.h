@@ -20,12 +20,12 @@ enum class temporary_kind { unnamed, hidden_name };
 
 enum class place_status {
     placed,
-    name_taken,       // place_new: something has the name already
-    symlink,          // a symbolic link has the name: never followed, never replaced
-    not_regular,      // a folder, device, FIFO or socket has the name
+    name_taken,  // place_new: something has the name already
+    symlink,  // a symbolic link has the name: never followed, never replaced
+    not_regular,  // a folder, device, FIFO or socket has the name
     write_protected,  // a file its owner may not write is never replaced
-    bad_name,         // empty, ".", "..", or holding "/" or NUL: not a name in the folder
-    failed,           // a system call failed; error() tells why
+    bad_name,  // empty, ".", "..", or holding "/" or NUL: not a name in the folder
+    failed,  // a system call failed; error() tells why
 };
 
 // What became of an output: placed, or why not (error: errno of a failed call).

@@ -27,8 +27,7 @@ public:
     PageBlock& operator=(const PageBlock&) = delete;
     PageBlock(PageBlock&& other) noexcept
         : data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0))
-    {
-    }
+    {}
     PageBlock& operator=(PageBlock&& other) noexcept
     {
         if (this != &other) {

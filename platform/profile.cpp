@@ -70,10 +70,7 @@ std::optional<t_key_line> key_line(std::string_view line)
 
 // A value never spans lines: a line break in it would end the line early
 // and turn the rest into lines of their own.
-std::string_view first_line(std::string_view value)
-{
-    return value.substr(0, value.find_first_of("\r\n"));
-}
+std::string_view first_line(std::string_view value) { return value.substr(0, value.find_first_of("\r\n")); }
 
 }  // namespace
 
@@ -146,8 +143,8 @@ std::optional<std::size_t> find_key(const std::vector<std::string>& lines, const
 
 }  // namespace
 
-std::string Profile::get_string(const std::string& section, const std::string& key,
-                                const std::string& default_value, std::size_t max_length) const
+std::string Profile::get_string(const std::string& section, const std::string& key, const std::string& default_value,
+                                std::size_t max_length) const
 {
     std::string_view value = default_value;
     if (auto span = find_section(lines_, trim(section)))

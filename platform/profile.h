@@ -32,8 +32,8 @@ public:
     // default when none. Out-of-range numbers wrap as a 32-bit value would.
     int get_int(const std::string& section, const std::string& key, int default_value) const;
     // At most max_length bytes come back.
-    std::string get_string(const std::string& section, const std::string& key,
-                           const std::string& default_value, std::size_t max_length) const;
+    std::string get_string(const std::string& section, const std::string& key, const std::string& default_value,
+                           std::size_t max_length) const;
     void set_string(const std::string& section, const std::string& key, const std::string& value);
 
     // Writes a complete new file in the old one's place (OutputFile::replace):

@@ -11,29 +11,29 @@
 #include <stdlib.h>
 #include <string.h>
 
-static const char *const info_texts[] = {"00IN", "Kelvane GIF reader 1.0 (giflib)", "*.gif", "GIF"};
+static const char* const info_texts[] = {"00IN", "Kelvane GIF reader 1.0 (giflib)", "*.gif", "GIF"};
 
-KELVANE_SPI_EXPORT int GetPluginInfo(int info_number, char *buffer, int buffer_length)
+KELVANE_SPI_EXPORT int GetPluginInfo(int info_number, char* buffer, int buffer_length)
 {
     return spi_plugin_info(info_texts, (int)(sizeof info_texts / sizeof info_texts[0]), info_number, buffer,
                            buffer_length);
 }
 
-KELVANE_SPI_EXPORT int IsSupported(const char *path, const unsigned char *head)
+KELVANE_SPI_EXPORT int IsSupported(const char* path, const unsigned char* head)
 {
     (void)path;
     return memcmp(head, "GIF87a", 6) == 0 || memcmp(head, "GIF89a", 6) == 0;
 }
 
 struct memory_file {
-    unsigned char *bytes;
+    unsigned char* bytes;
     size_t size;
     size_t position;
 };
 
-static int read_memory(GifFileType *gif, GifByteType *buffer, int count)
+static int read_memory(GifFileType* gif, GifByteType* buffer, int count)
 {
-    struct memory_file *file = gif->UserData;
+    struct memory_file* file = gif->UserData;
     if (count < 0)
         return 0;
     size_t left = file->size - file->position;
@@ -46,13 +46,13 @@ static int read_memory(GifFileType *gif, GifByteType *buffer, int count)
 /* The first frame's description, colours and transparent colour. */
 struct first_frame {
     struct memory_file file;
-    GifFileType *gif;
-    int transparent;  /* the transparent colour's index, or -1 */
+    GifFileType* gif;
+    int transparent; /* the transparent colour's index, or -1 */
     int canvas_width;
     int canvas_height;
 };
 
-static void close_gif(struct first_frame *frame)
+static void close_gif(struct first_frame* frame)
 {
     if (frame->gif)
         DGifCloseFile(frame->gif, NULL);
@@ -61,7 +61,7 @@ static void close_gif(struct first_frame *frame)
 
 /* Reads up to the first frame's image description; the frame's pixels are
  * next. */
-static int open_first_frame(const char *path, long offset, struct first_frame *frame)
+static int open_first_frame(const char* path, long offset, struct first_frame* frame)
 {
     memset(frame, 0, sizeof *frame);
     frame->transparent = NO_TRANSPARENT_COLOR;
@@ -76,13 +76,13 @@ static int open_first_frame(const char *path, long offset, struct first_frame *f
         if (DGifGetRecordType(frame->gif, &record) != GIF_OK)
             return KELVANE_SPI_BROKEN_DATA;
         if (record == TERMINATE_RECORD_TYPE)
-            return KELVANE_SPI_BROKEN_DATA;  /* no frame at all */
+            return KELVANE_SPI_BROKEN_DATA; /* no frame at all */
         if (record == IMAGE_DESC_RECORD_TYPE)
             break;
         if (record != EXTENSION_RECORD_TYPE)
             continue;
         int code = 0;
-        GifByteType *block = NULL;
+        GifByteType* block = NULL;
         if (DGifGetExtension(frame->gif, &code, &block) != GIF_OK)
             return KELVANE_SPI_BROKEN_DATA;
         if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
@@ -96,10 +96,10 @@ static int open_first_frame(const char *path, long offset, struct first_frame *f
     }
     if (DGifGetImageDesc(frame->gif) != GIF_OK)
         return KELVANE_SPI_BROKEN_DATA;
-    const GifImageDesc *desc = &frame->gif->Image;
+    const GifImageDesc* desc = &frame->gif->Image;
     if (desc->Width < 1 || desc->Height < 1 || desc->Left < 0 || desc->Top < 0)
         return KELVANE_SPI_BROKEN_DATA;
-    const ColorMapObject *colours = desc->ColorMap ? desc->ColorMap : frame->gif->SColorMap;
+    const ColorMapObject* colours = desc->ColorMap ? desc->ColorMap : frame->gif->SColorMap;
     if (!colours || colours->ColorCount < 1 || colours->ColorCount > 256 || !colours->Colors)
         return KELVANE_SPI_BROKEN_DATA;
     /* A frame reaching past the canvas widens it, as viewers show it. */
@@ -114,8 +114,8 @@ static int open_first_frame(const char *path, long offset, struct first_frame *f
     return KELVANE_SPI_OK;
 }
 
-KELVANE_SPI_EXPORT int GetPictureInfo(const char *path, long offset, unsigned int flag,
-                                      struct kelvane_spi_picture_info *info)
+KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned int flag,
+                                      struct kelvane_spi_picture_info* info)
 {
     (void)flag;
     struct first_frame frame;
@@ -133,14 +133,14 @@ KELVANE_SPI_EXPORT int GetPictureInfo(const char *path, long offset, unsigned in
 }
 
 /* Puts colour index into pixel x of an 8- or 32-bit row. */
-static void put_index(const struct first_frame *frame, const ColorMapObject *colours, unsigned char *row, int x,
+static void put_index(const struct first_frame* frame, const ColorMapObject* colours, unsigned char* row, int x,
                       int index, int bit_count)
 {
     if (bit_count == 8) {
         row[x] = (unsigned char)index;
         return;
     }
-    unsigned char *pixel = row + 4 * x;
+    unsigned char* pixel = row + 4 * x;
     if (index < colours->ColorCount) {
         pixel[0] = colours->Colors[index].Blue;
         pixel[1] = colours->Colors[index].Green;
@@ -149,26 +149,25 @@ static void put_index(const struct first_frame *frame, const ColorMapObject *col
     pixel[3] = index == frame->transparent ? 0 : 255;
 }
 
-static int read_frame(struct first_frame *frame, struct spi_bitmap *bitmap)
+static int read_frame(struct first_frame* frame, struct spi_bitmap* bitmap)
 {
-    const GifImageDesc *desc = &frame->gif->Image;
-    const ColorMapObject *colours = desc->ColorMap ? desc->ColorMap : frame->gif->SColorMap;
+    const GifImageDesc* desc = &frame->gif->Image;
+    const ColorMapObject* colours = desc->ColorMap ? desc->ColorMap : frame->gif->SColorMap;
     const int with_alpha = frame->transparent != NO_TRANSPARENT_COLOR;
     int result = spi_bitmap_create(bitmap, frame->canvas_width, frame->canvas_height, with_alpha ? 32 : 8);
     if (result != KELVANE_SPI_OK)
         return result;
     if (!with_alpha)
         for (int i = 0; i < colours->ColorCount; ++i)
-            spi_bitmap_set_colour(bitmap, i, colours->Colors[i].Red, colours->Colors[i].Green,
-                                  colours->Colors[i].Blue);
+            spi_bitmap_set_colour(bitmap, i, colours->Colors[i].Red, colours->Colors[i].Green, colours->Colors[i].Blue);
     /* The canvas outside the frame: the background colour, or clear. */
     const int background = with_alpha ? frame->transparent : frame->gif->SBackGroundColor;
-    unsigned char *top = spi_bitmap_row(bitmap, 0);
+    unsigned char* top = spi_bitmap_row(bitmap, 0);
     for (int x = 0; x < bitmap->width; ++x)
         put_index(frame, colours, top, x, background, bitmap->bit_count);
     for (int y = 1; y < bitmap->height; ++y)
         memcpy(spi_bitmap_row(bitmap, y), top, bitmap->stride);
-    GifPixelType *line = malloc((size_t)desc->Width);
+    GifPixelType* line = malloc((size_t)desc->Width);
     if (!line)
         return KELVANE_SPI_NO_MEMORY;
     /* Interlaced frames store every 8th row from 0, every 8th from 4,
@@ -183,7 +182,7 @@ static int read_frame(struct first_frame *frame, struct spi_bitmap *bitmap)
                 result = KELVANE_SPI_BROKEN_DATA;
                 break;
             }
-            unsigned char *out = spi_bitmap_row(bitmap, desc->Top + row);
+            unsigned char* out = spi_bitmap_row(bitmap, desc->Top + row);
             for (int x = 0; x < desc->Width; ++x)
                 put_index(frame, colours, out, desc->Left + x, line[x], bitmap->bit_count);
         }
@@ -192,9 +191,8 @@ static int read_frame(struct first_frame *frame, struct spi_bitmap *bitmap)
     return result;
 }
 
-KELVANE_SPI_EXPORT int GetPicture(const char *path, long offset, unsigned int flag,
-                                  kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
-                                  kelvane_spi_progress progress, long data)
+KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int flag, kelvane_spi_handle* bitmap_info,
+                                  kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data)
 {
     (void)flag;
     (void)progress;

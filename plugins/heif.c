@@ -33,8 +33,8 @@ static int largest_side(void)
 }
 
 /* The file's primary image; the caller releases both. */
-static int open_primary(const char *path, long offset, unsigned char **bytes, struct heif_context **context,
-                        struct heif_image_handle **handle)
+static int open_primary(const char* path, long offset, unsigned char** bytes, struct heif_context** context,
+                        struct heif_image_handle** handle)
 {
     size_t size = 0;
     *context = NULL;
@@ -56,7 +56,7 @@ static int open_primary(const char *path, long offset, unsigned char **bytes, st
     return result;
 }
 
-static void close_primary(unsigned char *bytes, struct heif_context *context, struct heif_image_handle *handle)
+static void close_primary(unsigned char* bytes, struct heif_context* context, struct heif_image_handle* handle)
 {
     if (handle)
         heif_image_handle_release(handle);
@@ -65,13 +65,13 @@ static void close_primary(unsigned char *bytes, struct heif_context *context, st
     free(bytes);
 }
 
-KELVANE_SPI_EXPORT int spi_reader_picture_info(const char *path, long offset, unsigned int flag,
-                                               struct kelvane_spi_picture_info *info)
+KELVANE_SPI_EXPORT int spi_reader_picture_info(const char* path, long offset, unsigned int flag,
+                                               struct kelvane_spi_picture_info* info)
 {
     (void)flag;
-    unsigned char *bytes;
-    struct heif_context *context;
-    struct heif_image_handle *handle;
+    unsigned char* bytes;
+    struct heif_context* context;
+    struct heif_image_handle* handle;
     int result = open_primary(path, offset, &bytes, &context, &handle);
     if (result == KELVANE_SPI_OK) {
         info->left = 0;
@@ -85,12 +85,12 @@ KELVANE_SPI_EXPORT int spi_reader_picture_info(const char *path, long offset, un
     return result;
 }
 
-static int copy_picture(const struct heif_image *picture, int with_alpha, struct spi_bitmap *bitmap)
+static int copy_picture(const struct heif_image* picture, int with_alpha, struct spi_bitmap* bitmap)
 {
     const int width = heif_image_get_width(picture, heif_channel_interleaved);
     const int height = heif_image_get_height(picture, heif_channel_interleaved);
     int stride = 0;
-    const uint8_t *plane = heif_image_get_plane_readonly(picture, heif_channel_interleaved, &stride);
+    const uint8_t* plane = heif_image_get_plane_readonly(picture, heif_channel_interleaved, &stride);
     const int channels = with_alpha ? 4 : 3;
     if (!plane || width < 1 || height < 1 || stride < width * channels)
         return KELVANE_SPI_BROKEN_DATA;
@@ -102,16 +102,16 @@ static int copy_picture(const struct heif_image *picture, int with_alpha, struct
     return KELVANE_SPI_OK;
 }
 
-KELVANE_SPI_EXPORT int spi_reader_picture(const char *path, long offset, unsigned int flag,
-                                          kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
+KELVANE_SPI_EXPORT int spi_reader_picture(const char* path, long offset, unsigned int flag,
+                                          kelvane_spi_handle* bitmap_info, kelvane_spi_handle* bitmap,
                                           kelvane_spi_progress progress, long data)
 {
     (void)flag;
     (void)progress;
     (void)data;
-    unsigned char *bytes;
-    struct heif_context *context;
-    struct heif_image_handle *handle;
+    unsigned char* bytes;
+    struct heif_context* context;
+    struct heif_image_handle* handle;
     int result = open_primary(path, offset, &bytes, &context, &handle);
     if (result == KELVANE_SPI_OK) {
         const int with_alpha = heif_image_handle_has_alpha_channel(handle);
@@ -119,12 +119,11 @@ KELVANE_SPI_EXPORT int spi_reader_picture(const char *path, long offset, unsigne
         if (!spi_bitmap_fits(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle),
                              with_alpha ? 32 : 24))
             result = KELVANE_SPI_NO_MEMORY;
-        struct heif_image *picture = NULL;
+        struct heif_image* picture = NULL;
         if (result == KELVANE_SPI_OK)
-            result = result_of(heif_decode_image(handle, &picture, heif_colorspace_RGB,
-                                                 with_alpha ? heif_chroma_interleaved_RGBA
-                                                            : heif_chroma_interleaved_RGB,
-                                                 NULL));
+            result = result_of(
+                heif_decode_image(handle, &picture, heif_colorspace_RGB,
+                                  with_alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, NULL));
         struct spi_bitmap out;
         if (result == KELVANE_SPI_OK)
             result = copy_picture(picture, with_alpha, &out);

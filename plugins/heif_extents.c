@@ -5,12 +5,12 @@
 
 /* A reader over one box's payload; a read past its end marks it broken. */
 struct reader {
-    const unsigned char *at;
+    const unsigned char* at;
     size_t left;
     int broken;
 };
 
-static uint64_t read_be(struct reader *r, unsigned bytes)
+static uint64_t read_be(struct reader* r, unsigned bytes)
 {
     uint64_t value = 0;
     if (bytes > r->left) {
@@ -27,11 +27,11 @@ static uint64_t read_be(struct reader *r, unsigned bytes)
 
 /* The next box of a run of boxes: its type and payload. 0 at the end or
  * on a box that overruns its parent. */
-static int next_box(struct reader *boxes, char type[4], struct reader *payload)
+static int next_box(struct reader* boxes, char type[4], struct reader* payload)
 {
     if (boxes->left < 8)
         return 0;
-    const unsigned char *start = boxes->at;
+    const unsigned char* start = boxes->at;
     uint64_t box_size = read_be(boxes, 4);
     memcpy(type, boxes->at, 4);
     read_be(boxes, 4);
@@ -81,7 +81,7 @@ static int extents_fit(struct reader iloc, uint64_t file_size, uint64_t idat_siz
     return !iloc.broken;
 }
 
-int heif_extents_inside(const unsigned char *bytes, size_t size)
+int heif_extents_inside(const unsigned char* bytes, size_t size)
 {
     struct reader file = {bytes, size, 0};
     struct reader box;

@@ -11,6 +11,6 @@
 /* Whether every extent of the meta box's iloc lies inside the file (data
  * in the file) or inside the meta box's idat (data in the box); 1 also for
  * a file without either box, which libheif refuses on its own. */
-int heif_extents_inside(const unsigned char *bytes, size_t size);
+int heif_extents_inside(const unsigned char* bytes, size_t size);
 
 #endif

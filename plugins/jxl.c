@@ -12,16 +12,16 @@
 #include <string.h>
 
 struct decoding {
-    unsigned char *bytes;
+    unsigned char* bytes;
     size_t size;
-    JxlDecoder *decoder;
+    JxlDecoder* decoder;
     JxlBasicInfo info;
-    int channels;  /* of the samples libjxl hands out */
+    int channels; /* of the samples libjxl hands out */
     struct spi_bitmap bitmap;
 };
 
 /* Runs the decoder up to the event wanted; any other stop is a failure. */
-static int decode_until(struct decoding *decoding, JxlDecoderStatus wanted)
+static int decode_until(struct decoding* decoding, JxlDecoderStatus wanted)
 {
     for (;;) {
         JxlDecoderStatus status = JxlDecoderProcessInput(decoding->decoder);
@@ -35,7 +35,7 @@ static int decode_until(struct decoding *decoding, JxlDecoderStatus wanted)
     }
 }
 
-static int start_decoding(const char *path, long offset, struct decoding *decoding, int events)
+static int start_decoding(const char* path, long offset, struct decoding* decoding, int events)
 {
     memset(decoding, 0, sizeof *decoding);
     int result = spi_read_file(path, offset, &decoding->bytes, &decoding->size);
@@ -50,11 +50,9 @@ static int start_decoding(const char *path, long offset, struct decoding *decodi
         return KELVANE_SPI_NOT_IMPLEMENTED;
     JxlDecoderCloseInput(decoding->decoder);
     result = decode_until(decoding, JXL_DEC_BASIC_INFO);
-    if (result == KELVANE_SPI_OK &&
-        JxlDecoderGetBasicInfo(decoding->decoder, &decoding->info) != JXL_DEC_SUCCESS)
+    if (result == KELVANE_SPI_OK && JxlDecoderGetBasicInfo(decoding->decoder, &decoding->info) != JXL_DEC_SUCCESS)
         result = KELVANE_SPI_BROKEN_DATA;
-    if (result == KELVANE_SPI_OK &&
-        (decoding->info.num_color_channels != 1 && decoding->info.num_color_channels != 3))
+    if (result == KELVANE_SPI_OK && (decoding->info.num_color_channels != 1 && decoding->info.num_color_channels != 3))
         result = KELVANE_SPI_UNKNOWN_FORMAT;
     decoding->channels = (int)decoding->info.num_color_channels + (decoding->info.alpha_bits > 0);
     return result;
@@ -62,17 +60,17 @@ static int start_decoding(const char *path, long offset, struct decoding *decodi
 
 /* The size as shown: the basic information gives it before the
  * orientation turns it. */
-static uint32_t shown_width(const JxlBasicInfo *info)
+static uint32_t shown_width(const JxlBasicInfo* info)
 {
     return info->orientation >= JXL_ORIENT_TRANSPOSE ? info->ysize : info->xsize;
 }
 
-static uint32_t shown_height(const JxlBasicInfo *info)
+static uint32_t shown_height(const JxlBasicInfo* info)
 {
     return info->orientation >= JXL_ORIENT_TRANSPOSE ? info->xsize : info->ysize;
 }
 
-static void end_decoding(struct decoding *decoding)
+static void end_decoding(struct decoding* decoding)
 {
     if (decoding->decoder)
         JxlDecoderDestroy(decoding->decoder);
@@ -80,8 +78,8 @@ static void end_decoding(struct decoding *decoding)
     spi_bitmap_discard(&decoding->bitmap);
 }
 
-KELVANE_SPI_EXPORT int spi_reader_picture_info(const char *path, long offset, unsigned int flag,
-                                               struct kelvane_spi_picture_info *info)
+KELVANE_SPI_EXPORT int spi_reader_picture_info(const char* path, long offset, unsigned int flag,
+                                               struct kelvane_spi_picture_info* info)
 {
     (void)flag;
     struct decoding decoding;
@@ -99,17 +97,17 @@ KELVANE_SPI_EXPORT int spi_reader_picture_info(const char *path, long offset, un
 }
 
 /* libjxl hands out runs of pixels of one row, top row first. */
-static void put_pixels(void *opaque, size_t x, size_t y, size_t count, const void *pixels)
+static void put_pixels(void* opaque, size_t x, size_t y, size_t count, const void* pixels)
 {
-    struct decoding *decoding = opaque;
-    struct spi_bitmap *bitmap = &decoding->bitmap;
+    struct decoding* decoding = opaque;
+    struct spi_bitmap* bitmap = &decoding->bitmap;
     if (y >= (size_t)bitmap->height || x >= (size_t)bitmap->width || count > (size_t)bitmap->width - x)
         return;
-    const uint8_t *in = pixels;
+    const uint8_t* in = pixels;
     const int bytes_per_pixel = bitmap->bit_count / 8;
     const int gray = decoding->channels < 3;
     const int alpha_at = decoding->channels == 2 || decoding->channels == 4 ? decoding->channels - 1 : -1;
-    unsigned char *out = spi_bitmap_row(bitmap, (int32_t)y) + x * (size_t)bytes_per_pixel;
+    unsigned char* out = spi_bitmap_row(bitmap, (int32_t)y) + x * (size_t)bytes_per_pixel;
     for (size_t i = 0; i < count; ++i, in += decoding->channels, out += bytes_per_pixel) {
         out[0] = in[gray ? 0 : 2];
         out[1] = in[gray ? 0 : 1];
@@ -119,8 +117,8 @@ static void put_pixels(void *opaque, size_t x, size_t y, size_t count, const voi
     }
 }
 
-KELVANE_SPI_EXPORT int spi_reader_picture(const char *path, long offset, unsigned int flag,
-                                          kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
+KELVANE_SPI_EXPORT int spi_reader_picture(const char* path, long offset, unsigned int flag,
+                                          kelvane_spi_handle* bitmap_info, kelvane_spi_handle* bitmap,
                                           kelvane_spi_progress progress, long data)
 {
     (void)flag;

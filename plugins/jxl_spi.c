@@ -8,9 +8,9 @@
 
 #include <string.h>
 
-static const char *const info_texts[] = {"00IN", "Kelvane JPEG XL reader 1.0 (libjxl)", "*.jxl", "JPEG XL"};
+static const char* const info_texts[] = {"00IN", "Kelvane JPEG XL reader 1.0 (libjxl)", "*.jxl", "JPEG XL"};
 
-KELVANE_SPI_EXPORT int GetPluginInfo(int info_number, char *buffer, int buffer_length)
+KELVANE_SPI_EXPORT int GetPluginInfo(int info_number, char* buffer, int buffer_length)
 {
     return spi_plugin_info(info_texts, (int)(sizeof info_texts / sizeof info_texts[0]), info_number, buffer,
                            buffer_length);
@@ -18,7 +18,7 @@ KELVANE_SPI_EXPORT int GetPluginInfo(int info_number, char *buffer, int buffer_l
 
 /* A bare code stream (FF 0A) or the container, whose first box is the
  * 12-byte signature box "JXL ", and the reading part is there. */
-KELVANE_SPI_EXPORT int IsSupported(const char *path, const unsigned char *head)
+KELVANE_SPI_EXPORT int IsSupported(const char* path, const unsigned char* head)
 {
     (void)path;
     static const unsigned char container[12] = {0, 0, 0, 12, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A};

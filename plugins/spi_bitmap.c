@@ -8,8 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-int spi_plugin_info(const char *const *info_texts, int count, int info_number, char *buffer,
-                    int buffer_length)
+int spi_plugin_info(const char* const* info_texts, int count, int info_number, char* buffer, int buffer_length)
 {
     if (info_number < 0 || info_number >= count || !buffer || buffer_length < 1)
         return 0;
@@ -21,11 +20,11 @@ int spi_plugin_info(const char *const *info_texts, int count, int info_number, c
     return (int)length;
 }
 
-int spi_read_file(const char *path, long offset, unsigned char **bytes, size_t *size)
+int spi_read_file(const char* path, long offset, unsigned char** bytes, size_t* size)
 {
     *bytes = NULL;
     *size = 0;
-    FILE *file = fopen(path, "rb");
+    FILE* file = fopen(path, "rb");
     if (!file)
         return KELVANE_SPI_READ_ERROR;
     int result = KELVANE_SPI_READ_ERROR;
@@ -36,7 +35,7 @@ int spi_read_file(const char *path, long offset, unsigned char **bytes, size_t *
         fseek(file, offset, SEEK_SET) == 0) {
         size_t wanted = (size_t)(end - offset);
         /* One byte more than needed, so that an empty file is a block too. */
-        unsigned char *block = malloc(wanted + 1);
+        unsigned char* block = malloc(wanted + 1);
         if (!block) {
             result = KELVANE_SPI_NO_MEMORY;
         } else if (fread(block, 1, wanted, file) != wanted) {
@@ -80,7 +79,7 @@ int spi_bitmap_fits(int64_t width, int64_t height, int bit_count)
  * spare the thousands of faults that small pages would take for them. Only
  * the whole pages inside the block are advised; the advice changes nothing
  * but how the pages are backed. */
-static void ask_for_huge_pages(unsigned char *block, size_t size)
+static void ask_for_huge_pages(unsigned char* block, size_t size)
 {
     if (size < HUGE_PAGE_THRESHOLD)
         return;
@@ -88,10 +87,10 @@ static void ask_for_huge_pages(unsigned char *block, size_t size)
     const uintptr_t start = ((uintptr_t)block + page - 1) / page * page;
     const uintptr_t end = ((uintptr_t)block + size) / page * page;
     if (end > start)
-        madvise((void *)start, end - start, MADV_HUGEPAGE);
+        madvise((void*)start, end - start, MADV_HUGEPAGE);
 }
 
-static void put_u32(unsigned char *at, uint32_t value)
+static void put_u32(unsigned char* at, uint32_t value)
 {
     at[0] = (unsigned char)value;
     at[1] = (unsigned char)(value >> 8);
@@ -99,7 +98,7 @@ static void put_u32(unsigned char *at, uint32_t value)
     at[3] = (unsigned char)(value >> 24);
 }
 
-int spi_bitmap_create(struct spi_bitmap *bitmap, int64_t width, int64_t height, int bit_count)
+int spi_bitmap_create(struct spi_bitmap* bitmap, int64_t width, int64_t height, int bit_count)
 {
     memset(bitmap, 0, sizeof *bitmap);
     if (!spi_bitmap_fits(width, height, bit_count))
@@ -132,20 +131,20 @@ int spi_bitmap_create(struct spi_bitmap *bitmap, int64_t width, int64_t height, 
     return KELVANE_SPI_OK;
 }
 
-unsigned char *spi_bitmap_row(const struct spi_bitmap *bitmap, int32_t y)
+unsigned char* spi_bitmap_row(const struct spi_bitmap* bitmap, int32_t y)
 {
     return bitmap->bits + (size_t)(bitmap->height - 1 - y) * bitmap->stride;
 }
 
-void spi_bitmap_set_colour(struct spi_bitmap *bitmap, int index, uint8_t red, uint8_t green, uint8_t blue)
+void spi_bitmap_set_colour(struct spi_bitmap* bitmap, int index, uint8_t red, uint8_t green, uint8_t blue)
 {
-    unsigned char *entry = bitmap->info + 40 + 4 * index;
+    unsigned char* entry = bitmap->info + 40 + 4 * index;
     entry[0] = blue;
     entry[1] = green;
     entry[2] = red;
 }
 
-void spi_bitmap_narrow_to_24(struct spi_bitmap *bitmap)
+void spi_bitmap_narrow_to_24(struct spi_bitmap* bitmap)
 {
     struct kelvane_spi_bitmap_header header;
     memcpy(&header, bitmap->info, sizeof header);
@@ -155,19 +154,19 @@ void spi_bitmap_narrow_to_24(struct spi_bitmap *bitmap)
     bitmap->bit_count = 24;
     bitmap->stride = stride_of(bitmap->width, 24);
     /* Only a smaller block: when it cannot be had, the larger one serves. */
-    unsigned char *bits = realloc(bitmap->bits, bitmap->stride * (size_t)bitmap->height);
+    unsigned char* bits = realloc(bitmap->bits, bitmap->stride * (size_t)bitmap->height);
     if (bits)
         bitmap->bits = bits;
 }
 
-void spi_bitmap_hand_over(struct spi_bitmap *bitmap, kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bits)
+void spi_bitmap_hand_over(struct spi_bitmap* bitmap, kelvane_spi_handle* bitmap_info, kelvane_spi_handle* bits)
 {
     *bitmap_info = bitmap->info;
     *bits = bitmap->bits;
     memset(bitmap, 0, sizeof *bitmap);
 }
 
-void spi_bitmap_discard(struct spi_bitmap *bitmap)
+void spi_bitmap_discard(struct spi_bitmap* bitmap)
 {
     free(bitmap->info);
     free(bitmap->bits);
@@ -177,7 +176,7 @@ void spi_bitmap_discard(struct spi_bitmap *bitmap)
 /* On a little-endian machine four pixels at a time, as three 32-bit words:
  *   in   r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3
  *   out  b0 g0 r0 b1 | g1 r1 b2 g2 | r2 b3 g3 r3 */
-void spi_bgr_from_rgb(unsigned char *out, const unsigned char *in, uint32_t pixels)
+void spi_bgr_from_rgb(unsigned char* out, const unsigned char* in, uint32_t pixels)
 {
     uint32_t x = 0;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -199,9 +198,9 @@ void spi_bgr_from_rgb(unsigned char *out, const unsigned char *in, uint32_t pixe
     }
 }
 
-void spi_bitmap_put_rgb_row(struct spi_bitmap *bitmap, int32_t y, const uint8_t *samples, int channels)
+void spi_bitmap_put_rgb_row(struct spi_bitmap* bitmap, int32_t y, const uint8_t* samples, int channels)
 {
-    unsigned char *out = spi_bitmap_row(bitmap, y);
+    unsigned char* out = spi_bitmap_row(bitmap, y);
     if (channels == 3 && bitmap->bit_count == 24) {
         spi_bgr_from_rgb(out, samples, (uint32_t)bitmap->width);
         return;

@@ -24,18 +24,17 @@
 #endif
 
 /* info_texts[n] is the text of info number n; count entries. */
-int spi_plugin_info(const char *const *info_texts, int count, int info_number, char *buffer,
-                    int buffer_length);
+int spi_plugin_info(const char* const* info_texts, int count, int info_number, char* buffer, int buffer_length);
 
 /* The file's bytes from offset to its end, in a block from malloc() that
  * the caller frees. Returns KELVANE_SPI_OK or the failure's result. */
-int spi_read_file(const char *path, long offset, unsigned char **bytes, size_t *size);
+int spi_read_file(const char* path, long offset, unsigned char** bytes, size_t* size);
 
 /* A bitmap being filled: 8 bits with a 256-entry palette, 24 bits (blue,
  * green, red) or 32 bits with straight alpha (blue, green, red, alpha). */
 struct spi_bitmap {
-    unsigned char *info;  /* header, then palette or alpha masks */
-    unsigned char *bits;  /* rows, bottom row first */
+    unsigned char* info; /* header, then palette or alpha masks */
+    unsigned char* bits; /* rows, bottom row first */
     size_t stride;
     int32_t width;
     int32_t height;
@@ -47,26 +46,25 @@ struct spi_bitmap {
 int spi_bitmap_fits(int64_t width, int64_t height, int bit_count);
 /* Allocates a zero-filled bitmap; KELVANE_SPI_OK, or
  * KELVANE_SPI_NO_MEMORY when it cannot be had or does not fit. */
-int spi_bitmap_create(struct spi_bitmap *bitmap, int64_t width, int64_t height, int bit_count);
+int spi_bitmap_create(struct spi_bitmap* bitmap, int64_t width, int64_t height, int bit_count);
 /* Row y counted from the top of the picture. */
-unsigned char *spi_bitmap_row(const struct spi_bitmap *bitmap, int32_t y);
+unsigned char* spi_bitmap_row(const struct spi_bitmap* bitmap, int32_t y);
 /* Palette entry index of an 8-bit bitmap. */
-void spi_bitmap_set_colour(struct spi_bitmap *bitmap, int index, uint8_t red, uint8_t green, uint8_t blue);
+void spi_bitmap_set_colour(struct spi_bitmap* bitmap, int index, uint8_t red, uint8_t green, uint8_t blue);
 /* Makes a 32-bit bitmap whose rows have been packed as 24-bit rows (the
  * 24-bit stride apart, from the start of its block) a 24-bit bitmap. */
-void spi_bitmap_narrow_to_24(struct spi_bitmap *bitmap);
+void spi_bitmap_narrow_to_24(struct spi_bitmap* bitmap);
 /* Gives both blocks to the host through GetPicture's handles. */
-void spi_bitmap_hand_over(struct spi_bitmap *bitmap, kelvane_spi_handle *bitmap_info,
-                          kelvane_spi_handle *bits);
+void spi_bitmap_hand_over(struct spi_bitmap* bitmap, kelvane_spi_handle* bitmap_info, kelvane_spi_handle* bits);
 /* Frees a bitmap that is not handed over. */
-void spi_bitmap_discard(struct spi_bitmap *bitmap);
+void spi_bitmap_discard(struct spi_bitmap* bitmap);
 
 /* Writes pixels of red, green, blue samples as blue, green, red. */
-void spi_bgr_from_rgb(unsigned char *out, const unsigned char *in, uint32_t pixels);
+void spi_bgr_from_rgb(unsigned char* out, const unsigned char* in, uint32_t pixels);
 
 /* Writes one top-down row of interleaved 8-bit samples, red first, with
  * channels 1 (gray), 2 (gray, alpha), 3 (RGB) or 4 (RGBA), into row y of
  * a 24- or 32-bit bitmap. */
-void spi_bitmap_put_rgb_row(struct spi_bitmap *bitmap, int32_t y, const uint8_t *samples, int channels);
+void spi_bitmap_put_rgb_row(struct spi_bitmap* bitmap, int32_t y, const uint8_t* samples, int channels);
 
 #endif

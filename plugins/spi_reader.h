@@ -23,10 +23,10 @@
 int spi_reader_available(void);
 
 /* GetPictureInfo and GetPicture of the reading part. */
-KELVANE_SPI_EXPORT int spi_reader_picture_info(const char *path, long offset, unsigned int flag,
-                                               struct kelvane_spi_picture_info *info);
-KELVANE_SPI_EXPORT int spi_reader_picture(const char *path, long offset, unsigned int flag,
-                                          kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
+KELVANE_SPI_EXPORT int spi_reader_picture_info(const char* path, long offset, unsigned int flag,
+                                               struct kelvane_spi_picture_info* info);
+KELVANE_SPI_EXPORT int spi_reader_picture(const char* path, long offset, unsigned int flag,
+                                          kelvane_spi_handle* bitmap_info, kelvane_spi_handle* bitmap,
                                           kelvane_spi_progress progress, long data);
 
 #endif

@@ -12,7 +12,7 @@
 #include <string.h>
 
 static pthread_once_t load_once = PTHREAD_ONCE_INIT;
-static void *reader;
+static void* reader;
 static kelvane_spi_get_picture_info picture_info;
 static kelvane_spi_get_picture picture;
 
@@ -24,11 +24,11 @@ static void load_reader(void)
     if (!dladdr(&load_once, &self) || !self.dli_fname)
         return;
     /* Only from a folder: a bare name would be searched for on the library path. */
-    const char *slash = strrchr(self.dli_fname, '/');
+    const char* slash = strrchr(self.dli_fname, '/');
     if (!slash)
         return;
     const size_t folder_length = (size_t)(slash - self.dli_fname) + 1;
-    char *path = malloc(folder_length + sizeof SPI_READER_FILE);
+    char* path = malloc(folder_length + sizeof SPI_READER_FILE);
     if (!path)
         return;
     memcpy(path, self.dli_fname, folder_length);
@@ -37,8 +37,8 @@ static void load_reader(void)
     free(path);
     if (!reader)
         return;
-    void *info_symbol = dlsym(reader, "spi_reader_picture_info");
-    void *picture_symbol = dlsym(reader, "spi_reader_picture");
+    void* info_symbol = dlsym(reader, "spi_reader_picture_info");
+    void* picture_symbol = dlsym(reader, "spi_reader_picture");
     if (info_symbol && picture_symbol) {
         /* Object to function pointer through memcpy, as dlsym's results are. */
         memcpy(&picture_info, &info_symbol, sizeof picture_info);
@@ -58,16 +58,15 @@ int spi_reader_available(void)
     return picture_info != NULL;
 }
 
-KELVANE_SPI_EXPORT int GetPictureInfo(const char *path, long offset, unsigned int flag,
-                                      struct kelvane_spi_picture_info *info)
+KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned int flag,
+                                      struct kelvane_spi_picture_info* info)
 {
     pthread_once(&load_once, load_reader);
     return picture_info ? picture_info(path, offset, flag, info) : KELVANE_SPI_NOT_IMPLEMENTED;
 }
 
-KELVANE_SPI_EXPORT int GetPicture(const char *path, long offset, unsigned int flag,
-                                  kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
-                                  kelvane_spi_progress progress, long data)
+KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int flag, kelvane_spi_handle* bitmap_info,
+                                  kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data)
 {
     pthread_once(&load_once, load_reader);
     return picture ? picture(path, offset, flag, bitmap_info, bitmap, progress, data) : KELVANE_SPI_NOT_IMPLEMENTED;
@@ -77,15 +76,14 @@ KELVANE_SPI_EXPORT int GetPicture(const char *path, long offset, unsigned int fl
 
 int spi_reader_available(void) { return 1; }
 
-KELVANE_SPI_EXPORT int GetPictureInfo(const char *path, long offset, unsigned int flag,
-                                      struct kelvane_spi_picture_info *info)
+KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned int flag,
+                                      struct kelvane_spi_picture_info* info)
 {
     return spi_reader_picture_info(path, offset, flag, info);
 }
 
-KELVANE_SPI_EXPORT int GetPicture(const char *path, long offset, unsigned int flag,
-                                  kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
-                                  kelvane_spi_progress progress, long data)
+KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int flag, kelvane_spi_handle* bitmap_info,
+                                  kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data)
 {
     return spi_reader_picture(path, offset, flag, bitmap_info, bitmap, progress, data);
 }

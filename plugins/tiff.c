@@ -29,18 +29,18 @@
 struct source_file {
     int descriptor;
     uint64_t offset;
-    uint64_t size;  /* from the offset, when opened */
+    uint64_t size; /* from the offset, when opened */
     uint64_t position;
 };
 
-static tmsize_t read_source(thandle_t handle, void *buffer, tmsize_t count)
+static tmsize_t read_source(thandle_t handle, void* buffer, tmsize_t count)
 {
-    struct source_file *file = handle;
+    struct source_file* file = handle;
     if (count < 0)
         return -1;
     size_t done = 0;
     while (done < (size_t)count) {
-        ssize_t n = pread(file->descriptor, (unsigned char *)buffer + done, (size_t)count - done,
+        ssize_t n = pread(file->descriptor, (unsigned char*)buffer + done, (size_t)count - done,
                           (off_t)(file->offset + file->position + done));
         if (n < 0 && errno == EINTR)
             continue;
@@ -52,7 +52,7 @@ static tmsize_t read_source(thandle_t handle, void *buffer, tmsize_t count)
     return (tmsize_t)done;
 }
 
-static tmsize_t write_nothing(thandle_t handle, void *buffer, tmsize_t count)
+static tmsize_t write_nothing(thandle_t handle, void* buffer, tmsize_t count)
 {
     (void)handle;
     (void)buffer;
@@ -62,7 +62,7 @@ static tmsize_t write_nothing(thandle_t handle, void *buffer, tmsize_t count)
 
 static toff_t seek_source(thandle_t handle, toff_t offset, int whence)
 {
-    struct source_file *file = handle;
+    struct source_file* file = handle;
     uint64_t base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? file->size : 0;
     /* Offsets arrive unsigned; a negative relative one has wrapped. */
     uint64_t target = base + offset;
@@ -78,9 +78,9 @@ static int close_nothing(thandle_t handle)
     return 0;
 }
 
-static toff_t size_of_source(thandle_t handle) { return ((struct source_file *)handle)->size; }
+static toff_t size_of_source(thandle_t handle) { return ((struct source_file*)handle)->size; }
 
-static int map_nothing(thandle_t handle, void **base, toff_t *size)
+static int map_nothing(thandle_t handle, void** base, toff_t* size)
 {
     (void)handle;
     (void)base;
@@ -88,14 +88,14 @@ static int map_nothing(thandle_t handle, void **base, toff_t *size)
     return 0;
 }
 
-static void unmap_nothing(thandle_t handle, void *base, toff_t size)
+static void unmap_nothing(thandle_t handle, void* base, toff_t size)
 {
     (void)handle;
     (void)base;
     (void)size;
 }
 
-static int open_source(const char *path, long offset, struct source_file *file)
+static int open_source(const char* path, long offset, struct source_file* file)
 {
     file->descriptor = open(path, O_RDONLY | O_CLOEXEC);
     if (file->descriptor < 0)
@@ -109,7 +109,7 @@ static int open_source(const char *path, long offset, struct source_file *file)
 }
 
 /* libtiff's messages are not shown: the host reports a failed file. */
-static int quiet(TIFF *tiff, void *user_data, const char *module, const char *format, va_list arguments)
+static int quiet(TIFF* tiff, void* user_data, const char* module, const char* format, va_list arguments)
 {
     (void)tiff;
     (void)user_data;
@@ -122,26 +122,26 @@ static int quiet(TIFF *tiff, void *user_data, const char *module, const char *fo
 /* libtiff passes over tags whose values lie past the end of the file, and
  * reads a palette picture whose palette is cut off as gray: such a file is
  * cut short, and refused. */
-static int note_cut_tags(TIFF *tiff, void *user_data, const char *module, const char *format, va_list arguments)
+static int note_cut_tags(TIFF* tiff, void* user_data, const char* module, const char* format, va_list arguments)
 {
     (void)tiff;
     (void)module;
     (void)arguments;
     if (format && strstr(format, "IO error"))
-        *(int *)user_data = 1;
+        *(int*)user_data = 1;
     return 1;
 }
 
-static TIFF *open_tiff(struct source_file *file, int *cut_short)
+static TIFF* open_tiff(struct source_file* file, int* cut_short)
 {
-    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options)
         return NULL;
     TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, NULL);
     TIFFOpenOptionsSetWarningHandlerExtR(options, note_cut_tags, cut_short);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, (tmsize_t)(SPI_BITMAP_MAX_BYTES < 0x7FFFFFFF ? SPI_BITMAP_MAX_BYTES
-                                                                                             : 0x7FFFFFFF));
-    TIFF *tiff = TIFFClientOpenExt("tiff.spi", "rm", file, read_source, write_nothing, seek_source, close_nothing,
+    TIFFOpenOptionsSetMaxSingleMemAlloc(
+        options, (tmsize_t)(SPI_BITMAP_MAX_BYTES < 0x7FFFFFFF ? SPI_BITMAP_MAX_BYTES : 0x7FFFFFFF));
+    TIFF* tiff = TIFFClientOpenExt("tiff.spi", "rm", file, read_source, write_nothing, seek_source, close_nothing,
                                    size_of_source, map_nothing, unmap_nothing, options);
     TIFFOpenOptionsFree(options);
     return tiff;
@@ -149,16 +149,16 @@ static TIFF *open_tiff(struct source_file *file, int *cut_short)
 
 struct first_page {
     struct source_file file;
-    TIFF *tiff;
+    TIFF* tiff;
     uint32_t width;
     uint32_t height;
     int with_alpha;
-    int floating;  /* read by tiff_float.c */
+    int floating; /* read by tiff_float.c */
     int plain_rgb; /* read by tiff_rgb.c */
     int cut_short;
 };
 
-static int open_first_page(const char *path, long offset, struct first_page *page)
+static int open_first_page(const char* path, long offset, struct first_page* page)
 {
     memset(page, 0, sizeof *page);
     page->file.descriptor = -1;
@@ -175,14 +175,14 @@ static int open_first_page(const char *path, long offset, struct first_page *pag
         !TIFFGetField(page->tiff, TIFFTAG_IMAGELENGTH, &page->height))
         return KELVANE_SPI_UNKNOWN_FORMAT;
     uint16_t extra_count = 0;
-    uint16_t *extra_kinds = NULL;
+    uint16_t* extra_kinds = NULL;
     if (TIFFGetField(page->tiff, TIFFTAG_EXTRASAMPLES, &extra_count, &extra_kinds) && extra_count > 0)
         page->with_alpha = extra_kinds[0] == EXTRASAMPLE_ASSOCALPHA || extra_kinds[0] == EXTRASAMPLE_UNASSALPHA;
     page->plain_rgb = !page->floating && tiff_rgb_page(page->tiff);
     return KELVANE_SPI_OK;
 }
 
-static void close_first_page(struct first_page *page)
+static void close_first_page(struct first_page* page)
 {
     if (page->tiff)
         TIFFClose(page->tiff);
@@ -190,8 +190,8 @@ static void close_first_page(struct first_page *page)
         close(page->file.descriptor);
 }
 
-KELVANE_SPI_EXPORT int spi_reader_picture_info(const char *path, long offset, unsigned int flag,
-                                               struct kelvane_spi_picture_info *info)
+KELVANE_SPI_EXPORT int spi_reader_picture_info(const char* path, long offset, unsigned int flag,
+                                               struct kelvane_spi_picture_info* info)
 {
     (void)flag;
     struct first_page page;
@@ -212,14 +212,14 @@ KELVANE_SPI_EXPORT int spi_reader_picture_info(const char *path, long offset, un
  * the low byte, alpha multiplied in), becomes the bitmap in place: 24-bit
  * rows are never longer than the raster's, so each write stays behind the
  * next read. */
-static void raster_to_bitmap(struct spi_bitmap *bitmap, int with_alpha)
+static void raster_to_bitmap(struct spi_bitmap* bitmap, int with_alpha)
 {
     const size_t width = (size_t)bitmap->width;
     const size_t raster_stride = 4 * width;
     const size_t stride = with_alpha ? raster_stride : (3 * width + 3) / 4 * 4;
     for (size_t row = 0; row < (size_t)bitmap->height; ++row) {
-        const unsigned char *in = bitmap->bits + row * raster_stride;
-        unsigned char *out = bitmap->bits + row * stride;
+        const unsigned char* in = bitmap->bits + row * raster_stride;
+        unsigned char* out = bitmap->bits + row * stride;
         for (size_t x = 0; x < width; ++x, in += 4) {
             uint32_t word;
             memcpy(&word, in, 4);
@@ -247,12 +247,12 @@ static void raster_to_bitmap(struct spi_bitmap *bitmap, int with_alpha)
 }
 
 /* Through libtiff's RGBA interface, its raster filling the bitmap's block. */
-static int read_rgba(struct first_page *page, struct spi_bitmap *out)
+static int read_rgba(struct first_page* page, struct spi_bitmap* out)
 {
     int result = spi_bitmap_create(out, page->width, page->height, 32);
     if (result != KELVANE_SPI_OK)
         return result;
-    if (!TIFFReadRGBAImageOriented(page->tiff, page->width, page->height, (uint32_t *)(void *)out->bits,
+    if (!TIFFReadRGBAImageOriented(page->tiff, page->width, page->height, (uint32_t*)(void*)out->bits,
                                    ORIENTATION_BOTLEFT, 1))
         return KELVANE_SPI_BROKEN_DATA;
     raster_to_bitmap(out, page->with_alpha);
@@ -261,27 +261,27 @@ static int read_rgba(struct first_page *page, struct spi_bitmap *out)
     return KELVANE_SPI_OK;
 }
 
-static int read_floating(struct first_page *page, struct spi_bitmap *out)
+static int read_floating(struct first_page* page, struct spi_bitmap* out)
 {
     int result = spi_bitmap_create(out, page->width, page->height, page->with_alpha ? 32 : 24);
     return result == KELVANE_SPI_OK ? tiff_read_float_page(page->tiff, out) : result;
 }
 
-static int read_plain_rgb(struct first_page *page, struct spi_bitmap *out)
+static int read_plain_rgb(struct first_page* page, struct spi_bitmap* out)
 {
     int result = spi_bitmap_create(out, page->width, page->height, 24);
     return result == KELVANE_SPI_OK ? tiff_read_rgb_page(page->tiff, out) : result;
 }
 
-static int read_page(struct first_page *page, struct spi_bitmap *out)
+static int read_page(struct first_page* page, struct spi_bitmap* out)
 {
     if (page->floating)
         return read_floating(page, out);
     return page->plain_rgb ? read_plain_rgb(page, out) : read_rgba(page, out);
 }
 
-KELVANE_SPI_EXPORT int spi_reader_picture(const char *path, long offset, unsigned int flag,
-                                          kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
+KELVANE_SPI_EXPORT int spi_reader_picture(const char* path, long offset, unsigned int flag,
+                                          kelvane_spi_handle* bitmap_info, kelvane_spi_handle* bitmap,
                                           kelvane_spi_progress progress, long data)
 {
     (void)flag;

@@ -7,18 +7,19 @@
 struct float_layout {
     uint32_t width;
     uint32_t height;
-    uint16_t samples;    /* per pixel */
-    uint16_t bits;       /* per sample */
+    uint16_t samples; /* per pixel */
+    uint16_t bits; /* per sample */
     int gray;
-    int white_is_zero;   /* min-is-white: 0 is white */
+    int white_is_zero; /* min-is-white: 0 is white */
 };
 
-static int layout_of(TIFF *tiff, struct float_layout *layout)
+static int layout_of(TIFF* tiff, struct float_layout* layout)
 {
     uint16_t format = 0, planar = PLANARCONFIG_CONTIG, photometric = 0;
     memset(layout, 0, sizeof *layout);
     if (!TIFFGetField(tiff, TIFFTAG_SAMPLEFORMAT, &format) || format != SAMPLEFORMAT_IEEEFP ||
-        !TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) || !TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout->width) ||
+        !TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) ||
+        !TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout->width) ||
         !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout->height) ||
         !TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout->samples) ||
         !TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &layout->bits))
@@ -32,7 +33,7 @@ static int layout_of(TIFF *tiff, struct float_layout *layout)
            layout->samples <= colours + 1 && layout->width > 0 && layout->height > 0;
 }
 
-int tiff_float_page(TIFF *tiff)
+int tiff_float_page(TIFF* tiff)
 {
     struct float_layout layout;
     return layout_of(tiff, &layout);
@@ -52,7 +53,7 @@ static float half_to_float(uint16_t half)
     return (half & 0x8000) ? -value : value;
 }
 
-static double sample_at(const unsigned char *samples, size_t index, int bits)
+static double sample_at(const unsigned char* samples, size_t index, int bits)
 {
     if (bits == 16) {
         uint16_t half;
@@ -71,7 +72,7 @@ static double sample_at(const unsigned char *samples, size_t index, int bits)
 
 static unsigned char to_8_bits(double value)
 {
-    if (!(value > 0))  /* NaN too */
+    if (!(value > 0)) /* NaN too */
         return 0;
     if (value >= 1)
         return 255;
@@ -79,12 +80,12 @@ static unsigned char to_8_bits(double value)
 }
 
 /* count pixels of a decoded block, starting at pixel x of picture row y. */
-static void put_run(const struct float_layout *layout, const unsigned char *samples, struct spi_bitmap *bitmap,
+static void put_run(const struct float_layout* layout, const unsigned char* samples, struct spi_bitmap* bitmap,
                     uint32_t x, uint32_t y, uint32_t count)
 {
     const int colours = layout->gray ? 1 : 3;
     const int bytes_per_pixel = bitmap->bit_count / 8;
-    unsigned char *out = spi_bitmap_row(bitmap, (int32_t)y) + (size_t)x * (size_t)bytes_per_pixel;
+    unsigned char* out = spi_bitmap_row(bitmap, (int32_t)y) + (size_t)x * (size_t)bytes_per_pixel;
     for (uint32_t i = 0; i < count; ++i, out += bytes_per_pixel) {
         const size_t first = (size_t)i * layout->samples;
         unsigned char rgb[3];
@@ -96,12 +97,12 @@ static void put_run(const struct float_layout *layout, const unsigned char *samp
         out[1] = rgb[1];
         out[2] = rgb[0];
         if (bytes_per_pixel == 4)
-            out[3] = layout->samples > colours ? to_8_bits(sample_at(samples, first + (size_t)colours, layout->bits))
-                                               : 255;
+            out[3] =
+                layout->samples > colours ? to_8_bits(sample_at(samples, first + (size_t)colours, layout->bits)) : 255;
     }
 }
 
-static int read_strips(TIFF *tiff, const struct float_layout *layout, struct spi_bitmap *bitmap)
+static int read_strips(TIFF* tiff, const struct float_layout* layout, struct spi_bitmap* bitmap)
 {
     uint32_t rows_per_strip = layout->height;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
@@ -111,7 +112,7 @@ static int read_strips(TIFF *tiff, const struct float_layout *layout, struct spi
     const uint64_t row_bytes = (uint64_t)layout->width * layout->samples * (layout->bits / 8);
     if (strip_bytes <= 0 || (uint64_t)strip_bytes < row_bytes * rows_per_strip)
         return KELVANE_SPI_BROKEN_DATA;
-    unsigned char *buffer = malloc((size_t)strip_bytes);
+    unsigned char* buffer = malloc((size_t)strip_bytes);
     if (!buffer)
         return KELVANE_SPI_NO_MEMORY;
     int result = KELVANE_SPI_OK;
@@ -129,7 +130,7 @@ static int read_strips(TIFF *tiff, const struct float_layout *layout, struct spi
     return result;
 }
 
-static int read_tiles(TIFF *tiff, const struct float_layout *layout, struct spi_bitmap *bitmap)
+static int read_tiles(TIFF* tiff, const struct float_layout* layout, struct spi_bitmap* bitmap)
 {
     uint32_t tile_width = 0, tile_height = 0;
     if (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tile_width) || !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tile_height) ||
@@ -139,7 +140,7 @@ static int read_tiles(TIFF *tiff, const struct float_layout *layout, struct spi_
     const uint64_t row_bytes = (uint64_t)tile_width * layout->samples * (layout->bits / 8);
     if (tile_bytes <= 0 || (uint64_t)tile_bytes < row_bytes * tile_height)
         return KELVANE_SPI_BROKEN_DATA;
-    unsigned char *buffer = malloc((size_t)tile_bytes);
+    unsigned char* buffer = malloc((size_t)tile_bytes);
     if (!buffer)
         return KELVANE_SPI_NO_MEMORY;
     int result = KELVANE_SPI_OK;
@@ -157,7 +158,7 @@ static int read_tiles(TIFF *tiff, const struct float_layout *layout, struct spi_
     return result;
 }
 
-int tiff_read_float_page(TIFF *tiff, struct spi_bitmap *bitmap)
+int tiff_read_float_page(TIFF* tiff, struct spi_bitmap* bitmap)
 {
     struct float_layout layout;
     if (!layout_of(tiff, &layout) || layout.width != (uint32_t)bitmap->width ||

@@ -11,8 +11,8 @@
 #include <tiffio.h>
 
 /* Whether the page is one this reader takes. */
-int tiff_float_page(TIFF *tiff);
+int tiff_float_page(TIFF* tiff);
 /* Reads the page into a bitmap of its size, 24 bits, or 32 with alpha. */
-int tiff_read_float_page(TIFF *tiff, struct spi_bitmap *bitmap);
+int tiff_read_float_page(TIFF* tiff, struct spi_bitmap* bitmap);
 
 #endif

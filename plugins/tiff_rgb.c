@@ -2,10 +2,10 @@
 
 #include <stdlib.h>
 
-int tiff_rgb_page(TIFF *tiff)
+int tiff_rgb_page(TIFF* tiff)
 {
     uint16_t bits = 0, samples = 0, planar = 0, photometric = 0, orientation = 0, format = 0, extra_count = 0;
-    uint16_t *extra_kinds = NULL;
+    uint16_t* extra_kinds = NULL;
     if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric))
         return 0;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
@@ -20,7 +20,7 @@ int tiff_rgb_page(TIFF *tiff)
 
 /* Strip after strip, each decoded whole (the last one holds the rows left)
  * and its rows put in place. */
-static int read_strips(TIFF *tiff, struct spi_bitmap *bitmap)
+static int read_strips(TIFF* tiff, struct spi_bitmap* bitmap)
 {
     const uint32_t height = (uint32_t)bitmap->height;
     uint32_t rows_per_strip = 0;
@@ -31,7 +31,7 @@ static int read_strips(TIFF *tiff, struct spi_bitmap *bitmap)
     const tmsize_t strip_bytes = TIFFStripSize(tiff);
     if (row_bytes != 3 * (tmsize_t)bitmap->width || strip_bytes < row_bytes * (tmsize_t)rows_per_strip)
         return KELVANE_SPI_BROKEN_DATA;
-    unsigned char *strip = malloc((size_t)strip_bytes);
+    unsigned char* strip = malloc((size_t)strip_bytes);
     if (!strip)
         return KELVANE_SPI_NO_MEMORY;
     int result = KELVANE_SPI_OK;
@@ -44,7 +44,7 @@ static int read_strips(TIFF *tiff, struct spi_bitmap *bitmap)
         }
         for (uint32_t r = 0; r < rows; ++r)
             spi_bgr_from_rgb(spi_bitmap_row(bitmap, (int32_t)(row + r)), strip + (size_t)r * (size_t)row_bytes,
-                    (uint32_t)bitmap->width);
+                             (uint32_t)bitmap->width);
     }
     free(strip);
     return result;
@@ -52,7 +52,7 @@ static int read_strips(TIFF *tiff, struct spi_bitmap *bitmap)
 
 /* Tile after tile, the parts of the right and bottom ones inside the
  * picture put in place. */
-static int read_tiles(TIFF *tiff, struct spi_bitmap *bitmap)
+static int read_tiles(TIFF* tiff, struct spi_bitmap* bitmap)
 {
     const uint32_t width = (uint32_t)bitmap->width;
     const uint32_t height = (uint32_t)bitmap->height;
@@ -67,7 +67,7 @@ static int read_tiles(TIFF *tiff, struct spi_bitmap *bitmap)
     /* The limit libtiff keeps for its own blocks. */
     if ((uint64_t)tile_bytes > SPI_BITMAP_MAX_BYTES)
         return KELVANE_SPI_NO_MEMORY;
-    unsigned char *tile = malloc((size_t)tile_bytes);
+    unsigned char* tile = malloc((size_t)tile_bytes);
     if (!tile)
         return KELVANE_SPI_NO_MEMORY;
     int result = KELVANE_SPI_OK;
@@ -81,14 +81,14 @@ static int read_tiles(TIFF *tiff, struct spi_bitmap *bitmap)
             const uint32_t columns = width - left < tile_width ? width - left : tile_width;
             for (uint32_t r = 0; r < rows; ++r)
                 spi_bgr_from_rgb(spi_bitmap_row(bitmap, (int32_t)(top + r)) + 3 * (size_t)left,
-                        tile + (size_t)r * (size_t)tile_row_bytes, columns);
+                                 tile + (size_t)r * (size_t)tile_row_bytes, columns);
         }
     }
     free(tile);
     return result;
 }
 
-int tiff_read_rgb_page(TIFF *tiff, struct spi_bitmap *bitmap)
+int tiff_read_rgb_page(TIFF* tiff, struct spi_bitmap* bitmap)
 {
     return TIFFIsTiled(tiff) ? read_tiles(tiff, bitmap) : read_strips(tiff, bitmap);
 }

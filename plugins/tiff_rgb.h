@@ -12,8 +12,8 @@
 #include <tiffio.h>
 
 /* Whether the page, one that the RGBA interface reads, is laid out so. */
-int tiff_rgb_page(TIFF *tiff);
+int tiff_rgb_page(TIFF* tiff);
 /* Reads the page into a 24-bit bitmap of its size. */
-int tiff_read_rgb_page(TIFF *tiff, struct spi_bitmap *bitmap);
+int tiff_read_rgb_page(TIFF* tiff, struct spi_bitmap* bitmap);
 
 #endif

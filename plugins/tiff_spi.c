@@ -6,9 +6,9 @@
 #include "spi_bitmap.h"
 #include "spi_reader.h"
 
-static const char *const info_texts[] = {"00IN", "Kelvane TIFF reader 1.0 (libtiff)", "*.tif;*.tiff", "TIFF"};
+static const char* const info_texts[] = {"00IN", "Kelvane TIFF reader 1.0 (libtiff)", "*.tif;*.tiff", "TIFF"};
 
-KELVANE_SPI_EXPORT int GetPluginInfo(int info_number, char *buffer, int buffer_length)
+KELVANE_SPI_EXPORT int GetPluginInfo(int info_number, char* buffer, int buffer_length)
 {
     return spi_plugin_info(info_texts, (int)(sizeof info_texts / sizeof info_texts[0]), info_number, buffer,
                            buffer_length);
@@ -16,7 +16,7 @@ KELVANE_SPI_EXPORT int GetPluginInfo(int info_number, char *buffer, int buffer_l
 
 /* Classic TIFF (42) or BigTIFF (43), in either byte order, and the
  * reading part is there. */
-KELVANE_SPI_EXPORT int IsSupported(const char *path, const unsigned char *head)
+KELVANE_SPI_EXPORT int IsSupported(const char* path, const unsigned char* head)
 {
     (void)path;
     int tiff = 0;

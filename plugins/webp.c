@@ -11,16 +11,16 @@
 #include <stdlib.h>
 #include <string.h>
 
-static const char *const info_texts[] = {"00IN", "Kelvane WebP reader 1.0 (libwebp)", "*.webp", "WebP"};
+static const char* const info_texts[] = {"00IN", "Kelvane WebP reader 1.0 (libwebp)", "*.webp", "WebP"};
 
-KELVANE_SPI_EXPORT int GetPluginInfo(int info_number, char *buffer, int buffer_length)
+KELVANE_SPI_EXPORT int GetPluginInfo(int info_number, char* buffer, int buffer_length)
 {
     return spi_plugin_info(info_texts, (int)(sizeof info_texts / sizeof info_texts[0]), info_number, buffer,
                            buffer_length);
 }
 
 /* A RIFF file of form WEBP. */
-KELVANE_SPI_EXPORT int IsSupported(const char *path, const unsigned char *head)
+KELVANE_SPI_EXPORT int IsSupported(const char* path, const unsigned char* head)
 {
     (void)path;
     return memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WEBP", 4) == 0;
@@ -36,11 +36,11 @@ static int result_of(VP8StatusCode status)
     }
 }
 
-KELVANE_SPI_EXPORT int GetPictureInfo(const char *path, long offset, unsigned int flag,
-                                      struct kelvane_spi_picture_info *info)
+KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned int flag,
+                                      struct kelvane_spi_picture_info* info)
 {
     (void)flag;
-    unsigned char *bytes;
+    unsigned char* bytes;
     size_t size;
     int result = spi_read_file(path, offset, &bytes, &size);
     if (result != KELVANE_SPI_OK)
@@ -60,8 +60,8 @@ KELVANE_SPI_EXPORT int GetPictureInfo(const char *path, long offset, unsigned in
 }
 
 /* A still picture, decoded straight into the bottom-up rows. */
-static int decode_still(const unsigned char *bytes, size_t size, const WebPBitstreamFeatures *features,
-                        struct spi_bitmap *bitmap)
+static int decode_still(const unsigned char* bytes, size_t size, const WebPBitstreamFeatures* features,
+                        struct spi_bitmap* bitmap)
 {
     int result = spi_bitmap_create(bitmap, features->width, features->height, features->has_alpha ? 32 : 24);
     if (result != KELVANE_SPI_OK)
@@ -81,7 +81,7 @@ static int decode_still(const unsigned char *bytes, size_t size, const WebPBitst
 }
 
 /* The canvas after the first frame of an animation. */
-static int decode_first_frame(const unsigned char *bytes, size_t size, struct spi_bitmap *bitmap)
+static int decode_first_frame(const unsigned char* bytes, size_t size, struct spi_bitmap* bitmap)
 {
     WebPAnimDecoderOptions options;
     if (!WebPAnimDecoderOptionsInit(&options))
@@ -89,12 +89,12 @@ static int decode_first_frame(const unsigned char *bytes, size_t size, struct sp
     options.color_mode = MODE_RGBA;
     options.use_threads = 0;
     WebPData data = {bytes, size};
-    WebPAnimDecoder *decoder = WebPAnimDecoderNew(&data, &options);
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
     if (!decoder)
         return KELVANE_SPI_BROKEN_DATA;
     WebPAnimInfo info;
     int result = KELVANE_SPI_BROKEN_DATA;
-    uint8_t *canvas = NULL;
+    uint8_t* canvas = NULL;
     int timestamp = 0;
     if (WebPAnimDecoderGetInfo(decoder, &info)) {
         result = spi_bitmap_create(bitmap, info.canvas_width, info.canvas_height, 32);
@@ -108,14 +108,13 @@ static int decode_first_frame(const unsigned char *bytes, size_t size, struct sp
     return result;
 }
 
-KELVANE_SPI_EXPORT int GetPicture(const char *path, long offset, unsigned int flag,
-                                  kelvane_spi_handle *bitmap_info, kelvane_spi_handle *bitmap,
-                                  kelvane_spi_progress progress, long data)
+KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int flag, kelvane_spi_handle* bitmap_info,
+                                  kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data)
 {
     (void)flag;
     (void)progress;
     (void)data;
-    unsigned char *bytes;
+    unsigned char* bytes;
     size_t size;
     int result = spi_read_file(path, offset, &bytes, &size);
     if (result != KELVANE_SPI_OK)
@@ -127,8 +126,8 @@ KELVANE_SPI_EXPORT int GetPicture(const char *path, long offset, unsigned int fl
     if (result == KELVANE_SPI_OK && !spi_bitmap_fits(features.width, features.height, 32))
         result = KELVANE_SPI_NO_MEMORY;
     if (result == KELVANE_SPI_OK)
-        result = features.has_animation ? decode_first_frame(bytes, size, &out)
-                                        : decode_still(bytes, size, &features, &out);
+        result =
+            features.has_animation ? decode_first_frame(bytes, size, &out) : decode_still(bytes, size, &features, &out);
     if (result == KELVANE_SPI_OK)
         spi_bitmap_hand_over(&out, bitmap_info, bitmap);
     else

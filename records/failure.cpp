@@ -43,7 +43,8 @@ constexpr t_reason_texts reason_texts[] = {
     {failure_reason::output_not_regular, "output_not_regular", for_catalog("%s is not a regular file")},
     {failure_reason::name_refused, "name_refused", for_catalog("the name %s would leave the output folder")},
     {failure_reason::no_conversion_chosen, "no_conversion_chosen", for_catalog("the settings choose no conversion")},
-    {failure_reason::settings_too_large, "settings_too_large", for_catalog("%s is larger than 1 MiB, not a settings file")},
+    {failure_reason::settings_too_large, "settings_too_large",
+     for_catalog("%s is larger than 1 MiB, not a settings file")},
     {failure_reason::name_base_refused, "name_base_refused", for_catalog("the name base %s holds \"/\" or NUL")},
 };
 
@@ -68,7 +69,8 @@ std::string fill_detail(const char* pattern, const std::string& detail)
 std::string failure_text(const t_failure& failure, text_language language)
 {
     const t_reason_texts& texts = texts_of(failure.reason);
-    std::string text = fill_detail(language == text_language::japanese ? platform::catalog_text(texts.english) : texts.english, failure.detail);
+    std::string text = fill_detail(
+        language == text_language::japanese ? platform::catalog_text(texts.english) : texts.english, failure.detail);
     if (failure.error_number != 0)
         text += std::string(" (") + std::strerror(failure.error_number) + ")";
     return text;

@@ -12,39 +12,39 @@ enum class failure_reason {
     none,
     // The input as a file.
     missing_file,
-    unreadable_file,   // error_number tells why
-    not_a_file,        // a folder, a device, a pipe
+    unreadable_file,  // error_number tells why
+    not_a_file,  // a folder, a device, a pipe
     empty_file,
     // What the file holds.
     unknown_format,
     other_input_format,  // a known format, but the input filter wants another
-    not_jpeg,            // lossless rotation of something else
-    unsupported,         // detail names what: "CMYK JPEG", "BMP compression 3"
+    not_jpeg,  // lossless rotation of something else
+    unsupported,  // detail names what: "CMYK JPEG", "BMP compression 3"
     damaged_header,
     damaged_data,
-    too_large,           // the image or a work buffer exceeds the memory cap
-    too_many_scans,      // a JPEG beyond the scan limit; detail: the limit
-    plugin_failed,       // detail names the plug-in
+    too_large,  // the image or a work buffer exceeds the memory cap
+    too_many_scans,  // a JPEG beyond the scan limit; detail: the limit
+    plugin_failed,  // detail names the plug-in
     // The output.
     temporary_file_failed,
     write_failed,
     disk_full,
     write_refused,
-    output_exists,     // detail: the output name; the file is skipped
+    output_exists,  // detail: the output name; the file is skipped
     output_read_only,  // detail: the output name
-    no_free_name,      // detail: the output name no "+" name was free for
-    output_is_link,    // detail: the output name; never written through
+    no_free_name,  // detail: the output name no "+" name was free for
+    output_is_link,  // detail: the output name; never written through
     output_not_regular,  // detail: the output name (a folder, device, FIFO)
-    name_refused,      // detail: a name that would leave the output folder
+    name_refused,  // detail: a name that would leave the output folder
     no_conversion_chosen,
     // The settings and the command line.
     settings_too_large,  // detail: the settings file
-    name_base_refused,   // detail: the name base holding "/" or NUL
+    name_base_refused,  // detail: the name base holding "/" or NUL
 };
 
 struct t_failure {
     failure_reason reason = failure_reason::none;
-    std::string detail;    // what the reason is about, see above
+    std::string detail;  // what the reason is about, see above
     int error_number = 0;  // errno of the failed system call, or 0
 
     bool failed() const { return reason != failure_reason::none; }

@@ -12,19 +12,19 @@ namespace kelvane {
 // picture.
 enum class t_orientation : std::uint8_t {
     upright = 1,
-    mirrored = 2,          // left and right exchanged
-    upside_down = 3,       // turned 180 degrees
-    flipped = 4,           // top and bottom exchanged
-    transposed = 5,        // mirrored along the top-left to bottom-right diagonal
-    turned_left = 6,       // stored turned 90 degrees left: turn right to view
-    transversed = 7,       // mirrored along the other diagonal
-    turned_right = 8,      // stored turned 90 degrees right: turn left to view
+    mirrored = 2,  // left and right exchanged
+    upside_down = 3,  // turned 180 degrees
+    flipped = 4,  // top and bottom exchanged
+    transposed = 5,  // mirrored along the top-left to bottom-right diagonal
+    turned_left = 6,  // stored turned 90 degrees left: turn right to view
+    transversed = 7,  // mirrored along the other diagonal
+    turned_right = 8,  // stored turned 90 degrees right: turn left to view
 };
 
 struct t_image_extras {
     t_orientation orientation = t_orientation::upright;
     std::vector<std::uint8_t> exif;  // the TIFF structure, from its byte-order mark
-    std::vector<std::uint8_t> icc;   // a whole ICC profile
+    std::vector<std::uint8_t> icc;  // a whole ICC profile
 };
 
 struct t_load_options {

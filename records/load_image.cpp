@@ -30,7 +30,8 @@ void zero_all_but_pixels(std::uint8_t* block, std::uint64_t prefix_bytes, std::i
 {
     std::memset(block, 0, static_cast<std::size_t>(prefix_bytes));
     const std::uint64_t stride = row_stride(width, bit_count);
-    const std::uint64_t pixel_bytes = (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bit_count) + 7) / 8;
+    const std::uint64_t pixel_bytes =
+        (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bit_count) + 7) / 8;
     if (pixel_bytes == stride)
         return;
     std::uint8_t* row = block + prefix_bytes;
@@ -43,7 +44,12 @@ void zero_all_but_pixels(std::uint8_t* block, std::uint64_t prefix_bytes, std::i
 std::uint64_t row_stride(std::int64_t width, int bit_count)
 {
     switch (bit_count) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: break;
     default: return 0;
     }
     if (width < 1 || width > 0x7FFFFFFF)
@@ -56,8 +62,8 @@ std::uint32_t palette_bytes(int bit_count)
     return bit_count == 1 || bit_count == 4 || bit_count == 8 ? 4u << bit_count : 0u;
 }
 
-std::optional<std::uint64_t> image_block_size(std::uint64_t prefix_bytes, std::int64_t width,
-                                              std::int64_t height, int bit_count)
+std::optional<std::uint64_t> image_block_size(std::uint64_t prefix_bytes, std::int64_t width, std::int64_t height,
+                                              int bit_count)
 {
     std::uint64_t stride = row_stride(width, bit_count);
     if (stride == 0 || height < 1 || height > 0x7FFFFFFF)
@@ -69,8 +75,8 @@ std::optional<std::uint64_t> image_block_size(std::uint64_t prefix_bytes, std::i
     return prefix_bytes + total;
 }
 
-std::optional<t_image_block> allocate_image_block(std::uint64_t prefix_bytes, std::int32_t width,
-                                                  std::int32_t height, int bit_count, platform::block_fill fill)
+std::optional<t_image_block> allocate_image_block(std::uint64_t prefix_bytes, std::int32_t width, std::int32_t height,
+                                                  int bit_count, platform::block_fill fill)
 {
     auto size = image_block_size(prefix_bytes, width, height, bit_count);
     if (!size)

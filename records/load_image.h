@@ -51,8 +51,8 @@ std::uint32_t palette_bytes(int bit_count);
 // prefix_bytes + row_stride × height, when width and height are positive and
 // the total fits the page allocator's cap; otherwise nothing. Every size
 // taken from a file goes through here before an allocation.
-std::optional<std::uint64_t> image_block_size(std::uint64_t prefix_bytes, std::int64_t width,
-                                              std::int64_t height, int bit_count);
+std::optional<std::uint64_t> image_block_size(std::uint64_t prefix_bytes, std::int64_t width, std::int64_t height,
+                                              int bit_count);
 
 // Allocates a zero-filled block of prefix_bytes + stride × height with the
 // pixels at header + prefix_bytes. The header is left zero. With
@@ -60,8 +60,8 @@ std::optional<std::uint64_t> image_block_size(std::uint64_t prefix_bytes, std::i
 // (width × bits + 7) / 8 of each, are left as they come, for a decoder that
 // writes every one of them (or drops the block); the prefix and the padding
 // that ends each row are zero.
-std::optional<t_image_block> allocate_image_block(std::uint64_t prefix_bytes, std::int32_t width,
-                                                  std::int32_t height, int bit_count,
+std::optional<t_image_block> allocate_image_block(std::uint64_t prefix_bytes, std::int32_t width, std::int32_t height,
+                                                  int bit_count,
                                                   platform::block_fill fill = platform::block_fill::zeroed);
 // The common case: header filled by fill_bitmap_header, palette (when the
 // bit count has one) right after it, pixels after the palette.

@@ -22,14 +22,14 @@ struct t_spi_name {
 struct t_save_image {
     std::string input_folder;
     std::string output_folder;
-    std::int32_t input_format = 0;   // 1000..1004
+    std::int32_t input_format = 0;  // 1000..1004
     std::int32_t output_format = 0;  // 2000..2003
-    std::uint8_t output_depth = 0;   // 1, 4, 8 or 24 while a file is processed
+    std::uint8_t output_depth = 0;  // 1, 4, 8 or 24 while a file is processed
     std::uint8_t comment_on = 0;
     std::uint8_t sharpen_on = 0;
     std::uint8_t shrink_on = 0;
     std::uint8_t rotate_on = 0;
-    std::uint8_t rotation = 0;          // 0 left 90, 1 180, 2 right 90
+    std::uint8_t rotation = 0;  // 0 left 90, 1 180, 2 right 90
     std::uint8_t shrink_by_height = 0;  // 0: shrink_size is the width
     std::int32_t shrink_size = 0;
     std::uint8_t quick_shrink = 0;
@@ -40,18 +40,18 @@ struct t_save_image {
     std::uint8_t jpeg_progressive = 0;
     std::uint8_t jpeg_gray = 0;
     std::uint8_t jpeg_sampling = 0;  // 2 "4 : 1", 1 "1 : 1"
-    std::int32_t jpeg_markers = 0;   // 5000..5002
-    std::uint8_t naming_mode = 0;    // 0 from the input name, 1 numbered
+    std::int32_t jpeg_markers = 0;  // 5000..5002
+    std::uint8_t naming_mode = 0;  // 0 from the input name, 1 numbered
     std::string name_base;
     std::uint8_t name_digits = 0;
     std::int32_t name_start = 0;
     std::uint8_t same_name_mode = 0;  // 0 don't save, 1 overwrite, 2 another name
-    std::int32_t threads = 0;         // files converted at once; 0 (or below) as many as there are cores
-    std::uint8_t exif_turn = 0;       // 1: turned upright by the EXIF Orientation
-    std::uint8_t to_srgb = 0;         // 1: embedded colour profiles converted to sRGB
-    std::uint8_t keep_exif = 0;       // 1: re-encoded JPEG output carries the EXIF
+    std::int32_t threads = 0;  // files converted at once; 0 (or below) as many as there are cores
+    std::uint8_t exif_turn = 0;  // 1: turned upright by the EXIF Orientation
+    std::uint8_t to_srgb = 0;  // 1: embedded colour profiles converted to sRGB
+    std::uint8_t keep_exif = 0;  // 1: re-encoded JPEG output carries the EXIF
     std::uint8_t alpha_background = 0;  // 1: transparency composited onto alpha_colour
-    std::uint32_t alpha_colour = 0;   // 0xRRGGBB
+    std::uint32_t alpha_colour = 0;  // 0xRRGGBB
     std::int32_t list_count = 0;
     std::int32_t next_item = 0;
     std::int32_t ticked_count = 0;

@@ -19,21 +19,22 @@ constexpr t_range on_off{0, 1};
 
 constexpr t_setting_key window_flag(const char* key, std::uint8_t W::*field, t_range range)
 {
-    return {"Awin", key, field, nullptr, nullptr, nullptr, nullptr, 0, 0, t_read_back::none, range.lowest, range.highest};
+    return {"Awin",  key, field, nullptr,           nullptr,      nullptr,
+            nullptr, 0,   0,     t_read_back::none, range.lowest, range.highest};
 }
 
 constexpr t_setting_key byte_key(const char* key, std::uint8_t S::*field, int default_value, t_range range,
                                  t_read_back before = t_read_back::none)
 {
-    return {"SImg", key, nullptr, field, nullptr, nullptr, nullptr, default_value, 0, before, range.lowest,
-            range.highest};
+    return {"SImg",  key,           nullptr, field,  nullptr,      nullptr,
+            nullptr, default_value, 0,       before, range.lowest, range.highest};
 }
 
 constexpr t_setting_key number_key(const char* key, std::int32_t S::*field, int default_value, int offset,
                                    t_range range)
 {
-    return {"SImg",        key, nullptr, nullptr, field, nullptr, nullptr, default_value, offset, t_read_back::none,
-            range.lowest, range.highest};
+    return {"SImg",  key,           nullptr, nullptr,           field,        nullptr,
+            nullptr, default_value, offset,  t_read_back::none, range.lowest, range.highest};
 }
 
 constexpr t_setting_key colour_key(const char* key, std::uint32_t S::*field, int default_value)
@@ -118,8 +119,8 @@ void apply_stored_value(const t_setting_key& entry, int stored, t_save_image& se
     else if (entry.byte)
         settings.*entry.byte = static_cast<std::uint8_t>(stored);
     else if (entry.number)
-        settings.*entry.number = static_cast<std::int32_t>(static_cast<std::uint32_t>(stored) +
-                                                           static_cast<std::uint32_t>(entry.offset));
+        settings.*entry.number =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(stored) + static_cast<std::uint32_t>(entry.offset));
 }
 
 std::optional<std::uint32_t> parse_colour(const std::string& text)

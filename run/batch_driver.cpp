@@ -35,10 +35,8 @@ bool short_of_room(failure_reason reason)
 class t_batch_driver {
 public:
     explicit t_batch_driver(t_session& session)
-        : session_(session),
-          slots_(run_worker_count(session.settings.threads, session.settings.ticked_count)),
-          budget_(run_image_budget_bytes()),
-          pool_(slots_, session, budget_),
+        : session_(session), slots_(run_worker_count(session.settings.threads, session.settings.ticked_count)),
+          budget_(run_image_budget_bytes()), pool_(slots_, session, budget_),
           names_(session.settings.input_folder, session.settings.output_folder,
                  platform::same_entry(session.settings.input_folder, session.settings.output_folder),
                  [this](const std::function<bool()>& condition) { wait_until(condition); })

@@ -52,8 +52,8 @@ std::string size_text(std::uint64_t bytes) { return std::to_string(bytes / 1024)
 std::string date_text(std::time_t modified)
 {
     auto t = platform::local_time(modified);
-    return std::to_string(t.year) + "/" + two_digits(t.month) + "/" + two_digits(t.day) + " " +
-           two_digits(t.hour) + ":" + two_digits(t.minute) + ":" + two_digits(t.second);
+    return std::to_string(t.year) + "/" + two_digits(t.month) + "/" + two_digits(t.day) + " " + two_digits(t.hour) +
+           ":" + two_digits(t.minute) + ":" + two_digits(t.second);
 }
 
 namespace {

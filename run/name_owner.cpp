@@ -8,8 +8,7 @@ t_name_owner::t_name_owner(std::string input_folder, std::string output_folder, 
                            t_wait_until wait_until)
     : input_folder_(std::move(input_folder)), output_folder_(std::move(output_folder)),
       inputs_in_output_folder_(inputs_in_output_folder), wait_until_(std::move(wait_until))
-{
-}
+{}
 
 std::string t_name_owner::input_key(const std::string& item_text) const
 {
@@ -37,9 +36,7 @@ bool t_name_owner::output_exists(const std::string& output_path)
 void t_name_owner::wait_for_start(const std::string& item_text, const std::string& output_path)
 {
     const std::string input = input_key(item_text);
-    wait_until_([&] {
-        return !held(writing_, input) && !held(writing_, output_path) && !held(reading_, output_path);
-    });
+    wait_until_([&] { return !held(writing_, input) && !held(writing_, output_path) && !held(reading_, output_path); });
 }
 
 void t_name_owner::started(const std::string& item_text, const std::string& output_path)

@@ -66,7 +66,8 @@ void preview_names(t_session& session)
             break;
         std::string output_name;
         if (settings.same_name_mode == 0)
-            output_name = path_exists(settings.output_folder + "/" + base_name + extension) ? "" : base_name + extension;
+            output_name =
+                path_exists(settings.output_folder + "/" + base_name + extension) ? "" : base_name + extension;
         else if (settings.same_name_mode == 1)
             output_name = base_name + extension;
         else

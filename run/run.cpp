@@ -26,10 +26,7 @@ namespace {
 const char* const busy_title = "処理中... (ESCキーで中止)";
 const char* const idle_title = "Kelvane";
 
-bool filter_admits(int input_format, int format)
-{
-    return input_format == format || input_format == codes::input_all;
-}
+bool filter_admits(int input_format, int format) { return input_format == format || input_format == codes::input_all; }
 
 t_load_options load_options(const t_save_image& settings)
 {
@@ -232,10 +229,9 @@ void finish_batch(t_session& session, const t_run_result& result)
     ui.set_busy_cursor(false);
     ui.set_title(idle_title);
     if (!session.window.no_end_message) {
-        std::string text = "入力ファイル数  " + std::to_string(result.input_files) + "\r\n\r\n" +
-                           "出力ファイル数  " + std::to_string(result.output_files) + "    ";
-        ui.message_box(text, "変換終了", message_icon::information,
-                       failure_lines(result, text_language::japanese));
+        std::string text = "入力ファイル数  " + std::to_string(result.input_files) + "\r\n\r\n" + "出力ファイル数  " +
+                           std::to_string(result.output_files) + "    ";
+        ui.message_box(text, "変換終了", message_icon::information, failure_lines(result, text_language::japanese));
     }
     session.window.failure_count = 0;
     if (settings.input_folder == settings.output_folder && settings.same_name_mode != 0)
@@ -287,8 +283,7 @@ t_failure convert_by_transform(t_session& session, const std::string& input_path
     return write_via_temp(session, input_path, output_path, message_flag);
 }
 
-t_failure write_via_temp(t_session& session, const std::string& input_path, std::string& output_path,
-                         bool message_flag)
+t_failure write_via_temp(t_session& session, const std::string& input_path, std::string& output_path, bool message_flag)
 {
     auto& steps = session.steps;
     platform::OutputFile output = platform::OutputFile::create(directory_part(output_path));
@@ -316,7 +311,8 @@ t_failure place_output(platform::OutputFile& output, t_placement placement, std:
         return place_failure(status, output.error(), name);
     // Another program took the name after it was chosen: the next "+" name,
     // up to the rule's 99 signs.
-    if (name.size() < extension.size() || name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
+    if (name.size() < extension.size() ||
+        name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
         return make_failure(failure_reason::no_free_name, chosen);
     std::string base = name.substr(0, name.size() - extension.size());
     const std::size_t last_other = base.find_last_not_of('+');

@@ -13,7 +13,7 @@ namespace kelvane {
 enum class file_outcome { converted, skipped, failed };
 
 struct t_file_record {
-    std::string input;   // the list row's name
+    std::string input;  // the list row's name
     std::string output;  // the output file's name, empty when none was decided
     t_failure failure;
     std::int64_t milliseconds = 0;
@@ -27,8 +27,8 @@ struct t_file_record {
 };
 
 struct t_run_result {
-    std::int32_t input_files = 0;   // the ticked rows
-    std::int32_t done_files = 0;    // taken up, converted or not
+    std::int32_t input_files = 0;  // the ticked rows
+    std::int32_t done_files = 0;  // taken up, converted or not
     std::int32_t output_files = 0;  // converted
     bool stopped = false;
     std::vector<t_file_record> files;

@@ -35,10 +35,7 @@ std::string make_settings_path(const std::string& executable_path, const std::st
     return path;
 }
 
-std::string make_settings_path()
-{
-    return make_settings_path(platform::executable_path(), platform::config_home());
-}
+std::string make_settings_path() { return make_settings_path(platform::executable_path(), platform::config_home()); }
 
 t_failure load_settings(const std::string& path, t_save_image& settings, t_active_window& window)
 {
@@ -49,8 +46,7 @@ t_failure load_settings(const std::string& path, t_save_image& settings, t_activ
         else if (entry.colour)
             apply_stored_colour(entry, profile.get_string(entry.section, entry.key, "", path_text_limit), settings);
         else
-            apply_stored_value(entry, profile.get_int(entry.section, entry.key, entry.default_value), settings,
-                               window);
+            apply_stored_value(entry, profile.get_int(entry.section, entry.key, entry.default_value), settings, window);
     }
     if (profile.status() == platform::profile_status::too_large)
         return make_failure(failure_reason::settings_too_large, path);

@@ -27,12 +27,12 @@ t_failure load_settings(const std::string& path, t_save_image& settings, t_activ
 
 // The folder keys that the pages read while they are built.
 struct t_folder_settings {
-    std::array<std::string, 8> input_history;   // IH0..IH7
+    std::array<std::string, 8> input_history;  // IH0..IH7
     std::array<std::string, 8> output_history;  // OH0..OH7
-    std::string start_input;                    // ISPath
-    std::string start_output;                   // OSPath
-    std::string last_input;                     // ILPath
-    std::string last_output;                    // OLPath
+    std::string start_input;  // ISPath
+    std::string start_output;  // OSPath
+    std::string last_input;  // ILPath
+    std::string last_output;  // OLPath
 };
 t_folder_settings load_folder_settings(const std::string& path);
 // The start-up folder by its mode: 0 none, 1 the last one, 2 the given one.
@@ -46,7 +46,6 @@ t_failure save_settings(t_session& session, const std::string& path);
 
 // Sets one key (by its settings-file name, ignoring case) as the load would
 // read it. False for an unknown key or a folder key.
-bool set_setting(t_save_image& settings, t_active_window& window, const std::string& key,
-                 const std::string& value);
+bool set_setting(t_save_image& settings, t_active_window& window, const std::string& key, const std::string& value);
 
 }  // namespace kelvane

@@ -29,8 +29,7 @@ bool in_run_shard(const t_save_image& settings, std::string_view base_name)
     return settings.shard_count <= 1 || shard_of(base_name, settings.shard_count) == settings.shard_index;
 }
 
-ticked_item next_shard_item(t_session& session, t_row_name make_name, std::string& item_text,
-                            std::string& base_name)
+ticked_item next_shard_item(t_session& session, t_row_name make_name, std::string& item_text, std::string& base_name)
 {
     auto& settings = session.settings;
     for (;;) {

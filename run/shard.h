@@ -37,7 +37,6 @@ std::int32_t count_shard_rows(t_session& session, t_row_name make_name);
 // The next ticked row of the run's shard (as next_ticked_item), counting the
 // rows passed to other shards in other_shard_rows; its base name in
 // base_name.
-ticked_item next_shard_item(t_session& session, t_row_name make_name, std::string& item_text,
-                            std::string& base_name);
+ticked_item next_shard_item(t_session& session, t_row_name make_name, std::string& item_text, std::string& base_name);
 
 }  // namespace kelvane

@@ -13,9 +13,18 @@ namespace {
 void choose_output(t_save_func& steps, int output_format)
 {
     switch (output_format) {
-    case codes::output_bmp: steps.extension = ".bmp"; steps.save = save_bmp; break;
-    case codes::output_png: steps.extension = ".png"; steps.save = save_png; break;
-    case codes::output_jpeg: steps.extension = ".jpg"; steps.save = save_jpeg; break;
+    case codes::output_bmp:
+        steps.extension = ".bmp";
+        steps.save = save_bmp;
+        break;
+    case codes::output_png:
+        steps.extension = ".png";
+        steps.save = save_png;
+        break;
+    case codes::output_jpeg:
+        steps.extension = ".jpg";
+        steps.save = save_jpeg;
+        break;
     case codes::output_jpeg_transform:
         steps.extension = ".jpg";
         steps.save = save_jpeg_transform;
@@ -48,9 +57,18 @@ void build_step_table(t_session& session)
     choose_output(steps, settings.output_format);
 
     switch (settings.same_name_mode) {
-    case 0: steps.same_name = same_name_dont_save; steps.placement = t_placement::only_new; break;
-    case 1: steps.same_name = same_name_overwrite; steps.placement = t_placement::replace; break;
-    case 2: steps.same_name = same_name_another; steps.placement = t_placement::next_free_name; break;
+    case 0:
+        steps.same_name = same_name_dont_save;
+        steps.placement = t_placement::only_new;
+        break;
+    case 1:
+        steps.same_name = same_name_overwrite;
+        steps.placement = t_placement::replace;
+        break;
+    case 2:
+        steps.same_name = same_name_another;
+        steps.placement = t_placement::next_free_name;
+        break;
     default: break;
     }
 

@@ -18,8 +18,8 @@ enum class t_step_status { ok, no_memory };
 using t_make_name = std::string (*)(t_session& session, const std::string& item_text);
 // Decides the output path (a same-name rule); a failure skips the file.
 using t_same_name = t_failure (*)(t_session& session, std::string& output_path, std::string& base_name);
-using t_convert_file = t_failure (*)(t_session& session, const std::string& input_path,
-                                     std::string& output_path, bool message_flag);
+using t_convert_file = t_failure (*)(t_session& session, const std::string& input_path, std::string& output_path,
+                                     bool message_flag);
 using t_process = t_failure (*)(t_session& session);
 using t_save = t_failure (*)(t_session& session, const std::string& input_path, platform::File& output,
                              bool message_flag);

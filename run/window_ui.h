@@ -14,9 +14,9 @@ enum class folder_box { input, output };
 enum class message_icon { warning, error, information };
 
 struct t_list_row {
-    std::string name;        // column 0, the file name
-    std::string size;        // column 1, "N KB"
-    std::string date;        // column 2, "YYYY/MM/DD hh:mm:ss"
+    std::string name;  // column 0, the file name
+    std::string size;  // column 1, "N KB"
+    std::string date;  // column 2, "YYYY/MM/DD hh:mm:ss"
     std::string attributes;  // column 3, "R", "H", ...
 };
 

@@ -6,10 +6,8 @@ namespace kelvane {
 
 struct t_worker_pool::t_worker {
     explicit t_worker(const t_session& run)
-        : settings(run.settings), window(run.window),
-          session{settings, image, run.steps, window, run.comment, run.ui}
-    {
-    }
+        : settings(run.settings), window(run.window), session{settings, image, run.steps, window, run.comment, run.ui}
+    {}
 
     t_save_image settings;
     t_load_image image;

@@ -6,8 +6,7 @@
 
 namespace kelvane {
 
-std::optional<t_window_arguments> parse_window_arguments(const std::vector<std::string>& arguments,
-                                                         std::string& error)
+std::optional<t_window_arguments> parse_window_arguments(const std::vector<std::string>& arguments, std::string& error)
 {
     t_window_arguments parsed;
     bool only_paths = false;

@@ -16,8 +16,7 @@ struct t_window_arguments {
 
 // Nothing, with the message in error, for an unknown option, a second
 // folder or a path that does not exist. Qt's own options are gone already.
-std::optional<t_window_arguments> parse_window_arguments(const std::vector<std::string>& arguments,
-                                                         std::string& error);
+std::optional<t_window_arguments> parse_window_arguments(const std::vector<std::string>& arguments, std::string& error);
 
 // The usage text, with the folders the help pages and the shipped plug-ins
 // are read from.

@@ -103,7 +103,7 @@ inline constexpr int exif_turn = 880;
 inline constexpr int to_srgb = 881;
 inline constexpr int keep_exif = 882;
 inline constexpr int alpha_background = 883;
-inline constexpr int alpha_colour = 884;         // the colour chooser's button
+inline constexpr int alpha_colour = 884;  // the colour chooser's button
 inline constexpr int alpha_colour_swatch = 885;  // shows AlphaColor
 
 // Comment dialog.

@@ -54,7 +54,8 @@ bool DropHandler::eventFilter(QObject*, QEvent* event)
         drop->acceptProposedAction();
         // The file's name as the file system spells it.
         const std::string bytes = QFile::encodeName(path).toStdString();
-        QMetaObject::invokeMethod(this, [this, bytes] { dropped_(bytes); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, bytes] { dropped_(bytes); }, Qt::QueuedConnection);
         return true;
     }
     default: return false;

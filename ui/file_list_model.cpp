@@ -18,10 +18,7 @@ const std::string& column_text(const t_list_row& row, int column)
     }
 }
 
-Qt::Alignment column_alignment(int column)
-{
-    return (column == 1 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-}
+Qt::Alignment column_alignment(int column) { return (column == 1 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter; }
 
 }  // namespace
 

@@ -57,8 +57,8 @@ InputPage::InputPage(QWidget* tab_control, t_save_image& settings, const t_folde
         const char* text;
         QRect rect;
     } filters[] = {
-        {ids::filter_bmp, "BMP", {390, 70, 50, 16}},       {ids::filter_png, "PNG", {450, 70, 50, 16}},
-        {ids::filter_jpeg, "JPEG", {510, 70, 50, 16}},     {ids::filter_plugin, "プラグイン", {450, 95, 65, 16}},
+        {ids::filter_bmp, "BMP", {390, 70, 50, 16}},    {ids::filter_png, "PNG", {450, 70, 50, 16}},
+        {ids::filter_jpeg, "JPEG", {510, 70, 50, 16}},  {ids::filter_plugin, "プラグイン", {450, 95, 65, 16}},
         {ids::filter_all, "すべて", {390, 95, 50, 16}},
     };
     for (const auto& filter : filters) {

@@ -48,7 +48,8 @@ int window_main(int argc, char** argv)
     std::string error;
     auto arguments = parse_window_arguments(std::vector<std::string>(argv + 1, argv + argc), error);
     if (arguments && (arguments->help || arguments->version)) {
-        std::fputs(arguments->version ? "kelvane " KELVANE_VERSION "\n" : window_usage(default_help_folder(), spi_program_folder()).c_str(),
+        std::fputs(arguments->version ? "kelvane " KELVANE_VERSION "\n"
+                                      : window_usage(default_help_folder(), spi_program_folder()).c_str(),
                    stdout);
         return 0;
     }

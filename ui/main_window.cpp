@@ -41,8 +41,8 @@ constexpr int client_height = 444;
 MainWindow::MainWindow(t_program& program)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      program_(program),
-      session_{program.settings, program.image, program.steps, program.window, program.comment, *this},
+      program_(program), session_{program.settings, program.image,   program.steps,
+                                  program.window,   program.comment, *this},
       help_folder_(default_help_folder())
 {
     setWindowTitle("Kelvane");
@@ -64,8 +64,8 @@ MainWindow::MainWindow(t_program& program)
     input_page_ = new InputPage(tabs_, program_.settings, folders, dispatch);
     output_page_ = new OutputPage(tabs_, program_.settings, folders, dispatch);
     auto open = [this](const QUrl& url) { return open_url(url); };
-    preview_ = new Preview(session_, input_page_->preview(), input_page_->image_size_box(),
-                           input_page_->file_list(), open);
+    preview_ =
+        new Preview(session_, input_page_->preview(), input_page_->image_size_box(), input_page_->file_list(), open);
     input_page_->preview()->on_double_click([this] { preview_->open(); });
     tabs_->add_page("入力設定", input_page_);
     tabs_->add_page("出力設定", output_page_);
@@ -247,10 +247,7 @@ void MainWindow::run_comment_dialog()
     dialog.exec();
 }
 
-bool MainWindow::open_url(const QUrl& url)
-{
-    return url_opener_ ? url_opener_(url) : QDesktopServices::openUrl(url);
-}
+bool MainWindow::open_url(const QUrl& url) { return url_opener_ ? url_opener_(url) : QDesktopServices::openUrl(url); }
 
 void MainWindow::open_help()
 {

@@ -76,10 +76,12 @@ NamePage::NamePage(QWidget* tab_control, t_save_image& settings, std::function<v
     numbered_controls_.append(base_box_);
     numbered_controls_.append(make_label(this, "+ 連番", {177, 148, 40, 15}));
     numbered_controls_.append(make_label(this, "桁数", {22, 178, 30, 15}));
-    digits_spin_ = make_spin_box(this, ids::digits_box, ids::digits_spin, {52, 176, 34, 16}, 1, 4, settings.name_digits);
+    digits_spin_ =
+        make_spin_box(this, ids::digits_box, ids::digits_spin, {52, 176, 34, 16}, 1, 4, settings.name_digits);
     numbered_controls_.append(digits_spin_);
     numbered_controls_.append(make_label(this, "開始番号", {105, 178, 55, 15}));
-    start_spin_ = make_spin_box(this, ids::start_box, ids::start_spin, {160, 176, 52, 16}, 0, 9999, settings.name_start);
+    start_spin_ =
+        make_spin_box(this, ids::start_box, ids::start_spin, {160, 176, 52, 16}, 0, 9999, settings.name_start);
     numbered_controls_.append(start_spin_);
 
     make_group_box(this, "同名ファイルの処理", {6, 222, 118, 102});
@@ -111,7 +113,9 @@ void NamePage::command(int id)
         break;
     case ids::same_name_dont_save:
     case ids::same_name_overwrite:
-    case ids::same_name_another: settings_.same_name_mode = static_cast<std::uint8_t>(id - ids::same_name_dont_save); break;
+    case ids::same_name_another:
+        settings_.same_name_mode = static_cast<std::uint8_t>(id - ids::same_name_dont_save);
+        break;
     default: break;
     }
 }

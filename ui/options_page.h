@@ -27,12 +27,12 @@ namespace kelvane {
 class OptionsPage : public QWidget {
 public:
     // The folder boxes show ISPath and OSPath.
-    OptionsPage(QWidget* tab_control, t_active_window& window, t_save_image& settings,
-                const t_folder_settings& folders, std::function<void(int)> command);
+    OptionsPage(QWidget* tab_control, t_active_window& window, t_save_image& settings, const t_folder_settings& folders,
+                std::function<void(int)> command);
 
     // The radios 800-802, 830-832 and the check box 860.
     void command(int id);
-    void apply_start_input_rule();   // R4
+    void apply_start_input_rule();  // R4
     void apply_start_output_rule();  // R5
 
     // Box 810 or 840: ISPath or OSPath at closing.

@@ -66,7 +66,8 @@ OutputPage::OutputPage(QWidget* tab_control, t_save_image& settings, const t_fol
         connect(button, &QAbstractButton::clicked, this, [command, id] { command(id); });
     }
     for (QSlider* slider : {level_slider_, quality_slider_})
-        connect(slider, &QSlider::valueChanged, this, [this, slider](int position) { track_bar_moved(slider, position); });
+        connect(slider, &QSlider::valueChanged, this,
+                [this, slider](int position) { track_bar_moved(slider, position); });
 }
 
 void OutputPage::build_general()
@@ -92,8 +93,8 @@ void OutputPage::build_shrink_and_rotation()
     direction_group_ = new QButtonGroup(this);
     make_radio(this, direction_group_, ids::by_width, "横指定", {22, 158, 60, 16});
     make_radio(this, direction_group_, ids::by_height, "縦指定", {87, 158, 60, 16});
-    size_box_ = make_edit_box(this, ids::size_box, {158, 158, 34, 16},
-                              {.digits_only = true, .alignment = Qt::AlignRight});
+    size_box_ =
+        make_edit_box(this, ids::size_box, {158, 158, 34, 16}, {.digits_only = true, .alignment = Qt::AlignRight});
     pixels_label_ = make_label(this, "ピクセル", {200, 160, 45, 15});
     quick_check_ = make_check_box(this, ids::quick_check, "速度優先", {260, 158, 70, 16});
 
@@ -140,8 +141,8 @@ void OutputPage::set_initial_states()
     const t_save_image& s = settings_;
     // Any output format code other than the first three ticks "JPEG変換".
     const bool known_format = s.output_format >= codes::output_bmp && s.output_format <= codes::output_jpeg;
-    tick(format_group_, known_format ? ids::format_bmp + (s.output_format - codes::output_bmp)
-                                     : ids::format_jpeg_transform);
+    tick(format_group_,
+         known_format ? ids::format_bmp + (s.output_format - codes::output_bmp) : ids::format_jpeg_transform);
     comment_check_->setChecked(s.comment_on != 0);
     sharpen_check_->setChecked(s.sharpen_on != 0);
     shrink_check_->setChecked(s.shrink_on != 0);
@@ -248,8 +249,8 @@ void OutputPage::apply_format_rule()
 
     comment_check_->setEnabled(png || jpeg);
     comment_button_->setEnabled(png || jpeg);
-    for (QWidget* control : std::initializer_list<QWidget*>{level_label_, level_box_, level_slider_, interlace_check_,
-                                                            png_gray_check_})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{level_label_, level_box_, level_slider_, interlace_check_, png_gray_check_})
         control->setEnabled(png);
     for (QWidget* control : std::initializer_list<QWidget*>{quality_label_, quality_box_, quality_slider_,
                                                             jpeg_gray_check_, sampling_label_})

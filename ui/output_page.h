@@ -34,7 +34,7 @@ public:
     // The settings commands of the page (420-423, 440-594 except 450).
     void command(int id);
     void apply_transform_rule();  // R1
-    void apply_format_rule();     // R2
+    void apply_format_rule();  // R2
 
 private:
     void build_general();

@@ -68,8 +68,8 @@ void PreviewWidget::paintEvent(QPaintEvent* event)
         painter.fillRect(client, button_face);
         return;
     }
-    const QRect destination =
-        preview_destination(client_width_, client_height_, image_.width(), image_.height()).translated(client.topLeft());
+    const QRect destination = preview_destination(client_width_, client_height_, image_.width(), image_.height())
+                                  .translated(client.topLeft());
     painter.setClipRegion(QRegion(client).subtracted(destination));
     painter.fillRect(client, button_face);
     painter.setClipping(false);

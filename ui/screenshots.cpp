@@ -53,11 +53,8 @@ int save_screenshots(MainWindow& window, const QString& folder)
         const char* file;
         int command;  // run on the page before it is grabbed; 0 none
     } pages[] = {
-        {0, "input-page.png", 0},
-        {1, "output-page.png", 0},
-        {2, "file-name-page.png", ids::name_check},
-        {3, "plugin-page.png", 0},
-        {4, "options-page.png", 0},
+        {0, "input-page.png", 0},  {1, "output-page.png", 0},  {2, "file-name-page.png", ids::name_check},
+        {3, "plugin-page.png", 0}, {4, "options-page.png", 0},
     };
     for (const auto& page : pages) {
         window.tabs()->tab_bar()->setCurrentIndex(page.tab);

@@ -105,10 +105,11 @@ TEST_F(BatchCli, ListDryRunAndSavedSettings)
     auto save = run("--set OFmt=1 --set IH0=/photos --save-settings " + shell_quoted(saved));
     EXPECT_EQ(save.status, 0);
     std::string text = read_all(saved);
-    for (const char* key : {"[Awin]\nTop=0\nIPSet=0\nOPSet=0\nEndMes=0\nISPath=\nOSPath=\nILPath=\nOLPath=\n"
-                            "IH0=/photos\nIH1=\n",
-                            "[SImg]\nIFmt=0\nOFmt=1\n", "Quality=44\n",
-                            "Save=2\nThreads=0\nExifTurn=1\nToSRGB=1\nKeepExif=0\nAlphaBG=0\nAlphaColor=FFFFFF\n[Path]\nSPI=\n"})
+    for (const char* key :
+         {"[Awin]\nTop=0\nIPSet=0\nOPSet=0\nEndMes=0\nISPath=\nOSPath=\nILPath=\nOLPath=\n"
+          "IH0=/photos\nIH1=\n",
+          "[SImg]\nIFmt=0\nOFmt=1\n", "Quality=44\n",
+          "Save=2\nThreads=0\nExifTurn=1\nToSRGB=1\nKeepExif=0\nAlphaBG=0\nAlphaColor=FFFFFF\n[Path]\nSPI=\n"})
         EXPECT_NE(text.find(key), std::string::npos) << key << " in\n" << text;
 }
 
@@ -125,7 +126,8 @@ TEST_F(BatchCli, ShardsOfADryRunMakeUpTheWholeDryRun)
 {
     for (int i = 0; i < 12; ++i)
         dir.write("in/f" + std::to_string(i) + ".bmp", make_bmp24(2, 2));
-    const std::string folders = " --set SetName=1 --set PNum=2 --name-base n " + shell_quoted(in) + " " + shell_quoted(out);
+    const std::string folders =
+        " --set SetName=1 --set PNum=2 --name-base n " + shell_quoted(in) + " " + shell_quoted(out);
     auto whole = run("--dry-run" + folders);
     ASSERT_EQ(whole.status, 0);
     auto whole_lines = lines_of(whole.out);
@@ -273,7 +275,7 @@ TEST_F(BatchCli, ShardAndListMistakes)
     dir.write("bad-list", "a.bmp\n../b.bmp\n");
     const Case cases[] = {
         {"--shard 0/3" + folders, "", "--shard needs K/N with 1 <= K <= N, or auto, not 0/3"},
-        {"--shard" , "", "--shard needs a value"},
+        {"--shard", "", "--shard needs a value"},
         {"--shard auto" + folders, "",
          "--shard auto: neither SLURM_ARRAY_TASK_ID (a Slurm array job) nor JOB_COMPLETION_INDEX (a Kubernetes "
          "indexed Job) is set; give --shard K/N"},
@@ -296,19 +298,21 @@ TEST_F(BatchCli, ShardAndListMistakes)
     // Under a Japanese locale the scheduler's mistakes are told in Japanese.
     auto japanese = run("--shard auto" + folders, "JOB_COMPLETION_INDEX=5 KELVANE_SHARDS=4");
     EXPECT_EQ(japanese.status, 2);
-    EXPECT_NE(japanese.err.find("JOB_COMPLETION_INDEX 5 が分割数 4 未満ではありません"), std::string::npos) << japanese.err;
+    EXPECT_NE(japanese.err.find("JOB_COMPLETION_INDEX 5 が分割数 4 未満ではありません"), std::string::npos)
+        << japanese.err;
     EXPECT_TRUE(folder_entries(out).empty());
 }
 
 TEST_F(BatchCli, SummaryAddsUpTheShardsReports)
 {
-    std::string first = dir.write("task-0.jsonl",
-                                  R"({"input":"a.jpg","output":"a.bmp","status":"converted","reason":null})"
-                                  "\n"
-                                  R"x({"input":"b.jpg","output":null,"status":"failed","reason":"damaged file (data)"})x"
+    std::string first = dir.write(
+        "task-0.jsonl", R"({"input":"a.jpg","output":"a.bmp","status":"converted","reason":null})"
+                        "\n"
+                        R"x({"input":"b.jpg","output":null,"status":"failed","reason":"damaged file (data)"})x"
+                        "\n");
+    std::string second =
+        dir.write("task-1.jsonl", R"({"input":"c.jpg","output":"c.bmp","status":"converted","reason":null})"
                                   "\n");
-    std::string second = dir.write("task-1.jsonl", R"({"input":"c.jpg","output":"c.bmp","status":"converted","reason":null})"
-                                                   "\n");
     std::string empty = dir.write("task-2.jsonl", "");
     auto summed = run("--summary " + shell_quoted(first) + " " + shell_quoted(second) + " " + shell_quoted(empty));
     EXPECT_EQ(summed.status, 1);
@@ -345,38 +349,38 @@ TEST_F(BatchCli, SummaryAddsUpTheShardsReports)
 TEST(BatchInterrupt, CtrlCStopsTheRunAfterTheCurrentFile)
 {
     for (int signal : {SIGINT, SIGTERM})
-    for (std::int32_t threads : {1, 4}) {
-        SCOPED_TRACE(std::to_string(signal) + " with Threads " + std::to_string(threads));
-        TempDir dir;
-        for (int i = 0; i < 4; ++i)
-            dir.write("f" + std::to_string(i) + ".bmp", make_bmp24(2, 2));
-        std::filesystem::create_directory(dir.file("out"));
-        t_save_image settings;
-        settings.input_format = 1000;
-        settings.output_format = 2000;
-        settings.same_name_mode = 2;
-        settings.threads = threads;
-        t_load_image image;
-        t_save_func steps;
-        t_active_window window;
-        std::string comment;
-        BatchWindow ui(settings);
-        ui.input_text = dir.path();
-        ui.output_text = dir.file("out");
-        t_session session{settings, image, steps, window, comment, ui};
-        list_folder(session, dir.path());
+        for (std::int32_t threads : {1, 4}) {
+            SCOPED_TRACE(std::to_string(signal) + " with Threads " + std::to_string(threads));
+            TempDir dir;
+            for (int i = 0; i < 4; ++i)
+                dir.write("f" + std::to_string(i) + ".bmp", make_bmp24(2, 2));
+            std::filesystem::create_directory(dir.file("out"));
+            t_save_image settings;
+            settings.input_format = 1000;
+            settings.output_format = 2000;
+            settings.same_name_mode = 2;
+            settings.threads = threads;
+            t_load_image image;
+            t_save_func steps;
+            t_active_window window;
+            std::string comment;
+            BatchWindow ui(settings);
+            ui.input_text = dir.path();
+            ui.output_text = dir.file("out");
+            t_session session{settings, image, steps, window, comment, ui};
+            list_folder(session, dir.path());
 
-        platform::catch_interrupt();
-        std::raise(signal);
-        // The window records the run; the program prints the summary of all its runs.
-        const auto result = start_batch(session);
-        ASSERT_TRUE(result);
-        EXPECT_TRUE(result->stopped);
-        EXPECT_EQ(result->input_files, 4);
-        EXPECT_EQ(result->output_files, 1);
-        EXPECT_EQ(result->files.size(), 1u);
-        EXPECT_EQ(folder_entries(dir.file("out")).size(), 1u);
-    }
+            platform::catch_interrupt();
+            std::raise(signal);
+            // The window records the run; the program prints the summary of all its runs.
+            const auto result = start_batch(session);
+            ASSERT_TRUE(result);
+            EXPECT_TRUE(result->stopped);
+            EXPECT_EQ(result->input_files, 4);
+            EXPECT_EQ(result->output_files, 1);
+            EXPECT_EQ(result->files.size(), 1u);
+            EXPECT_EQ(folder_entries(dir.file("out")).size(), 1u);
+        }
 }
 
 }  // namespace

@@ -52,9 +52,9 @@ TEST_F(BatchInputs, RecursiveRunMirrorsTheTreeIntoAFolderItMakes)
     EXPECT_EQ(result.out, "Input files  4\nOutput files  4\n");
     EXPECT_EQ(result.err, "");
     // Folders without images get no output folder.
-    EXPECT_EQ(tree(dir.file("out")), (std::vector<std::string>{"new/", "new/a.bmp", "new/trip/", "new/trip/b.bmp",
-                                                               "new/trip/day 2/", "new/trip/day 2/c.bmp",
-                                                               "new/trip/day 2/d.bmp"}));
+    EXPECT_EQ(tree(dir.file("out")),
+              (std::vector<std::string>{"new/", "new/a.bmp", "new/trip/", "new/trip/b.bmp", "new/trip/day 2/",
+                                        "new/trip/day 2/c.bmp", "new/trip/day 2/d.bmp"}));
     EXPECT_EQ(read_file_bytes(dir.file("out/new/trip/day 2/c.bmp")), make_bmp24(2, 5, 3));
 
     // Without -r only the folder itself.
@@ -77,8 +77,8 @@ TEST_F(BatchInputs, AnOutputFolderInsideTheTreeIsNotWalked)
 TEST_F(BatchInputs, FilesAndFoldersTogether)
 {
     fs::create_directory(dir.file("out"));
-    auto result = run(quoted("in/trip/day 2/d.BMP") + " " + quoted("in/trip") + " " + quoted("in/a.bmp") + " " +
-                      quoted("out"));
+    auto result =
+        run(quoted("in/trip/day 2/d.BMP") + " " + quoted("in/trip") + " " + quoted("in/a.bmp") + " " + quoted("out"));
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "Input files  3\nOutput files  3\n");
     EXPECT_EQ(folder_entries(dir.file("out")), (std::vector<std::string>{"a.bmp", "b.bmp", "d.bmp"}));
@@ -98,8 +98,8 @@ TEST_F(BatchInputs, FilesAndFoldersTogether)
     EXPECT_EQ(result.out, "a.bmp\tn0.bmp\nb.bmp\tn1.bmp\nab.bmp\tn2.bmp\n");
 
     // A file given by a name without a folder.
-    std::string command = "cd " + quoted("in") + " && " + KELVANE_BINARY_DIR + "/batch/kelvane-batch --quiet -f png a.bmp " +
-                          quoted("out");
+    std::string command = "cd " + quoted("in") + " && " + KELVANE_BINARY_DIR +
+                          "/batch/kelvane-batch --quiet -f png a.bmp " + quoted("out");
     EXPECT_EQ(std::system(command.c_str()), 0);
     EXPECT_TRUE(fs::exists(dir.file("out/a.png")));
 }
@@ -114,7 +114,8 @@ TEST_F(BatchInputs, ErrorsNameTheirPath)
     };
     const Case cases[] = {
         {quoted("in/missing.bmp") + " " + quoted("out"), dir.file("in/missing.bmp") + ": no such file or folder"},
-        {quoted("in") + " " + quoted("in/nope") + " " + quoted("out"), dir.file("in/nope") + ": no such file or folder"},
+        {quoted("in") + " " + quoted("in/nope") + " " + quoted("out"),
+         dir.file("in/nope") + ": no such file or folder"},
         {quoted("in") + " " + quoted("new"), dir.file("new") + ": no such folder (-p makes it)"},
         {quoted("in") + " " + quoted("in/a.bmp"), dir.file("in/a.bmp") + ": not a folder"},
         {"-p " + quoted("in") + " " + quoted("in/a.bmp/x"), dir.file("in/a.bmp/x") + ": cannot make the folder"},

@@ -276,12 +276,14 @@ TEST(BatchDocuments, CompletionOffersTheValuesOfEachOption)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words);
         TempDir dir;
-        const std::string script = "source " + shell_quoted(KELVANE_SOURCE_DIR "/resources/kelvane-batch.bash-completion") +
+        const std::string script = "source " +
+                                   shell_quoted(KELVANE_SOURCE_DIR "/resources/kelvane-batch.bash-completion") +
                                    "; COMP_WORDS=(kelvane-batch " + c.words +
                                    "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _kelvane_batch; "
                                    "printf '%s' \"${COMPREPLY[*]}\"";
         dir.write("complete.sh", script);
-        const std::string command = "bash " + shell_quoted(dir.file("complete.sh")) + " >" + shell_quoted(dir.file("out"));
+        const std::string command =
+            "bash " + shell_quoted(dir.file("complete.sh")) + " >" + shell_quoted(dir.file("out"));
         ASSERT_EQ(std::system(command.c_str()), 0);
         EXPECT_EQ(read_all(dir.file("out")), c.offered);
     }

@@ -20,8 +20,9 @@ BatchResult run_batch_program(const TempDir& dir, const std::string& arguments, 
     std::string environment = language == batch_language::japanese
                                   ? "LOCPATH=" + shell_quoted(KELVANE_TEST_LOCALES) + " LANGUAGE= LC_ALL=ja_JP.UTF-8 "
                                   : std::string("LANGUAGE= LC_ALL=C ");
-    std::string command = environment + environment_extra + " " + std::string(KELVANE_BINARY_DIR) + "/batch/kelvane-batch " + arguments +
-                          " >" + shell_quoted(dir.file("stdout")) + " 2>" + shell_quoted(dir.file("stderr"));
+    std::string command = environment + environment_extra + " " + std::string(KELVANE_BINARY_DIR) +
+                          "/batch/kelvane-batch " + arguments + " >" + shell_quoted(dir.file("stdout")) + " 2>" +
+                          shell_quoted(dir.file("stderr"));
     int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_all(dir.file("stdout")), read_all(dir.file("stderr"))};
 }

@@ -59,7 +59,8 @@ protected:
     // of its own unless they name one.
     BatchResult batch(const std::vector<std::string>& arguments)
     {
-        std::string line = arguments.front() == "--settings" ? "" : "--settings " + shell_quoted(dir.file("absent.ini"));
+        std::string line =
+            arguments.front() == "--settings" ? "" : "--settings " + shell_quoted(dir.file("absent.ini"));
         for (const std::string& argument : arguments)
             line += " " + shell_quoted(argument);
         return run_batch_program(dir, line);
@@ -209,10 +210,10 @@ TEST_F(BatchSafety, ThreeConcurrentRunsLoseNoOutput)
         fs::create_directory(out);
         std::vector<std::unique_ptr<BatchProcess>> runs;
         for (int run = 0; run < 3; ++run)
-            runs.push_back(std::make_unique<BatchProcess>(
-                std::vector<std::string>{"--settings", dir.file("absent.ini"), "--set", std::string("Save=") + save, in,
-                                         out},
-                dir.file("run" + std::to_string(run))));
+            runs.push_back(
+                std::make_unique<BatchProcess>(std::vector<std::string>{"--settings", dir.file("absent.ini"), "--set",
+                                                                        std::string("Save=") + save, in, out},
+                                               dir.file("run" + std::to_string(run))));
         int written = 0;
         for (auto& run : runs) {
             const t_batch_result result = run->wait();
@@ -260,7 +261,8 @@ TEST_F(BatchSafety, KilledRunsLeaveOldOrCompleteFilesAndNothingElse)
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(batch(arguments(reference)).status, 0);
     const auto whole_run = std::chrono::steady_clock::now() - started;
-    std::cout << "[ NOTE     ] a whole run takes " << std::chrono::duration_cast<std::chrono::milliseconds>(whole_run).count() << " ms\n";
+    std::cout << "[ NOTE     ] a whole run takes "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(whole_run).count() << " ms\n";
 
     std::vector<std::string> names;
     std::map<std::string, Bytes> old_bytes;
@@ -275,7 +277,8 @@ TEST_F(BatchSafety, KilledRunsLeaveOldOrCompleteFilesAndNothingElse)
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::uniform_int_distribution<long long> moment(0, std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count());
+    std::uniform_int_distribution<long long> moment(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count());
     std::vector<std::string> killed;  // the hidden-name prefixes of the killed runs
     for (int kill = 0; kill < 20; ++kill) {
         BatchProcess run(arguments(out), dir.file("killed"));
@@ -291,11 +294,11 @@ TEST_F(BatchSafety, KilledRunsLeaveOldOrCompleteFilesAndNothingElse)
             }
             // Only a finished output of a killed run, caught between its two
             // names; it stays until a run gets as far as its start.
-            EXPECT_TRUE(std::any_of(killed.begin(), killed.end(),
-                                    [&](const std::string& prefix) { return name.starts_with(prefix); }))
-                << name;
-            EXPECT_TRUE(std::any_of(new_bytes.begin(), new_bytes.end(),
-                                    [&](const auto& entry) { return entry.second == now; }))
+            EXPECT_TRUE(std::any_of(killed.begin(), killed.end(), [&](const std::string& prefix) {
+                return name.starts_with(prefix);
+            })) << name;
+            EXPECT_TRUE(
+                std::any_of(new_bytes.begin(), new_bytes.end(), [&](const auto& entry) { return entry.second == now; }))
                 << name << " is no complete output";
         }
         // Old bytes again for the next round, where the run replaced them.
@@ -368,8 +371,8 @@ TEST_F(BatchSafety, ListAndDryRunEscapeNamesOrEndRowsWithNul)
     std::set<std::string> listed_names;
     for (const std::string& line : lines)
         listed_names.insert(line.substr(0, line.find('\t')));
-    EXPECT_EQ(listed_names, (std::set<std::string>{"a\\\\nb.bmp", "line\\nfeed.bmp", "tab\\tx.bmp",
-                                                    "\\x1b[2Jclear.bmp"}));
+    EXPECT_EQ(listed_names,
+              (std::set<std::string>{"a\\\\nb.bmp", "line\\nfeed.bmp", "tab\\tx.bmp", "\\x1b[2Jclear.bmp"}));
 
     const BatchResult dry = batch({"--dry-run", in, out});
     ASSERT_EQ(dry.status, 0) << dry.err;
@@ -432,14 +435,16 @@ TEST_F(BatchSafety, AFullDiskFailsEachFileThatDoesNotFitAndLeavesNothingPartial)
     if (!disk.mounted())
         GTEST_SKIP() << "cannot mount a small tmpfs here (" << disk.error() << "); the full-disk case needs root";
     const std::string small = dir.file("small");
-    dir.write("in/fits.bmp", make_bmp24(8, 8, 1));        // 248 bytes in every format
-    dir.write("in/large.bmp", make_bmp24(400, 300, 2));   // 360 KB as BMP
+    dir.write("in/fits.bmp", make_bmp24(8, 8, 1));  // 248 bytes in every format
+    dir.write("in/large.bmp", make_bmp24(400, 300, 2));  // 360 KB as BMP
     const Bytes old_bytes = bytes_of("old output");
     for (const char* format : {"0", "1", "2"}) {
         SCOPED_TRACE(std::string("OFmt=") + format);
         fs::remove_all(small + "/out");
         fs::create_directory(small + "/out");
-        dir.write("small/out/large" + std::string(std::string(format) == "0" ? ".bmp" : std::string(format) == "1" ? ".png" : ".jpg"),
+        dir.write("small/out/large" + std::string(std::string(format) == "0"   ? ".bmp"
+                                                  : std::string(format) == "1" ? ".png"
+                                                                               : ".jpg"),
                   old_bytes);
         // Fill what is left but 40 KB.
         {
@@ -452,7 +457,9 @@ TEST_F(BatchSafety, AFullDiskFailsEachFileThatDoesNotFitAndLeavesNothingPartial)
         fs::remove(small + "/filler");
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_EQ(result.err, "large.bmp: disk full (No space left on device)\n");
-        const std::string extension = std::string(format) == "0" ? ".bmp" : std::string(format) == "1" ? ".png" : ".jpg";
+        const std::string extension = std::string(format) == "0"   ? ".bmp"
+                                      : std::string(format) == "1" ? ".png"
+                                                                   : ".jpg";
         EXPECT_EQ(folder_entries(small + "/out"), (std::vector<std::string>{"fits" + extension, "large" + extension}));
         EXPECT_EQ(read_file_bytes(small + "/out/large" + extension), old_bytes);
     }
@@ -462,7 +469,8 @@ TEST_F(BatchSafety, AFullDiskFailsEachFileThatDoesNotFitAndLeavesNothingPartial)
     dir.write("small/filler", std::string(fs::space(small).available, 'f'));
     const BatchResult saved = batch({"--set", "Quality=10", "--save-settings", settings});
     EXPECT_EQ(saved.status, 2);
-    EXPECT_EQ(saved.err, "kelvane-batch: " + settings + ": cannot write the settings file: disk full (No space left on device)\n");
+    EXPECT_EQ(saved.err,
+              "kelvane-batch: " + settings + ": cannot write the settings file: disk full (No space left on device)\n");
     EXPECT_EQ(read_file_bytes(settings), bytes_of("[SImg]\nQuality=9\n"));
 }
 

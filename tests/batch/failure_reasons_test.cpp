@@ -22,11 +22,11 @@ std::string text_of(const std::vector<std::uint8_t>& bytes) { return std::string
 
 struct t_reason_case {
     const char* name;
-    const char* input;           // the list row that fails
+    const char* input;  // the list row that fails
     std::function<void(TempDir&)> make;  // writes in/ (and out/) for the case
-    const char* arguments;       // besides the folders
-    const char* stderr_line;     // after "input: "
-    const char* report;          // the record up to its milliseconds
+    const char* arguments;  // besides the folders
+    const char* stderr_line;  // after "input: "
+    const char* report;  // the record up to its milliseconds
 };
 
 std::vector<std::uint8_t> png_with_bad_crc(const char* chunk)
@@ -35,8 +35,8 @@ std::vector<std::uint8_t> png_with_bad_crc(const char* chunk)
     // The CRC of the chunk follows its type and data.
     const std::string type(chunk);
     for (std::size_t at = 8; at + 8 <= data.size();) {
-        const std::uint32_t length = static_cast<std::uint32_t>(data[at]) << 24 | data[at + 1] << 16 |
-                                     data[at + 2] << 8 | data[at + 3];
+        const std::uint32_t length =
+            static_cast<std::uint32_t>(data[at]) << 24 | data[at + 1] << 16 | data[at + 2] << 8 | data[at + 3];
         if (std::string(data.begin() + static_cast<long>(at) + 4, data.begin() + static_cast<long>(at) + 8) == type) {
             data[at + 8 + length] ^= 0xFF;
             break;
@@ -60,18 +60,22 @@ const t_reason_case reason_cases[] = {
      R"x({"input":"notes.png","output":null,"status":"failed","code":"unknown_format","reason":"unknown image format",)x"},
     // The shipped WebP plug-in takes the file by its head and refuses the rest.
     {"webp_named_jpg", "photo.jpg",
-     [](TempDir& d) { d.write("in/photo.jpg", std::string("RIFF\x24\0\0\0WEBPVP8 ", 16) + std::string(24, '\0')); },
-     "", "plug-in webp.spi failed",
+     [](TempDir& d) { d.write("in/photo.jpg", std::string("RIFF\x24\0\0\0WEBPVP8 ", 16) + std::string(24, '\0')); }, "",
+     "plug-in webp.spi failed",
      R"x({"input":"photo.jpg","output":null,"status":"failed","code":"plugin_failed","reason":"plug-in webp.spi failed",)x"},
     {"other_input_format", "renamed.bmp",
-     [](TempDir& d) { d.write("in/renamed.bmp", text_of(png_file{}.ihdr(1, 1, 8, 0).idat({0, 0}).iend().data)); },
+     [](TempDir& d) {
+         d.write("in/renamed.bmp", text_of(png_file{}.ihdr(1, 1, 8, 0).idat({0, 0}).iend().data));
+     },
      "--set IFmt=1", "not of the chosen input format",
      R"x({"input":"renamed.bmp","output":null,"status":"failed","code":"other_input_format","reason":"not of the chosen input format",)x"},
     {"not_jpeg", "fake.jpg", [](TempDir& d) { d.write("in/fake.jpg", text_of(make_bmp24(2, 2, 1))); }, "--set OFmt=3",
      "not a JPEG file",
      R"x({"input":"fake.jpg","output":null,"status":"failed","code":"not_jpeg","reason":"not a JPEG file",)x"},
     {"unsupported", "upside.bmp",
-     [](TempDir& d) { d.write("in/upside.bmp", text_of(build_bmp({.width = 1, .height = -1, .pixels = {1, 2, 3, 0}}))); },
+     [](TempDir& d) {
+         d.write("in/upside.bmp", text_of(build_bmp({.width = 1, .height = -1, .pixels = {1, 2, 3, 0}})));
+     },
      "", "top-down BMP is not supported",
      R"x({"input":"upside.bmp","output":null,"status":"failed","code":"unsupported","reason":"top-down BMP is not supported",)x"},
     {"damaged_header", "bad.png", [](TempDir& d) { d.write("in/bad.png", text_of(png_with_bad_crc("IHDR"))); }, "",
@@ -142,10 +146,10 @@ TEST_P(FailureReasons, ReachStandardErrorTheReportAndTheExitStatus)
         dir.write("list", read_all(dir.file("list")) + "good.bmp\n");
 
     // In English: the reasons' English texts with the English summary.
-    const std::string command = "LANGUAGE= LC_ALL=C " + std::string(KELVANE_BINARY_DIR) + "/batch/kelvane-batch --settings '" +
-                                dir.file("kelvane.ini") + "' --report '" + dir.file("report") + "' " + arguments +
-                                " '" + dir.file("in") + "' '" + dir.file("out") + "' >'" + dir.file("stdout") +
-                                "' 2>'" + dir.file("stderr") + "'";
+    const std::string command = "LANGUAGE= LC_ALL=C " + std::string(KELVANE_BINARY_DIR) +
+                                "/batch/kelvane-batch --settings '" + dir.file("kelvane.ini") + "' --report '" +
+                                dir.file("report") + "' " + arguments + " '" + dir.file("in") + "' '" +
+                                dir.file("out") + "' >'" + dir.file("stdout") + "' 2>'" + dir.file("stderr") + "'";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     const bool good_converts = std::string(c.name) != "no_conversion_chosen" && std::string(c.name) != "not_jpeg";
@@ -156,11 +160,11 @@ TEST_P(FailureReasons, ReachStandardErrorTheReportAndTheExitStatus)
         expected_lines.push_back("good.bmp: " + std::string(c.stderr_line) + "\n");
     std::sort(expected_lines.begin(), expected_lines.end(),
               [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
-    EXPECT_EQ(read_all(dir.file("stderr")), expected_lines.size() == 1 ? expected_lines[0]
-                                                                        : expected_lines[0] + expected_lines[1]);
+    EXPECT_EQ(read_all(dir.file("stderr")),
+              expected_lines.size() == 1 ? expected_lines[0] : expected_lines[0] + expected_lines[1]);
     // The summary on standard output stays as it was.
-    EXPECT_EQ(read_all(dir.file("stdout")), "Input files  2\nOutput files  " +
-                                                std::to_string(good_converts ? 1 : 0) + "\n");
+    EXPECT_EQ(read_all(dir.file("stdout")),
+              "Input files  2\nOutput files  " + std::to_string(good_converts ? 1 : 0) + "\n");
 
     std::istringstream report(read_all(dir.file("report")));
     std::vector<std::string> lines;

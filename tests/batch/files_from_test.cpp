@@ -20,11 +20,15 @@ TEST(FilesFrom, ReadsEachForm)
     };
     const Case cases[] = {
         {"the --list output",
-         "b.jpg\t12 KB\t2003/05/07 09:04:02\tRA\na.png\t0 KB\t2024/12/31 23:59:59\t\n", {"b.jpg", "a.png"}},
+         "b.jpg\t12 KB\t2003/05/07 09:04:02\tRA\na.png\t0 KB\t2024/12/31 23:59:59\t\n",
+         {"b.jpg", "a.png"}},
         {"a --list row whose name holds a tab", "a\\tb.jpg\t1 KB\t2003/05/07 09:04:02\tH\n", {"a\tb.jpg"}},
-        {"--list rows with escaped names", "a\\nb\\\\c.jpg\t1 KB\t2003/05/07 09:04:02\t\n\\x1b.png\t0 KB\t2003/05/07 09:04:02\t\n",
+        {"--list rows with escaped names",
+         "a\\nb\\\\c.jpg\t1 KB\t2003/05/07 09:04:02\t\n\\x1b.png\t0 KB\t2003/05/07 09:04:02\t\n",
          {"a\nb\\c.jpg", "\x1b.png"}},
-        {"--list --null rows, names raw", std::string("a\tb\\.jpg\t1 KB\t2003/05/07 09:04:02\tH") + '\0', {"a\tb\\.jpg"}},
+        {"--list --null rows, names raw",
+         std::string("a\tb\\.jpg\t1 KB\t2003/05/07 09:04:02\tH") + '\0',
+         {"a\tb\\.jpg"}},
         {"one name a line, no last line end", "z.jpg\nphoto 1.png\n写真.bmp", {"z.jpg", "photo 1.png", "写真.bmp"}},
         {"empty lines skipped", "\n\na.jpg\n\nb.jpg\n", {"a.jpg", "b.jpg"}},
         {"names with tabs, not --list rows", "a\tb.jpg\nc\t1 KB\td\t\n", {"a\tb.jpg", "c\t1 KB\td\t"}},
@@ -55,7 +59,8 @@ TEST(FilesFrom, RefusesWhatIsNotAFileOfTheInputFolder)
         {"\t1 KB\t2003/05/07 09:04:02\t\n", "entry 1 is not a file name of the input folder: "},
         // Rows that are almost --list rows are read as names, and their dates
         // hold "/": such a list is refused rather than misread.
-        {"a.jpg\t1 KB\t2003/5/7 9:04:02\t\n", "entry 1 is not a file name of the input folder: a.jpg\\t1 KB\\t2003/5/7 9:04:02\\t"},
+        {"a.jpg\t1 KB\t2003/5/7 9:04:02\t\n",
+         "entry 1 is not a file name of the input folder: a.jpg\\t1 KB\\t2003/5/7 9:04:02\\t"},
         {"a.jpg\t1 KB\t2003/05/07 09:04:02\tAR\n",
          "entry 1 is not a file name of the input folder: a.jpg\\t1 KB\\t2003/05/07 09:04:02\\tAR"},
         {"a.jpg\t1 KB\t2003/05/07 09:04:02\t\nb.jpg\n",

@@ -23,13 +23,19 @@ TEST(ProgressMeter, LinesAsFilesFinish)
     const std::string empty_bar(40, ' ');
     const Case cases[] = {
         {"nothing done yet: no rate", 40, {}, 3s, "[" + empty_bar + "] 0/40"},
-        {"two files in the first second", 40, {500ms, 1s}, 1s,
+        {"two files in the first second",
+         40,
+         {500ms, 1s},
+         1s,
          "[##" + std::string(38, ' ') + "] 2/40  2.0 files/s  0:19 left"},
         // Eight workers finishing together: the rate counts them all.
         {"eight at once after two seconds", 16, std::vector<t_clock::duration>(8, 2s), 2s,
          "[" + std::string(20, '#') + std::string(20, ' ') + "] 8/16  4.0 files/s  0:02 left"},
         // Only the last five seconds count: a slow start is forgotten.
-        {"the rate follows a change of pace", 100, {1s, 20s, 21s, 22s, 23s, 24s}, 24s,
+        {"the rate follows a change of pace",
+         100,
+         {1s, 20s, 21s, 22s, 23s, 24s},
+         24s,
          "[##" + std::string(38, ' ') + "] 6/100  1.0 files/s  1:34 left"},
         // Slower than the window: the average since the start.
         {"hours", 10000, {10s}, 10s, "[" + empty_bar + "] 1/10000  0.1 files/s  27:46:30 left"},

@@ -47,7 +47,10 @@ TEST(ReportSummary, RefusesWhatIsNoRecord)
         {record_start + R"(,"n":"\x"})", "not one JSON object"},
         {record_start + R"(,"n":"\ud83d"})", "not one JSON object"},
         {record_start + R"(,"n":"\ude00"})", "not one JSON object"},
-        {record_start + R"(,"n":"a)" "\x01" R"("})", "not one JSON object"},
+        {record_start + R"(,"n":"a)"
+                        "\x01"
+                        R"("})",
+         "not one JSON object"},
         {record_start + R"(,"n":{"a":1}})", "not one JSON object"},
         {record_start + R"(,"n":[]})", "not one JSON object"},
         {R"({"output":null,"status":"failed","reason":"x"})", "no input name"},

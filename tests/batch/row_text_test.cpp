@@ -15,15 +15,9 @@ TEST(RowText, ControlBytesAndBackslashesAreEscapedAndComeBack)
         std::string escaped;
     };
     const Case cases[] = {
-        {"plain.bmp", "plain.bmp"},
-        {"写真 01.jpg", "写真 01.jpg"},
-        {"a\nb.bmp", "a\\nb.bmp"},
-        {"tab\there.png", "tab\\there.png"},
-        {"back\\slash", "back\\\\slash"},
-        {"\\n literally", "\\\\n literally"},
-        {"\x1b[31mred", "\\x1b[31mred"},
-        {"\r\x01\x7f", "\\x0d\\x01\\x7f"},
-        {"", ""},
+        {"plain.bmp", "plain.bmp"},          {"写真 01.jpg", "写真 01.jpg"},    {"a\nb.bmp", "a\\nb.bmp"},
+        {"tab\there.png", "tab\\there.png"}, {"back\\slash", "back\\\\slash"},  {"\\n literally", "\\\\n literally"},
+        {"\x1b[31mred", "\\x1b[31mred"},     {"\r\x01\x7f", "\\x0d\\x01\\x7f"}, {"", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.escaped);

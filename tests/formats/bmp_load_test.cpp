@@ -12,7 +12,10 @@ namespace {
 
 class BmpLoad : public ::testing::Test {
 protected:
-    t_bmp_status load(const std::vector<std::uint8_t>& bytes) { return load_bmp_file(dir.file("in.bmp"), bytes, image); }
+    t_bmp_status load(const std::vector<std::uint8_t>& bytes)
+    {
+        return load_bmp_file(dir.file("in.bmp"), bytes, image);
+    }
 
     // Blue, green, red of pixel x in row y (bottom row 0) of a 24-bit image.
     std::vector<int> bgr(int x, int y) const
@@ -48,7 +51,11 @@ struct t_convert_case {
 // 16-bit rows are padded to four bytes, 32-bit rows are not.
 const t_convert_case convert_cases[] = {
     {"bitfields_565",
-     {.width = 3, .height = 1, .bits = 16, .compression = 3, .masks = t_bit_masks{0xF800, 0x07E0, 0x001F},
+     {.width = 3,
+      .height = 1,
+      .bits = 16,
+      .compression = 3,
+      .masks = t_bit_masks{0xF800, 0x07E0, 0x001F},
       .pixels = {0xFF, 0xFF, 0xE0, 0x07, 0x41, 0x08, 0, 0}},
      {{255, 255, 255}, {0, 255, 0}, {8, 8, 8}}},
     {"plain_555_two_padded_rows",
@@ -62,12 +69,23 @@ const t_convert_case convert_cases[] = {
      {{10, 20, 30}, {11, 21, 31}, {12, 22, 32}, {13, 23, 33}}},
     // Pixels follow the 124-byte header and a gap: only bfOffBits finds them.
     {"header_124_bitfields_from_pixel_offset",
-     {.width = 2, .height = 1, .bits = 32, .compression = 3, .info_size = 124,
-      .masks = t_bit_masks{0xFF0000, 0xFF00, 0xFF}, .gap = 10, .pixels = {1, 2, 3, 0, 4, 5, 6, 0}},
+     {.width = 2,
+      .height = 1,
+      .bits = 32,
+      .compression = 3,
+      .info_size = 124,
+      .masks = t_bit_masks{0xFF0000, 0xFF00, 0xFF},
+      .gap = 10,
+      .pixels = {1, 2, 3, 0, 4, 5, 6, 0}},
      {{1, 2, 3}, {4, 5, 6}}},
     {"bitfields_after_40_with_gap",
-     {.width = 1, .height = 1, .bits = 16, .compression = 3, .masks = t_bit_masks{0xF800, 0x07E0, 0x001F},
-      .gap = 2, .pixels = {0x00, 0xF8, 0, 0}},
+     {.width = 1,
+      .height = 1,
+      .bits = 16,
+      .compression = 3,
+      .masks = t_bit_masks{0xF800, 0x07E0, 0x001F},
+      .gap = 2,
+      .pixels = {0x00, 0xF8, 0, 0}},
      {{0, 0, 255}}},
     // Rows the file lacks read as zero.
     {"truncated_32",
@@ -123,20 +141,42 @@ const t_refusal_case refusal_cases[] = {
     {"top_down", bytes_of({.width = 4, .height = -1, .pixels = pixels_4x1_24}), t_bmp_status::top_down},
     {"zero_width", bytes_of({.width = 0, .height = 1, .pixels = pixels_4x1_24}), t_bmp_status::bad_header},
     {"zero_height", bytes_of({.width = 4, .height = 0, .pixels = pixels_4x1_24}), t_bmp_status::bad_header},
-    {"rle8", bytes_of({.width = 4, .bits = 8, .compression = 1, .palette = std::vector<std::uint8_t>(1024), .pixels = {0, 0, 0, 0}}), t_bmp_status::unsupported_kind},
-    {"rle4", bytes_of({.width = 4, .bits = 4, .compression = 2, .palette = std::vector<std::uint8_t>(64), .pixels = {0, 0, 0, 0}}), t_bmp_status::unsupported_kind},
-    {"bitfields_at_24", bytes_of({.width = 4, .compression = 3, .masks = t_bit_masks{1, 2, 4}, .pixels = pixels_4x1_24}), t_bmp_status::unsupported_kind},
-    {"rle_at_16", bytes_of({.width = 2, .bits = 16, .compression = 1, .pixels = {0, 0, 0, 0}}), t_bmp_status::unsupported_kind},
-    {"two_bits", bytes_of({.width = 4, .bits = 2, .palette = std::vector<std::uint8_t>(16), .pixels = {0, 0, 0, 0}}), t_bmp_status::unsupported_kind},
+    {"rle8",
+     bytes_of(
+         {.width = 4, .bits = 8, .compression = 1, .palette = std::vector<std::uint8_t>(1024), .pixels = {0, 0, 0, 0}}),
+     t_bmp_status::unsupported_kind},
+    {"rle4",
+     bytes_of(
+         {.width = 4, .bits = 4, .compression = 2, .palette = std::vector<std::uint8_t>(64), .pixels = {0, 0, 0, 0}}),
+     t_bmp_status::unsupported_kind},
+    {"bitfields_at_24",
+     bytes_of({.width = 4, .compression = 3, .masks = t_bit_masks{1, 2, 4}, .pixels = pixels_4x1_24}),
+     t_bmp_status::unsupported_kind},
+    {"rle_at_16", bytes_of({.width = 2, .bits = 16, .compression = 1, .pixels = {0, 0, 0, 0}}),
+     t_bmp_status::unsupported_kind},
+    {"two_bits", bytes_of({.width = 4, .bits = 2, .palette = std::vector<std::uint8_t>(16), .pixels = {0, 0, 0, 0}}),
+     t_bmp_status::unsupported_kind},
     {"zero_bits", bytes_of({.width = 4, .bits = 0, .pixels = pixels_4x1_24}), t_bmp_status::unsupported_kind},
-    {"absurd_dimensions", bytes_of({.width = 100000, .height = 100000, .pixels = pixels_4x1_24}), t_bmp_status::too_large},
-    {"absurd_dimensions_32", bytes_of({.width = 100000, .height = 100000, .bits = 32, .pixels = pixels_4x1_24}), t_bmp_status::too_large},
-    {"offset_beyond_file", bytes_of({.width = 4, .pixels = pixels_4x1_24, .pixel_offset = 1000}), t_bmp_status::bad_header},
-    {"offset_at_file_end", bytes_of({.width = 4, .pixels = pixels_4x1_24, .pixel_offset = 66}), t_bmp_status::bad_header},
-    {"offset_inside_headers", bytes_of({.width = 4, .pixels = pixels_4x1_24, .pixel_offset = 40}), t_bmp_status::bad_header},
-    {"offset_inside_headers_32", bytes_of({.width = 1, .bits = 32, .pixels = {1, 2, 3, 4}, .pixel_offset = 20}), t_bmp_status::bad_header},
-    {"masks_overlap_pixels", bytes_of({.width = 1, .bits = 32, .compression = 3, .masks = t_bit_masks{1, 2, 4},
-                                       .pixels = {1, 2, 3, 4}, .pixel_offset = 60}), t_bmp_status::bad_header},
+    {"absurd_dimensions", bytes_of({.width = 100000, .height = 100000, .pixels = pixels_4x1_24}),
+     t_bmp_status::too_large},
+    {"absurd_dimensions_32", bytes_of({.width = 100000, .height = 100000, .bits = 32, .pixels = pixels_4x1_24}),
+     t_bmp_status::too_large},
+    {"offset_beyond_file", bytes_of({.width = 4, .pixels = pixels_4x1_24, .pixel_offset = 1000}),
+     t_bmp_status::bad_header},
+    {"offset_at_file_end", bytes_of({.width = 4, .pixels = pixels_4x1_24, .pixel_offset = 66}),
+     t_bmp_status::bad_header},
+    {"offset_inside_headers", bytes_of({.width = 4, .pixels = pixels_4x1_24, .pixel_offset = 40}),
+     t_bmp_status::bad_header},
+    {"offset_inside_headers_32", bytes_of({.width = 1, .bits = 32, .pixels = {1, 2, 3, 4}, .pixel_offset = 20}),
+     t_bmp_status::bad_header},
+    {"masks_overlap_pixels",
+     bytes_of({.width = 1,
+               .bits = 32,
+               .compression = 3,
+               .masks = t_bit_masks{1, 2, 4},
+               .pixels = {1, 2, 3, 4},
+               .pixel_offset = 60}),
+     t_bmp_status::bad_header},
     {"file_of_20_bytes", first_bytes(20), t_bmp_status::short_header},
     {"file_of_53_bytes", first_bytes(53), t_bmp_status::short_header},
     {"empty_file", {}, t_bmp_status::short_header},
@@ -177,8 +217,8 @@ TEST_F(BmpLoad, TruncatedRowsReadAsZero)
 // the block still holds 256 entries (the missing ones zero) and every row.
 TEST_F(BmpLoad, ShortFileStillGivesAFullPaletteAndAllRows)
 {
-    auto bytes = build_bmp({.width = 4, .height = 2, .bits = 8, .colours_used = 1,
-                            .palette = {1, 2, 3, 0}, .pixels = {9, 9}});
+    auto bytes =
+        build_bmp({.width = 4, .height = 2, .bits = 8, .colours_used = 1, .palette = {1, 2, 3, 0}, .pixels = {9, 9}});
     ASSERT_EQ(load(bytes), t_bmp_status::ok);
     record_loaded_image(image);
     EXPECT_EQ(image.palette[0], 1);

@@ -36,10 +36,7 @@ struct t_round_trip {
     std::int32_t height;
 };
 
-void PrintTo(const t_round_trip& c, std::ostream* out)
-{
-    *out << c.bits << " bits " << c.width << "x" << c.height;
-}
+void PrintTo(const t_round_trip& c, std::ostream* out) { *out << c.bits << " bits " << c.width << "x" << c.height; }
 
 class BmpRoundTrip : public BmpSave, public ::testing::WithParamInterface<t_round_trip> {};
 
@@ -53,11 +50,11 @@ TEST_P(BmpRoundTrip, CanonicalFileComesBackByteForByte)
 
 INSTANTIATE_TEST_SUITE_P(Depths, BmpRoundTrip,
                          ::testing::Values(t_round_trip{1, 1, 3}, t_round_trip{1, 33, 2}, t_round_trip{4, 5, 3},
-                                           t_round_trip{8, 7, 2}, t_round_trip{8, 256, 1},
-                                           t_round_trip{24, 5, 3}, t_round_trip{24, 4, 4}),
+                                           t_round_trip{8, 7, 2}, t_round_trip{8, 256, 1}, t_round_trip{24, 5, 3},
+                                           t_round_trip{24, 4, 4}),
                          [](const auto& info) {
-                             return "bits" + std::to_string(info.param.bits) + "_" +
-                                    std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                             return "bits" + std::to_string(info.param.bits) + "_" + std::to_string(info.param.width) +
+                                    "x" + std::to_string(info.param.height);
                          });
 
 TEST_F(BmpSave, GapIsNotWritten)

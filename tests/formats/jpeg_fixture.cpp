@@ -264,7 +264,8 @@ std::vector<t_marker> jpeg_segments(const t_bytes& file)
         const std::size_t length = static_cast<std::size_t>(file[at]) << 8 | file[at + 1];
         if (length < 2 || at + length > file.size())
             break;
-        segments.push_back({code, t_bytes(file.begin() + static_cast<long>(at + 2), file.begin() + static_cast<long>(at + length))});
+        segments.push_back(
+            {code, t_bytes(file.begin() + static_cast<long>(at + 2), file.begin() + static_cast<long>(at + length))});
         at += length;
     }
     return segments;
@@ -302,8 +303,8 @@ bool save_jpeg_bytes(const TempDir& folder, const t_save_image& settings, const 
     return saved && closed;
 }
 
-t_jpeg_transform_status transform_jpeg_bytes(const TempDir& folder, const t_save_image& settings,
-                                             const t_bytes& input, t_bytes& output)
+t_jpeg_transform_status transform_jpeg_bytes(const TempDir& folder, const t_save_image& settings, const t_bytes& input,
+                                             t_bytes& output)
 {
     const std::string path = folder.file("turned.jpg");
     platform::File out = platform::File::create(path);

@@ -24,8 +24,14 @@ struct t_picture {
     int height = 0;
     int components = 3;
     t_bytes samples;
-    std::uint8_t& at(int x, int y, int c) { return samples[(static_cast<std::size_t>(y) * width + x) * components + c]; }
-    std::uint8_t at(int x, int y, int c) const { return samples[(static_cast<std::size_t>(y) * width + x) * components + c]; }
+    std::uint8_t& at(int x, int y, int c)
+    {
+        return samples[(static_cast<std::size_t>(y) * width + x) * components + c];
+    }
+    std::uint8_t at(int x, int y, int c) const
+    {
+        return samples[(static_cast<std::size_t>(y) * width + x) * components + c];
+    }
 };
 
 // Smooth waves with some texture, different in each channel.
@@ -100,8 +106,8 @@ class TempDir;
 t_jpeg_status load_jpeg_bytes(const TempDir& folder, const t_bytes& file, t_load_image& image);
 bool save_jpeg_bytes(const TempDir& folder, const t_save_image& settings, const t_load_image& image,
                      const std::string& comment, t_bytes& file);
-t_jpeg_transform_status transform_jpeg_bytes(const TempDir& folder, const t_save_image& settings,
-                                             const t_bytes& input, t_bytes& output);
+t_jpeg_transform_status transform_jpeg_bytes(const TempDir& folder, const t_save_image& settings, const t_bytes& input,
+                                             t_bytes& output);
 
 // The settings file's defaults for JPEG output (quality 75, sampling 2).
 t_save_image jpeg_settings();

@@ -109,8 +109,9 @@ TEST_P(JpegLoadKinds, LoadsTheLibrarysPixelsIntoTheBitmapLayout)
     for (int y = 0; y < c.height; ++y) {
         for (int x = 0; x < c.width; ++x)
             for (int k = 0; k < components; ++k)
-                ASSERT_EQ(image_sample(image, x, y, k),
-                          reference.samples[(static_cast<std::size_t>(y) * c.width + x) * components + (components - 1 - k)])
+                ASSERT_EQ(
+                    image_sample(image, x, y, k),
+                    reference.samples[(static_cast<std::size_t>(y) * c.width + x) * components + (components - 1 - k)])
                     << "x " << x << " y " << y << " channel " << k;
         const std::uint8_t* row = image_pixel(image, 0, y);
         for (std::uint64_t fill = static_cast<std::uint64_t>(c.width) * components; fill < stride; ++fill)
@@ -277,7 +278,8 @@ TEST_F(JpegLoadRefusals, FilesOfMoreScansThanTheLimitFailLikeTheLibrarysToolsSay
         const auto codes = marker_codes(c.file);
         ASSERT_EQ(std::count(codes.begin(), codes.end(), 0xDA), c.scans);
         const std::string path = dir.write("scans.jpg", c.file);
-        for (const char* tool : {"djpeg -maxscans 100 -outfile /dev/null ", "jpegtran -maxscans 100 -outfile /dev/null "}) {
+        for (const char* tool :
+             {"djpeg -maxscans 100 -outfile /dev/null ", "jpegtran -maxscans 100 -outfile /dev/null "}) {
             const int raw = std::system((std::string(tool) + "'" + path + "' 2>/dev/null").c_str());
             ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) != 127) << tool << "is missing (scripts/install-deps.sh)";
             EXPECT_EQ(WEXITSTATUS(raw) != 0, c.refused) << tool;

@@ -134,7 +134,8 @@ TEST_P(JpegSaveComment, WritesTheCommentAfterTheJfifHeader)
     ASSERT_GE(segments.size(), 4u);
     EXPECT_EQ(segments[0].code, 0xD8);
     EXPECT_EQ(segments[1].code, 0xE0);
-    const auto comments = std::count_if(segments.begin(), segments.end(), [](const t_marker& s) { return s.code == 0xFE; });
+    const auto comments =
+        std::count_if(segments.begin(), segments.end(), [](const t_marker& s) { return s.code == 0xFE; });
     if (GetParam().written) {
         EXPECT_EQ(comments, 1);
         EXPECT_EQ(segments[2].code, 0xFE);

@@ -110,7 +110,8 @@ struct t_expectation {
         }
         const auto& blocks = source.coefficients[static_cast<std::size_t>(component)];
         const int width = source.width_in_blocks[static_cast<std::size_t>(component)];
-        return static_cast<JCOEF>(sign * blocks[(static_cast<std::size_t>(sy) * width + sx) * 64 + source_row * 8 + source_column]);
+        return static_cast<JCOEF>(
+            sign * blocks[(static_cast<std::size_t>(sy) * width + sx) * 64 + source_row * 8 + source_column]);
     }
 };
 
@@ -231,7 +232,8 @@ TEST_F(JpegTransform, RightTurnOf100x75LeavesElevenColumnsTransposedOnly)
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 75; ++x) {
             const int sy = x < 64 ? 63 - x : x;
-            ASSERT_EQ(output.samples[(static_cast<std::size_t>(y) * 75 + x) * 3], source.samples[(static_cast<std::size_t>(sy) * 100 + y) * 3])
+            ASSERT_EQ(output.samples[(static_cast<std::size_t>(y) * 75 + x) * 3],
+                      source.samples[(static_cast<std::size_t>(sy) * 100 + y) * 3])
                 << "x " << x << " y " << y;
         }
 }
@@ -298,8 +300,10 @@ std::vector<std::pair<int, std::string>> app_markers(const t_bytes& file)
     std::vector<std::pair<int, std::string>> markers;
     for (const t_marker& segment : jpeg_segments(file))
         if ((segment.code >= 0xE0 && segment.code <= 0xEF) || segment.code == 0xFE)
-            markers.emplace_back(segment.code,
-                                 std::string(segment.data.begin(), segment.data.begin() + std::min<long>(5, static_cast<long>(segment.data.size()))));
+            markers.emplace_back(
+                segment.code,
+                std::string(segment.data.begin(),
+                            segment.data.begin() + std::min<long>(5, static_cast<long>(segment.data.size()))));
     return markers;
 }
 
@@ -391,10 +395,11 @@ TEST_F(JpegTransform, TruncatedInputsFailBeforeTheScanAndConvertInsideIt)
     while (!(input[scan] == 0xFF && input[scan + 1] == 0xDA))
         ++scan;
     t_bytes output;
-    EXPECT_NE(transform_jpeg_bytes(dir, transform_settings(turn::right), t_bytes(input.begin(), input.begin() + static_cast<long>(scan)),
-                                   output),
+    EXPECT_NE(transform_jpeg_bytes(dir, transform_settings(turn::right),
+                                   t_bytes(input.begin(), input.begin() + static_cast<long>(scan)), output),
               t_jpeg_transform_status::ok);
-    EXPECT_NE(transform_jpeg_bytes(dir, transform_settings(turn::right), tagged("\xff\xd8"), output), t_jpeg_transform_status::ok);
+    EXPECT_NE(transform_jpeg_bytes(dir, transform_settings(turn::right), tagged("\xff\xd8"), output),
+              t_jpeg_transform_status::ok);
     const t_bytes cut(input.begin(), input.begin() + static_cast<long>((scan + input.size()) / 2));
     ASSERT_TRUE(transform_jpeg_bytes(dir, transform_settings(turn::right), cut, output) == t_jpeg_transform_status::ok);
     const t_decoded_jpeg decoded = decode_jpeg(output);
@@ -420,7 +425,8 @@ TEST_F(JpegTransform, WriteFailuresAndAbsurdSizesFail)
     huge[frame + 5] = huge[frame + 7] = 0xFF;
     huge[frame + 6] = huge[frame + 8] = 0xDC;
     t_bytes output;
-    EXPECT_EQ(transform_jpeg_bytes(dir, transform_settings(turn::right), huge, output), t_jpeg_transform_status::too_large);
+    EXPECT_EQ(transform_jpeg_bytes(dir, transform_settings(turn::right), huge, output),
+              t_jpeg_transform_status::too_large);
 }
 
 // The installed library also reads arithmetic-coded files; they are

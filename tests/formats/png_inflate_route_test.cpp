@@ -80,7 +80,10 @@ bytes rgb_file(const bytes& stream, std::uint32_t w = 40, std::uint32_t h = 30, 
     return png_file{}.ihdr(w, h, 8, 2, interlace).chunk("IDAT", stream).iend().data;
 }
 
-bytes head_of(const bytes& data, std::size_t length) { return bytes(data.begin(), data.begin() + static_cast<long>(length)); }
+bytes head_of(const bytes& data, std::size_t length)
+{
+    return bytes(data.begin(), data.begin() + static_cast<long>(length));
+}
 
 // A zlib header with the check bits made right for the given CMF and FLG.
 bytes zlib_header(std::uint8_t cmf, std::uint8_t flags)
@@ -201,7 +204,8 @@ const route_case route_cases[] = {
          return rgb_file(stream);
      },
      route::streaming},
-    {"not deflate", [] {
+    {"not deflate",
+     [] {
          bytes stream = zlib_compress(rgb_rows(40, 30));
          bytes head = zlib_header(0x79, stream[1]);
          stream[0] = head[0];

@@ -24,7 +24,10 @@ bytes gray_rows(std::uint32_t w, std::uint32_t h)
     return rows;
 }
 
-png_file gray_file(std::uint32_t w = 4, std::uint32_t h = 4) { return png_file{}.ihdr(w, h, 8, 0).idat(gray_rows(w, h)); }
+png_file gray_file(std::uint32_t w = 4, std::uint32_t h = 4)
+{
+    return png_file{}.ihdr(w, h, 8, 0).idat(gray_rows(w, h));
+}
 
 bytes with_bad_crc(bytes chunk)
 {
@@ -78,24 +81,34 @@ const failure_case failure_cases[] = {
      status::bad_crc},
     {"PLTE CRC",
      [] {
-         return png_file{}.ihdr(4, 4, 8, 3).raw(with_bad_crc(png_chunk_bytes("PLTE", palette_bytes_rgb(4))))
-             .idat(palette_rows()).iend().data;
+         return png_file{}
+             .ihdr(4, 4, 8, 3)
+             .raw(with_bad_crc(png_chunk_bytes("PLTE", palette_bytes_rgb(4))))
+             .idat(palette_rows())
+             .iend()
+             .data;
      },
      status::bad_crc},
     {"PLTE CRC in a truecolour image",
      [] {
-         return png_file{}.ihdr(1, 1, 8, 2).raw(with_bad_crc(png_chunk_bytes("PLTE", palette_bytes_rgb(4))))
-             .idat({0, 1, 2, 3}).iend().data;
+         return png_file{}
+             .ihdr(1, 1, 8, 2)
+             .raw(with_bad_crc(png_chunk_bytes("PLTE", palette_bytes_rgb(4))))
+             .idat({0, 1, 2, 3})
+             .iend()
+             .data;
      },
      status::bad_crc},
     {"IEND CRC", [] { return gray_file().raw(with_bad_crc(png_chunk_bytes("IEND", {}))).data; }, status::bad_crc},
-    {"IHDR cut short", [] { return png_file{}.raw(length_only(13, "IHDR")).raw({0, 0, 0, 4}).data; },
+    {"IHDR cut short",
+     [] {
+         return png_file{}.raw(length_only(13, "IHDR")).raw({0, 0, 0, 4}).data;
+     },
      status::bad_crc},
     {"chunk length above 2^31 - 1", [] { return gray_file().raw(length_only(0x80000000u, "tEXt")).data; },
      status::chunk_too_long},
     {"IDAT length above 2^31 - 1",
-     [] { return png_file{}.ihdr(4, 4, 8, 0).raw(length_only(0x80000000u, "IDAT")).data; },
-     status::chunk_too_long},
+     [] { return png_file{}.ihdr(4, 4, 8, 0).raw(length_only(0x80000000u, "IDAT")).data; }, status::chunk_too_long},
     {"first chunk 12 bytes", [] { return png_file{}.chunk("IHDR", bytes(12)).data; }, status::bad_header_length},
     {"file ends after the signature", [] { return png_file{}.data; }, status::bad_header_length},
     {"first chunk not IHDR", [] { return png_file{}.chunk("IHDX", ihdr_data(4, 4, 8, 0)).data; }, status::no_header},
@@ -106,8 +119,7 @@ const failure_case failure_cases[] = {
     {"colour type 5", [] { return png_file{}.ihdr(4, 4, 8, 5).data; }, status::bad_color_type},
     {"bit depth 3 (checked before the colour type)", [] { return png_file{}.ihdr(4, 4, 3, 5).data; },
      status::bad_bit_depth},
-    {"compression method 1", [] { return png_file{}.chunk("IHDR", ihdr_with(10, 1)).data; },
-     status::bad_compression},
+    {"compression method 1", [] { return png_file{}.chunk("IHDR", ihdr_with(10, 1)).data; }, status::bad_compression},
     {"filter method 1", [] { return png_file{}.chunk("IHDR", ihdr_with(11, 1)).data; }, status::bad_filter_method},
     {"interlace method 2", [] { return png_file{}.chunk("IHDR", ihdr_with(12, 2)).data; }, status::bad_interlace},
     {"PLTE length 7",
@@ -115,21 +127,29 @@ const failure_case failure_cases[] = {
      status::bad_palette_length},
     {"second PLTE",
      [] {
-         return png_file{}.ihdr(4, 4, 8, 3).chunk("PLTE", palette_bytes_rgb(4)).chunk("PLTE", palette_bytes_rgb(4))
-             .idat(palette_rows()).iend().data;
+         return png_file{}
+             .ihdr(4, 4, 8, 3)
+             .chunk("PLTE", palette_bytes_rgb(4))
+             .chunk("PLTE", palette_bytes_rgb(4))
+             .idat(palette_rows())
+             .iend()
+             .data;
      },
      status::chunk_out_of_order},
     {"PLTE after the image data",
-     [] {
-         return png_file{}.ihdr(4, 4, 8, 3).idat(palette_rows()).chunk("PLTE", palette_bytes_rgb(4)).iend().data;
-     },
+     [] { return png_file{}.ihdr(4, 4, 8, 3).idat(palette_rows()).chunk("PLTE", palette_bytes_rgb(4)).iend().data; },
      status::chunk_out_of_order},
     {"second IHDR", [] { return png_file{}.ihdr(4, 4, 8, 0).ihdr(4, 4, 8, 0).idat(gray_rows(4, 4)).iend().data; },
      status::chunk_out_of_order},
     {"image data split by another chunk",
      [] {
-         return png_file{}.ihdr(4, 4, 8, 0).idat(gray_rows(4, 4)).chunk("tEXt", {'a', 0})
-             .idat(gray_rows(4, 4)).iend().data;
+         return png_file{}
+             .ihdr(4, 4, 8, 0)
+             .idat(gray_rows(4, 4))
+             .chunk("tEXt", {'a', 0})
+             .idat(gray_rows(4, 4))
+             .iend()
+             .data;
      },
      status::chunk_out_of_order},
     {"no image data", [] { return png_file{}.ihdr(4, 4, 8, 0).iend().data; }, status::incomplete},
@@ -137,7 +157,14 @@ const failure_case failure_cases[] = {
      status::incomplete},
     {"no IEND", [] { return gray_file().data; }, status::incomplete},
     {"IEND cut short", [] { return gray_file().raw(length_only(0, "IEND")).data; }, status::bad_crc},
-    {"IDAT CRC", [] { return png_file{}.ihdr(4, 4, 8, 0).raw(with_bad_crc(png_chunk_bytes("IDAT", zlib_compress(gray_rows(4, 4))))).iend().data; },
+    {"IDAT CRC",
+     [] {
+         return png_file{}
+             .ihdr(4, 4, 8, 0)
+             .raw(with_bad_crc(png_chunk_bytes("IDAT", zlib_compress(gray_rows(4, 4)))))
+             .iend()
+             .data;
+     },
      status::bad_image_data_chunk},
     {"IDAT cut short",
      [] {
@@ -198,7 +225,8 @@ TEST(PngRead, StreamEndingEarlyKeepsTheRowsItHoldsAndLeavesTheRestZero)
     load_png_bytes(png_file{}.ihdr(4, 8, 8, 2).idat(rows).iend().data, half);
     ASSERT_TRUE(half.ok);
     for (int y = 0; y < 8; ++y) {
-        std::array<std::uint8_t, 3> want = y < 4 ? std::array<std::uint8_t, 3>{10, 20, 30} : std::array<std::uint8_t, 3>{};
+        std::array<std::uint8_t, 3> want =
+            y < 4 ? std::array<std::uint8_t, 3>{10, 20, 30} : std::array<std::uint8_t, 3>{};
         EXPECT_EQ(half.rgb(0, y), want) << y;
     }
     rows.insert(rows.end(), {1, 5, 6, 7, 1, 1, 1, 9});
@@ -239,9 +267,14 @@ TEST(PngRead, ImageDataOverManyChunksIsOneStream)
 TEST(PngRead, UnknownChunksAreSkippedWithoutTheirCrc)
 {
     loaded_png png;
-    load_png_bytes(png_file{}.ihdr(4, 4, 8, 0).raw(with_bad_crc(png_chunk_bytes("ABCD", {1, 2, 3})))
-                       .idat(gray_rows(4, 4)).raw(with_bad_crc(png_chunk_bytes("tIME", {1})))
-                       .iend().raw({0xFF, 0xFF, 0xFF, 0xFF, 'I', 'H', 'D', 'R'}).data,
+    load_png_bytes(png_file{}
+                       .ihdr(4, 4, 8, 0)
+                       .raw(with_bad_crc(png_chunk_bytes("ABCD", {1, 2, 3})))
+                       .idat(gray_rows(4, 4))
+                       .raw(with_bad_crc(png_chunk_bytes("tIME", {1})))
+                       .iend()
+                       .raw({0xFF, 0xFF, 0xFF, 0xFF, 'I', 'H', 'D', 'R'})
+                       .data,
                    png);
     EXPECT_TRUE(png.ok) << static_cast<int>(png.status);
 }
@@ -269,8 +302,10 @@ TEST(PngRead, PaletteTakesOnlyTheEntriesTheDepthAllows)
 
 TEST(PngRead, DimensionsBeyondTheAllocatorFailAsALoadFailure)
 {
-    for (auto [w, h] : {std::pair<std::uint32_t, std::uint32_t>{0x7FFFFFFF, 0x7FFFFFFF}, {100000, 100000},
-                        {0x80000000u, 1}, {0xFFFFFFFFu, 0xFFFFFFFFu}}) {
+    for (auto [w, h] : {std::pair<std::uint32_t, std::uint32_t>{0x7FFFFFFF, 0x7FFFFFFF},
+                        {100000, 100000},
+                        {0x80000000u, 1},
+                        {0xFFFFFFFFu, 0xFFFFFFFFu}}) {
         loaded_png png;
         load_png_bytes(png_file{}.ihdr(w, h, 8, 6).idat({0, 1, 2, 3, 4}).iend().data, png);
         EXPECT_FALSE(png.ok) << w << " x " << h;

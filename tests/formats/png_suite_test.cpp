@@ -98,13 +98,13 @@ void expect_pixels(const loaded_png& png, const suite_header& h, const std::vect
 
 // Why each x file is refused.
 const std::map<std::string, t_png_read_status> refused = {
-    {"xc1n0g08", t_png_read_status::bad_color_type},  {"xc9n2c08", t_png_read_status::bad_color_type},
-    {"xcrn0g04", t_png_read_status::bad_signature},              {"xcsn0g01", t_png_read_status::bad_image_data_chunk},
-    {"xd0n2c08", t_png_read_status::bad_bit_depth},   {"xd3n2c08", t_png_read_status::bad_bit_depth},
-    {"xd9n2c08", t_png_read_status::bad_bit_depth},   {"xdtn0g01", t_png_read_status::incomplete},
-    {"xhdn0g08", t_png_read_status::bad_crc},         {"xlfn0g04", t_png_read_status::bad_signature},
-    {"xs1n0g01", t_png_read_status::bad_signature},              {"xs2n0g01", t_png_read_status::bad_signature},
-    {"xs4n0g01", t_png_read_status::bad_signature},              {"xs7n0g01", t_png_read_status::bad_signature},
+    {"xc1n0g08", t_png_read_status::bad_color_type}, {"xc9n2c08", t_png_read_status::bad_color_type},
+    {"xcrn0g04", t_png_read_status::bad_signature},  {"xcsn0g01", t_png_read_status::bad_image_data_chunk},
+    {"xd0n2c08", t_png_read_status::bad_bit_depth},  {"xd3n2c08", t_png_read_status::bad_bit_depth},
+    {"xd9n2c08", t_png_read_status::bad_bit_depth},  {"xdtn0g01", t_png_read_status::incomplete},
+    {"xhdn0g08", t_png_read_status::bad_crc},        {"xlfn0g04", t_png_read_status::bad_signature},
+    {"xs1n0g01", t_png_read_status::bad_signature},  {"xs2n0g01", t_png_read_status::bad_signature},
+    {"xs4n0g01", t_png_read_status::bad_signature},  {"xs7n0g01", t_png_read_status::bad_signature},
 };
 
 }  // namespace

@@ -46,7 +46,10 @@ bytes ihdr_data(std::uint32_t width, std::uint32_t height, std::uint8_t bit_dept
 
 png_file::png_file() : data(std::begin(png_signature), std::end(png_signature)) {}
 
-png_file& png_file::chunk(const std::string& type, const bytes& chunk_data) { return raw(png_chunk_bytes(type, chunk_data)); }
+png_file& png_file::chunk(const std::string& type, const bytes& chunk_data)
+{
+    return raw(png_chunk_bytes(type, chunk_data));
+}
 
 png_file& png_file::raw(const bytes& more)
 {
@@ -54,8 +57,8 @@ png_file& png_file::raw(const bytes& more)
     return *this;
 }
 
-png_file& png_file::ihdr(std::uint32_t width, std::uint32_t height, std::uint8_t bit_depth,
-                         std::uint8_t color_type, std::uint8_t interlace)
+png_file& png_file::ihdr(std::uint32_t width, std::uint32_t height, std::uint8_t bit_depth, std::uint8_t color_type,
+                         std::uint8_t interlace)
 {
     return chunk("IHDR", ihdr_data(width, height, bit_depth, color_type, interlace));
 }
@@ -68,7 +71,8 @@ std::uint32_t loaded_png::value(int x, int y) const
     case 1: return (row[x / 8] >> (7 - x % 8)) & 1;
     case 4: return (row[x / 2] >> (x % 2 ? 0 : 4)) & 15;
     case 8: return row[x];
-    default: return std::uint32_t{row[3 * x]} | std::uint32_t{row[3 * x + 1]} << 8 | std::uint32_t{row[3 * x + 2]} << 16;
+    default:
+        return std::uint32_t{row[3 * x]} | std::uint32_t{row[3 * x + 1]} << 8 | std::uint32_t{row[3 * x + 2]} << 16;
     }
 }
 

@@ -55,7 +55,8 @@ TEST(PngUnfilter, EveryFilterAndDistanceMatchesTheArithmetic)
     for (std::uint32_t u : {1u, 2u, 3u, 4u, 6u, 8u}) {
         for (std::uint8_t filter : {0, 1, 2, 3, 4, 5, 255}) {
             for (std::size_t length : {0, 1, 2, 3, 4, 5, 7, 8, 11, 12, 13, 48, 97, 600}) {
-                SCOPED_TRACE(testing::Message() << "distance " << u << ", filter " << int{filter} << ", " << length << " bytes");
+                SCOPED_TRACE(testing::Message()
+                             << "distance " << u << ", filter " << int{filter} << ", " << length << " bytes");
                 for (int round = 0; round < 3; ++round) {
                     bytes row(length), prior(length);
                     for (std::size_t i = 0; i < length; ++i) {

@@ -40,9 +40,14 @@ struct test_image {
         std::uint8_t* r = row(y);
         switch (image.bit_count) {
         case 1: r[x / 8] = static_cast<std::uint8_t>((r[x / 8] & ~(0x80 >> x % 8)) | (v & 1) << (7 - x % 8)); break;
-        case 4: r[x / 2] = static_cast<std::uint8_t>(x % 2 ? (r[x / 2] & 0xF0) | (v & 15) : (r[x / 2] & 15) | v << 4); break;
+        case 4:
+            r[x / 2] = static_cast<std::uint8_t>(x % 2 ? (r[x / 2] & 0xF0) | (v & 15) : (r[x / 2] & 15) | v << 4);
+            break;
         case 8: r[x] = static_cast<std::uint8_t>(v); break;
-        default: r[3 * x] = static_cast<std::uint8_t>(v); r[3 * x + 1] = static_cast<std::uint8_t>(v >> 8); r[3 * x + 2] = static_cast<std::uint8_t>(v >> 16);
+        default:
+            r[3 * x] = static_cast<std::uint8_t>(v);
+            r[3 * x + 1] = static_cast<std::uint8_t>(v >> 8);
+            r[3 * x + 2] = static_cast<std::uint8_t>(v >> 16);
         }
     }
     void set_palette(int i, std::uint8_t r, std::uint8_t g, std::uint8_t b)
@@ -60,13 +65,15 @@ test_image make_image(int w, int h, int bits)
     test_image t(w, h, bits);
     std::uint32_t seed = 12345;
     for (int i = 0; bits != 24 && i < (1 << bits); ++i)  // duplicates for the reduction to fold
-        t.set_palette(i, static_cast<std::uint8_t>(i * 7 % 64), static_cast<std::uint8_t>(i % 5 * 40), static_cast<std::uint8_t>(i / 3));
+        t.set_palette(i, static_cast<std::uint8_t>(i * 7 % 64), static_cast<std::uint8_t>(i % 5 * 40),
+                      static_cast<std::uint8_t>(i / 3));
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             seed = seed * 1103515245 + 12345;
             std::uint32_t noise = (seed >> 16) & 7;
-            std::uint32_t v = bits == 24 ? ((x * 3 + noise) & 255) | ((y * 5) & 255) << 8 | ((x + y + noise * (y % 3)) & 255) << 16
-                                         : (x / 2 + y + noise * (x % 4 == 0)) % (1u << bits);
+            std::uint32_t v =
+                bits == 24 ? ((x * 3 + noise) & 255) | ((y * 5) & 255) << 8 | ((x + y + noise * (y % 3)) & 255) << 16
+                           : (x / 2 + y + noise * (x % 4 == 0)) % (1u << bits);
             t.set(x, y, v);
         }
     }
@@ -82,7 +89,8 @@ std::vector<chunk> read_chunks(const bytes& file)
 {
     std::vector<chunk> chunks;
     for (std::size_t at = 8; at + 12 <= file.size();) {
-        std::size_t length = std::size_t{file[at]} << 24 | std::size_t{file[at + 1]} << 16 | std::size_t{file[at + 2]} << 8 | file[at + 3];
+        std::size_t length = std::size_t{file[at]} << 24 | std::size_t{file[at + 1]} << 16 |
+                             std::size_t{file[at + 2]} << 8 | file[at + 3];
         chunks.push_back({std::string(file.begin() + at + 4, file.begin() + at + 8),
                           bytes(file.begin() + at + 8, file.begin() + at + 8 + length)});
         at += 12 + length;
@@ -171,7 +179,10 @@ void expect_pngcheck_accepts(const std::string& path)
     }
 }
 
-std::uint8_t luminance(std::array<std::uint8_t, 3> rgb) { return static_cast<std::uint8_t>((114 * rgb[2] + 587 * rgb[1] + 299 * rgb[0]) / 1000); }
+std::uint8_t luminance(std::array<std::uint8_t, 3> rgb)
+{
+    return static_cast<std::uint8_t>((114 * rgb[2] + 587 * rgb[1] + 299 * rgb[0]) / 1000);
+}
 
 std::array<std::uint8_t, 3> source_rgb(const t_load_image& image, int x, int y)
 {
@@ -223,7 +234,8 @@ TEST(PngWrite, EveryModeRoundTripsInterlacedOrNotAndPassesPngcheck)
             }
         }
     }
-    EXPECT_TRUE(pngcheck_present()) << "pngcheck missing (scripts/install-deps.sh installs it): the files were only read back";
+    EXPECT_TRUE(pngcheck_present())
+        << "pngcheck missing (scripts/install-deps.sh installs it): the files were only read back";
 }
 
 // The image data inflated from every mode, interlaced or not, at every level
@@ -262,7 +274,8 @@ TEST(PngWrite, InflatedDataOfEveryModeAndLevelIsWhatTheZlibWriterGave)
                 saved out = save(dir, settings_for(c.bits, c.gray, interlace, level), source.image);
                 ASSERT_TRUE(out.ok);
                 auto chunks = read_chunks(out.file);
-                ASSERT_EQ(std::count_if(chunks.begin(), chunks.end(), [](const chunk& k) { return k.type == "IDAT"; }), 1);
+                ASSERT_EQ(std::count_if(chunks.begin(), chunks.end(), [](const chunk& k) { return k.type == "IDAT"; }),
+                          1);
                 bytes inflated = inflate_stream(idat_of(chunks));
                 auto crc = static_cast<std::uint32_t>(crc32(0, inflated.data(), static_cast<uInt>(inflated.size())));
                 EXPECT_EQ(inflated.size(), want.length);
@@ -280,7 +293,8 @@ TEST(PngWrite, InflatedDataOfEveryModeAndLevelIsWhatTheZlibWriterGave)
             }
         }
     }
-    EXPECT_TRUE(pngcheck_present()) << "pngcheck missing (scripts/install-deps.sh installs it): the files were only inflated";
+    EXPECT_TRUE(pngcheck_present())
+        << "pngcheck missing (scripts/install-deps.sh installs it): the files were only inflated";
 }
 
 TEST(PngWrite, ChunkOrderAndCommentChunk)
@@ -318,7 +332,11 @@ TEST(PngWrite, ChunkOrderAndCommentChunk)
 TEST(PngWrite, HeaderFieldsFollowTheMode)
 {
     TempDir dir;
-    struct { int bits; bool gray; int color_type, bit_depth; } cases[] = {
+    struct {
+        int bits;
+        bool gray;
+        int color_type, bit_depth;
+    } cases[] = {
         {24, false, 2, 8}, {24, true, 0, 8}, {1, false, 3, 1}, {4, false, 3, 4}, {8, false, 3, 8}, {4, true, 0, 8},
     };
     for (auto c : cases) {
@@ -326,8 +344,8 @@ TEST(PngWrite, HeaderFieldsFollowTheMode)
         test_image source = make_image(6, 4, c.bits);
         for (bool interlace : {false, true}) {
             auto ihdr = read_chunks(save(dir, settings_for(c.bits, c.gray, interlace), source.image).file).at(0).data;
-            EXPECT_EQ(ihdr, ihdr_data(6, 4, static_cast<std::uint8_t>(c.bit_depth), static_cast<std::uint8_t>(c.color_type),
-                                      interlace));
+            EXPECT_EQ(ihdr, ihdr_data(6, 4, static_cast<std::uint8_t>(c.bit_depth),
+                                      static_cast<std::uint8_t>(c.color_type), interlace));
         }
     }
 }
@@ -441,7 +459,8 @@ TEST(PngWrite, GrayIsTheLuminanceOfEachPixel)
     // Whatever filter was chosen, undo it for the two bytes of a first row.
     std::uint8_t a = rows[1], b = rows[2];
     switch (rows[0]) {
-    case 1: case 4: b = static_cast<std::uint8_t>(b + a); break;
+    case 1:
+    case 4: b = static_cast<std::uint8_t>(b + a); break;
     case 3: b = static_cast<std::uint8_t>(b + a / 2); break;
     default: break;
     }

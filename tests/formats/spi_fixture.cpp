@@ -34,10 +34,7 @@ HeldProbe::HeldProbe(const std::string& plugin_path) : library_(platform::Dynami
         throw std::runtime_error("no probe in " + plugin_path);
 }
 
-std::string HeldProbe::log() const
-{
-    return reinterpret_cast<const char* (*)()>(library_.symbol("test_probe_log"))();
-}
+std::string HeldProbe::log() const { return reinterpret_cast<const char* (*)()>(library_.symbol("test_probe_log"))(); }
 
 int HeldProbe::head_count() const { return reinterpret_cast<int (*)()>(library_.symbol("test_probe_head_count"))(); }
 

@@ -118,7 +118,8 @@ TEST_F(SpiLoad, OnlyTheFirstHundredPluginsAreAsked)
         }
         each.add("kvx_reader", "q.spi");
         spi_scan(each.settings);
-        bool loaded = spi_load(image, each.settings, each.dir.write("photo.kvx", kvx_file(1, 1, 0))).status == t_spi_status::ok;
+        bool loaded =
+            spi_load(image, each.settings, each.dir.write("photo.kvx", kvx_file(1, 1, 0))).status == t_spi_status::ok;
         EXPECT_EQ(loaded, copies == 99) << copies;
         release_image(image);
     }
@@ -205,8 +206,7 @@ TEST_F(SpiLoad, AlphaBitmapsAreCompositedOrLoseTheirAlpha)
     };
     const Case cases[] = {
         {"blue, green, red, alpha", bitmap_header(3, 2, 32, 6) + masks, 24, true},
-        {"masks in another order", bitmap_header(3, 2, 32, 6) + le32({0xFF, 0xFF00, 0xFF0000, 0xFF000000}), 24,
-         false},
+        {"masks in another order", bitmap_header(3, 2, 32, 6) + le32({0xFF, 0xFF00, 0xFF0000, 0xFF000000}), 24, false},
         {"no masks", bitmap_header(3, 2, 32, 6), 24, false},
         {"alpha layout at 24 bits", bitmap_header(3, 2, 24, 6) + masks, 24, false},
         {"rows cut short", bitmap_header(40, 10, 32, 6) + masks, 1600 - 64, false},
@@ -235,14 +235,22 @@ TEST_F(SpiLoad, AlphaBitmapsAreCompositedOrLoseTheirAlpha)
     // blue 0x30, green 0x20, red 0x10.
     spi_scan(folder.settings);
     const std::vector<std::uint8_t> pixel = {200, 100, 0, 128, 255, 255, 255, 0, 9, 9, 9, 255, 0, 0, 0, 0};
-    ASSERT_EQ(spi_load(image, folder.settings, folder.dir.write("alpha.raw", raw_file(bitmap_header(3, 1, 32, 6) + masks, pixel)),
+    ASSERT_EQ(spi_load(image, folder.settings,
+                       folder.dir.write("alpha.raw", raw_file(bitmap_header(3, 1, 32, 6) + masks, pixel)),
                        t_load_options{.background = 0x102030})
                   .status,
               t_spi_status::ok);
     record_loaded_image(image);
     // (c × a + b × (255 − a)) / 255, truncated.
-    const std::vector<std::uint8_t> expected = {(200 * 128 + 0x30 * 127) / 255, (100 * 128 + 0x20 * 127) / 255,
-                                                (0 * 128 + 0x10 * 127) / 255, 0x30, 0x20, 0x10, 9, 9, 9};
+    const std::vector<std::uint8_t> expected = {(200 * 128 + 0x30 * 127) / 255,
+                                                (100 * 128 + 0x20 * 127) / 255,
+                                                (0 * 128 + 0x10 * 127) / 255,
+                                                0x30,
+                                                0x20,
+                                                0x10,
+                                                9,
+                                                9,
+                                                9};
     EXPECT_EQ(std::vector<std::uint8_t>(image.pixels, image.pixels + 9), expected);
 }
 

@@ -62,9 +62,9 @@ TEST_F(SpiRun, PluginPatternsAreListedUnderAllAndPluginFilters)
         int filter;
         names rows;
     };
-    for (const auto& c : {Case{codes::input_plugin, {"c.PIC", "a.kvx"}},
-                          Case{codes::input_all, {"c.PIC", "a.kvx", "d.jpg", "b.bmp"}},
-                          Case{codes::input_bmp, {"b.bmp"}}}) {
+    for (const auto& c :
+         {Case{codes::input_plugin, {"c.PIC", "a.kvx"}}, Case{codes::input_all, {"c.PIC", "a.kvx", "d.jpg", "b.bmp"}},
+          Case{codes::input_bmp, {"b.bmp"}}}) {
         test.settings.input_format = c.filter;
         list_folder(test.session, input);
         EXPECT_EQ(test.ui.names(), c.rows) << c.filter;
@@ -89,7 +89,8 @@ TEST_F(SpiRun, TheLoadStepUsesPluginsForOtherContent)
         test.settings.input_format = c.filter;
         test.settings.plugin_folder = c.folder_set ? folder.path() : "";
         test.window.failure_count = 0;
-        EXPECT_EQ(!load_image_file(test.session, input + "/a.kvx").failed(), c.loads) << c.filter << " " << c.folder_set;
+        EXPECT_EQ(!load_image_file(test.session, input + "/a.kvx").failed(), c.loads)
+            << c.filter << " " << c.folder_set;
         if (c.loads) {
             EXPECT_EQ(test.image.width, 3);
             EXPECT_EQ(test.image.height, 2);
@@ -103,15 +104,16 @@ TEST_F(SpiRun, KelvaneBatchConvertsAPluginFileToBmp)
     const std::string output = folder.dir.file("out");
     std::filesystem::create_directory(output);
     auto batch = [&](const std::string& arguments) {
-        std::string command = "LANGUAGE= LC_ALL=C " + std::string(KELVANE_BINARY_DIR) + "/batch/kelvane-batch --settings '" +
-                              folder.dir.file("kelvane.ini") + "' --set 'SPI=" + folder.path() + "' " + arguments +
-                              " >'" + folder.dir.file("stdout") + "' 2>&1";
+        std::string command = "LANGUAGE= LC_ALL=C " + std::string(KELVANE_BINARY_DIR) +
+                              "/batch/kelvane-batch --settings '" + folder.dir.file("kelvane.ini") +
+                              "' --set 'SPI=" + folder.path() + "' " + arguments + " >'" + folder.dir.file("stdout") +
+                              "' 2>&1";
         int status = std::system(command.c_str());
         auto out = read_file_bytes(folder.dir.file("stdout"));
         return std::make_pair(status, std::string(out.begin(), out.end()));
     };
-    for (const auto& [filter, rows] : {std::pair{"0", names{"c.PIC", "a.kvx", "d.jpg", "b.bmp"}},
-                                       std::pair{"4", names{"c.PIC", "a.kvx"}}}) {
+    for (const auto& [filter, rows] :
+         {std::pair{"0", names{"c.PIC", "a.kvx", "d.jpg", "b.bmp"}}, std::pair{"4", names{"c.PIC", "a.kvx"}}}) {
         auto [status, out] = batch("--set IFmt=" + std::string(filter) + " --list '" + input + "'");
         EXPECT_EQ(status, 0) << out;
         EXPECT_EQ(first_fields(out), rows) << out;
@@ -156,9 +158,10 @@ TEST_F(SpiRun, UsersPluginsAreCalledOneAtATimeInAParallelRun)
     std::filesystem::create_directory(output);
     for (int i = 0; i < 8; ++i)
         folder.dir.write("slow/p" + std::to_string(i) + ".one", "ONE1");
-    std::string command = "LANGUAGE= LC_ALL=C " + std::string(KELVANE_BINARY_DIR) + "/batch/kelvane-batch --settings '" +
-                          folder.dir.file("kelvane.ini") + "' --set 'SPI=" + folder.path() + "' --set Threads=4 '" +
-                          slow + "' '" + output + "' >'" + folder.dir.file("stdout") + "' 2>&1";
+    std::string command = "LANGUAGE= LC_ALL=C " + std::string(KELVANE_BINARY_DIR) +
+                          "/batch/kelvane-batch --settings '" + folder.dir.file("kelvane.ini") +
+                          "' --set 'SPI=" + folder.path() + "' --set Threads=4 '" + slow + "' '" + output + "' >'" +
+                          folder.dir.file("stdout") + "' 2>&1";
     int status = std::system(command.c_str());
     auto out = read_file_bytes(folder.dir.file("stdout"));
     const std::string text(out.begin(), out.end());

@@ -153,13 +153,13 @@ TEST(SpiScan, TheProgramsFolderComesAfterTheUsers)
         names program_names;
     };
     std::filesystem::create_directory_symlink(program.path(), user.dir.file("link"));
-    for (const Case& c : {Case{"both", user_folder, {"pic.spi"}, {"jpg_mag.spi", "kvx_reader.spi"}},
-                          Case{"no user's folder", "", {}, {"jpg_mag.spi", "kvx_reader.spi"}},
-                          Case{"a user's folder that is gone", user.dir.file("gone"), {}, {"jpg_mag.spi", "kvx_reader.spi"}},
-                          // The same folder is listed once, as the user's.
-                          Case{"the program's folder chosen", program.path(), {"jpg_mag.spi", "kvx_reader.spi"}, {}},
-                          Case{"the program's folder through a link", user.dir.file("link"),
-                               {"jpg_mag.spi", "kvx_reader.spi"}, {}}}) {
+    for (const Case& c :
+         {Case{"both", user_folder, {"pic.spi"}, {"jpg_mag.spi", "kvx_reader.spi"}},
+          Case{"no user's folder", "", {}, {"jpg_mag.spi", "kvx_reader.spi"}},
+          Case{"a user's folder that is gone", user.dir.file("gone"), {}, {"jpg_mag.spi", "kvx_reader.spi"}},
+          // The same folder is listed once, as the user's.
+          Case{"the program's folder chosen", program.path(), {"jpg_mag.spi", "kvx_reader.spi"}, {}},
+          Case{"the program's folder through a link", user.dir.file("link"), {"jpg_mag.spi", "kvx_reader.spi"}, {}}}) {
         t_save_image settings;
         settings.plugin_folder = c.user_folder;
         settings.plugin_names.program_folder = program.path();
@@ -195,8 +195,7 @@ TEST(SpiScan, TheUsersPluginReadsAFileBothCouldRead)
     user.settings.plugin_names.program_folder = program.path();
     spi_scan(user.settings);
     t_load_image image;
-    EXPECT_EQ(spi_load(image, user.settings, user.dir.write("photo.kvx", kvx_file(2, 2, 0))).status,
-              t_spi_status::ok);
+    EXPECT_EQ(spi_load(image, user.settings, user.dir.write("photo.kvx", kvx_file(2, 2, 0))).status, t_spi_status::ok);
     release_image(image);
     EXPECT_NE(users_reader.log(), "");
     EXPECT_EQ(programs_reader.log(), "");

@@ -152,8 +152,8 @@ TEST(ShrinkSideways, MakesWhatTurningUprightAndShrinkingMakes)
 TEST(ShrinkSideways, DeclinesOtherOrientationsAndWhatCannotGoInLanes)
 {
     const auto settings = shrink_settings(50, false, false);
-    for (t_orientation orientation : {t_orientation::upright, t_orientation::mirrored, t_orientation::upside_down,
-                                      t_orientation::flipped})
+    for (t_orientation orientation :
+         {t_orientation::upright, t_orientation::mirrored, t_orientation::upside_down, t_orientation::flipped})
         EXPECT_FALSE(t_shrink_sideways::make(100, 200, orientation, settings));
     // Upright 100 wide: the stored height.
     EXPECT_FALSE(t_shrink_sideways::make(200, 100, t_orientation::turned_left, shrink_settings(100, false, false)));

@@ -63,9 +63,11 @@ std::vector<std::uint8_t> shrink_by_definition(const t_load_image& source, const
     std::int64_t new_w = settings.shrink_size;
     std::int64_t new_h = settings.shrink_size;
     if (settings.shrink_by_height)
-        new_w = std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(settings.shrink_size * w) / h + 0.5));
+        new_w = std::max<std::int64_t>(
+            1, static_cast<std::int64_t>(static_cast<double>(settings.shrink_size * w) / h + 0.5));
     else
-        new_h = std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(settings.shrink_size * h) / w + 0.5));
+        new_h = std::max<std::int64_t>(
+            1, static_cast<std::int64_t>(static_cast<double>(settings.shrink_size * h) / w + 0.5));
     auto resample = settings.quick_shrink ? quick_by_definition : exact_by_definition;
 
     // planes[c][row][x], memory rows.
@@ -193,12 +195,12 @@ TEST(Shrink, TargetSizeRounding)
         std::int32_t new_width, new_height;
     };
     const Case cases[] = {
-        {1000, 1, 10, false, 10, 1},   // R(0.01) = 0 becomes 1
-        {4, 2, 3, false, 3, 2},        // R(1.5) = 2: half-way goes up, no vertical pass
+        {1000, 1, 10, false, 10, 1},  // R(0.01) = 0 becomes 1
+        {4, 2, 3, false, 3, 2},  // R(1.5) = 2: half-way goes up, no vertical pass
         {640, 480, 320, false, 320, 240},
-        {30, 100, 7, true, 2, 7},      // R(2.1) = 2
-        {50, 100, 9, true, 5, 9},      // R(4.5) = 5
-        {3, 7, 2, true, 1, 2},         // R(0.857) = 1
+        {30, 100, 7, true, 2, 7},  // R(2.1) = 2
+        {50, 100, 9, true, 5, 9},  // R(4.5) = 5
+        {3, 7, 2, true, 1, 2},  // R(0.857) = 1
     };
     std::mt19937 random(3);
     for (const auto& c : cases) {
@@ -262,9 +264,8 @@ TEST(Shrink, MatchesTheDefinitionsWhereTheSidesShareNoDivisor)
         std::int32_t width, height, size;
         bool by_height;
     };
-    const Case cases[] = {{1000, 3, 999, false}, {997, 2, 3, false}, {1000, 2, 1, false},
-                          {3, 1000, 999, true},  {5, 1009, 1008, true}, {4000, 2, 3999, false},
-                          {30, 40, 29, false}};
+    const Case cases[] = {{1000, 3, 999, false}, {997, 2, 3, false},     {1000, 2, 1, false}, {3, 1000, 999, true},
+                          {5, 1009, 1008, true}, {4000, 2, 3999, false}, {30, 40, 29, false}};
     std::mt19937 random(11);
     for (const auto& c : cases)
         for (bool quick : {false, true}) {

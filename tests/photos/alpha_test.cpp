@@ -65,8 +65,8 @@ TEST(AlphaBackground, PngSuiteTransparencyCompositedByTheFormula)
                 off.settings.exif_turn = 0;
                 ASSERT_FALSE(load_one(off, path).failed());
                 ASSERT_EQ(on.image.bit_count, off.image.bit_count);
-                const std::uint64_t bytes = row_stride(on.image.width, on.image.bit_count) *
-                                            static_cast<std::uint64_t>(on.image.height);
+                const std::uint64_t bytes =
+                    row_stride(on.image.width, on.image.bit_count) * static_cast<std::uint64_t>(on.image.height);
                 EXPECT_TRUE(std::equal(on.image.pixels, on.image.pixels + bytes, off.image.pixels));
                 continue;
             }

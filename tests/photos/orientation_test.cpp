@@ -125,9 +125,12 @@ struct t_case {
 };
 
 const t_case outputs[] = {
-    {t_output::bmp, "BMP"},           {t_output::png, "PNG"},
-    {t_output::jpeg, "JPEG"},         {t_output::lossless, "lossless rotation"},
-    {t_output::lossless_turned, "lossless rotation with a left turn"}, {t_output::preview, "preview"},
+    {t_output::bmp, "BMP"},
+    {t_output::png, "PNG"},
+    {t_output::jpeg, "JPEG"},
+    {t_output::lossless, "lossless rotation"},
+    {t_output::lossless_turned, "lossless rotation with a left turn"},
+    {t_output::preview, "preview"},
 };
 
 int output_code(t_output output)

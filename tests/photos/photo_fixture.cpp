@@ -25,8 +25,13 @@ public:
 
     void u16(t_bytes& out, std::uint32_t v) const
     {
-        if (little_) { out.push_back(v & 0xFF); out.push_back((v >> 8) & 0xFF); }
-        else { out.push_back((v >> 8) & 0xFF); out.push_back(v & 0xFF); }
+        if (little_) {
+            out.push_back(v & 0xFF);
+            out.push_back((v >> 8) & 0xFF);
+        } else {
+            out.push_back((v >> 8) & 0xFF);
+            out.push_back(v & 0xFF);
+        }
     }
     void u32(t_bytes& out, std::uint32_t v) const
     {
@@ -48,7 +53,10 @@ public:
     t_entry number(std::uint16_t tag, std::uint16_t type, std::uint32_t value) const
     {
         t_entry e{tag, type, 1, {}};
-        if (type == 3) u16(e.data, value); else u32(e.data, value);
+        if (type == 3)
+            u16(e.data, value);
+        else
+            u32(e.data, value);
         return e;
     }
     t_entry text(std::uint16_t tag, const std::string& s) const
@@ -61,7 +69,8 @@ public:
     // Appends an IFD at the end of out; returns the offset of its next link.
     // Values longer than 4 bytes go right after it. link_entries: entries
     // whose value is patched later (returns their value offsets).
-    std::size_t ifd(t_bytes& out, const std::vector<t_entry>& entries, std::vector<std::size_t>* value_at = nullptr) const
+    std::size_t ifd(t_bytes& out, const std::vector<t_entry>& entries,
+                    std::vector<std::size_t>* value_at = nullptr) const
     {
         const std::size_t start = out.size();
         std::size_t extra = start + 2 + 12 * entries.size() + 4;
@@ -105,8 +114,13 @@ t_bytes make_exif(const t_exif_spec& spec)
 {
     t_tiff_writer w(spec.little_endian);
     t_bytes out;
-    if (spec.little_endian) { out.push_back('I'); out.push_back('I'); }
-    else { out.push_back('M'); out.push_back('M'); }
+    if (spec.little_endian) {
+        out.push_back('I');
+        out.push_back('I');
+    } else {
+        out.push_back('M');
+        out.push_back('M');
+    }
     w.u16(out, 42);
     w.u32(out, 8);
     std::vector<t_tiff_writer::t_entry> ifd0 = {w.text(0x010F, "Kelvane Test Camera"), w.text(0x0110, "Model K1")};
@@ -127,8 +141,9 @@ t_bytes make_exif(const t_exif_spec& spec)
         const t_bytes thumbnail = encode_jpeg(photo_picture(16, 16), options);
         w.put_u32(out, link0, static_cast<std::uint32_t>(out.size()));
         std::vector<std::size_t> thumb_values;
-        w.ifd(out, {w.number(0x0103, 3, 6), w.number(0x0201, 4, 0),
-                    w.number(0x0202, 4, static_cast<std::uint32_t>(thumbnail.size()))},
+        w.ifd(out,
+              {w.number(0x0103, 3, 6), w.number(0x0201, 4, 0),
+               w.number(0x0202, 4, static_cast<std::uint32_t>(thumbnail.size()))},
               &thumb_values);
         w.put_u32(out, thumb_values[1], static_cast<std::uint32_t>(out.size()));
         out.insert(out.end(), thumbnail.begin(), thumbnail.end());
@@ -287,8 +302,8 @@ void write_tiff(const std::string& path, int width, int height, int samples, con
     }
     // The ICC entry holds its offset already: written as a 4-byte value.
     w.ifd(out, entries);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
-                                                static_cast<std::streamsize>(out.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
 }
 
 bool run_tool(const std::string& command)

@@ -18,9 +18,9 @@ using t_rgb = std::array<int, 3>;
 struct t_exif_spec {
     bool little_endian = true;
     int orientation = 1;  // 0: no Orientation tag
-    std::uint32_t width = 0;   // PixelXDimension and PixelYDimension, 0: none
+    std::uint32_t width = 0;  // PixelXDimension and PixelYDimension, 0: none
     std::uint32_t height = 0;
-    bool thumbnail = false;    // IFD1 with a small JPEG
+    bool thumbnail = false;  // IFD1 with a small JPEG
 };
 
 // A TIFF structure: IFD0 (Make, Model, Orientation, the Exif IFD link),

@@ -97,9 +97,10 @@ std::vector<t_shrink_case> shrink_cases()
     cases.push_back({"progressive 4:4:4, an odd ratio", encode_jpeg(photo, progressive), 211});
     cases.push_back({"Display P3 through the matrix", p3});
     cases.push_back({"Display P3 left as it is", p3, 100, false, false, false});
-    cases.push_back({"a table profile through LittleCMS",
-                     jpeg_with_markers(photo, icc_markers(make_table_rgb_profile(), 60000))});
-    cases.push_back({"an sRGB profile", jpeg_with_markers(photo, icc_markers(make_rgb_profile(t_test_space::srgb), 60000))});
+    cases.push_back(
+        {"a table profile through LittleCMS", jpeg_with_markers(photo, icc_markers(make_table_rgb_profile(), 60000))});
+    cases.push_back(
+        {"an sRGB profile", jpeg_with_markers(photo, icc_markers(make_rgb_profile(t_test_space::srgb), 60000))});
     cases.push_back({"cut short: the missing rows gray", cut});
     t_shrink_case stays_turned{"turned left, not turned upright", turned};
     stays_turned.exif_turn = false;
@@ -213,8 +214,7 @@ TEST(ShrinkOnLoad, ChargesTheBudgetForWhatTheDecoderHolds)
         {"one scan", encode_jpeg(photo, {}), *image_block_size(bitmap_header_size, 100, 75, 24),
          *image_block_size(bitmap_header_size, 100, 75, 24)},
         {"several scans", encode_jpeg(photo, progressive), whole, whole},
-        {"on its side",
-         jpeg_with_markers(photo, {{JPEG_APP0 + 1, exif_payload(make_exif({true, 6, 0, 0, false}))}}),
+        {"on its side", jpeg_with_markers(photo, {{JPEG_APP0 + 1, exif_payload(make_exif({true, 6, 0, 0, false}))}}),
          shrunk_columns, whole},
     };
     for (const t_charge_case& c : cases) {
@@ -238,8 +238,8 @@ TEST(ShrinkOnLoad, ChargesTheBudgetForWhatTheDecoderHolds)
 TEST(ShrinkOnLoad, ARunWritesTheWholePicturePathsPixels)
 {
     TempDir dir;
-    const t_bytes file = jpeg_with_markers(photo_picture(403, 301),
-                                           icc_markers(make_rgb_profile(t_test_space::display_p3), 60000));
+    const t_bytes file =
+        jpeg_with_markers(photo_picture(403, 301), icc_markers(make_rgb_profile(t_test_space::display_p3), 60000));
     const std::string input = dir.write("in.jpg", file);
     TestSession t;
     t.settings.output_format = codes::output_bmp;

@@ -29,13 +29,22 @@ TEST(WildcardMatch, FollowsStarAndQuestionMarkIgnoringAsciiCase)
         bool matches;
     };
     const Case cases[] = {
-        {"*.jpg", "IMG_0001.JPG", true}, {"*.jpg", "photo.jpeg", false}, {"*.jpe", "photo.jpeg", false},
-        {"*.JPEG", "a.jpeg", true},      {"?.bmp", "a.bmp", true},       {"?.bmp", "ab.bmp", false},
-        {"?.bmp", ".bmp", false},        {"*", ".hidden", true},         {"a*b*c", "aXXbYYbZc", true},
-        {"a*b*c", "aXXbYYbZ", false},    {"*.*", "a.b.c", true},         {"**x", "x", true},
+        {"*.jpg", "IMG_0001.JPG", true},
+        {"*.jpg", "photo.jpeg", false},
+        {"*.jpe", "photo.jpeg", false},
+        {"*.JPEG", "a.jpeg", true},
+        {"?.bmp", "a.bmp", true},
+        {"?.bmp", "ab.bmp", false},
+        {"?.bmp", ".bmp", false},
+        {"*", ".hidden", true},
+        {"a*b*c", "aXXbYYbZc", true},
+        {"a*b*c", "aXXbYYbZ", false},
+        {"*.*", "a.b.c", true},
+        {"**x", "x", true},
         {"*.tar.gz", "a.tar.tar.gz", true},
         // "?" takes a whole character, so a two-byte UTF-8 letter matches it.
-        {"?.png", "\xC3\xA9.png", true}, {"??.png", "\xC3\xA9.png", false},
+        {"?.png", "\xC3\xA9.png", true},
+        {"??.png", "\xC3\xA9.png", false},
         // Folding is ASCII only: É and é differ.
         {"\xC3\x89.png", "\xC3\xA9.png", false},
     };
@@ -169,8 +178,8 @@ TEST(FindFilesEach, GivesWhatOneSearchPerPatternGives)
     for (std::size_t i = 0; i < patterns.size(); ++i) {
         SCOPED_TRACE(patterns[i]);
         const auto alone = platform::find_files(dir.path() + "/" + patterns[i]);
-        EXPECT_TRUE(same_entries(each[i], alone)) << ::testing::PrintToString(names_of(each[i])) << " vs "
-                                                  << ::testing::PrintToString(names_of(alone));
+        EXPECT_TRUE(same_entries(each[i], alone))
+            << ::testing::PrintToString(names_of(each[i])) << " vs " << ::testing::PrintToString(names_of(alone));
     }
     EXPECT_EQ(names_of(each[0]), (Names{".hidden.jpg", "a.jpg", "b.JPG", "Photo.jpg", "pics.jpg"}));
     EXPECT_EQ(names_of(each[9]), Names{"inner.png"});

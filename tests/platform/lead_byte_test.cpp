@@ -73,7 +73,8 @@ TEST(CharLength, Cp932StepsOverTheTrailByte)
 {
     EncodingGuard guard(platform::text_encoding::cp932);
     // 表 (0x95 0x5C): the trail byte has the code of a backslash.
-    const std::string text = "\x95\x5C" "a\xB1\x82";
+    const std::string text = "\x95\x5C"
+                             "a\xB1\x82";
     EXPECT_EQ(platform::char_length(text, 0), 2u);
     EXPECT_EQ(platform::char_length(text, 2), 1u);
     EXPECT_EQ(platform::char_length(text, 3), 1u);  // half-width katakana is one byte

@@ -126,10 +126,8 @@ TEST_P(OutputFileTest, ReplaceRefusesAnythingButARegularFileItsOwnerMayWrite)
         place_status status;
     };
     const Case cases[] = {
-        {"link.bmp", place_status::symlink},
-        {"dangling.bmp", place_status::symlink},
-        {"folder.bmp", place_status::not_regular},
-        {"fifo.bmp", place_status::not_regular},
+        {"link.bmp", place_status::symlink},           {"dangling.bmp", place_status::symlink},
+        {"folder.bmp", place_status::not_regular},     {"fifo.bmp", place_status::not_regular},
         {"locked.bmp", place_status::write_protected},
     };
     for (const Case& c : cases) {
@@ -159,8 +157,7 @@ TEST_P(OutputFileTest, NamesThatLeaveTheFolderAreRefused)
     EXPECT_TRUE(folder_entries(dir.file("out")).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, OutputFileTest,
-                         ::testing::Values(temporary_kind::unnamed, temporary_kind::hidden_name),
+INSTANTIATE_TEST_SUITE_P(Kinds, OutputFileTest, ::testing::Values(temporary_kind::unnamed, temporary_kind::hidden_name),
                          [](const auto& info) {
                              return info.param == temporary_kind::unnamed ? "Unnamed" : "HiddenName";
                          });
@@ -189,7 +186,8 @@ TEST(OutputFile, AProcessWithoutPrivilegesPlacesItsOutputsToo)
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(2);
         OutputFile output = OutputFile::create(dir.path());
-        const bool placed = output.is_open() && output.file().write("x", 1) && output.place_new("a.bmp") == place_status::placed;
+        const bool placed =
+            output.is_open() && output.file().write("x", 1) && output.place_new("a.bmp") == place_status::placed;
         OutputFile second = OutputFile::create(dir.path());
         const bool refused = second.is_open() && second.place_new("a.bmp") == place_status::name_taken;
         ::_exit(placed && refused ? 0 : 1);

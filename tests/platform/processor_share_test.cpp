@@ -66,7 +66,7 @@ TEST(ProcessorShare, BandsCoverEveryItemOnceWhateverTheShare)
         std::int64_t count;
         std::int64_t min_band;
     };
-    const Case cases[] = {{1, 100, 1}, {2, 100, 1}, {4, 3000, 7}, {8, 5, 1}, {8, 5, 2}, {8, 1, 1},
+    const Case cases[] = {{1, 100, 1},    {2, 100, 1},     {4, 3000, 7},    {8, 5, 1},      {8, 5, 2}, {8, 1, 1},
                           {8, 1000, 999}, {8, 1000, 1000}, {8, 1000, 5000}, {16, 12345, 3}, {3, 64, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE("share " + std::to_string(c.share) + ", " + std::to_string(c.count) + " items, bands of " +

@@ -56,12 +56,21 @@ TEST(Profile, ReadsIntegersLikeTheWindowsFunction)
         int expected;
     };
     // Default 99 marks "no number". Numbers too large for 32 bits wrap.
-    const Case cases[] = {{"12", 12},          {"-3", -3},        {"+7", 7},
-                          {"12abc", 12},       {"abc", 99},       {"", 99},
-                          {" 42", 42},         {"-", 99},         {"- 3", 99},
-                          {"4294967297", 1},   {"2147483648", -2147483647 - 1},
-                          {"-2147483648", -2147483647 - 1},       {"300", 300},
-                          {"0x10", 0},         {"007", 7}};
+    const Case cases[] = {{"12", 12},
+                          {"-3", -3},
+                          {"+7", 7},
+                          {"12abc", 12},
+                          {"abc", 99},
+                          {"", 99},
+                          {" 42", 42},
+                          {"-", 99},
+                          {"- 3", 99},
+                          {"4294967297", 1},
+                          {"2147483648", -2147483647 - 1},
+                          {"-2147483648", -2147483647 - 1},
+                          {"300", 300},
+                          {"0x10", 0},
+                          {"007", 7}};
     TempDir dir;
     for (const Case& c : cases) {
         auto profile = profile_from(dir, std::string("[S]\nK=") + c.stored + "\n");

@@ -21,12 +21,9 @@ TEST(PluginBatch, ListsAndConvertsEveryShippedFormatWithoutSettings)
     const std::string png = quoted(dir.file("source.png"));
     run_tool("convert-im6.q16 " + source + " " + png);
     const std::pair<const char*, std::string> files[] = {
-        {"a.heic", "heif-enc -q 80 " + png + " -o "},
-        {"b.avif", "heif-enc -A -p chroma=422 " + png + " -o "},
-        {"c.webp", "cwebp -quiet " + png + " -o "},
-        {"d.tif", "convert-im6.q16 " + png + " TIFF:"},
-        {"e.gif", "convert-im6.q16 " + png + " GIF:"},
-        {"f.jxl", "cjxl --quiet " + png + " "},
+        {"a.heic", "heif-enc -q 80 " + png + " -o "},  {"b.avif", "heif-enc -A -p chroma=422 " + png + " -o "},
+        {"c.webp", "cwebp -quiet " + png + " -o "},    {"d.tif", "convert-im6.q16 " + png + " TIFF:"},
+        {"e.gif", "convert-im6.q16 " + png + " GIF:"}, {"f.jxl", "cjxl --quiet " + png + " "},
     };
     for (const auto& [name, command] : files)
         run_tool(command + quoted(dir.file(std::string("in/") + name)));
@@ -72,11 +69,12 @@ TEST(PluginBatch, ACopiedSpiWithoutItsReadingPartPassesItsFilesOn)
     run_tool("convert-im6.q16 " + png + " TIFF:" + quoted(dir.file("in/b.tif")));
     run_tool("cjxl --quiet " + png + " " + quoted(dir.file("in/c.jxl")));
     for (const char* name : {"heif.spi", "jxl.spi", "tiff.spi"})
-        std::filesystem::copy_file(std::string(KELVANE_SHIPPED_PLUGIN_DIR) + "/" + name, dir.file(std::string("spi/") + name));
-    const std::string command = "LANGUAGE= LC_ALL=C " + std::string(KELVANE_BINARY_DIR) + "/batch/kelvane-batch --settings " +
-                                quoted(dir.file("none.ini")) + " --set SPI=" + quoted(dir.file("spi")) + " " +
-                                quoted(dir.file("in")) + " " + quoted(dir.file("out")) + " > " +
-                                quoted(dir.file("stdout")) + " 2>&1";
+        std::filesystem::copy_file(std::string(KELVANE_SHIPPED_PLUGIN_DIR) + "/" + name,
+                                   dir.file(std::string("spi/") + name));
+    const std::string command = "LANGUAGE= LC_ALL=C " + std::string(KELVANE_BINARY_DIR) +
+                                "/batch/kelvane-batch --settings " + quoted(dir.file("none.ini")) +
+                                " --set SPI=" + quoted(dir.file("spi")) + " " + quoted(dir.file("in")) + " " +
+                                quoted(dir.file("out")) + " > " + quoted(dir.file("stdout")) + " 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << read_all(dir.file("stdout"));
     EXPECT_EQ(read_all(dir.file("stdout")), "Input files  3\nOutput files  3\n");
 }
@@ -89,7 +87,8 @@ TEST(PluginBatch, ClearPixelsTakeTheBackgroundOnlyWhenOneIsChosen)
     std::filesystem::create_directory(dir.file("in"));
     run_tool("convert-im6.q16 -size 4x2 'xc:rgba(255,0,0,0)' PNG32:" + quoted(dir.file("clear.png")));
     // -exact keeps the colour under the clear alpha.
-    run_tool("cwebp -quiet -lossless -exact " + quoted(dir.file("clear.png")) + " -o " + quoted(dir.file("in/clear.webp")));
+    run_tool("cwebp -quiet -lossless -exact " + quoted(dir.file("clear.png")) + " -o " +
+             quoted(dir.file("in/clear.webp")));
     struct Case {
         const char* settings;
         std::vector<std::uint8_t> blue_green_red;
@@ -98,8 +97,8 @@ TEST(PluginBatch, ClearPixelsTakeTheBackgroundOnlyWhenOneIsChosen)
         const std::string out = dir.file(std::string("out") + (c.settings[0] ? "_bg" : ""));
         std::filesystem::create_directory(out);
         const std::string command = "LANGUAGE= LC_ALL=C " + std::string(KELVANE_BINARY_DIR) +
-                                    "/batch/kelvane-batch --settings " + quoted(dir.file("none.ini")) + " " + c.settings +
-                                    " " + quoted(dir.file("in")) + " " + quoted(out) + " > /dev/null 2>&1";
+                                    "/batch/kelvane-batch --settings " + quoted(dir.file("none.ini")) + " " +
+                                    c.settings + " " + quoted(dir.file("in")) + " " + quoted(out) + " > /dev/null 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << c.settings;
         const auto bmp = read_file_bytes(out + "/clear.bmp");
         ASSERT_GE(bmp.size(), 57u) << c.settings;

@@ -69,10 +69,14 @@ RgbPicture read_netpbm(const std::string& path)
         for (std::string key; in >> key && key != "ENDHDR";) {
             std::string value;
             in >> value;
-            if (key == "WIDTH") width = std::stoi(value);
-            if (key == "HEIGHT") height = std::stoi(value);
-            if (key == "DEPTH") depth = std::stoi(value);
-            if (key == "MAXVAL") maximum = std::stoi(value);
+            if (key == "WIDTH")
+                width = std::stoi(value);
+            if (key == "HEIGHT")
+                height = std::stoi(value);
+            if (key == "DEPTH")
+                depth = std::stoi(value);
+            if (key == "MAXVAL")
+                maximum = std::stoi(value);
         }
         in.get();
     }

@@ -17,10 +17,10 @@ namespace kelvane {
 namespace {
 
 struct PluginCase {
-    const char* name;    // the file made, its extension for the encoder
-    std::string make;    // shell commands making {file}
+    const char* name;  // the file made, its extension for the encoder
+    std::string make;  // shell commands making {file}
     std::string decode;  // shell commands making {ref}, a netpbm file
-    int tolerance;       // largest sample difference allowed
+    int tolerance;  // largest sample difference allowed
     bool turned = false;  // shown a quarter turn from the source
     // More than one picture: a copy cut after the first one may load.
     bool several = false;
@@ -34,10 +34,14 @@ constexpr int source_height = 37;
 std::string expand(std::string text, const TempDir& dir, const std::string& file, const std::string& ref)
 {
     const std::pair<const char*, std::string> names[] = {
-        {"{png}", dir.file("source.png")},   {"{png16}", dir.file("source16.png")},
-        {"{alpha}", dir.file("alpha.png")},  {"{other}", dir.file("other.png")},
-        {"{ppm}", dir.file("source.ppm")},   {"{dir}", dir.path()},
-        {"{file}", file},                    {"{ref}", ref},
+        {"{png}", dir.file("source.png")},
+        {"{png16}", dir.file("source16.png")},
+        {"{alpha}", dir.file("alpha.png")},
+        {"{other}", dir.file("other.png")},
+        {"{ppm}", dir.file("source.ppm")},
+        {"{dir}", dir.path()},
+        {"{file}", file},
+        {"{ref}", ref},
     };
     for (const auto& [name, value] : names)
         for (std::size_t at; (at = text.find(name)) != std::string::npos;)
@@ -147,8 +151,8 @@ TEST_F(PluginRead, WebP)
         {"lossy.webp", "cwebp -quiet -q 80 {png} -o {file}", "dwebp -quiet -pam {file} -o {ref}", 0},
         {"lossless.webp", "cwebp -quiet -lossless -exact {png} -o {file}", "dwebp -quiet -pam {file} -o {ref}", 0},
         {"alpha.webp", "cwebp -quiet -q 80 {alpha} -o {file}", "dwebp -quiet -pam {file} -o {ref}", 0},
-        {"lossless_alpha.webp", "cwebp -quiet -lossless -exact {alpha} -o {file}",
-         "dwebp -quiet -pam {file} -o {ref}", 0},
+        {"lossless_alpha.webp", "cwebp -quiet -lossless -exact {alpha} -o {file}", "dwebp -quiet -pam {file} -o {ref}",
+         0},
         // The first frame fills the canvas, so the frame alone is the picture.
         {"animated.webp", "img2webp -loop 0 -lossy {png} {other} -o {file}",
          "webpmux -get frame 1 {file} -o {dir}/frame1.webp > /dev/null && dwebp -quiet -pam {dir}/frame1.webp -o {ref}",

@@ -16,9 +16,8 @@ TEST(ImageBlock, SizesAreCheckedBeforeAnyAllocation)
         bool fits;
     };
     const Case cases[] = {
-        {1, 1, 1, true},         {65535, 65535, 1, true},   {65536, 65536, 24, false},
-        {0, 5, 24, false},       {5, -1, 24, false},        {0x7FFFFFFF, 1, 24, false},
-        {1, 0x7FFFFFFF, 1, false}, {100, 100, 2, false},
+        {1, 1, 1, true},    {65535, 65535, 1, true},    {65536, 65536, 24, false}, {0, 5, 24, false},
+        {5, -1, 24, false}, {0x7FFFFFFF, 1, 24, false}, {1, 0x7FFFFFFF, 1, false}, {100, 100, 2, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.bits));

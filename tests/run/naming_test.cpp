@@ -18,9 +18,8 @@ TEST(Naming, NumberedNames)
         const char* expected;
     };
     const Case cases[] = {
-        {"img", 3, 1, 0, "img001"}, {"img", 3, 1, 2, "img003"}, {"img", 1, 9, 1, "img10"},
-        {"", 3, 998, 2, "1000"},    {"", 4, 0, 0, "0000"},      {"", 4, 0, 1, "0001"},
-        {"x", 0, 5, 0, "x5"},       {"img", 2, 5, 2, "img07"},
+        {"img", 3, 1, 0, "img001"}, {"img", 3, 1, 2, "img003"}, {"img", 1, 9, 1, "img10"}, {"", 3, 998, 2, "1000"},
+        {"", 4, 0, 0, "0000"},      {"", 4, 0, 1, "0001"},      {"x", 0, 5, 0, "x5"},      {"img", 2, 5, 2, "img07"},
     };
     for (const auto& c : cases) {
         TestSession t;

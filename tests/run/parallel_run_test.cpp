@@ -72,7 +72,7 @@ struct t_scenario {
     std::uint8_t naming_mode;
     bool into_input_folder;
     std::uint8_t shrink_and_sharpen;  // shrink to 40 wide and sharpen
-    std::uint8_t rotate;              // right 90
+    std::uint8_t rotate;  // right 90
 };
 
 void PrintTo(const t_scenario& scenario, std::ostream* out) { *out << scenario.name; }

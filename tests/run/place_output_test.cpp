@@ -37,7 +37,11 @@ TEST(PlaceOutput, NamesTakenMeanwhileAreKeptOrPassedOver)
     const Case cases[] = {
         {"free", t_placement::only_new, {}, "a.bmp", failure_reason::none, "a.bmp"},
         {"taken, don't save", t_placement::only_new, {"a.bmp"}, "a.bmp", failure_reason::output_exists, ""},
-        {"taken, another name", t_placement::next_free_name, {"a.bmp", "a+.bmp"}, "a.bmp", failure_reason::none,
+        {"taken, another name",
+         t_placement::next_free_name,
+         {"a.bmp", "a+.bmp"},
+         "a.bmp",
+         failure_reason::none,
          "a++.bmp"},
         {"a \"+\" name taken", t_placement::next_free_name, {"a++.bmp"}, "a++.bmp", failure_reason::none, "a+++.bmp"},
         {"all 99 taken", t_placement::next_free_name, ninety_nine, "a.bmp", failure_reason::no_free_name, ""},
@@ -82,8 +86,13 @@ TEST(StaleTemporaries, OnlyHiddenNamesOfWritersThatNoLongerRunGo)
     const std::string dead = ".kelvane-" + std::to_string(gone) + "-3.tmp";
     const std::string mine = ".kelvane-" + std::to_string(::getpid()) + "-1.tmp";
     const std::string pid = std::to_string(gone);
-    const Names others = {".kelvane--1.tmp",           ".kelvane-" + pid + "-.tmp", ".kelvane-" + pid + "-1x.tmp",
-                          ".kelvane-" + pid + "-2.tmp.bmp", "kelvane-" + pid + "-1.tmp", ".kelvane-x-1.tmp", "a.bmp"};
+    const Names others = {".kelvane--1.tmp",
+                          ".kelvane-" + pid + "-.tmp",
+                          ".kelvane-" + pid + "-1x.tmp",
+                          ".kelvane-" + pid + "-2.tmp.bmp",
+                          "kelvane-" + pid + "-1.tmp",
+                          ".kelvane-x-1.tmp",
+                          "a.bmp"};
     dir.write(dead, "left by a killed run");
     dir.write(mine, "being written");
     for (const std::string& name : others)

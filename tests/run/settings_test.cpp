@@ -43,17 +43,19 @@ TEST(Settings, FirstStartGivesTheDefaultsAndClosingWritesEveryKey)
 
     t.ui.size_text = "0";
     ASSERT_FALSE(save_settings(t.session, dir.file("kelvane.ini")).failed());
-    std::vector<std::string> expected = {
-        "[Awin]", "Top=0", "IPSet=0", "OPSet=0", "EndMes=0", "ISPath=", "OSPath=", "ILPath=", "OLPath="};
+    std::vector<std::string> expected = {"[Awin]",  "Top=0",   "IPSet=0", "OPSet=0", "EndMes=0",
+                                         "ISPath=", "OSPath=", "ILPath=", "OLPath="};
     for (int i = 0; i < 8; ++i)
         expected.push_back("IH" + std::to_string(i) + "=");
     for (int i = 0; i < 8; ++i)
         expected.push_back("OH" + std::to_string(i) + "=");
-    for (const char* line : {"[SImg]", "IFmt=0", "OFmt=0", "Comment=0", "Sharp=0", "Resize=0", "Vertical=0",
-                             "Size=0", "Quick=1", "Turn=0", "TurnPos=0", "Level=6", "Interlace=0", "PGray=0",
-                             "Quality=75", "Progressive=0", "JGray=0", "Sample=2", "JMarker=0", "SetName=0",
-                             "PNum=1", "SNum=0", "Save=2", "Threads=0", "ExifTurn=1", "ToSRGB=1", "KeepExif=0", "AlphaBG=0",
-                             "AlphaColor=FFFFFF", "[Path]", "SPI="})
+    for (const char* line : {"[SImg]",        "IFmt=0",     "OFmt=0",      "Comment=0",         "Sharp=0",
+                             "Resize=0",      "Vertical=0", "Size=0",      "Quick=1",           "Turn=0",
+                             "TurnPos=0",     "Level=6",    "Interlace=0", "PGray=0",           "Quality=75",
+                             "Progressive=0", "JGray=0",    "Sample=2",    "JMarker=0",         "SetName=0",
+                             "PNum=1",        "SNum=0",     "Save=2",      "Threads=0",         "ExifTurn=1",
+                             "ToSRGB=1",      "KeepExif=0", "AlphaBG=0",   "AlphaColor=FFFFFF", "[Path]",
+                             "SPI="})
         expected.push_back(line);
     EXPECT_EQ(lines_of(dir.file("kelvane.ini")), expected);
 }
@@ -171,8 +173,8 @@ TEST(Settings, SettingsPathRule)
 {
     TempDir dir;
     std::filesystem::create_directory(dir.file("locked"));
-    std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_read |
-                                                          std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(dir.file("locked"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const std::string config = dir.file("config");
     struct Case {
         std::string program;
@@ -182,7 +184,7 @@ TEST(Settings, SettingsPathRule)
         {dir.file("kelvane"), dir.file("kelvane.ini")},
         {dir.file("conv.exe"), dir.file("conv.ini")},
         {dir.file("my.tools.d/x"), config + "/kelvane/kelvane.ini"},  // folder missing: not writable
-        {dir.file("odd.ini"), config + "/kelvane/kelvane.ini"},       // never the program's own file
+        {dir.file("odd.ini"), config + "/kelvane/kelvane.ini"},  // never the program's own file
         {dir.file(".hidden"), dir.file(".hidden.ini")},
         {"", config + "/kelvane/kelvane.ini"},
     };

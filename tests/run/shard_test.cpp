@@ -25,8 +25,12 @@ TEST(Shard, KeyIsFnv1aOfTheFoldedName)
         std::uint32_t key;
     };
     const Case cases[] = {
-        {"", 0x811c9dc5u},          {"a", 0xe40c292cu},         {"foobar", 0xbf9cf968u},
-        {"FooBar", 0xbf9cf968u},    {"foobar+++", 0xbf9cf968u}, {"+", 0x811c9dc5u},
+        {"", 0x811c9dc5u},
+        {"a", 0xe40c292cu},
+        {"foobar", 0xbf9cf968u},
+        {"FooBar", 0xbf9cf968u},
+        {"foobar+++", 0xbf9cf968u},
+        {"+", 0x811c9dc5u},
         {"\xe5\x86\x99\xe7\x9c\x9f", 0x3b5b323fu},  // 写真: bytes above 0x7F are taken as they are
         {"IMG_0001", 0x6083c0deu},
     };
@@ -45,7 +49,7 @@ TEST(Shard, AssignmentIsPinned)
         std::uint32_t in_2, in_3, in_4, in_7, in_16;
     };
     const Case cases[] = {
-        {"img_0001", 0, 2, 2, 4, 14}, {"holiday", 1, 0, 3, 2, 11},    {"a", 0, 1, 0, 5, 12},
+        {"img_0001", 0, 2, 2, 4, 14},   {"holiday", 1, 0, 3, 2, 11}, {"a", 0, 1, 0, 5, 12},
         {"photo.2003", 0, 1, 0, 6, 12}, {"0001", 0, 2, 2, 2, 2},
     };
     for (const auto& c : cases) {
@@ -126,8 +130,7 @@ protected:
     ~ShardRun() override { unsetenv("TMPDIR"); }
 
     // Shard index of count of the input folder into out, listed.
-    void prepare(TestSession& t, const Config& config, const std::string& out, std::uint32_t index,
-                 std::uint32_t count)
+    void prepare(TestSession& t, const Config& config, const std::string& out, std::uint32_t index, std::uint32_t count)
     {
         t.settings.output_format = codes::output_bmp;
         t.settings.same_name_mode = config.same_name_mode;

@@ -76,7 +76,6 @@ t_bmp_status load_bmp_file(const std::string& path, const std::vector<std::uint8
     return bmp_load(image, file, bytes.size());
 }
 
-
 std::vector<std::uint8_t> make_bmp24(int width, int height, std::uint8_t seed)
 {
     t_bmp_fixture f{.width = width, .height = height};

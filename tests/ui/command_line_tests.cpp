@@ -60,20 +60,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("exit_code");
         QTest::addColumn<QString>("out_start");
         QTest::addColumn<QString>("err_start");
-        QTest::newRow("--version") << QStringList{"--version"} << QStringList{} << 0 << QString("kelvane " KELVANE_VERSION "\n")
-                                   << QString("");
-        QTest::newRow("--help") << QStringList{"--help"} << QStringList{} << 0 << QString("使い方: kelvane [フォルダ]\n") << QString("");
+        QTest::newRow("--version") << QStringList{"--version"} << QStringList{} << 0
+                                   << QString("kelvane " KELVANE_VERSION "\n") << QString("");
+        QTest::newRow("--help") << QStringList{"--help"} << QStringList{} << 0
+                                << QString("使い方: kelvane [フォルダ]\n") << QString("");
         QTest::newRow("-h with a display") << QStringList{"-h"} << QStringList{"QT_QPA_PLATFORM=offscreen"} << 0
                                            << QString("使い方: kelvane [フォルダ]\n") << QString("");
         QTest::newRow("no display") << QStringList{} << QStringList{} << 1 << QString("")
                                     << QString("kelvane: ウィンドウを開けません: ディスプレイがありません");
-        QTest::newRow("a display that is not there")
-            << QStringList{} << QStringList{"DISPLAY=:7391"} << 1 << QString("") << QString("kelvane: ウィンドウを開けません: ");
+        QTest::newRow("a display that is not there") << QStringList{} << QStringList{"DISPLAY=:7391"} << 1
+                                                     << QString("") << QString("kelvane: ウィンドウを開けません: ");
         QTest::newRow("unknown option") << QStringList{"--bogus"} << QStringList{"QT_QPA_PLATFORM=offscreen"} << 2
                                         << QString("") << QString("kelvane: 不明なオプション --bogus\n");
         QTest::newRow("missing folder") << QStringList{"/nonexistent/kelvane"}
                                         << QStringList{"QT_QPA_PLATFORM=offscreen"} << 2 << QString("")
-                                        << QString("kelvane: /nonexistent/kelvane: ファイルまたはフォルダがありません\n");
+                                        << QString(
+                                               "kelvane: /nonexistent/kelvane: ファイルまたはフォルダがありません\n");
     }
 
     void the_program_answers_without_opening_a_window()

@@ -107,12 +107,12 @@ private Q_SLOTS:
             std::filesystem::create_directories(files.file("in"));
             std::filesystem::create_directories(files.file("out"));
             t_encode_options options;
-            t_bytes exif = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
-                            1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+            t_bytes exif = {'E',  'x',  'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                            0x12, 0x01, 3,   0,   1, 0, 0,   0,   6,  0, 0, 0, 0, 0, 0, 0};
             options.markers = {{JPEG_APP0 + 1, exif}};
             files.write("in/photo.jpg", encode_jpeg(photo_picture(32, 16), options));
-            WindowFixture fixture("[Awin]\nIPSet=2\nISPath=" + files.file("in") + "\nOPSet=2\nOSPath=" +
-                                  files.file("out") + "\n[Awin]\nEndMes=1\n");
+            WindowFixture fixture("[Awin]\nIPSet=2\nISPath=" + files.file("in") +
+                                  "\nOPSet=2\nOSPath=" + files.file("out") + "\n[Awin]\nEndMes=1\n");
             fixture.open();
             show_tab(fixture, options_tab);
             if (!turn)

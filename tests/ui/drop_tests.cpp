@@ -50,7 +50,7 @@ void watch_messages(WindowFixture& fixture, std::vector<t_window_state>& states)
 {
     MainWindow& window = fixture.window();
     window.set_message_hook([&fixture, &states, &window](const std::string& text, const std::string& caption,
-                                                          message_icon icon, const std::string& details) {
+                                                         message_icon icon, const std::string& details) {
         fixture.messages.push_back({text, caption, icon, details});
         states.push_back({window.isEnabled(), window.windowTitle()});
     });
@@ -128,8 +128,8 @@ private Q_SLOTS:
             if (pump != 0)
                 return;
             const QPoint at = window.rect().center();
-            QCoreApplication::postEvent(window.windowHandle(), new QDragEnterEvent(at, Qt::CopyAction, &data,
-                                                                                   Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(window.windowHandle(),
+                                        new QDragEnterEvent(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier));
             QCoreApplication::postEvent(window.windowHandle(),
                                         new QDropEvent(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier));
         });

@@ -53,12 +53,11 @@ struct PreviewFixture {
     explicit PreviewFixture(const std::string& more)
         : fixture("[Awin]\nIPSet=2\nISPath=" + files.file("in") + "\nOPSet=2\nOSPath=" + files.file("out") + "\n" +
                   more)
-    {
-    }
+    {}
     TempDir files;
-    bool made = (std::filesystem::create_directories(files.file("in")),
-                 std::filesystem::create_directories(files.file("out")), files.write("in/a.bmp", "BM"),
-                 files.write("in/a.png", "BM"), true);
+    bool made =
+        (std::filesystem::create_directories(files.file("in")), std::filesystem::create_directories(files.file("out")),
+         files.write("in/a.bmp", "BM"), files.write("in/a.png", "BM"), true);
     WindowFixture fixture;
     QTableWidget* list() { return fixture.control<QTableWidget>(ids::name_check_list); }
 };
@@ -183,9 +182,9 @@ private Q_SLOTS:
             const char* key;
             const char* value;
         } expected[] = {
-            {"SImg", "SetName", "0"},      {"SImg", "PNum", "4"},          {"SImg", "SNum", "42"},
-            {"SImg", "Save", "1"},         {"Awin", "IPSet", "0"},         {"Awin", "OPSet", "2"},
-            {"Awin", "EndMes", "0"},       {"Awin", "ISPath", "/start/in"}, {"Awin", "OSPath", "/chosen/out"},
+            {"SImg", "SetName", "0"},    {"SImg", "PNum", "4"},           {"SImg", "SNum", "42"},
+            {"SImg", "Save", "1"},       {"Awin", "IPSet", "0"},          {"Awin", "OPSet", "2"},
+            {"Awin", "EndMes", "0"},     {"Awin", "ISPath", "/start/in"}, {"Awin", "OSPath", "/chosen/out"},
             {"Path", "SPI", "/plugins"},
         };
         for (const auto& e : expected) {

@@ -78,8 +78,8 @@ private Q_SLOTS:
         const std::vector<std::string> inputs = {"b.kvx", "f0.bmp"};
         // At start the plug-ins are looked for and listed at once, so the
         // start-up listing already takes their formats.
-        WindowFixture fixture("[Awin]\nIPSet=2\nISPath=" + files.file("in") + "\n[Path]\nSPI=" +
-                              files.file("plugins") + "\n");
+        WindowFixture fixture("[Awin]\nIPSet=2\nISPath=" + files.file("in") + "\n[Path]\nSPI=" + files.file("plugins") +
+                              "\n");
         MainWindow& window = fixture.open();
         auto* list = fixture.control<QTableWidget>(ids::plugin_list);
         QCOMPARE(rows_of(list), kvx_row);
@@ -119,7 +119,8 @@ private Q_SLOTS:
         QCOMPARE(window.folder_text(folder_box::input), files.file("in"));
         QCOMPARE(fixture.control<QLineEdit>(ids::file_count)->text(), QString("3"));
         window.close();
-        QCOMPARE(platform::Profile::load(fixture.settings_path).get_string("Path", "SPI", "<missing>", path_text_limit), std::string());
+        QCOMPARE(platform::Profile::load(fixture.settings_path).get_string("Path", "SPI", "<missing>", path_text_limit),
+                 std::string());
     }
 
     void the_start_up_folders_follow_ipset_and_opset()
@@ -129,7 +130,7 @@ private Q_SLOTS:
         write_bmp_files(files.file("given"), "g", 2);
         const struct {
             int mode;
-            std::string input;   // the input box's text
+            std::string input;  // the input box's text
             int listed;
             std::string output;  // the output box's text
         } cases[] = {
@@ -183,8 +184,8 @@ private Q_SLOTS:
         TempDir files;
         write_bmp_files(files.file("in"), "f", 2);
         std::filesystem::create_directories(files.file("out"));
-        WindowFixture fixture("[Awin]\nIPSet=2\nISPath=" + files.file("in") + "\nOPSet=2\nOSPath=" +
-                              files.file("out") + "\n");
+        WindowFixture fixture("[Awin]\nIPSet=2\nISPath=" + files.file("in") + "\nOPSet=2\nOSPath=" + files.file("out") +
+                              "\n");
         fixture.open();
         show_tab(fixture, options_tab);
         fixture.click(ids::no_end_message);
@@ -229,15 +230,16 @@ private Q_SLOTS:
         TempDir files;
         write_bmp_files(files.file("in"), "f", 10);
         std::filesystem::create_directories(files.file("out"));
-        WindowFixture fixture("[Awin]\nIPSet=2\nISPath=" + files.file("in") + "\nOPSet=2\nOSPath=" +
-                              files.file("out") + "\n");
+        WindowFixture fixture("[Awin]\nIPSet=2\nISPath=" + files.file("in") + "\nOPSet=2\nOSPath=" + files.file("out") +
+                              "\n");
         MainWindow& window = fixture.open();
         show_tab(fixture, options_tab);
         fixture.control<QSpinBox>(ids::threads_box)->setValue(1);
         QLineEdit* folder_edit = fixture.control<QComboBox>(ids::input_folder)->lineEdit();
         window.set_pump_hook([&](int pump) {
             if (pump == 2) {
-                QCoreApplication::postEvent(folder_edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                QCoreApplication::postEvent(folder_edit,
+                                            new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
                 QCoreApplication::postEvent(folder_edit,
                                             new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
             }

@@ -63,7 +63,8 @@ struct t_label {
 };
 
 const t_label name_labels[] = {
-    {"出力ファイル名", {6, 17, 227, 76}}, {"ファイル名連番設定", {6, 109, 227, 97}},
+    {"出力ファイル名", {6, 17, 227, 76}},
+    {"ファイル名連番設定", {6, 109, 227, 97}},
     {"同名ファイルの処理", {6, 222, 118, 102}},
 };
 // The labels that R3 enables with the numbered-name boxes.
@@ -135,12 +136,14 @@ private Q_SLOTS:
         for (const t_label& l : numbered_labels)
             label_at(page(fixture, name_tab), l.text, l.rect);
         label_at(page(fixture, plugin_tab), "フォルダ", {10, 20, 40, 15});
-        for (const t_label& l : {t_label{"起動時の入力フォルダ", {6, 17, 568, 79}}, t_label{"フォルダ", {22, 67, 40, 15}},
-                                 t_label{"起動時の出力フォルダ", {6, 112, 568, 79}}, t_label{"フォルダ", {22, 162, 40, 15}}})
+        for (const t_label& l :
+             {t_label{"起動時の入力フォルダ", {6, 17, 568, 79}}, t_label{"フォルダ", {22, 67, 40, 15}},
+              t_label{"起動時の出力フォルダ", {6, 112, 568, 79}}, t_label{"フォルダ", {22, 162, 40, 15}}})
             label_at(page(fixture, options_tab), l.text, l.rect);
 
         // The spin controls' edit boxes are the spin boxes' own line edits.
-        QCOMPARE(fixture.control<QLineEdit>(ids::digits_box)->parentWidget(), fixture.control<QWidget>(ids::digits_spin));
+        QCOMPARE(fixture.control<QLineEdit>(ids::digits_box)->parentWidget(),
+                 fixture.control<QWidget>(ids::digits_spin));
         QCOMPARE(fixture.control<QLineEdit>(ids::start_box)->parentWidget(), fixture.control<QWidget>(ids::start_spin));
         for (int id : {ids::digits_spin, ids::start_spin})
             QVERIFY(fixture.control<QSpinBox>(id)->alignment().testFlag(Qt::AlignRight));
@@ -173,9 +176,9 @@ private Q_SLOTS:
             QVERIFY2(!fixture.enabled(id), qPrintable(QString::number(id)));
         for (const t_label& l : numbered_labels)
             QVERIFY(!label_at(page(fixture, name_tab), l.text, l.rect)->isEnabled());
-        for (int id : {ids::name_from_input, ids::name_numbered, ids::name_check, ids::name_check_list, ids::plugin_folder,
-                       ids::plugin_folder_set, ids::plugin_folder_clear, ids::plugin_list, ids::start_in_given,
-                       ids::start_out_given, ids::no_end_message})
+        for (int id : {ids::name_from_input, ids::name_numbered, ids::name_check, ids::name_check_list,
+                       ids::plugin_folder, ids::plugin_folder_set, ids::plugin_folder_clear, ids::plugin_list,
+                       ids::start_in_given, ids::start_out_given, ids::no_end_message})
             QVERIFY2(fixture.enabled(id), qPrintable(QString::number(id)));
         QVERIFY(label_at(page(fixture, name_tab), "ファイル名連番設定", {6, 109, 227, 97})->isEnabled());
     }
@@ -211,10 +214,20 @@ private Q_SLOTS:
             QRect label;
             std::uint8_t t_active_window::*mode;
         } groups[] = {
-            {ids::start_in_none, ids::start_in_last, ids::start_in_given, ids::start_in_folder, ids::start_in_folder_set,
-             {22, 67, 40, 15}, &t_active_window::start_in_mode},
-            {ids::start_out_none, ids::start_out_last, ids::start_out_given, ids::start_out_folder,
-             ids::start_out_folder_set, {22, 162, 40, 15}, &t_active_window::start_out_mode},
+            {ids::start_in_none,
+             ids::start_in_last,
+             ids::start_in_given,
+             ids::start_in_folder,
+             ids::start_in_folder_set,
+             {22, 67, 40, 15},
+             &t_active_window::start_in_mode},
+            {ids::start_out_none,
+             ids::start_out_last,
+             ids::start_out_given,
+             ids::start_out_folder,
+             ids::start_out_folder_set,
+             {22, 162, 40, 15},
+             &t_active_window::start_out_mode},
         };
         for (const auto& g : groups) {
             const QString box_text = fixture.control<QLineEdit>(g.box)->text();
@@ -242,8 +255,8 @@ private Q_SLOTS:
         WindowFixture fixture;
         fixture.open();
         show_tab(fixture, name_tab);
-        for (const auto& [id, mode] : {std::pair{ids::same_name_dont_save, 0}, {ids::same_name_overwrite, 1},
-                                       {ids::same_name_another, 2}}) {
+        for (const auto& [id, mode] :
+             {std::pair{ids::same_name_dont_save, 0}, {ids::same_name_overwrite, 1}, {ids::same_name_another, 2}}) {
             fixture.click(id);
             QCOMPARE(fixture.program.settings.same_name_mode, std::uint8_t(mode));
         }

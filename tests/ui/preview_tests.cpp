@@ -33,15 +33,13 @@ int quarter_of(int x, int y, int width, int height) { return (y >= height / 2 ? 
 // palette (1 bit: only the left and right colours).
 std::vector<std::uint8_t> quarter_bmp(int width, int height, int bits, std::uint32_t colours_used = 0)
 {
-    t_bmp_fixture f{.width = width,
-                    .height = height,
-                    .bits = static_cast<std::uint16_t>(bits),
-                    .colours_used = colours_used};
+    t_bmp_fixture f{
+        .width = width, .height = height, .bits = static_cast<std::uint16_t>(bits), .colours_used = colours_used};
     const int colours = bits == 24 ? 0 : std::min(4, 1 << bits);
     for (int i = 0; i < colours; ++i)
-        f.palette.insert(f.palette.end(), {static_cast<std::uint8_t>(qBlue(quarters[i])),
-                                           static_cast<std::uint8_t>(qGreen(quarters[i])),
-                                           static_cast<std::uint8_t>(qRed(quarters[i])), 0});
+        f.palette.insert(f.palette.end(),
+                         {static_cast<std::uint8_t>(qBlue(quarters[i])), static_cast<std::uint8_t>(qGreen(quarters[i])),
+                          static_cast<std::uint8_t>(qRed(quarters[i])), 0});
     const std::size_t stride = row_stride(width, bits);
     f.pixels.assign(stride * static_cast<std::size_t>(height), 0);
     for (int y = 0; y < height; ++y) {
@@ -117,9 +115,9 @@ private Q_SLOTS:
             int width, height;
             QRect destination;
         } cases[] = {
-            {400, 100, {0, 75, 200, 50}},  {100, 400, {75, 0, 50, 200}}, {120, 80, {40, 60, 120, 80}},
-            {300, 300, {0, 0, 200, 200}},  {80, 120, {60, 40, 80, 120}}, {200, 200, {0, 0, 200, 200}},
-            {201, 3, {0, 99, 200, 2}},     {3, 1000, {100, 0, 0, 200}},
+            {400, 100, {0, 75, 200, 50}}, {100, 400, {75, 0, 50, 200}}, {120, 80, {40, 60, 120, 80}},
+            {300, 300, {0, 0, 200, 200}}, {80, 120, {60, 40, 80, 120}}, {200, 200, {0, 0, 200, 200}},
+            {201, 3, {0, 99, 200, 2}},    {3, 1000, {100, 0, 0, 200}},
         };
         for (const auto& c : cases)
             QCOMPARE(preview_destination(200, 200, c.width, c.height), c.destination);
@@ -208,7 +206,8 @@ private Q_SLOTS:
         // The path of the last file shown stays: a double-click opens it.
         QCOMPARE(window.preview()->path(), run.files.file("wide.bmp"));
         QTest::mouseDClick(run.preview(), Qt::LeftButton, {}, {100, 100});
-        QCOMPARE(run.opened, std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(run.files.file("wide.bmp")))});
+        QCOMPARE(run.opened,
+                 std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(run.files.file("wide.bmp")))});
     }
 
     void each_selection_loads_once_by_mouse_or_keyboard_and_ticks_load_nothing()
@@ -249,7 +248,8 @@ private Q_SLOTS:
         QCOMPARE(run.client().pixel(100, 100), run.button_face());
 
         QTest::mouseDClick(run.preview(), Qt::LeftButton, {}, {100, 100});
-        QCOMPARE(run.opened, std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(run.files.file("wide.bmp")))});
+        QCOMPARE(run.opened,
+                 std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(run.files.file("wide.bmp")))});
         QVERIFY(run.fixture.messages.empty());
 
         // When the desktop cannot open it, the user hears so.
@@ -282,10 +282,10 @@ private Q_SLOTS:
             QWidget* viewport = run.list()->viewport();
             const QPointF at = QRectF(run.list()->visualRect(run.list()->model()->index(0, 1))).center();
             for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-                QCoreApplication::postEvent(viewport, new QMouseEvent(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
-                                                                      type == QEvent::MouseButtonPress ? Qt::LeftButton
-                                                                                                       : Qt::NoButton,
-                                                                      Qt::NoModifier));
+                QCoreApplication::postEvent(
+                    viewport,
+                    new QMouseEvent(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
             QCoreApplication::postEvent(run.list(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
         });
         run.fixture.click(ids::convert);

@@ -39,8 +39,7 @@ struct RunFixture {
     explicit RunFixture(const std::string& more_settings = {})
         : fixture("[Awin]\nIPSet=2\nISPath=" + files.file("in") + "\nOPSet=2\nOSPath=" + files.file("out") + "\n" +
                   more_settings)
-    {
-    }
+    {}
     TempDir files;
     bool made = (write_bmp_files(files.file("in"), "f", 10), std::filesystem::create_directories(files.file("out")));
     WindowFixture fixture;
@@ -117,7 +116,8 @@ private Q_SLOTS:
         fixture.click(ids::convert);
         QCOMPARE(fixture.messages.size(), std::size_t{1});
         QCOMPARE(fixture.messages[0].text, summary(12, 10));
-        QCOMPARE(fixture.messages[0].details, std::string("e_empty.bmp: 空のファイルです\nt_text.bmp: 画像形式が不明です\n"));
+        QCOMPARE(fixture.messages[0].details,
+                 std::string("e_empty.bmp: 空のファイルです\nt_text.bmp: 画像形式が不明です\n"));
 
         // The box itself: the text as before, the reasons behind its details button.
         QMessageBox box;
@@ -182,8 +182,8 @@ private Q_SLOTS:
         std::filesystem::create_directories(files.file("tmp"));
         for (int i = 0; i < count; ++i)
             files.write("in/f" + std::to_string(i) + ".bmp", make_bmp24(300 + i, 200, static_cast<std::uint8_t>(i)));
-        WindowFixture fixture("[Awin]\nIPSet=2\nISPath=" + files.file("in") + "\nOPSet=2\nOSPath=" +
-                              files.file("out") + "\n[SImg]\nThreads=8\n");
+        WindowFixture fixture("[Awin]\nIPSet=2\nISPath=" + files.file("in") + "\nOPSet=2\nOSPath=" + files.file("out") +
+                              "\n[SImg]\nThreads=8\n");
         MainWindow& window = fixture.open();
         window.set_pump_hook([&](int pump) {
             if (pump == 0)
@@ -214,8 +214,8 @@ private Q_SLOTS:
         std::filesystem::create_directories(files.file("in"));
         std::filesystem::create_directories(files.file("out"));
         files.write("in/large.bmp", make_bmp24(2400, 1800, 7));
-        WindowFixture fixture("[Awin]\nIPSet=2\nISPath=" + files.file("in") + "\nOPSet=2\nOSPath=" +
-                              files.file("out") + "\n[SImg]\nOFmt=1\nLevel=9\nThreads=1\n");
+        WindowFixture fixture("[Awin]\nIPSet=2\nISPath=" + files.file("in") + "\nOPSet=2\nOSPath=" + files.file("out") +
+                              "\n[SImg]\nOFmt=1\nLevel=9\nThreads=1\n");
         MainWindow& window = fixture.open();
         bool fired = false;
         std::size_t outputs_then = 0;
@@ -251,8 +251,8 @@ private Q_SLOTS:
             post_key(folder_edit, Qt::Key_X, "x");
             post_key(fixture.control<QWidget>(ids::convert), Qt::Key_Space);
             QCoreApplication::postEvent(&window, new QCloseEvent);
-            QCoreApplication::postEvent(&window, new QWheelEvent({}, {}, {}, {0, 120}, Qt::NoButton, {},
-                                                                 Qt::NoScrollPhase, false));
+            QCoreApplication::postEvent(
+                &window, new QWheelEvent({}, {}, {}, {0, 120}, Qt::NoButton, {}, Qt::NoScrollPhase, false));
         });
         fixture.click(ids::convert);
         QCOMPARE(fixture.messages.size(), std::size_t{1});

@@ -25,16 +25,16 @@ using t_keys = std::map<std::string, std::string>;
 
 // Every key the program writes, with its section.
 const std::pair<const char*, const char*> all_keys[] = {
-    {"Awin", "Top"},       {"Awin", "IPSet"},      {"Awin", "OPSet"},     {"Awin", "EndMes"},  {"Awin", "ISPath"},
-    {"Awin", "OSPath"},    {"Awin", "ILPath"},     {"Awin", "OLPath"},    {"Awin", "IH0"},     {"Awin", "IH1"},
-    {"Awin", "IH2"},       {"Awin", "IH3"},        {"Awin", "IH4"},       {"Awin", "IH5"},     {"Awin", "IH6"},
-    {"Awin", "IH7"},       {"Awin", "OH0"},        {"Awin", "OH1"},       {"Awin", "OH2"},     {"Awin", "OH3"},
-    {"Awin", "OH4"},       {"Awin", "OH5"},        {"Awin", "OH6"},       {"Awin", "OH7"},     {"SImg", "IFmt"},
-    {"SImg", "OFmt"},      {"SImg", "Comment"},    {"SImg", "Sharp"},     {"SImg", "Resize"},  {"SImg", "Vertical"},
-    {"SImg", "Size"},      {"SImg", "Quick"},      {"SImg", "Turn"},      {"SImg", "TurnPos"}, {"SImg", "Level"},
-    {"SImg", "Interlace"}, {"SImg", "PGray"},      {"SImg", "Quality"},   {"SImg", "Progressive"},
-    {"SImg", "JGray"},     {"SImg", "Sample"},     {"SImg", "JMarker"},   {"SImg", "SetName"}, {"SImg", "PNum"},
-    {"SImg", "SNum"},      {"SImg", "Save"},       {"Path", "SPI"},
+    {"Awin", "Top"},       {"Awin", "IPSet"},   {"Awin", "OPSet"},   {"Awin", "EndMes"},      {"Awin", "ISPath"},
+    {"Awin", "OSPath"},    {"Awin", "ILPath"},  {"Awin", "OLPath"},  {"Awin", "IH0"},         {"Awin", "IH1"},
+    {"Awin", "IH2"},       {"Awin", "IH3"},     {"Awin", "IH4"},     {"Awin", "IH5"},         {"Awin", "IH6"},
+    {"Awin", "IH7"},       {"Awin", "OH0"},     {"Awin", "OH1"},     {"Awin", "OH2"},         {"Awin", "OH3"},
+    {"Awin", "OH4"},       {"Awin", "OH5"},     {"Awin", "OH6"},     {"Awin", "OH7"},         {"SImg", "IFmt"},
+    {"SImg", "OFmt"},      {"SImg", "Comment"}, {"SImg", "Sharp"},   {"SImg", "Resize"},      {"SImg", "Vertical"},
+    {"SImg", "Size"},      {"SImg", "Quick"},   {"SImg", "Turn"},    {"SImg", "TurnPos"},     {"SImg", "Level"},
+    {"SImg", "Interlace"}, {"SImg", "PGray"},   {"SImg", "Quality"}, {"SImg", "Progressive"}, {"SImg", "JGray"},
+    {"SImg", "Sample"},    {"SImg", "JMarker"}, {"SImg", "SetName"}, {"SImg", "PNum"},        {"SImg", "SNum"},
+    {"SImg", "Save"},      {"Path", "SPI"},
 };
 
 std::string settings_file(const t_keys& keys)
@@ -75,16 +75,16 @@ private Q_SLOTS:
         std::ofstream(in + "/a.jpg");
         std::ofstream(in + "/b.bmp");
         const t_keys stored = {
-            {"Top", "1"},        {"IPSet", "2"},      {"OPSet", "1"},      {"EndMes", "1"},      {"ISPath", in},
-            {"OSPath", "/os"},   {"ILPath", "/il"},   {"OLPath", out},     {"IH0", in},          {"IH1", "/h1"},
-            {"IH2", ""},         {"IH3", "/h3"},      {"IH4", ""},         {"IH5", ""},          {"IH6", ""},
-            {"IH7", ""},         {"OH0", "/o0"},      {"OH1", ""},         {"OH2", ""},          {"OH3", ""},
-            {"OH4", ""},         {"OH5", ""},         {"OH6", ""},         {"OH7", ""},          {"IFmt", "3"},
-            {"OFmt", "1"},       {"Comment", "1"},    {"Sharp", "1"},      {"Resize", "1"},      {"Vertical", "1"},
-            {"Size", "320"},     {"Quick", "0"},      {"Turn", "1"},       {"TurnPos", "2"},     {"Level", "3"},
-            {"Interlace", "1"},  {"PGray", "1"},      {"Quality", "55"},   {"Progressive", "1"}, {"JGray", "1"},
-            {"Sample", "1"},     {"JMarker", "1"},    {"SetName", "1"},    {"PNum", "3"},        {"SNum", "42"},
-            {"Save", "0"},       {"SPI", "/plugins"},
+            {"Top", "1"},       {"IPSet", "2"},      {"OPSet", "1"},    {"EndMes", "1"},      {"ISPath", in},
+            {"OSPath", "/os"},  {"ILPath", "/il"},   {"OLPath", out},   {"IH0", in},          {"IH1", "/h1"},
+            {"IH2", ""},        {"IH3", "/h3"},      {"IH4", ""},       {"IH5", ""},          {"IH6", ""},
+            {"IH7", ""},        {"OH0", "/o0"},      {"OH1", ""},       {"OH2", ""},          {"OH3", ""},
+            {"OH4", ""},        {"OH5", ""},         {"OH6", ""},       {"OH7", ""},          {"IFmt", "3"},
+            {"OFmt", "1"},      {"Comment", "1"},    {"Sharp", "1"},    {"Resize", "1"},      {"Vertical", "1"},
+            {"Size", "320"},    {"Quick", "0"},      {"Turn", "1"},     {"TurnPos", "2"},     {"Level", "3"},
+            {"Interlace", "1"}, {"PGray", "1"},      {"Quality", "55"}, {"Progressive", "1"}, {"JGray", "1"},
+            {"Sample", "1"},    {"JMarker", "1"},    {"SetName", "1"},  {"PNum", "3"},        {"SNum", "42"},
+            {"Save", "0"},      {"SPI", "/plugins"},
         };
         WindowFixture fixture(settings_file(stored));
         MainWindow& window = fixture.open();
@@ -126,7 +126,8 @@ private Q_SLOTS:
         const t_keys saved = saved_keys(fixture.settings_path);
         for (const auto& [key, value] : expected)
             QVERIFY2(saved.at(key) == value, qPrintable(QString::fromStdString(key + "=" + saved.at(key))));
-        QCOMPARE(platform::Profile::load(fixture.settings_path).get_string("Elsewhere", "Kept", "", path_text_limit), std::string("yes"));
+        QCOMPARE(platform::Profile::load(fixture.settings_path).get_string("Elsewhere", "Kept", "", path_text_limit),
+                 std::string("yes"));
     }
 
     // Closing never writes through a link nor over a file that was too large
@@ -154,8 +155,7 @@ private Q_SLOTS:
             const std::string file = c.as_link ? target : fixture.settings_path;
             fixture.open().close();
             QVERIFY2(!fixture.messages.empty(), c.what);
-            QCOMPARE(fixture.messages.back().text,
-                     "設定を保存できませんでした。\r\n" + fixture.settings_path + c.text);
+            QCOMPARE(fixture.messages.back().text, "設定を保存できませんでした。\r\n" + fixture.settings_path + c.text);
             std::ifstream in(file, std::ios::binary);
             const std::string kept{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
             QVERIFY2(kept == c.contents, c.what);
@@ -175,8 +175,8 @@ private Q_SLOTS:
         window.close();
 
         const t_keys saved = saved_keys(fixture.settings_path);
-        const t_keys defaults = {{"Level", "6"}, {"Quality", "75"}, {"Sample", "2"}, {"Quick", "1"},
-                                 {"PNum", "1"},  {"Save", "2"}};
+        const t_keys defaults = {{"Level", "6"}, {"Quality", "75"}, {"Sample", "2"},
+                                 {"Quick", "1"}, {"PNum", "1"},     {"Save", "2"}};
         for (const auto& [key, value] : saved) {
             QVERIFY2(value != "<missing>", key.c_str());
             const bool text_key = key.find("Path") != std::string::npos || key[1] == 'H' || key == "SPI";
@@ -205,8 +205,8 @@ private Q_SLOTS:
         window.close();
 
         const t_keys saved = saved_keys(fixture.settings_path);
-        const t_keys expected = {{"OFmt", "2"},    {"Top", "1"},       {"Turn", "1"},     {"TurnPos", "1"},
-                                 {"Quality", "90"}, {"Level", "9"},    {"Size", "1234"},  {"Resize", "1"},
+        const t_keys expected = {{"OFmt", "2"},        {"Top", "1"},   {"Turn", "1"},    {"TurnPos", "1"},
+                                 {"Quality", "90"},    {"Level", "9"}, {"Size", "1234"}, {"Resize", "1"},
                                  {"OLPath", "/typed"}, {"OH0", ""}};
         for (const auto& [key, value] : expected)
             QVERIFY2(saved.at(key) == value, qPrintable(QString::fromStdString(key + "=" + saved.at(key))));

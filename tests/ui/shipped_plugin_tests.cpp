@@ -24,7 +24,8 @@ private Q_SLOTS:
     {
         TempDir files;
         write_ppm(files.file("source.ppm"), source_picture(30, 20));
-        run_tool("cwebp -quiet -lossless " + quoted(files.file("source.ppm")) + " -o " + quoted(files.file("photo.webp")));
+        run_tool("cwebp -quiet -lossless " + quoted(files.file("source.ppm")) + " -o " +
+                 quoted(files.file("photo.webp")));
         run_tool("convert-im6.q16 " + quoted(files.file("source.ppm")) + " " + quoted(files.file("scan.tif")));
         std::filesystem::remove(files.file("source.ppm"));
         // A settings file from before the shipped plug-ins: no plug-in folder.
@@ -47,10 +48,9 @@ private Q_SLOTS:
 
         show_tab(fixture, plugin_tab);
         auto* page_list = fixture.control<QTableWidget>(ids::plugin_list);
-        const std::vector<std::string> shipped = {"gif.spi|*.gif|GIF",
-                                                  "heif.spi|*.heic;*.heif;*.hif;*.avif|HEIF/HEIC/AVIF",
-                                                  "jxl.spi|*.jxl|JPEG XL", "tiff.spi|*.tif;*.tiff|TIFF",
-                                                  "webp.spi|*.webp|WebP"};
+        const std::vector<std::string> shipped = {
+            "gif.spi|*.gif|GIF", "heif.spi|*.heic;*.heif;*.hif;*.avif|HEIF/HEIC/AVIF", "jxl.spi|*.jxl|JPEG XL",
+            "tiff.spi|*.tif;*.tiff|TIFF", "webp.spi|*.webp|WebP"};
         QCOMPARE(rows_of(page_list), shipped);
         fixture.click(ids::plugin_folder_clear);
         QCOMPARE(rows_of(page_list), shipped);

@@ -9,13 +9,13 @@
 #include <QApplication>
 #include <QTest>
 
-#define KELVANE_UI_TEST_MAIN(TestClass)              \
-    int main(int argc, char** argv)                  \
-    {                                                \
-        qputenv("QT_QPA_PLATFORM", "offscreen");     \
-        QApplication application(argc, argv);        \
-        kelvane::apply_gui_style(application);       \
-        kelvane::platform::open_message_catalog(kelvane::platform::catalog_language::japanese); \
-        TestClass tests;                             \
-        return QTest::qExec(&tests, argc, argv);     \
+#define KELVANE_UI_TEST_MAIN(TestClass)                                                                                \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        qputenv("QT_QPA_PLATFORM", "offscreen");                                                                       \
+        QApplication application(argc, argv);                                                                          \
+        kelvane::apply_gui_style(application);                                                                         \
+        kelvane::platform::open_message_catalog(kelvane::platform::catalog_language::japanese);                        \
+        TestClass tests;                                                                                               \
+        return QTest::qExec(&tests, argc, argv);                                                                       \
     }

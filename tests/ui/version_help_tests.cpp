@@ -156,8 +156,11 @@ private Q_SLOTS:
         const struct {
             const char* page;
             const char* title;
-        } topics[] = {{"input.html", "入力設定"},     {"output.html", "出力設定"}, {"file-name.html", "ファイル名"},
-                      {"plugin.html", "プラグイン"}, {"options.html", "オプション"}};
+        } topics[] = {{"input.html", "入力設定"},
+                      {"output.html", "出力設定"},
+                      {"file-name.html", "ファイル名"},
+                      {"plugin.html", "プラグイン"},
+                      {"options.html", "オプション"}};
         for (int tab = 0; tab < 5; ++tab) {
             window.tabs()->tab_bar()->setCurrentIndex(tab);
             fixture.click(ids::help);

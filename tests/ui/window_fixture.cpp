@@ -24,8 +24,10 @@ WindowFixture::WindowFixture(const std::string& settings_text) : settings_path(f
 MainWindow& WindowFixture::open()
 {
     window_ = std::make_unique<MainWindow>(program);
-    window_->set_message_hook([this](const std::string& text, const std::string& caption, message_icon icon,
-                                     const std::string& details) { messages.push_back({text, caption, icon, details}); });
+    window_->set_message_hook(
+        [this](const std::string& text, const std::string& caption, message_icon icon, const std::string& details) {
+            messages.push_back({text, caption, icon, details});
+        });
     window_->show_centred();
     if (!QTest::qWaitForWindowExposed(window_.get()))
         throw std::runtime_error("the window was not shown");

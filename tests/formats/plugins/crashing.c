@@ -6,23 +6,23 @@
 #include <stdio.h>
 #include <string.h>
 
-int GetPluginInfo(int info_number, char *buffer, int buffer_length)
+int GetPluginInfo(int info_number, char* buffer, int buffer_length)
 {
-    const char *text = info_number == 0 ? "00IN" : info_number == 2 ? "*.crash" : info_number == 3 ? "CRASH" : NULL;
+    const char* text = info_number == 0 ? "00IN" : info_number == 2 ? "*.crash" : info_number == 3 ? "CRASH" : NULL;
     if (!text || buffer_length < 1)
         return 0;
     snprintf(buffer, (size_t)buffer_length, "%s", text);
     return (int)strlen(buffer);
 }
 
-int IsSupported(const char *path, const unsigned char *head)
+int IsSupported(const char* path, const unsigned char* head)
 {
     (void)path;
     return memcmp(head, "CRSH", 4) == 0;
 }
 
-int GetPicture(const char *path, long offset, unsigned int flag, kelvane_spi_handle *bitmap_info,
-               kelvane_spi_handle *bitmap, kelvane_spi_progress progress, long data)
+int GetPicture(const char* path, long offset, unsigned int flag, kelvane_spi_handle* bitmap_info,
+               kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data)
 {
     (void)path;
     (void)offset;

@@ -6,7 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
-int GetPluginInfo(int info_number, char *buffer, int buffer_length)
+int GetPluginInfo(int info_number, char* buffer, int buffer_length)
 {
     if (buffer_length < 1)
         return 0;

@@ -8,9 +8,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-static const char *const info_texts[] = {"00IN", "KVX test reader 1.0", "*.KVX", "KVX", "*.kv1", "KVX (old)"};
+static const char* const info_texts[] = {"00IN", "KVX test reader 1.0", "*.KVX", "KVX", "*.kv1", "KVX (old)"};
 
-int GetPluginInfo(int info_number, char *buffer, int buffer_length)
+int GetPluginInfo(int info_number, char* buffer, int buffer_length)
 {
     if (info_number < 0 || info_number >= (int)(sizeof info_texts / sizeof info_texts[0]) || buffer_length < 1)
         return 0;
@@ -18,20 +18,20 @@ int GetPluginInfo(int info_number, char *buffer, int buffer_length)
     return (int)strlen(buffer);
 }
 
-int IsSupported(const char *path, const unsigned char *head)
+int IsSupported(const char* path, const unsigned char* head)
 {
     probe_keep_head(head);
     probe_record("supported %s", strrchr(path, '/') + 1);
     return memcmp(head, "KVX1", 4) == 0;
 }
 
-static unsigned long u32_at(const unsigned char *at)
+static unsigned long u32_at(const unsigned char* at)
 {
     return at[0] | (unsigned long)at[1] << 8 | (unsigned long)at[2] << 16 | (unsigned long)at[3] << 24;
 }
 
 /* Width and height from the 12-byte head at offset; 0 when it is no KVX. */
-static int read_head(FILE *file, long offset, unsigned long *width, unsigned long *height)
+static int read_head(FILE* file, long offset, unsigned long* width, unsigned long* height)
 {
     unsigned char head[12];
     if (fseek(file, offset, SEEK_SET) != 0 || fread(head, 1, sizeof head, file) != sizeof head ||
@@ -42,10 +42,10 @@ static int read_head(FILE *file, long offset, unsigned long *width, unsigned lon
     return *width > 0 && *width < 4096 && *height > 0 && *height < 4096;
 }
 
-int GetPictureInfo(const char *path, long offset, unsigned int flag, struct kelvane_spi_picture_info *info)
+int GetPictureInfo(const char* path, long offset, unsigned int flag, struct kelvane_spi_picture_info* info)
 {
     probe_record("info %ld %u", offset, flag);
-    FILE *file = fopen(path, "rb");
+    FILE* file = fopen(path, "rb");
     if (!file)
         return 1;
     unsigned long width, height;
@@ -64,12 +64,12 @@ int GetPictureInfo(const char *path, long offset, unsigned int flag, struct kelv
     return 0;
 }
 
-int GetPicture(const char *path, long offset, unsigned int flag, kelvane_spi_handle *bitmap_info,
-               kelvane_spi_handle *bitmap, kelvane_spi_progress progress, long data)
+int GetPicture(const char* path, long offset, unsigned int flag, kelvane_spi_handle* bitmap_info,
+               kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data)
 {
-    probe_record("picture %ld %u %s %s %ld", offset, flag, *bitmap_info ? "set" : "null",
-                 *bitmap ? "set" : "null", data);
-    FILE *file = fopen(path, "rb");
+    probe_record("picture %ld %u %s %s %ld", offset, flag, *bitmap_info ? "set" : "null", *bitmap ? "set" : "null",
+                 data);
+    FILE* file = fopen(path, "rb");
     if (!file)
         return 1;
     unsigned long width, height;
@@ -78,9 +78,9 @@ int GetPicture(const char *path, long offset, unsigned int flag, kelvane_spi_han
         return 2;
     }
     size_t stride = (width * 3 + 3) / 4 * 4;
-    unsigned char *header = calloc(1, sizeof(struct kelvane_spi_bitmap_header));
-    unsigned char *rows = calloc(height, stride);
-    unsigned char *row = malloc(width * 3);
+    unsigned char* header = calloc(1, sizeof(struct kelvane_spi_bitmap_header));
+    unsigned char* rows = calloc(height, stride);
+    unsigned char* row = malloc(width * 3);
     int result = 0;
     for (unsigned long y = 0; result == 0 && y < height; ++y) {
         if (!header || !rows || !row || fread(row, 3, width, file) != width)

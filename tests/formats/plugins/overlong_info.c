@@ -5,7 +5,7 @@
 
 #include <string.h>
 
-int GetPluginInfo(int info_number, char *buffer, int buffer_length)
+int GetPluginInfo(int info_number, char* buffer, int buffer_length)
 {
     if (buffer_length < 4 || (info_number != 0 && info_number != 2 && info_number != 3))
         return 0;

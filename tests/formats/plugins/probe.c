@@ -9,7 +9,7 @@ static size_t log_length;
 static unsigned char heads[2][KELVANE_SPI_HEAD_BYTES];
 static int head_count;
 
-void probe_record(const char *format, ...)
+void probe_record(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
@@ -22,13 +22,13 @@ void probe_record(const char *format, ...)
     }
 }
 
-void probe_keep_head(const unsigned char *head)
+void probe_keep_head(const unsigned char* head)
 {
     if (head_count < 2)
         memcpy(heads[head_count], head, KELVANE_SPI_HEAD_BYTES);
     ++head_count;
 }
 
-const char *test_probe_log(void) { return call_log; }
+const char* test_probe_log(void) { return call_log; }
 int test_probe_head_count(void) { return head_count; }
-const unsigned char *test_probe_head(int n) { return n >= 0 && n < 2 ? heads[n] : NULL; }
+const unsigned char* test_probe_head(int n) { return n >= 0 && n < 2 ? heads[n] : NULL; }

@@ -9,44 +9,44 @@
 #include <stdlib.h>
 #include <string.h>
 
-int GetPluginInfo(int info_number, char *buffer, int buffer_length)
+int GetPluginInfo(int info_number, char* buffer, int buffer_length)
 {
-    const char *text = info_number == 0 ? "00IN" : info_number == 2 ? "*.raw" : info_number == 3 ? "RAW" : NULL;
+    const char* text = info_number == 0 ? "00IN" : info_number == 2 ? "*.raw" : info_number == 3 ? "RAW" : NULL;
     if (!text || buffer_length < 1)
         return 0;
     snprintf(buffer, (size_t)buffer_length, "%s", text);
     return (int)strlen(buffer);
 }
 
-int IsSupported(const char *path, const unsigned char *head)
+int IsSupported(const char* path, const unsigned char* head)
 {
     (void)path;
     return memcmp(head, "RAW1", 4) == 0;
 }
 
-static void *read_block(FILE *file, unsigned long bytes, int *failed)
+static void* read_block(FILE* file, unsigned long bytes, int* failed)
 {
     if (bytes == 0)
         return NULL;
-    void *block = malloc(bytes);
+    void* block = malloc(bytes);
     if (!block || fread(block, 1, bytes, file) != bytes)
         *failed = 1;
     return block;
 }
 
-int GetPicture(const char *path, long offset, unsigned int flag, kelvane_spi_handle *bitmap_info,
-               kelvane_spi_handle *bitmap, kelvane_spi_progress progress, long data)
+int GetPicture(const char* path, long offset, unsigned int flag, kelvane_spi_handle* bitmap_info,
+               kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data)
 {
     (void)flag;
     (void)progress;
     (void)data;
-    FILE *file = fopen(path, "rb");
+    FILE* file = fopen(path, "rb");
     if (!file)
         return 1;
     unsigned char head[12];
     int failed = fseek(file, offset, SEEK_SET) != 0 || fread(head, 1, sizeof head, file) != sizeof head;
-    void *info = NULL;
-    void *bits = NULL;
+    void* info = NULL;
+    void* bits = NULL;
     if (!failed) {
         unsigned long info_bytes = head[4] | (unsigned long)head[5] << 8 | (unsigned long)head[6] << 16;
         unsigned long bits_bytes = head[8] | (unsigned long)head[9] << 8 | (unsigned long)head[10] << 16;
