@@ -33,6 +33,16 @@ TEST(Shard, KeyIsFnv1aOfTheFoldedName)
         {"+", 0x811c9dc5u},
         {"\xe5\x86\x99\xe7\x9c\x9f", 0x3b5b323fu},  // 写真: bytes above 0x7F are taken as they are
         {"IMG_0001", 0x6083c0deu},
+        // The ends of the alphabet fold; the bytes just outside it do not.
+        {"zebra", 0x7499948fu},
+        {"ZEBRA", 0x7499948fu},
+        {"Zz", 0x5767fb75u},
+        {"AZ", 0x55251262u},
+        {"zZ++", 0x5767fb75u},
+        {"@", 0xc50bf85fu},
+        {"`", 0xe50c2abfu},
+        {"[", 0xde0c1fbau},
+        {"{", 0xfe0c521au},
     };
     for (const auto& c : cases)
         EXPECT_EQ(shard_key(c.name), c.key) << c.name;
