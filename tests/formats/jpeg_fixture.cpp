@@ -109,6 +109,7 @@ bool run_encode(t_encode_context& context, const t_picture& picture, const t_enc
     }
     compressor.arith_code = options.arithmetic;
     compressor.write_JFIF_header = options.write_jfif;
+    compressor.write_Adobe_marker = compressor.write_Adobe_marker && options.write_adobe;
     jpeg_start_compress(&compressor, TRUE);
     for (const t_marker& marker : options.markers)
         jpeg_write_marker(&compressor, marker.code, marker.data.data(), static_cast<unsigned>(marker.data.size()));

@@ -55,6 +55,8 @@ struct t_encode_options {
     // Quantisation tables that differ from their transposes.
     bool skewed_tables = false;
     bool write_jfif = true;
+    // The library's Adobe APP14 marker, which it writes for CMYK and YCCK.
+    bool write_adobe = true;
     std::vector<t_marker> markers;  // written after the library's own
     // More than 0: a progressive file of exactly this many scans, the DC of
     // every component first, then each component's 63 AC coefficients in

@@ -190,6 +190,37 @@ TEST(JpegLoad, FourComponentFilesLoadAsRgbByTheInvertedFormula)
     }
 }
 
+// Only Adobe's marker says the samples are stored inverted: a CMYK file
+// without it holds the inks themselves, so blue = (255 − Y)(255 − K) / 255.
+TEST(JpegLoad, FourComponentFilesAreInvertedOnlyUnderAdobesMarker)
+{
+    TempDir dir;
+    for (bool adobe : {true, false}) {
+        SCOPED_TRACE(adobe ? "with Adobe's marker" : "without Adobe's marker");
+        t_encode_options options;
+        options.input_space = JCS_CMYK;
+        options.file_space = JCS_CMYK;
+        options.sampling = {{1, 1}, {1, 1}, {1, 1}, {1, 1}};
+        options.write_adobe = adobe;
+        const t_bytes file = encode_jpeg(photo_picture(16, 8, 4), options);
+        const t_decoded_jpeg stored = decode_jpeg(file);
+        ASSERT_TRUE(stored.ok);
+        ASSERT_EQ(stored.saw_adobe, adobe);
+        ASSERT_EQ(stored.color_space, JCS_CMYK);
+        t_load_image image;
+        ASSERT_EQ(load_jpeg_bytes(dir, file, image), t_jpeg_status::ok);
+        record_loaded_image(image);
+        ASSERT_EQ(image.bit_count, 24);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const std::uint8_t* sample = &stored.samples[(static_cast<std::size_t>(y) * 16 + x) * 4];
+                auto white = [&](int ink) { return adobe ? sample[ink] : 255 - sample[ink]; };
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(image_sample(image, x, y, c), white(2 - c) * white(3) / 255) << x << "," << y;
+            }
+    }
+}
+
 TEST_F(JpegLoadRefusals, EmptyFilesAndFilesCutBeforeTheFirstScanFail)
 {
     const t_bytes file = encode_jpeg(photo_picture(40, 30), {});

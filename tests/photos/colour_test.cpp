@@ -143,6 +143,29 @@ TEST(ColourProfiles, CmykAndYcckMatchTificc)
     }
 }
 
+// Without Adobe's marker the samples are the inks themselves: tificc is
+// given them as they are stored.
+TEST(ColourProfiles, CmykWithoutAdobesMarkerMatchesTificcUninverted)
+{
+    const t_bytes profile = cmyk_profile();
+    ASSERT_FALSE(profile.empty());
+    TempDir dir;
+    t_encode_options options;
+    options.quality = 95;
+    options.markers = icc_markers(profile, 60000);
+    options.input_space = JCS_CMYK;
+    options.file_space = JCS_CMYK;
+    options.sampling = {{1, 1}, {1, 1}, {1, 1}, {1, 1}};
+    options.write_adobe = false;
+    const t_bytes file = encode_jpeg(patches(4), options);
+    const t_decoded_jpeg decoded = decode_jpeg(file);
+    ASSERT_TRUE(decoded.ok);
+    ASSERT_FALSE(decoded.saw_adobe);
+    TestSession t;
+    const t_bytes ours = converted_rgb(t, dir, dir.write("in.jpg", file));
+    expect_within_one(ours, reference_rgb(dir, 4, decoded.samples, profile));
+}
+
 // What must not change the bytes: no profile, an sRGB profile (by name, or
 // by colorants and curves under another name), a damaged or incomplete
 // profile, and ToSRGB 0.
