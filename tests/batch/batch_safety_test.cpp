@@ -401,6 +401,55 @@ TEST_F(BatchSafety, ListAndDryRunEscapeNamesOrEndRowsWithNul)
     }
 }
 
+// Names with quotes, backslashes, an escape and other control bytes: each
+// --report line stays one JSON object (jq reads every one back to the exact
+// name) and --summary adds the report up.
+TEST_F(BatchSafety, ReportLinesEscapeNamesSoJqAndSummaryReadThem)
+{
+    const std::string failing = "bad \"\\\x1b.bmp";
+    const std::vector<std::string> names = {"say \"hi\".bmp",      "back\\slash.bmp",       "\x1b[31mred.bmp",
+                                            "ctl\x01\x1f\x7f.bmp", "tab\tline\nfeed\r.bmp", failing};
+    for (const std::string& name : names)
+        dir.write("in/" + name, name == failing ? bytes_of("BM not a picture") : make_bmp24(2, 2));
+    const std::string report = dir.file("report.jsonl");
+    const BatchResult run = batch({"--report", report, in, out});
+    ASSERT_EQ(run.status, 1) << run.err;
+
+    const Bytes text = read_file_bytes(report);
+    ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
+    for (std::uint8_t byte : text)
+        EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7F)) << "raw byte " << int{byte};
+    const std::string line_text(text.begin(), text.end());
+    EXPECT_NE(line_text.find(R"("input":"\u001b[31mred.bmp")"), std::string::npos) << line_text;
+    EXPECT_NE(line_text.find(R"("input":"ctl\u0001\u001f\u007f.bmp")"), std::string::npos) << line_text;
+    EXPECT_NE(line_text.find(R"("input":"say \"hi\".bmp","output":"say \"hi\".bmp")"), std::string::npos) << line_text;
+
+    // Input and output of each record, NUL after each, as jq decodes them.
+    const std::string decoded = dir.file("decoded");
+    ASSERT_EQ(std::system(("jq -j '.input, \"\\u0000\", (.output // \"(null)\"), \"\\u0000\"' " + shell_quoted(report) +
+                           " > " + shell_quoted(decoded))
+                              .c_str()),
+              0);
+    const Bytes fields = read_file_bytes(decoded);
+    std::map<std::string, std::string> outputs;
+    for (auto at = fields.begin(); at != fields.end();) {
+        auto input_end = std::find(at, fields.end(), '\0');
+        ASSERT_NE(input_end, fields.end());
+        auto output_end = std::find(input_end + 1, fields.end(), '\0');
+        ASSERT_NE(output_end, fields.end());
+        outputs[std::string(at, input_end)] = std::string(input_end + 1, output_end);
+        at = output_end + 1;
+    }
+    std::map<std::string, std::string> expected;
+    for (const std::string& name : names)
+        expected[name] = name == failing ? "(null)" : name;
+    EXPECT_EQ(outputs, expected);
+
+    const BatchResult summed = batch({"--summary", report});
+    EXPECT_EQ(summed.status, 1) << summed.err;
+    EXPECT_EQ(summed.out, "Input files  6\nOutput files  5\n");
+}
+
 // A small file system of its own, mounted for one test.
 class SmallDisk {
 public:
