@@ -447,6 +447,47 @@ TEST(PngWrite, FilterChoiceScoresAndBreaksTiesTowardsTheLowerType)
     EXPECT_EQ(png_choose_filter(rows, ones.data(), length, 1), 0);
 }
 
+// Which filter each row of a truecolour picture gets when its Sub bytes are
+// one value v throughout: Sub counts v from 254 to 3, Paeth (the same bytes
+// under a flat row) also counts 253. Flat rows of level 20 come between the
+// ramps, so Up and Average find nothing and Paeth predicts from the left.
+TEST(PngWrite, EachRowsFilterFollowsTheScoringWindows)
+{
+    struct Case {
+        int step;  // v, each pixel's level minus its left neighbour's
+        int filter;
+    };
+    const Case cases[] = {
+        {252, 0}, {253, 4}, {254, 1}, {255, 1}, {0, 1}, {1, 1}, {3, 1}, {4, 0},
+    };
+    constexpr int width = 20;
+    constexpr std::uint32_t flat = 20;
+    const int height = 1 + 2 * static_cast<int>(std::size(cases));
+    test_image source(width, height, 24);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int step = y % 2 ? cases[y / 2].step : 0;
+            const auto level = y % 2 ? static_cast<std::uint32_t>(120 + (step > 127 ? step - 256 : step) * x) : flat;
+            source.set(x, y, level * 0x010101u);
+        }
+    TempDir dir;
+    const saved written = save(dir, settings_for(24, false, false), source.image);
+    ASSERT_TRUE(written.ok);
+    const bytes rows = inflate_all(idat_of(read_chunks(written.file)));
+    const std::size_t length = 3 * width + 1;
+    ASSERT_EQ(rows.size(), length * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        SCOPED_TRACE("row " + std::to_string(y) + (y % 2 ? ", step " + std::to_string(cases[y / 2].step) : ", flat"));
+        EXPECT_EQ(rows[length * static_cast<std::size_t>(y)], y % 2 ? cases[y / 2].filter : 1);
+    }
+    loaded_png back;
+    load_png_bytes(written.file, back);
+    ASSERT_TRUE(back.ok);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ASSERT_EQ(back.rgb(x, y), source_rgb(source.image, x, y)) << x << "," << y;
+}
+
 TEST(PngWrite, GrayIsTheLuminanceOfEachPixel)
 {
     TempDir dir;
