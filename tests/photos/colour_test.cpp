@@ -215,6 +215,67 @@ TEST(ColourProfiles, SrgbDamagedOrSwitchedOffGiveTodaysBytes)
     }
 }
 
+// The matrix-and-curves path rounds to the nearest level. Against tificc's
+// 16-bit result, worked out without precalculation: a sample whose exact
+// value lies clearly nearer one level than the next (more than 0.2 from the
+// middle) has that level; the rest, where the 15-bit linear light of the
+// path and LittleCMS' own steps decide, lie within 0.75; and the errors
+// average out, without the half-level bias of truncation.
+TEST(ColourProfiles, MatrixPathRoundsToTheNearestLevelAsTificcGives)
+{
+    // Every level of each primary and of gray, then colours at random.
+    constexpr int columns = 256;
+    constexpr int rows = 12;
+    t_bytes rgb(static_cast<std::size_t>(columns) * rows * 3);
+    std::mt19937 random(20261231);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x)
+            for (int c = 0; c < 3; ++c)
+                rgb[(static_cast<std::size_t>(y) * columns + x) * 3 + c] =
+                    y < 4 ? static_cast<std::uint8_t>(y == 3 || y == c ? x : 0) : static_cast<std::uint8_t>(random());
+    for (t_test_space space : {t_test_space::adobe_rgb, t_test_space::display_p3}) {
+        SCOPED_TRACE(space == t_test_space::adobe_rgb ? "Adobe RGB" : "Display P3");
+        const t_bytes profile = make_rgb_profile(space);
+        // Ours, as blue, green, red rows, back in tificc's order.
+        const auto way = t_srgb_rows::make(profile);
+        ASSERT_TRUE(way);
+        t_bytes ours = rgb;
+        for (std::size_t i = 0; i < ours.size(); i += 3)
+            std::swap(ours[i], ours[i + 2]);
+        for (int y = 0; y < rows; ++y)
+            way->convert(ours.data() + static_cast<std::size_t>(y) * columns * 3, columns);
+        for (std::size_t i = 0; i < ours.size(); i += 3)
+            std::swap(ours[i], ours[i + 2]);
+
+        TempDir dir;
+        write_tiff(dir.file("in.tif"), columns, rows, 3, rgb, profile);
+        ASSERT_TRUE(run_tool("tificc -t0 -c0 -w16 '" + dir.file("in.tif") + "' '" + dir.file("out.tif") + "'"));
+        ASSERT_TRUE(
+            run_tool("convert '" + dir.file("out.tif") + "' -endian LSB -depth 16 'rgb:" + dir.file("out.rgb") + "'"));
+        const t_bytes wide = read_file_bytes(dir.file("out.rgb"));
+        ASSERT_EQ(wide.size(), 2 * rgb.size());
+        double sum = 0;
+        int not_nearest = 0, too_far = 0;
+        std::size_t first = rgb.size();
+        for (std::size_t i = 0; i < rgb.size(); ++i) {
+            const double exact = (wide[2 * i] | wide[2 * i + 1] << 8) / 257.0;
+            const bool clear = std::fabs(exact - std::floor(exact) - 0.5) > 0.2;
+            const bool wrong = (clear && ours[i] != std::lround(exact)) || std::fabs(ours[i] - exact) >= 0.75;
+            not_nearest += clear && ours[i] != std::lround(exact);
+            too_far += std::fabs(ours[i] - exact) >= 0.75;
+            if (wrong && first == rgb.size())
+                first = i;
+            sum += ours[i] - exact;
+        }
+        EXPECT_EQ(not_nearest, 0);
+        EXPECT_EQ(too_far, 0);
+        if (first < rgb.size())
+            ADD_FAILURE() << "first: sample " << first << " is " << int{ours[first]} << ", exactly "
+                          << (wide[2 * first] | wide[2 * first + 1] << 8) / 257.0;
+        EXPECT_LT(std::fabs(sum / static_cast<double>(rgb.size())), 0.05);
+    }
+}
+
 // Rows converted in bands on several threads: the bytes of one thread.
 TEST(ColourProfiles, BandsSideBySideGiveTheBytesOfOneProcessor)
 {
