@@ -92,8 +92,8 @@ bool RecordingWindow::pump_run_messages()
 
 bool RecordingWindow::pump_while_waiting()
 {
-    ++waiting_pumps;
-    return false;
+    int index = waiting_pumps++;
+    return waiting_answer ? waiting_answer(index) : false;
 }
 
 std::string RecordingWindow::size_box_text() { return size_text; }

@@ -40,6 +40,8 @@ public:
     bool comment_ticked = false;
     // Called by every pump; the answer asks the run to stop.
     std::function<bool(int pump_index)> pump_answer;
+    // The same for the lighter pump while the run waits for its workers.
+    std::function<bool(int waiting_pump_index)> waiting_answer;
     // List fetches fail from this row on (negative: never).
     std::int32_t failing_row = -1;
 

@@ -1,0 +1,129 @@
+// A stop (Esc in the window, Ctrl-C in kelvane-batch: both reach the run
+// through its pump) asked for while the next file waits for its name: that
+// file and every later one never start. The order is forced: the first file
+// converts until the pump that comes while the second waits releases it.
+#include "platform/paths.h"
+#include "run/folder_list.h"
+#include "run/image_steps.h"
+#include "run/naming.h"
+#include "run/run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kelvane {
+
+namespace {
+
+// What the conversions and the rule share with the test (the step table
+// holds plain functions).
+struct t_stop_script {
+    std::mutex mutex;
+    std::condition_variable released_signal;
+    bool released = false;
+    std::vector<std::string> converted;  // inputs, as their conversions began
+    t_same_name rule = nullptr;
+    int names_asked = 0;
+    bool second_naming = false;  // the second file's name is being decided
+};
+
+t_stop_script* script = nullptr;
+
+// The first file holds its output until released.
+t_failure held_conversion(t_session&, const std::string& input_path, std::string& output_path, bool)
+{
+    std::unique_lock lock(script->mutex);
+    const std::string input = last_component(input_path);
+    script->converted.push_back(input);
+    if (script->converted.size() == 1 &&
+        !script->released_signal.wait_for(lock, std::chrono::seconds(60), [] { return script->released; }))
+        ADD_FAILURE() << "the first file was never released";
+    std::ofstream(output_path) << input;
+    return {};
+}
+
+t_failure marking_rule(t_session& session, std::string& output_path, std::string& base_name)
+{
+    if (++script->names_asked == 2)
+        script->second_naming = true;
+    return script->rule(session, output_path, base_name);
+}
+
+// a.png and a.bmp both want a.txt: the second waits for the first, in the
+// overwrite rule before it starts, in the "+" rule to learn whether a.txt is
+// there. c.bmp comes after.
+TEST(StopWhileNaming, TheFileWaitingForItsNameAndLaterOnesNeverStart)
+{
+    struct Case {
+        const char* what;
+        t_same_name rule;
+        t_placement placement;
+    };
+    const Case cases[] = {
+        {"overwrite", same_name_overwrite, t_placement::replace},
+        {"another name", same_name_another, t_placement::next_free_name},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        t_stop_script shared;
+        shared.rule = c.rule;
+        script = &shared;
+        TempDir dir;
+        std::filesystem::create_directories(dir.file("in"));
+        std::filesystem::create_directories(dir.file("out"));
+        for (const char* name : {"a.bmp", "a.png", "c.bmp"})
+            dir.write(std::string("in/") + name, "x");
+        TestSession t;
+        t.settings.input_folder = dir.file("in");
+        t.settings.output_folder = dir.file("out");
+        t.settings.threads = 2;
+        list_folder(t.session, t.settings.input_folder);
+        ASSERT_EQ(t.ui.names().size(), 3u);
+        ASSERT_EQ(t.ui.names()[2], "c.bmp");
+        const std::string first = t.ui.names()[0];
+        t.settings.list_count = t.ui.list_count();
+        t.settings.ticked_count = t.settings.list_count;
+        t.steps.make_name = name_from_input;
+        t.steps.extension = ".txt";
+        t.steps.same_name = marking_rule;
+        t.steps.placement = c.placement;
+        t.steps.convert_file = held_conversion;
+        t.steps.process = process_nothing;
+        t.steps.save = save_bmp;
+        int stop_answers = 0;
+        t.ui.waiting_answer = [&](int) {
+            if (!shared.second_naming)
+                return false;
+            std::lock_guard lock(shared.mutex);
+            shared.released = true;
+            shared.released_signal.notify_all();
+            ++stop_answers;
+            return true;
+        };
+        const t_run_result result = run_batch(t.session);
+
+        EXPECT_GE(stop_answers, 1);
+        EXPECT_TRUE(result.stopped);
+        EXPECT_EQ(shared.converted, std::vector<std::string>{first});
+        std::vector<std::string> recorded;
+        for (const t_file_record& record : result.files)
+            recorded.push_back(record.input);
+        EXPECT_EQ(recorded, std::vector<std::string>{first});
+        EXPECT_EQ(result.done_files, 1);
+        EXPECT_EQ(folder_entries(dir.file("out")), std::vector<std::string>{"a.txt"});
+        script = nullptr;
+    }
+}
+
+}  // namespace
+
+}  // namespace kelvane
