@@ -113,6 +113,34 @@ TEST_F(BatchCli, ListDryRunAndSavedSettings)
         EXPECT_NE(text.find(key), std::string::npos) << key << " in\n" << text;
 }
 
+// The 99th "+" name is the last: the dry run shows it and the run writes
+// it; once it is taken too, the dry run shows no name and the run fails.
+TEST_F(BatchCli, DryRunAndRunGiveTheNinetyNinthPlusNameAndNoMore)
+{
+    std::filesystem::create_directory(out);
+    auto plus = [](int signs) { return "a" + std::string(static_cast<std::size_t>(signs), '+') + ".bmp"; };
+    for (int signs = 0; signs <= 98; ++signs)
+        dir.write("out/" + plus(signs), "old");
+    const std::string folders = shell_quoted(in) + " " + shell_quoted(out);
+
+    auto dry = run("--dry-run --rename " + folders);
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.out, "a.bmp\t" + plus(99) + "\nb.bmp\tb.bmp\n");
+    auto converted = run("--rename " + folders, "", batch_language::english);
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(read_file_bytes(out + "/" + plus(99)), make_bmp24(3, 3, 2));
+    EXPECT_EQ(read_all(out + "/" + plus(98)), "old");
+
+    std::filesystem::remove(out + "/b.bmp");
+    dry = run("--dry-run --rename " + folders);
+    EXPECT_EQ(dry.out, "a.bmp\t\nb.bmp\tb.bmp\n");
+    auto refused = run("--rename " + folders, "", batch_language::english);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "Input files  2\nOutput files  1\n");
+    EXPECT_EQ(refused.err, "a.bmp: no free name for a.bmp\n");
+    EXPECT_EQ(folder_entries(out).size(), 101u);
+}
+
 std::vector<std::string> lines_of(const std::string& text)
 {
     std::vector<std::string> lines;

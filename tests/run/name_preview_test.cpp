@@ -69,6 +69,28 @@ TEST_F(NamePreviewTest, NumberedNames)
     EXPECT_EQ(preview(2001, 2), (Rows{{"a.png", "img05.png"}, {"a.bmp", "img06.png"}, {"c.bmp", "img07.png"}}));
 }
 
+// The 99th "+" name is the last: names given to earlier rows count as
+// taken, as the files on disk do.
+TEST_F(NamePreviewTest, TheNinetyNinthPlusNameIsTheLast)
+{
+    auto plus = [](int signs) { return "a" + std::string(static_cast<std::size_t>(signs), '+') + ".bmp"; };
+    struct Case {
+        int taken;  // "+" signs of the last name on disk
+        std::string first, second;
+    };
+    const Case cases[] = {
+        {97, plus(98), plus(99)},
+        {98, plus(99), ""},
+        {99, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.taken) + " taken");
+        for (int signs = 0; signs <= c.taken; ++signs)
+            dir.write("out/" + plus(signs), "x");
+        EXPECT_EQ(preview(2000, 2), (Rows{{"a.png", c.first}, {"a.bmp", c.second}}));
+    }
+}
+
 TEST_F(NamePreviewTest, NoTickedFile)
 {
     TestSession s;

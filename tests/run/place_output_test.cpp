@@ -34,6 +34,7 @@ TEST(PlaceOutput, NamesTakenMeanwhileAreKeptOrPassedOver)
     Names ninety_nine;
     for (std::string base = "a"; base.size() <= 100; base += "+")
         ninety_nine.push_back(base + ".bmp");
+    const Names ninety_eight(ninety_nine.begin(), ninety_nine.end() - 1);
     const Case cases[] = {
         {"free", t_placement::only_new, {}, "a.bmp", failure_reason::none, "a.bmp"},
         {"taken, don't save", t_placement::only_new, {"a.bmp"}, "a.bmp", failure_reason::output_exists, ""},
@@ -45,6 +46,8 @@ TEST(PlaceOutput, NamesTakenMeanwhileAreKeptOrPassedOver)
          "a++.bmp"},
         {"a \"+\" name taken", t_placement::next_free_name, {"a++.bmp"}, "a++.bmp", failure_reason::none, "a+++.bmp"},
         {"all 99 taken", t_placement::next_free_name, ninety_nine, "a.bmp", failure_reason::no_free_name, ""},
+        {"98 taken, the 99th free", t_placement::next_free_name, ninety_eight, "a" + std::string(98, '+') + ".bmp",
+         failure_reason::none, "a" + std::string(99, '+') + ".bmp"},
         {"overwrite", t_placement::replace, {"a.bmp"}, "a.bmp", failure_reason::none, "a.bmp"},
     };
     for (const Case& c : cases) {

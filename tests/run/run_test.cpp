@@ -5,8 +5,10 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_session.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace kelvane {
@@ -146,6 +148,81 @@ TEST_F(RunTest, SameNameModesForTwoInputsWithOneBaseName)
         EXPECT_EQ(folder_entries(out_), c.outputs);
         EXPECT_EQ(read_file_bytes(out_ + "/a.bmp"), make_bmp24(4, 4, c.first_seed));
         EXPECT_EQ(s.ui.messages.back().text, summary_of(2, c.written));
+    }
+}
+
+// Another program that takes a name in the output folder while a file is
+// converted: the conversion's process step writes it there first.
+std::string taken_meanwhile;
+t_process process_of_the_run = nullptr;
+
+t_failure process_while_another_takes(t_session& session)
+{
+    if (!taken_meanwhile.empty())
+        std::ofstream(taken_meanwhile) << "theirs";
+    return process_of_the_run(session);
+}
+
+// The 99th "+" name is the last a run gives: with a.bmp and its first 98
+// "+" names taken it writes the 99th, also when another program takes the
+// name the rule chose while the file converts; beyond it the file fails with
+// nothing written and every other file left as it was.
+TEST(RunPlusNames, TheNinetyNinthIsTheLast)
+{
+    auto plus = [](int signs) { return "a" + std::string(static_cast<std::size_t>(signs), '+') + ".bmp"; };
+    struct Case {
+        const char* what;
+        int taken;  // "+" signs of the last name taken before the run
+        int meanwhile;  // of the name taken while the file converts, or -1
+        int placed;  // of the output's name, or -1: no free name
+    };
+    const Case cases[] = {
+        {"98 taken", 98, -1, 99},
+        {"all 99 taken", 99, -1, -1},
+        {"the 98th taken meanwhile", 97, 98, 99},
+        {"the 99th taken meanwhile", 98, 99, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::filesystem::create_directory(dir.file("in"));
+        std::filesystem::create_directory(dir.file("out"));
+        dir.write("in/a.bmp", make_bmp24(3, 2, 7));
+        std::vector<std::string> expected;
+        for (int signs = 0; signs <= c.taken; ++signs)
+            expected.push_back(plus(signs));
+        for (const std::string& name : expected)
+            dir.write("out/" + name, "old");
+        TestSession t;
+        t.ui.input_folder_text = dir.file("in");
+        t.ui.output_folder_text = dir.file("out");
+        t.settings.output_format = codes::output_bmp;
+        t.settings.same_name_mode = 2;
+        list_folder(t.session, dir.file("in"));
+        ASSERT_TRUE(check_run_folders(t.session));
+        build_step_table(t.session);
+        process_of_the_run = t.steps.process;
+        t.steps.process = process_while_another_takes;
+        taken_meanwhile = c.meanwhile < 0 ? "" : dir.file("out/" + plus(c.meanwhile));
+        const t_run_result result = run_batch(t.session);
+        taken_meanwhile.clear();
+
+        ASSERT_EQ(result.files.size(), 1u);
+        const t_file_record& record = result.files[0];
+        EXPECT_EQ(record.failure.reason, c.placed < 0 ? failure_reason::no_free_name : failure_reason::none);
+        EXPECT_EQ(record.output, c.placed < 0 ? "" : plus(c.placed));
+        if (c.meanwhile >= 0) {
+            expected.push_back(plus(c.meanwhile));
+            EXPECT_EQ(read_all(dir.file("out/" + plus(c.meanwhile))), "theirs");
+        }
+        if (c.placed >= 0) {
+            expected.push_back(plus(c.placed));
+            EXPECT_EQ(read_file_bytes(dir.file("out/" + plus(c.placed))), make_bmp24(3, 2, 7));
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(folder_entries(dir.file("out")), expected);
+        for (int signs = 0; signs <= c.taken; ++signs)
+            EXPECT_EQ(read_all(dir.file("out/" + plus(signs))), "old") << signs;
     }
 }
 
