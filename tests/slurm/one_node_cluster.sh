@@ -96,6 +96,18 @@ MinJobAge=600
 NodeName=kelvane1 NodeAddr=127.0.0.1 NodeHostname=$host CPUs=$cpus State=UNKNOWN
 PartitionName=test Nodes=kelvane1 Default=YES MaxTime=10 State=UP
 CONF
+  # slurmd 22.05 loads a cgroup plugin even when no plug-in uses it, and
+  # its "autodetect" fails where /sys/fs/cgroup holds no hierarchy (a chroot,
+  # many containers). Naming the v1 plug-in skips the detection, and an
+  # empty folder of the cluster's own as its mount point keeps it off the
+  # machine's cgroups; proctrack/linuxproc, task/none and
+  # jobacct_gather/none never ask it for one.
+  mkdir -p "$cluster_folder/cgroup"
+  cat >"$cluster_folder/cgroup.conf" <<CONF
+CgroupPlugin=cgroup/v1
+CgroupMountpoint=$cluster_folder/cgroup
+CgroupAutomount=no
+CONF
   export SLURM_CONF="$cluster_folder/slurm.conf"
   slurmctld -i || { cluster_fails "slurmctld did not start: $(tail -n 1 "$cluster_folder/log/slurmctld.log")"; return 1; }
   slurmd -N kelvane1 || { cluster_fails "slurmd did not start: $(tail -n 1 "$cluster_folder/log/slurmd.log")"; return 1; }
