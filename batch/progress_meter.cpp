@@ -63,15 +63,21 @@ std::string t_progress_meter::line(t_clock::time_point now) const
 {
     const int filled =
         total_ > 0 ? static_cast<int>(static_cast<long long>(std::clamp(done_, 0, total_)) * bar_width / total_) : 0;
-    std::string text = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-                       std::string(static_cast<std::size_t>(bar_width - filled), ' ') + "] " + std::to_string(done_) +
-                       "/" + std::to_string(total_);
+    std::string text = "[";
+    text.append(static_cast<std::size_t>(filled), '#');
+    text.append(static_cast<std::size_t>(bar_width - filled), ' ');
+    text += "] ";
+    text += std::to_string(done_);
+    text += '/';
+    text += std::to_string(total_);
     const double per_second = rate(now);
     if (per_second > 0) {
         char rate_text[32];
         std::snprintf(rate_text, sizeof rate_text, "  %.1f files/s", per_second);
         text += rate_text;
-        text += "  " + clock_text(static_cast<double>(std::max(total_ - done_, 0)) / per_second) + " left";
+        text += "  ";
+        text += clock_text(static_cast<double>(std::max(total_ - done_, 0)) / per_second);
+        text += " left";
     }
     return text;
 }

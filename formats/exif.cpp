@@ -81,6 +81,13 @@ public:
         return std::nullopt;
     }
 
+    // The single number of the tag's entry in the IFD, or nothing.
+    std::optional<std::uint32_t> find_number(std::uint64_t ifd, std::uint16_t wanted) const
+    {
+        const std::optional<std::uint64_t> at = find(ifd, wanted);
+        return at ? single_number(*at) : std::nullopt;
+    }
+
     std::uint16_t u16(std::uint64_t at) const
     {
         const std::uint8_t* p = bytes_.data() + at;
@@ -184,10 +191,8 @@ bool exif_edit(std::span<std::uint8_t> bytes, const t_exif_changes& changes)
     if (changes.drop_thumbnail && ifd1 != 0) {
         writes.push_back({link, 0, 4, 0});
         if (tiff.ifd_fits(ifd1)) {
-            auto offset = tiff.find(ifd1, tag_thumbnail_offset);
-            auto length = tiff.find(ifd1, tag_thumbnail_length);
-            auto start = offset ? tiff.single_number(*offset) : std::nullopt;
-            auto size = length ? tiff.single_number(*length) : std::nullopt;
+            const std::optional<std::uint32_t> start = tiff.find_number(ifd1, tag_thumbnail_offset);
+            const std::optional<std::uint32_t> size = tiff.find_number(ifd1, tag_thumbnail_length);
             if (start && size && *start >= 8 && std::uint64_t{*start} + *size <= bytes.size())
                 writes.push_back({*start, 0, 0, *size});
             const std::uint64_t ifd1_end = tiff.next_link(ifd1) + 4;

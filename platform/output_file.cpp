@@ -207,10 +207,16 @@ place_status OutputFile::replace(const std::string& name)
             return place_status::not_regular;
         if ((old.st_mode & S_IWUSR) == 0)
             return place_status::write_protected;
-        // Owner and group first: changing them may clear mode bits.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-            (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-        if (::fchmod(fd, old.st_mode & 0777) != 0 || ::fsync(fd) != 0)
+        // Owner and group first: changing them may clear mode bits. Only root
+        // gives the file the old owner, and only a member of the old group
+        // its group. A file whose group cannot be kept still replaces the old
+        // one, as the runner's own, but its group gets no access that
+        // everyone else lacked: the old group's rights are not handed to the
+        // runner's group.
+        mode_t mode = old.st_mode & 0777;
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+            mode &= ~((~mode & S_IRWXO) << 3);
+        if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
             return fail();
     } else if (errno != ENOENT) {
         return fail();

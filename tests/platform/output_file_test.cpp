@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <grp.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -212,6 +213,54 @@ TEST(OutputFile, ReplaceGivesTheOldOwnerAndGroupBack)
     const struct stat info = lstat_of(old_path);
     EXPECT_EQ(info.st_uid, 65534u);
     EXPECT_EQ(info.st_gid, 65534u);
+}
+
+// Run by another user, a replacement keeps the old group only where that
+// user belongs to it; otherwise its group gets no more than everyone else
+// had, so the old group's rights never pass to the runner's group.
+TEST(OutputFile, ReplaceByAnotherUserKeepsTheGroupOnlyWhereItMayAndGrantsNoOneMore)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can run a part of the test as another user; this test runs as root in CI";
+    struct t_case {
+        gid_t old_group;
+        mode_t old_mode;
+        gid_t new_group;
+        mode_t new_mode;
+    };
+    // The runner is user 65534 of group 65534, also a member of group 100.
+    const t_case cases[] = {
+        {100, 0660, 100, 0660},  // its own group: kept with its rights
+        {0, 0664, 65534, 0644},  // another group: only what others had
+        {0, 0675, 65534, 0655},
+        {0, 0600, 65534, 0600},
+    };
+    for (const t_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "group " << c.old_group << ", mode " << std::oct << c.old_mode);
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+        const std::string old_path = dir.write("theirs.bmp", "old");
+        ASSERT_EQ(::chown(old_path.c_str(), 0, c.old_group), 0);
+        ASSERT_EQ(::chmod(old_path.c_str(), c.old_mode), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const gid_t groups[] = {100};
+            if (::setgroups(1, groups) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(2);
+            OutputFile output = written(dir.path(), temporary_kind::unnamed, "new");
+            ::_exit(output.replace("theirs.bmp") == place_status::placed ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(read_all(old_path), "new");
+        const struct stat info = lstat_of(old_path);
+        EXPECT_EQ(info.st_uid, 65534u);
+        EXPECT_EQ(info.st_gid, c.new_group);
+        EXPECT_EQ(info.st_mode & 07777, c.new_mode);
+    }
 }
 
 }  // namespace
