@@ -9,7 +9,10 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <cctype>
 #include <set>
+#include <sstream>
+#include <vector>
 
 namespace kelvane {
 
@@ -251,6 +254,79 @@ TEST(BatchDocuments, ManPageAndCompletionKnowEveryOptionAndKey)
         EXPECT_TRUE(man_page.contains(key)) << key;
         EXPECT_TRUE(completion.contains(key + "=")) << key;
     }
+}
+
+// A form of the command line as words: lower case, "_" as "-", without the
+// brackets and ellipses that mark optional and repeated words.
+std::string form_words(const std::string& form)
+{
+    std::string words;
+    std::istringstream split(form);
+    for (std::string word; split >> word;) {
+        std::string plain;
+        for (char c : word)
+            if (c != '[' && c != ']' && c != '.')
+                plain += c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!plain.empty())
+            words += (words.empty() ? "" : " ") + plain;
+    }
+    return words;
+}
+
+// The forms of "Usage:" in --help, one a line up to the first empty line.
+std::vector<std::string> help_forms(const std::string& help)
+{
+    std::vector<std::string> forms;
+    std::istringstream lines(help);
+    std::string line;
+    while (std::getline(lines, line) && !line.empty()) {
+        if (forms.empty() && line.rfind("Usage:", 0) == 0)
+            line.erase(0, 6);
+        forms.push_back(form_words(line));
+    }
+    return forms;
+}
+
+// The forms of the manual page's SYNOPSIS, separated by .br; the font
+// macros dropped and groff's "\-" read as "-".
+std::vector<std::string> synopsis_forms(const std::string& page)
+{
+    std::vector<std::string> forms;
+    std::istringstream lines(page);
+    std::string line, form;
+    bool inside = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind(".SH", 0) == 0) {
+            if (inside)
+                break;
+            inside = line == ".SH SYNOPSIS";
+            continue;
+        }
+        if (!inside)
+            continue;
+        if (line == ".br") {
+            forms.push_back(form_words(form));
+            form.clear();
+            continue;
+        }
+        if (line.rfind('.', 0) == 0)
+            line.erase(0, line.find(' ') == std::string::npos ? line.size() : line.find(' '));
+        for (std::size_t at = 0; (at = line.find("\\-", at)) != std::string::npos;)
+            line.replace(at, 2, "-");
+        form += " " + line;
+    }
+    if (!form.empty())
+        forms.push_back(form_words(form));
+    return forms;
+}
+
+// Every form of the command line that --help shows, the manual page shows.
+TEST(BatchDocuments, ManPageSynopsisShowsTheFormsOfHelp)
+{
+    const std::vector<std::string> help = help_forms(batch_usage());
+    ASSERT_GE(help.size(), 3u);
+    EXPECT_EQ(help.front(), "kelvane-batch option input output-folder");
+    EXPECT_EQ(synopsis_forms(read_all(KELVANE_SOURCE_DIR "/man/kelvane-batch.1")), help);
 }
 
 TEST(BatchDocuments, CompletionOffersTheValuesOfEachOption)
