@@ -4,9 +4,12 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kelvane)
 set(CPACK_PACKAGE_VENDOR "Kelvane developers")
-set(KELVANE_PACKAGE_CONTACT "Kelvane developers <kelvane@localhost>" CACHE STRING
+# The project has no mailbox of its own: the address says so (a no-reply
+# one on a domain reserved for examples, which no mail reaches). Whoever
+# ships the package sets their own (-DKELVANE_PACKAGE_MAINTAINER=...).
+set(KELVANE_PACKAGE_MAINTAINER "Kelvane developers <kelvane@users.noreply.example>" CACHE STRING
     "The package's Maintainer field: a name and a mail address")
-set(CPACK_PACKAGE_CONTACT "${KELVANE_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_CONTACT "${KELVANE_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fast, exact batch image converter with a Japanese window")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Kelvane converts every image of a folder in one run: to BMP, PNG or JPEG,
 or by lossless JPEG rotation, with rotation, shrinking that keeps the

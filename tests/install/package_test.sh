@@ -2,7 +2,8 @@
 # Makes the Debian package of this build with CPack and looks into it: its
 # control fields, the runtime dependencies that dpkg-shlibdeps computed, every
 # file a user needs, and the installed programs running from the unpacked
-# tree. (lintian takes its time: scripts/make-package.sh runs it.)
+# tree; lintian on its contact addresses (the whole of lintian takes its
+# time: scripts/make-package.sh runs it).
 #   package_test.sh BUILD_DIR VERSION
 set -u
 build=$1 version=$2
@@ -14,7 +15,7 @@ check() {
     shift
     if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
 }
-for tool in cpack dpkg-deb dpkg-shlibdeps; do
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian; do
     command -v "$tool" >/dev/null || { echo "FAILED: $tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
 done
 (cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }
@@ -26,6 +27,11 @@ check "Package: kelvane" test "$(field Package)" = kelvane
 check "Version: $version" test "$(field Version)" = "$version"
 check "Section: graphics" test "$(field Section)" = graphics
 check "Architecture: amd64" test "$(field Architecture)" = amd64
+# The Maintainer field and the changelog's signature: addresses that lintian
+# takes for real ones (not on localhost, well formed, with a name).
+check "lintian finds the contact addresses sound" bash -c \
+    'test -z "$(lintian --tags bogus-mail-host,bogus-mail-host-in-debian-changelog,malformed-contact,no-phrase,mail-address-loops-or-bounces "$1" 2>/dev/null)"' \
+    _ "$deb"
 depends=$(field Depends)
 echo "Depends: $depends"
 # Computed, so each comes with the least version its symbols need.
