@@ -144,6 +144,14 @@ void spi_bitmap_set_colour(struct spi_bitmap* bitmap, int index, uint8_t red, ui
     entry[2] = red;
 }
 
+void spi_bitmap_set_gray_palette(struct spi_bitmap* bitmap)
+{
+    for (int i = 0; i < 256; ++i)
+        spi_bitmap_set_colour(bitmap, i, (uint8_t)i, (uint8_t)i, (uint8_t)i);
+}
+
+uint8_t spi_sample_to_8(uint32_t value, uint32_t maxval) { return (uint8_t)((value * 255u + maxval / 2) / maxval); }
+
 void spi_bitmap_narrow_to_24(struct spi_bitmap* bitmap)
 {
     struct kelvane_spi_bitmap_header header;

@@ -51,6 +51,8 @@ int spi_bitmap_create(struct spi_bitmap* bitmap, int64_t width, int64_t height, 
 unsigned char* spi_bitmap_row(const struct spi_bitmap* bitmap, int32_t y);
 /* Palette entry index of an 8-bit bitmap. */
 void spi_bitmap_set_colour(struct spi_bitmap* bitmap, int index, uint8_t red, uint8_t green, uint8_t blue);
+/* Palette entries 0 to 255 of an 8-bit bitmap the grays of their index. */
+void spi_bitmap_set_gray_palette(struct spi_bitmap* bitmap);
 /* Makes a 32-bit bitmap whose rows have been packed as 24-bit rows (the
  * 24-bit stride apart, from the start of its block) a 24-bit bitmap. */
 void spi_bitmap_narrow_to_24(struct spi_bitmap* bitmap);
@@ -58,6 +60,10 @@ void spi_bitmap_narrow_to_24(struct spi_bitmap* bitmap);
 void spi_bitmap_hand_over(struct spi_bitmap* bitmap, kelvane_spi_handle* bitmap_info, kelvane_spi_handle* bits);
 /* Frees a bitmap that is not handed over. */
 void spi_bitmap_discard(struct spi_bitmap* bitmap);
+
+/* A sample of 0 to maxval (1 to 65535) on 0 to 255, to the nearest:
+ * (value x 255 + maxval / 2) / maxval in integers. */
+uint8_t spi_sample_to_8(uint32_t value, uint32_t maxval);
 
 /* Writes pixels of red, green, blue samples as blue, green, red. */
 void spi_bgr_from_rgb(unsigned char* out, const unsigned char* in, uint32_t pixels);

@@ -129,7 +129,8 @@ const t_save_image& shipped_plugins()
         spi_scan(scanned);
         return scanned;
     }();
-    EXPECT_EQ(settings.plugin_names.program_names.size(), 5u) << "the shipped plug-ins are not all built";
+    EXPECT_EQ(settings.plugin_names.program_names.size(), std::size_t{KELVANE_SHIPPED_PLUGIN_COUNT})
+        << "the shipped plug-ins are not all built";
     return settings;
 }
 

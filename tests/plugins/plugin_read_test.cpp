@@ -238,6 +238,32 @@ TEST_F(PluginRead, JpegXl)
     });
 }
 
+// netpbm's own tools make every kind and scale it to 8 bits as the reader
+// must: pamdepth's (v x 255 + maxval / 2) / maxval.
+TEST_F(PluginRead, Netpbm)
+{
+    const std::string netpbm = "pamdepth 255 {file} | pamtopam > {ref}";
+    const std::string gray = "ppmtopgm {ppm}";
+    const std::string bits = "ppmtopgm {ppm} | pgmtopbm -threshold";
+    check({
+        {"plain.pbm", bits + " | pnmtopnm -plain > {file}", netpbm, 0},
+        {"raw.pbm", bits + " > {file}", netpbm, 0},
+        {"plain_15.pgm", gray + " | pamdepth 15 | pnmtopnm -plain > {file}", netpbm, 0},
+        {"raw.pgm", gray + " > {file}", netpbm, 0},
+        {"raw_16.pgm", "pngtopam {png16} | ppmtopgm > {file}", netpbm, 0},
+        {"plain_1000.ppm", "pamdepth 1000 {ppm} | pnmtopnm -plain > {file}", netpbm, 0},
+        {"raw_7.ppm", "pamdepth 7 {ppm} > {file}", netpbm, 0},
+        {"raw_300.ppm", "pamdepth 300 {ppm} > {file}", netpbm, 0},
+        {"raw_16.ppm", "pngtopam {png16} > {file}", netpbm, 0},
+        {"blackandwhite.pam", bits + " | pamtopam > {file}", netpbm, 0},
+        {"grayscale.pam", gray + " | pamtopam > {file}", netpbm, 0},
+        {"rgb_16.pam", "pngtopam {png16} | pamtopam > {file}", netpbm, 0},
+        {"rgb_alpha.pam", "pngtopam -alphapam {alpha} > {file}", netpbm, 0},
+        {"grayscale_alpha.pam", "convert-im6.q16 {alpha} -colorspace Gray PNG:- | pngtopam -alphapam > {file}", netpbm,
+         0},
+    });
+}
+
 }  // namespace
 
 }  // namespace kelvane

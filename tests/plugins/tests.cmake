@@ -1,6 +1,8 @@
 # The shipped plug-ins against their formats' own tools. Every plug-in must
 # be there: a missing library is a failed configure here, not a skipped test.
-foreach(plugin IN ITEMS heif webp tiff gif jxl)
+set(shipped_plugins heif webp tiff gif jxl pnm)
+list(LENGTH shipped_plugins shipped_plugin_count)
+foreach(plugin IN LISTS shipped_plugins)
   if(NOT TARGET plugin_${plugin})
     message(FATAL_ERROR "The plug-in ${plugin}.spi is not built (its library is missing): run scripts/install-deps.sh, or configure with -DKELVANE_BUILD_TESTS=OFF")
   endif()
@@ -12,5 +14,6 @@ kelvane_test(kelvane_plugin_tests
 )
 # libheif writes the fixture with a rotation box.
 target_link_libraries(kelvane_plugin_tests PRIVATE PkgConfig::KELVANE_PLUGIN_heif)
-target_compile_definitions(kelvane_plugin_tests PRIVATE KELVANE_SHIPPED_PLUGIN_DIR="${KELVANE_PLUGIN_BUILD_DIR}")
+target_compile_definitions(kelvane_plugin_tests PRIVATE KELVANE_SHIPPED_PLUGIN_DIR="${KELVANE_PLUGIN_BUILD_DIR}"
+                           KELVANE_SHIPPED_PLUGIN_COUNT=${shipped_plugin_count})
 add_dependencies(kelvane_plugin_tests ${KELVANE_SHIPPED_PLUGINS} kelvane-batch)
