@@ -6,6 +6,7 @@
 #include "tests/plugins/plugin_fixture.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
 
@@ -235,6 +236,76 @@ TEST_F(PluginRead, JpegXl)
         {"alpha.jxl", "cjxl {alpha} {file} -d 1 --quiet", "djxl {file} {ref} --quiet", 1},
         {"from_jpeg.jxl", "cjpeg -quality 90 {ppm} > {dir}/source.jpg && cjxl {dir}/source.jpg {file} --quiet",
          djxl_ppm, 1},
+    });
+}
+
+// The picture as a true-colour TGA written byte by byte: 15, 16 (the left
+// half's alpha bit set, so that the descriptor's alpha bit is used) or 24
+// bits per pixel, stored in the order that the descriptor's bits 4 (right to
+// left) and 5 (top down) give; run-length encoded with raw packets of 100
+// pixels, which run on across rows, and run packets for repeats.
+void write_tga(const std::string& path, const RgbPicture& picture, int bits, int descriptor, bool rle)
+{
+    std::vector<std::uint8_t> file = {0, 0, static_cast<std::uint8_t>(rle ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int value : {picture.width, picture.height})
+        file.insert(file.end(), {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)});
+    file.insert(file.end(), {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(descriptor)});
+    std::vector<std::vector<std::uint8_t>> pixels;
+    for (int row = 0; row < picture.height; ++row)
+        for (int column = 0; column < picture.width; ++column) {
+            const int x = descriptor & 0x10 ? picture.width - 1 - column : column;
+            const int y = descriptor & 0x20 ? row : picture.height - 1 - row;
+            const std::uint8_t* rgb = &picture.rgb[(static_cast<std::size_t>(y) * picture.width + x) * 3];
+            if (bits == 24) {
+                pixels.push_back({rgb[2], rgb[1], rgb[0]});
+                continue;
+            }
+            const unsigned alpha = bits == 16 && x < picture.width / 2 ? 0x8000u : 0u;
+            const unsigned value = alpha | (rgb[0] >> 3u) << 10 | (rgb[1] >> 3u) << 5 | rgb[2] >> 3u;
+            pixels.push_back({static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)});
+        }
+    for (std::size_t at = 0; at < pixels.size();) {
+        std::size_t same = 1;
+        while (rle && at + same < pixels.size() && same < 128 && pixels[at + same] == pixels[at])
+            ++same;
+        const std::size_t count = !rle ? 1 : same > 1 ? same : std::min<std::size_t>(100, pixels.size() - at);
+        if (rle)
+            file.push_back(static_cast<std::uint8_t>((same > 1 ? 0x80 : 0) | (count - 1)));
+        for (std::size_t i = 0; i < (same > 1 ? 1 : count); ++i)
+            file.insert(file.end(), pixels[at + i].begin(), pixels[at + i].end());
+        at += count;
+    }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+}
+
+TEST_F(PluginRead, Tga)
+{
+    const RgbPicture source = source_picture(source_width, source_height);
+    write_tga(dir.file("bits15.tga"), source, 15, 0, false);
+    write_tga(dir.file("bits16_rle_top_down.tga"), source, 16, 0x21, true);
+    write_tga(dir.file("bits24_rle_top_down.tga"), source, 24, 0x20, true);
+    write_tga(dir.file("right_to_left.tga"), source, 24, 0x10, false);
+    write_tga(dir.file("right_to_left_top_down_rle.tga"), source, 24, 0x30, true);
+    // ImageMagick keeps the rows as stored and turns them by the descriptor
+    // only when asked to. (It writes its own files top row first with a
+    // descriptor that says bottom row first: they show upside down.)
+    const std::string magick = "convert-im6.q16 {file} -auto-orient -depth 8 {ref}";
+    check({
+        {"plain.tga", "convert-im6.q16 {png} TGA:{file}", magick, 0},
+        {"rle.tga", "convert-im6.q16 {png} -compress RLE TGA:{file}", magick, 0},
+        {"top_down.tga", "convert-im6.q16 {png} -orient TopLeft TGA:{file}", magick, 0},
+        {"alpha.tga", "convert-im6.q16 {alpha} TGA:{file}", magick, 0},
+        {"alpha_rle.tga", "convert-im6.q16 {alpha} -compress RLE TGA:{file}", magick, 0},
+        {"gray.tga", "convert-im6.q16 {png} -colorspace Gray TGA:{file}", magick, 0},
+        {"gray_rle.tga", "convert-im6.q16 {png} -colorspace Gray -compress RLE TGA:{file}", magick, 0},
+        {"mapped.tga", "convert-im6.q16 {png} -type Palette TGA:{file}", magick, 0},
+        {"mapped_rle.tga", "convert-im6.q16 {png} -colors 20 -compress RLE TGA:{file}", magick, 0},
+        {"bits15.tga", "", magick, 0},
+        {"bits16_rle_top_down.tga", "", magick, 0},
+        {"bits24_rle_top_down.tga", "", magick, 0},
+        {"right_to_left.tga", "", magick, 0},
+        {"right_to_left_top_down_rle.tga", "", magick, 0},
     });
 }
 
