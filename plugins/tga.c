@@ -5,8 +5,8 @@
  * encoded, with the rows stored from the bottom or the top and the columns
  * from the left or the right as the descriptor says. 32-bit pixels and
  * 16-bit ones whose descriptor gives them alpha bits keep their alpha, as
- * do 32-bit map entries. A 5-bit channel v becomes v x 255 / 31
- * truncated, as the common decoders make it. Gray is handed over as 8 bits with a gray
+ * do 32-bit map entries. 5-bit channels become 8 bits to the nearest
+ * (spi_sample_to_8 of 31). Gray is handed over as 8 bits with a gray
  * palette, a colour map without alpha as 8 bits with that palette.
  *
  * The format has no signature: a file is taken when its 18-byte header is
@@ -125,9 +125,9 @@ static void bgra_of(const unsigned char* stored, int bits, int with_alpha, unsig
         return;
     }
     const unsigned value = stored[0] | (unsigned)stored[1] << 8;
-    bgra[0] = (unsigned char)((value & 31) * 255 / 31);
-    bgra[1] = (unsigned char)((value >> 5 & 31) * 255 / 31);
-    bgra[2] = (unsigned char)((value >> 10 & 31) * 255 / 31);
+    bgra[0] = spi_sample_to_8(value & 31, 31);
+    bgra[1] = spi_sample_to_8(value >> 5 & 31, 31);
+    bgra[2] = spi_sample_to_8(value >> 10 & 31, 31);
     bgra[3] = with_alpha && !(value & 0x8000) ? 0 : 255;
 }
 

@@ -289,8 +289,10 @@ TEST_F(PluginRead, Tga)
     write_tga(dir.file("right_to_left_top_down_rle.tga"), source, 24, 0x30, true);
     // ImageMagick keeps the rows as stored and turns them by the descriptor
     // only when asked to. (It writes its own files top row first with a
-    // descriptor that says bottom row first: they show upside down.)
-    const std::string magick = "convert-im6.q16 {file} -auto-orient -depth 8 {ref}";
+    // descriptor that says bottom row first: they show upside down.) It
+    // reads 5-bit channels into 16 bits; netpbm's pamdepth scales them to 8
+    // bits as the reader does.
+    const std::string magick = "convert-im6.q16 {file} -auto-orient -depth 16 PAM:- | pamdepth 255 > {ref}";
     check({
         {"plain.tga", "convert-im6.q16 {png} TGA:{file}", magick, 0},
         {"rle.tga", "convert-im6.q16 {png} -compress RLE TGA:{file}", magick, 0},
@@ -306,6 +308,33 @@ TEST_F(PluginRead, Tga)
         {"bits24_rle_top_down.tga", "", magick, 0},
         {"right_to_left.tga", "", magick, 0},
         {"right_to_left_top_down_rle.tga", "", magick, 0},
+    });
+}
+
+// ImageMagick writes the merged picture after one layer, PackBits unless
+// told otherwise, and reads it back as picture [0], in 16 bits; netpbm's
+// pamdepth scales that to 8 bits as the reader does. ImageMagick's CMYK to
+// RGB works in 16 bits, the reader's in 8. Its merged picture with alpha
+// keeps the colours as they are, not blended onto white: only clear and
+// opaque pixels, which are the same either way, are compared here.
+// ImageMagick does not read back the indexed files it writes: the picture
+// it wrote is the reference, its palette cut to 8 bits in the file.
+TEST_F(PluginRead, Psd)
+{
+    const std::string magick = "convert-im6.q16 {file}[0] -colorspace sRGB -depth 16 PAM:- | pamdepth 255 > {ref}";
+    check({
+        {"rgb.psd", "convert-im6.q16 {png} PSD:{file}", magick, 0},
+        {"rgb_raw.psd", "convert-im6.q16 {png} -compress None PSD:{file}", magick, 0},
+        {"rgb_16.psd", "convert-im6.q16 {png16} -depth 16 PSD:{file}", magick, 0},
+        {"rgb_16_raw.psd", "convert-im6.q16 {png16} -depth 16 -compress None PSD:{file}", magick, 0},
+        {"gray.psd", "convert-im6.q16 {png} -colorspace Gray PSD:{file}", magick, 0},
+        {"gray_16_raw.psd", "convert-im6.q16 {png16} -colorspace Gray -depth 16 -compress None PSD:{file}", magick, 0},
+        {"cmyk.psd", "convert-im6.q16 {png} -colorspace CMYK PSD:{file}", magick, 1},
+        {"cmyk_16_raw.psd", "convert-im6.q16 {png16} -colorspace CMYK -depth 16 -compress None PSD:{file}", magick, 1},
+        {"indexed.psd", "convert-im6.q16 {png} -type Palette PSD:{file}",
+         "convert-im6.q16 {png} -type Palette -depth 8 {ref}", 1},
+        {"alpha.psd", "convert-im6.q16 {alpha} -channel A -threshold 50% +channel PSD:{file}", magick, 0},
+        {"large.psb", "convert-im6.q16 {png16} -depth 16 PSB:{file}", magick, 0},
     });
 }
 

@@ -1,6 +1,6 @@
 # The shipped plug-ins against their formats' own tools. Every plug-in must
 # be there: a missing library is a failed configure here, not a skipped test.
-set(shipped_plugins heif webp tiff gif jxl pnm tga)
+set(shipped_plugins heif webp tiff gif jxl pnm tga psd)
 list(LENGTH shipped_plugins shipped_plugin_count)
 foreach(plugin IN LISTS shipped_plugins)
   if(NOT TARGET plugin_${plugin})
