@@ -11,7 +11,9 @@ kelvane_test(kelvane_plugin_tests
   plugins/plugin_fixture.cpp
   plugins/plugin_read_test.cpp
   plugins/plugin_batch_test.cpp
+  plugins/own_reader_test.cpp
 )
+target_link_libraries(kelvane_plugin_tests PRIVATE ${CMAKE_DL_LIBS})
 # libheif writes the fixture with a rotation box.
 target_link_libraries(kelvane_plugin_tests PRIVATE PkgConfig::KELVANE_PLUGIN_heif)
 target_compile_definitions(kelvane_plugin_tests PRIVATE KELVANE_SHIPPED_PLUGIN_DIR="${KELVANE_PLUGIN_BUILD_DIR}"
