@@ -22,7 +22,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-static const char* const info_texts[] = {"00IN", "Kelvane PSD reader 1.0", "*.psd;*.psb", "Photoshop"};
+static const char* const info_texts[] = {"00IN", "Kelvane PSD reader 1.0", "*.psd;*.psb", "PSD/PSB"};
 
 KELVANE_SPI_EXPORT int GetPluginInfo(int info_number, char* buffer, int buffer_length)
 {

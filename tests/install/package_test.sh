@@ -52,7 +52,7 @@ for path in /usr/bin/kelvane /usr/bin/kelvane-batch \
     /usr/share/doc/kelvane/copyright /usr/share/doc/kelvane/changelog.gz; do
     check "holds $path" grep -qx "$path" "$work/contents"
 done
-for plugin in gif heif jxl tiff webp; do
+for plugin in gif heif jxl pnm psd tga tiff webp; do
     check "holds the $plugin plug-in" grep -q "^/usr/lib/.*kelvane/plugins/$plugin.spi$" "$work/contents"
 done
 for plugin in heif jxl tiff; do

@@ -21,9 +21,11 @@ TEST(PluginBatch, ListsAndConvertsEveryShippedFormatWithoutSettings)
     const std::string png = quoted(dir.file("source.png"));
     run_tool("convert-im6.q16 " + source + " " + png);
     const std::pair<const char*, std::string> files[] = {
-        {"a.heic", "heif-enc -q 80 " + png + " -o "},  {"b.avif", "heif-enc -A -p chroma=422 " + png + " -o "},
-        {"c.webp", "cwebp -quiet " + png + " -o "},    {"d.tif", "convert-im6.q16 " + png + " TIFF:"},
-        {"e.gif", "convert-im6.q16 " + png + " GIF:"}, {"f.jxl", "cjxl --quiet " + png + " "},
+        {"a.heic", "heif-enc -q 80 " + png + " -o "},   {"b.avif", "heif-enc -A -p chroma=422 " + png + " -o "},
+        {"c.webp", "cwebp -quiet " + png + " -o "},     {"d.tif", "convert-im6.q16 " + png + " TIFF:"},
+        {"e.gif", "convert-im6.q16 " + png + " GIF:"},  {"f.jxl", "cjxl --quiet " + png + " "},
+        {"g.ppm", "pnmtopnm -plain " + source + " > "}, {"h.pam", "pamtopam < " + source + " > "},
+        {"i.tga", "convert-im6.q16 " + png + " TGA:"},  {"j.psd", "convert-im6.q16 " + png + " PSD:"},
     };
     for (const auto& [name, command] : files)
         run_tool(command + quoted(dir.file(std::string("in/") + name)));
@@ -40,12 +42,13 @@ TEST(PluginBatch, ListsAndConvertsEveryShippedFormatWithoutSettings)
     for (std::string line; std::getline(lines, line);)
         listed.push_back(line.substr(0, line.find('\t')));
     std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, (std::vector<std::string>{"a.heic", "b.avif", "c.webp", "d.tif", "e.gif", "f.jxl"}));
+    EXPECT_EQ(listed, (std::vector<std::string>{"a.heic", "b.avif", "c.webp", "d.tif", "e.gif", "f.jxl", "g.ppm",
+                                                "h.pam", "i.tga", "j.psd"}));
 
     status = std::system((batch + quoted(dir.file("in")) + " " + quoted(dir.file("out")) + out).c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_all(dir.file("stdout"));
-    EXPECT_EQ(read_all(dir.file("stdout")), "Input files  6\nOutput files  6\n");
-    for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
+    EXPECT_EQ(read_all(dir.file("stdout")), "Input files  10\nOutput files  10\n");
+    for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}) {
         // The default output is BMP; its header gives the size.
         const auto bytes = read_file_bytes(dir.file(std::string("out/") + name + ".bmp"));
         ASSERT_GE(bytes.size(), 26u) << name;

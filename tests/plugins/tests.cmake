@@ -1,8 +1,6 @@
 # The shipped plug-ins against their formats' own tools. Every plug-in must
 # be there: a missing library is a failed configure here, not a skipped test.
-set(shipped_plugins heif webp tiff gif jxl pnm tga psd)
-list(LENGTH shipped_plugins shipped_plugin_count)
-foreach(plugin IN LISTS shipped_plugins)
+foreach(plugin IN LISTS KELVANE_SHIPPED_PLUGIN_NAMES)
   if(NOT TARGET plugin_${plugin})
     message(FATAL_ERROR "The plug-in ${plugin}.spi is not built (its library is missing): run scripts/install-deps.sh, or configure with -DKELVANE_BUILD_TESTS=OFF")
   endif()
@@ -16,6 +14,5 @@ kelvane_test(kelvane_plugin_tests
 target_link_libraries(kelvane_plugin_tests PRIVATE ${CMAKE_DL_LIBS})
 # libheif writes the fixture with a rotation box.
 target_link_libraries(kelvane_plugin_tests PRIVATE PkgConfig::KELVANE_PLUGIN_heif)
-target_compile_definitions(kelvane_plugin_tests PRIVATE KELVANE_SHIPPED_PLUGIN_DIR="${KELVANE_PLUGIN_BUILD_DIR}"
-                           KELVANE_SHIPPED_PLUGIN_COUNT=${shipped_plugin_count})
+target_compile_definitions(kelvane_plugin_tests PRIVATE KELVANE_SHIPPED_PLUGIN_DIR="${KELVANE_PLUGIN_BUILD_DIR}")
 add_dependencies(kelvane_plugin_tests ${KELVANE_SHIPPED_PLUGINS} kelvane-batch)

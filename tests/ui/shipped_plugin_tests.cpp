@@ -49,8 +49,10 @@ private Q_SLOTS:
         show_tab(fixture, plugin_tab);
         auto* page_list = fixture.control<QTableWidget>(ids::plugin_list);
         const std::vector<std::string> shipped = {
-            "gif.spi|*.gif|GIF", "heif.spi|*.heic;*.heif;*.hif;*.avif|HEIF/HEIC/AVIF", "jxl.spi|*.jxl|JPEG XL",
-            "tiff.spi|*.tif;*.tiff|TIFF", "webp.spi|*.webp|WebP"};
+            "gif.spi|*.gif|GIF",           "heif.spi|*.heic;*.heif;*.hif;*.avif|HEIF/HEIC/AVIF",
+            "jxl.spi|*.jxl|JPEG XL",       "pnm.spi|*.pbm;*.pgm;*.ppm;*.pnm;*.pam|PBM/PGM/PPM/PAM",
+            "psd.spi|*.psd;*.psb|PSD/PSB", "tga.spi|*.tga;*.icb;*.vda;*.vst|TGA",
+            "tiff.spi|*.tif;*.tiff|TIFF",  "webp.spi|*.webp|WebP"};
         QCOMPARE(rows_of(page_list), shipped);
         fixture.click(ids::plugin_folder_clear);
         QCOMPARE(rows_of(page_list), shipped);
