@@ -68,7 +68,8 @@ static int readable(const struct header* header)
         return 0;
     if (header->depth != 8 && (header->depth != 16 || mode == PSD_INDEXED))
         return 0;
-    return (header->version == 1 || header->version == 2) && header->channels >= 1 && header->channels <= 56;
+    return (header->version == 1 || header->version == 2) && header->channels >= 1 && header->channels <= 56 &&
+           header->width > 0 && header->height > 0;
 }
 
 KELVANE_SPI_EXPORT int IsSupported(const char* path, const unsigned char* head)

@@ -213,6 +213,7 @@ TEST(OwnReaders, TakeTheirFilesByTheirBytes)
         {"psd.spi", "32-bit", psd(1, 3, 4, 4, 32, 3, 0), false},
         {"psd.spi", "Lab", psd(1, 3, 4, 4, 8, 9, 0), false},
         {"psd.spi", "version 3", psd(3, 3, 4, 4, 8, 3, 0), false},
+        {"psd.spi", "height 0", psd(1, 3, 0, 4, 8, 3, 0), false},
     };
     for (const Recognition& c : cases) {
         SCOPED_TRACE(std::string(c.plugin) + ": " + c.name);
