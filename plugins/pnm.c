@@ -358,10 +358,7 @@ KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int fl
             spi_bitmap_set_gray_palette(&out);
         result = read_raster(&picture, bytes + size, &out);
     }
-    if (result == KELVANE_SPI_OK)
-        spi_bitmap_hand_over(&out, bitmap_info, bitmap);
-    else
-        spi_bitmap_discard(&out);
+    result = spi_bitmap_finish(&out, result, bitmap_info, bitmap);
     free(bytes);
     return result;
 }

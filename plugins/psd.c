@@ -333,10 +333,7 @@ KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int fl
             spi_bitmap_set_colour(&out, i, document.palette[i], document.palette[256 + i], document.palette[512 + i]);
         result = read_planes(&document, &out);
     }
-    if (result == KELVANE_SPI_OK)
-        spi_bitmap_hand_over(&out, bitmap_info, bitmap);
-    else
-        spi_bitmap_discard(&out);
+    result = spi_bitmap_finish(&out, result, bitmap_info, bitmap);
     free(document.bytes);
     return result;
 }

@@ -174,6 +174,15 @@ void spi_bitmap_hand_over(struct spi_bitmap* bitmap, kelvane_spi_handle* bitmap_
     memset(bitmap, 0, sizeof *bitmap);
 }
 
+int spi_bitmap_finish(struct spi_bitmap* bitmap, int result, kelvane_spi_handle* bitmap_info, kelvane_spi_handle* bits)
+{
+    if (result == KELVANE_SPI_OK)
+        spi_bitmap_hand_over(bitmap, bitmap_info, bits);
+    else
+        spi_bitmap_discard(bitmap);
+    return result;
+}
+
 void spi_bitmap_discard(struct spi_bitmap* bitmap)
 {
     free(bitmap->info);

@@ -56,6 +56,9 @@ void spi_bitmap_set_gray_palette(struct spi_bitmap* bitmap);
 /* Makes a 32-bit bitmap whose rows have been packed as 24-bit rows (the
  * 24-bit stride apart, from the start of its block) a 24-bit bitmap. */
 void spi_bitmap_narrow_to_24(struct spi_bitmap* bitmap);
+/* Ends GetPicture: with result KELVANE_SPI_OK gives the bitmap to the
+ * host, else frees it; returns result. */
+int spi_bitmap_finish(struct spi_bitmap* bitmap, int result, kelvane_spi_handle* bitmap_info, kelvane_spi_handle* bits);
 /* Gives both blocks to the host through GetPicture's handles. */
 void spi_bitmap_hand_over(struct spi_bitmap* bitmap, kelvane_spi_handle* bitmap_info, kelvane_spi_handle* bits);
 /* Frees a bitmap that is not handed over. */

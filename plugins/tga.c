@@ -290,10 +290,7 @@ KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int fl
         result = spi_bitmap_create(&out, picture.header.width, picture.header.height, bit_count_of(&picture.header));
     if (result == KELVANE_SPI_OK)
         result = read_pixels(&picture, &out);
-    if (result == KELVANE_SPI_OK)
-        spi_bitmap_hand_over(&out, bitmap_info, bitmap);
-    else
-        spi_bitmap_discard(&out);
+    result = spi_bitmap_finish(&out, result, bitmap_info, bitmap);
     free(picture.bytes);
     return result;
 }
