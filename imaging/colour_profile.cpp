@@ -47,20 +47,40 @@ t_transform make_transform(void* from, cmsUInt32Number from_format, cmsUInt32Num
         cmsCreateTransform(from, from_format, srgb.get(), to_format, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE));
 }
 
-bool names_srgb(void* profile)
+// How far a profile may stray from sRGB and still be taken for it: 0.002
+// in each XYZ coordinate of a colorant or of the white point (the
+// rounding of the 16.16 numbers profiles store, with room for writers
+// that adapt to D50 slightly differently), and 0.002 of full scale at 33
+// points of each tone curve (a third of an 8-bit level). Names and
+// descriptions are never read: a profile is sRGB by what it does.
+constexpr double xyz_tolerance = 0.002;
+constexpr float curve_tolerance = 0.002f;
+
+bool same_xyz(const cmsCIEXYZ& a, const cmsCIEXYZ& b)
 {
-    char text[256] = {};
-    cmsGetProfileInfoASCII(profile, cmsInfoDescription, "en", "US", text, sizeof text);
-    return std::strstr(text, "sRGB") != nullptr;
+    return std::fabs(a.X - b.X) < xyz_tolerance && std::fabs(a.Y - b.Y) < xyz_tolerance &&
+           std::fabs(a.Z - b.Z) < xyz_tolerance;
 }
 
 bool same_colorant(void* profile, void* srgb, cmsTagSignature tag)
 {
     const auto* a = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tag));
     const auto* b = static_cast<const cmsCIEXYZ*>(cmsReadTag(srgb, tag));
-    constexpr double tolerance = 0.002;
-    return a && b && std::fabs(a->X - b->X) < tolerance && std::fabs(a->Y - b->Y) < tolerance &&
-           std::fabs(a->Z - b->Z) < tolerance;
+    return a && b && same_xyz(*a, *b);
+}
+
+// The media white point, when the profile records one, is the PCS white
+// (D50, as version 4 profiles and most others store it) or sRGB's own D65
+// (as older version 2 profiles store it beside D50-adapted colorants).
+bool srgb_white(void* profile)
+{
+    const auto* white = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, cmsSigMediaWhitePointTag));
+    if (!white)
+        return true;
+    const cmsCIExyY d65_xyy = {0.3127, 0.3290, 1.0};
+    cmsCIEXYZ d65;
+    cmsxyY2XYZ(&d65, &d65_xyy);
+    return same_xyz(*white, *cmsD50_XYZ()) || same_xyz(*white, d65);
 }
 
 bool same_curve(void* profile, void* srgb, cmsTagSignature tag)
@@ -71,7 +91,7 @@ bool same_curve(void* profile, void* srgb, cmsTagSignature tag)
         return false;
     for (int step = 0; step <= 32; ++step) {
         const float x = static_cast<float>(step) / 32.0f;
-        if (std::fabs(cmsEvalToneCurveFloat(a, x) - cmsEvalToneCurveFloat(b, x)) > 0.002f)
+        if (std::fabs(cmsEvalToneCurveFloat(a, x) - cmsEvalToneCurveFloat(b, x)) > curve_tolerance)
             return false;
     }
     return true;
@@ -79,7 +99,10 @@ bool same_curve(void* profile, void* srgb, cmsTagSignature tag)
 
 bool matches_srgb(void* profile)
 {
-    if (cmsGetColorSpace(profile) != cmsSigRgbData)
+    // A table for the intent is what a conversion would follow, whatever
+    // colorants stand beside it.
+    if (cmsGetColorSpace(profile) != cmsSigRgbData || !cmsIsMatrixShaper(profile) ||
+        cmsIsCLUT(profile, INTENT_PERCEPTUAL, LCMS_USED_AS_INPUT) || !srgb_white(profile))
         return false;
     t_profile srgb(cmsCreate_sRGBProfile());
     if (!srgb)
@@ -215,7 +238,7 @@ void t_colour_transform_deleter::operator()(void* transform) const { cmsDeleteTr
 bool icc_is_srgb(std::span<const std::uint8_t> icc)
 {
     t_profile profile = open_profile(icc);
-    return profile && (names_srgb(profile.get()) || matches_srgb(profile.get()));
+    return profile && matches_srgb(profile.get());
 }
 
 struct t_srgb_rows::t_way {

@@ -12,8 +12,9 @@
 
 namespace kelvane {
 
-// The profile describes sRGB: its description names it, or its colorants
-// and tone curves are sRGB's.
+// The profile describes sRGB: an RGB matrix-and-curves profile whose
+// colorants, white point and tone curves are sRGB's within the tolerance
+// stated in colour_profile.cpp. Its description is not read.
 bool icc_is_srgb(std::span<const std::uint8_t> icc);
 
 // Whether a picture with this embedded profile is to be converted to sRGB

@@ -97,7 +97,10 @@ TEST(ColourProfiles, RgbProfilesMatchTificc)
     };
     const t_case cases[] = {{"Adobe RGB", make_rgb_profile(t_test_space::adobe_rgb)},
                             {"Display P3", make_rgb_profile(t_test_space::display_p3)},
-                            {"Adobe RGB as a table", make_table_rgb_profile()}};
+                            {"Adobe RGB as a table", make_table_rgb_profile()},
+                            // Described as sRGB, but not sRGB: converted all the same.
+                            {"linear light named sRGB", make_rgb_profile(t_test_space::srgb_linear, "Linear sRGB")},
+                            {"Adobe RGB named sRGB", make_rgb_profile(t_test_space::adobe_rgb, "sRGB IEC61966-2.1")}};
     for (const auto& [name, profile] : cases) {
         SCOPED_TRACE(name);
         TempDir dir;
@@ -109,7 +112,8 @@ TEST(ColourProfiles, RgbProfilesMatchTificc)
         TestSession t;
         const t_bytes ours = converted_rgb(t, dir, input);
         expect_within_one(ours, reference_rgb(dir, 3, decoded.samples, profile));
-        // The saturated red really moved: Adobe RGB's red lies outside sRGB.
+        // The saturated red really moved: it lies outside sRGB, or is lighter
+        // in sRGB's curve than in linear light.
         EXPECT_NE(ours[0], decoded.samples[0]);
 
         // The same pixels as a PNG with iCCP.
@@ -166,9 +170,9 @@ TEST(ColourProfiles, CmykWithoutAdobesMarkerMatchesTificcUninverted)
     expect_within_one(ours, reference_rgb(dir, 4, decoded.samples, profile));
 }
 
-// What must not change the bytes: no profile, an sRGB profile (by name, or
-// by colorants and curves under another name), a damaged or incomplete
-// profile, and ToSRGB 0.
+// What must not change the bytes: no profile, an sRGB profile (LittleCMS'
+// own, or sRGB's colorants and curves under another name), a damaged or
+// incomplete profile, and ToSRGB 0.
 TEST(ColourProfiles, SrgbDamagedOrSwitchedOffGiveTodaysBytes)
 {
     TempDir dir;

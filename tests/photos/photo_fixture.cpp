@@ -177,7 +177,7 @@ int sample_to_lab(const cmsUInt16Number in[], cmsUInt16Number out[], void* trans
 
 }  // namespace
 
-t_bytes make_rgb_profile(t_test_space space)
+t_bytes make_rgb_profile(t_test_space space, const char* described_as)
 {
     const cmsCIExyY white = {0.3127, 0.3290, 1.0};
     cmsCIExyYTRIPLE primaries;
@@ -192,12 +192,18 @@ t_bytes make_rgb_profile(t_test_space space)
         const cmsFloat64Number parameters[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
         curve = cmsBuildParametricToneCurve(nullptr, 4, parameters);
         name = "Kelvane test Display P3";
-    } else {
+    } else if (space == t_test_space::srgb) {
         primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
         const cmsFloat64Number parameters[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
         curve = cmsBuildParametricToneCurve(nullptr, 4, parameters);
         name = "Kelvane test, plain primaries";
+    } else {
+        primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+        curve = cmsBuildGamma(nullptr, 1.0);
+        name = "Kelvane test linear light";
     }
+    if (described_as)
+        name = described_as;
     cmsToneCurve* curves[3] = {curve, curve, curve};
     t_profile profile(cmsCreateRGBProfile(&white, &primaries, curves));
     cmsFreeToneCurve(curve);

@@ -29,9 +29,11 @@ t_bytes make_exif(const t_exif_spec& spec);
 // The APP1 payload: "Exif\0\0" and the structure.
 t_bytes exif_payload(const t_bytes& tiff);
 
-enum class t_test_space { adobe_rgb, display_p3, srgb };
-// A matrix-and-curves RGB profile made with LittleCMS.
-t_bytes make_rgb_profile(t_test_space space);
+// srgb_linear: sRGB's primaries with linear-light curves.
+enum class t_test_space { adobe_rgb, display_p3, srgb, srgb_linear };
+// A matrix-and-curves RGB profile made with LittleCMS, described by
+// `described_as` when that is given.
+t_bytes make_rgb_profile(t_test_space space, const char* described_as = nullptr);
 // The Adobe RGB profile sampled into a table from RGB to Lab, as some
 // camera and scanner profiles are built: no colorants, no curves.
 t_bytes make_table_rgb_profile();
