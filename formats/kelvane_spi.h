@@ -8,12 +8,15 @@
  *
  *     cc -shared -fPIC -o mine.spi mine.c
  *
- * and define the four functions declared below with exactly these names and
+ * and define the functions declared below with exactly these names and
  * types. Kelvane looks them up by name (dlsym) with the C calling
  * convention, so a C++ plug-in must keep them extern "C" (this header does
  * that). A plug-in may leave out any export but GetPluginInfo: one without
- * IsSupported is never asked to read a file, one without GetPicture fails
- * every file it accepts, and GetPictureInfo is optional.
+ * IsSupported is never asked to read a file, one without GetPicture (or
+ * GetPictureEx) fails every file it accepts, and GetPictureInfo is
+ * optional. GetPictureEx, which also hands over the picture's colour,
+ * samples deeper than 8 bits and damage, is optional too: a plug-in made
+ * with only the first four works as it always has.
  *
  * How Kelvane uses a plug-in
  * --------------------------
@@ -41,7 +44,8 @@
  *    answer is 0 it asks again with head + 128, for files that carry a
  *    128-byte header in front of the image data. The first plug-in that
  *    answers non-zero reads the file, at offset 0 or 128 respectively:
- *    GetPictureInfo, then GetPicture.
+ *    GetPictureInfo, then GetPictureEx when the plug-in has it, else
+ *    GetPicture.
  *
  * Memory handles
  * --------------
@@ -80,6 +84,42 @@
  * are the pixels' own. A 32-bit bitmap with compression 0 is refused, as
  * above.
  *
+ * Colour, deep samples and damage (GetPictureEx)
+ * ---------------------------------------------
+ * GetPictureEx returns the two handles of GetPicture inside a
+ * kelvane_spi_picture record, and beside them:
+ *  - the picture's colour (kelvane_spi_colour): the ICC profile the file
+ *    carries, or the coded colour description it carries instead (colour
+ *    primaries, transfer characteristics, matrix coefficients and range, as
+ *    the code points of ITU-T H.273 that HEIF's nclx, AVIF, JPEG XL's
+ *    colour encoding and PNG's cICP use), or nothing. Kelvane converts the
+ *    picture from it to sRGB when the user asks for that (ToSRGB), building
+ *    a profile from a coded description with LittleCMS. Pictures with
+ *    neither are taken to be sRGB. The pixels are handed over as decoded,
+ *    in the colour space the description gives: a plug-in converts no
+ *    colours itself. Matrix coefficients and range describe the coded
+ *    samples, which the plug-in has already turned into RGB; Kelvane
+ *    records them only.
+ *  - deeper samples: when Kelvane sets KELVANE_SPI_ACCEPTS_16_BITS in
+ *    accepts, a picture of more than 8 bits per sample may be handed over
+ *    as 48 bits per pixel (blue, green, red) or 64 (blue, green, red,
+ *    alpha), each sample 16 bits in the machine's byte order, 0 to 65535,
+ *    with compression KELVANE_SPI_DEEP_SAMPLES and no masks; rows bottom
+ *    first, padded to 4 bytes, as any other bitmap. Kelvane converts such
+ *    a picture's colours from the full samples and only then cuts them to
+ *    8 bits, rounding (v * 255 + 32767) / 65535. Without the flag, and for
+ *    pictures of 8 bits, the bitmaps described under "Bitmaps" only.
+ *  - damage: a picture of which the plug-in could decode only a part
+ *    (KELVANE_SPI_DAMAGE_END_MISSING) is handed over with what it has, the
+ *    rest filled as the plug-in chooses (gray or black); Kelvane converts it
+ *    and tells the user the file's data are damaged.
+ * The record begins with its size, set by Kelvane before the call to the
+ * size of the record it knows, all other fields zero. A plug-in writes only
+ * the fields that lie within that size (KELVANE_SPI_PICTURE_HAS), so that
+ * plug-ins and Kelvane built against different versions of this header
+ * work together. On success the icc handle, like the bitmap handles,
+ * belongs to Kelvane.
+ *
  * Results
  * -------
  * GetPictureInfo and GetPicture return KELVANE_SPI_OK (0) on success and
@@ -96,6 +136,7 @@
 #ifndef KELVANE_SPI_H
 #define KELVANE_SPI_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -127,8 +168,53 @@ extern "C" {
 #define KELVANE_SPI_BLUE_MASK 0x000000FFu
 #define KELVANE_SPI_ALPHA_MASK 0xFF000000u
 
+/* The bitmap of 16-bit samples that GetPictureEx may hand over. */
+#define KELVANE_SPI_DEEP_SAMPLES 7
+
+/* Flags of kelvane_spi_picture.accepts. */
+#define KELVANE_SPI_ACCEPTS_16_BITS 1u
+
+/* Values of kelvane_spi_colour.kind. */
+#define KELVANE_SPI_COLOUR_NONE 0 /* nothing said: taken as sRGB */
+#define KELVANE_SPI_COLOUR_ICC 1 /* icc and icc_bytes hold the profile */
+#define KELVANE_SPI_COLOUR_CODED 2 /* the code points below */
+
+/* Values of kelvane_spi_picture.damage. */
+#define KELVANE_SPI_DAMAGE_NONE 0
+#define KELVANE_SPI_DAMAGE_END_MISSING 1 /* decoded in part: the end is missing */
+
 /* A block from malloc(); NULL for none. */
 typedef void* kelvane_spi_handle;
+
+/* The colour a picture's file gives for its pixels. */
+struct kelvane_spi_colour {
+    uint32_t kind; /* KELVANE_SPI_COLOUR_ */
+    uint32_t icc_bytes; /* ICC: the profile's length */
+    kelvane_spi_handle icc; /* ICC: the whole profile, from malloc() */
+    /* CODED: ITU-T H.273 code points, e.g. primaries 1 (BT.709, sRGB's), 9
+     * (BT.2020), 12 (Display P3); transfer 1 (BT.709), 8 (linear), 13
+     * (sRGB's curve), 16 (PQ), 18 (HLG); matrix 0 (RGB), 1, 6, 9. */
+    uint16_t primaries;
+    uint16_t transfer;
+    uint16_t matrix;
+    uint8_t full_range; /* 1: full range, 0: limited (video) range */
+    uint8_t reserved; /* leave 0 */
+};
+
+/* The record GetPictureEx fills; see "Colour, deep samples and damage". */
+struct kelvane_spi_picture {
+    uint32_t size; /* set by Kelvane: the bytes of the record it knows */
+    uint32_t accepts; /* set by Kelvane: KELVANE_SPI_ACCEPTS_ flags */
+    kelvane_spi_handle bitmap_info; /* as GetPicture's */
+    kelvane_spi_handle bitmap;
+    struct kelvane_spi_colour colour;
+    uint32_t damage; /* KELVANE_SPI_DAMAGE_ */
+    uint32_t reserved; /* leave 0 */
+};
+
+/* Whether the record, of the size Kelvane set, holds the field. */
+#define KELVANE_SPI_PICTURE_HAS(picture, field)                                                                        \
+    ((picture)->size >= offsetof(struct kelvane_spi_picture, field) + sizeof((picture)->field))
 
 /* Filled by GetPictureInfo. Kelvane zero-fills it before the call and uses
  * only info_text; the other fields describe the picture for other hosts. */
@@ -202,12 +288,22 @@ KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned in
 KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int flag, kelvane_spi_handle* bitmap_info,
                                   kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data);
 
-/* The types of the four exports, for hosts that look them up. */
+/* Reads the picture as GetPicture does, into picture: its two bitmap
+ * handles, its colour, and whether it is damaged (see "Colour, deep
+ * samples and damage"). picture->size and picture->accepts are set, every
+ * other field is zero on entry. Returns 0 on success; a failure leaves the
+ * handles to the plug-in, as GetPicture's. Optional: Kelvane calls
+ * GetPicture when a plug-in lacks it. */
+KELVANE_SPI_EXPORT int GetPictureEx(const char* path, long offset, struct kelvane_spi_picture* picture,
+                                    kelvane_spi_progress progress, long data);
+
+/* The types of the exports, for hosts that look them up. */
 typedef int (*kelvane_spi_get_plugin_info)(int, char*, int);
 typedef int (*kelvane_spi_is_supported)(const char*, const unsigned char*);
 typedef int (*kelvane_spi_get_picture_info)(const char*, long, unsigned int, struct kelvane_spi_picture_info*);
 typedef int (*kelvane_spi_get_picture)(const char*, long, unsigned int, kelvane_spi_handle*, kelvane_spi_handle*,
                                        kelvane_spi_progress, long);
+typedef int (*kelvane_spi_get_picture_ex)(const char*, long, struct kelvane_spi_picture*, kelvane_spi_progress, long);
 
 #ifdef __cplusplus
 }

@@ -175,6 +175,10 @@ void read_image_data(t_png_reader& r, platform::File& file, std::uint64_t start)
         r.status = status::chunk_out_of_order;
         return;
     }
+    if (!png_start_deep(r)) {
+        r.status = status::too_large;
+        return;
+    }
     auto file_size = file.size();
     if (!file_size) {
         r.status = status::bad_image_data_chunk;
@@ -256,6 +260,8 @@ void read_chunks(t_png_reader& r, platform::File& file)
                 png_read_exif(r, file, head.length);
             else if (same_type(head.type, "iCCP") && r.extras.icc.empty())
                 png_read_profile(r, file, head.length);
+            else if (same_type(head.type, "cICP") && !r.coded_colour && !r.image_data_decoded)
+                png_read_coded_colour(r, file, head.length);
             if (!file.seek(*start + 12 + std::uint64_t{head.length}))
                 break;
         }
@@ -343,6 +349,7 @@ bool png_read(t_png_reader& r, t_load_image& image, platform::File& file)
         r.block = {};
         return false;
     }
+    png_finish_deep(r);
     fill_gray_ramp(r);
     if (r.composite)
         png_composite_palette(r);
@@ -360,6 +367,7 @@ t_png_read_status png_load(t_load_image& image, platform::File& file, const t_lo
         reader.background[1] = static_cast<std::uint8_t>(*options.background >> 8);
         reader.background[2] = static_cast<std::uint8_t>(*options.background >> 16);
     }
+    reader.deep_allowed = options.use_profiles;
     png_read(reader, image, file);
     return reader.status;
 }

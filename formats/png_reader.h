@@ -1,6 +1,8 @@
 // The PNG decoder's per-call context and its failure codes.
 #pragma once
 
+#include "imaging/coded_colour.h"
+#include "imaging/colour_profile.h"
 #include "records/image_extras.h"
 #include "records/load_image.h"
 #include "formats/png_layout.h"
@@ -8,6 +10,8 @@
 #include "platform/page_block.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 namespace kelvane {
 
@@ -88,6 +92,15 @@ struct t_png_reader {
     std::uint16_t transparent_key[3];  // gray, or red, green, blue
 
     t_image_extras extras;
+    // cICP, which PNG puts before iCCP.
+    std::optional<t_coded_colour> coded_colour;
+
+    // 16-bit colour converted to sRGB from its full samples: set by the
+    // caller when conversions are asked for (ToSRGB). The samples are kept
+    // in `deep`, blue, green, red, top row first, until the rows are done.
+    bool deep_allowed;
+    std::unique_ptr<t_deep_rows> deep_rows;
+    platform::PageBlock deep;
 };
 
 // png_load with its context open to inspection: reader must be
@@ -117,6 +130,16 @@ bool png_read_chunk_data(platform::File& file, std::uint32_t length, const char*
 void png_read_exif(t_png_reader& reader, platform::File& file, std::uint32_t length);
 void png_read_profile(t_png_reader& reader, platform::File& file, std::uint32_t length);
 void png_read_transparency(t_png_reader& reader, platform::File& file, std::uint32_t length);
+// cICP: primaries, transfer, matrix and range, when the matrix is RGB's.
+void png_read_coded_colour(t_png_reader& reader, platform::File& file, std::uint32_t length);
+// At the first image data: whether the colours are converted from their
+// 16-bit samples (deep_allowed, 16-bit RGB or RGBA without a transparency
+// key, and a profile or cICP that is not sRGB's); if so the rows are stored
+// into `deep`. png_finish_deep converts them into the image block; the
+// profile is then dropped, the pixels being sRGB. False when there is no
+// memory for the samples.
+bool png_start_deep(t_png_reader& reader);
+void png_finish_deep(t_png_reader& reader);
 // Inflates the image-data run into the image; sets a status on failure.
 // A stream that holds exactly the rows goes through libdeflate in one call;
 // any other goes through zlib's streaming inflate, which decides every

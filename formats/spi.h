@@ -56,9 +56,12 @@ t_failure failure_of(const t_spi_outcome& outcome);
 
 // Loads the file through the first plug-in of the last scan that reads it.
 // ok: the image holds a new block, an earlier one released (the caller
-// records it). A 32-bit bitmap with alpha arrives as 24 bits: composited
-// onto the options' background, or with the alpha dropped. The public
-// plug-in interface is formats/kelvane_spi.h.
+// records it), and its extras the picture's profile: the one handed over,
+// or one made from its coded colour description. A 32-bit bitmap with alpha
+// arrives as 24 bits: composited onto the options' background, or with the
+// alpha dropped. With use_profiles, 16-bit samples are taken and converted
+// to sRGB from them (the profile then dropped). The public plug-in
+// interface is formats/kelvane_spi.h.
 t_spi_outcome spi_load(t_load_image& image, const t_save_image& settings, const std::string& path,
                        const t_load_options& options = {});
 

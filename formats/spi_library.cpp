@@ -63,6 +63,7 @@ std::optional<t_spi_library> spi_open(const std::string& folder, const std::stri
     plugin.is_supported = export_of<kelvane_spi_is_supported>(plugin.library, "IsSupported");
     plugin.get_picture_info = export_of<kelvane_spi_get_picture_info>(plugin.library, "GetPictureInfo");
     plugin.get_picture = export_of<kelvane_spi_get_picture>(plugin.library, "GetPicture");
+    plugin.get_picture_ex = export_of<kelvane_spi_get_picture_ex>(plugin.library, "GetPictureEx");
     return plugin;
 }
 

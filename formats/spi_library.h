@@ -36,9 +36,10 @@ struct t_spi_library {
     kelvane_spi_is_supported is_supported = nullptr;
     kelvane_spi_get_picture_info get_picture_info = nullptr;
     kelvane_spi_get_picture get_picture = nullptr;
+    kelvane_spi_get_picture_ex get_picture_ex = nullptr;
 };
 
-// Loads folder/name and looks up the four exports (each null when absent).
+// Loads folder/name and looks up the exports (each null when absent).
 // Nothing when the library cannot be loaded. A shipped plug-in, once
 // loaded, stays loaded until the program ends: its libraries (libheif with
 // its decoders, libjxl) take milliseconds to load and start, which every

@@ -1,13 +1,18 @@
 // Loading a picture through a plug-in: GetPictureInfo (only its text handle
-// is used, and freed), GetPicture, then the checked copy of the two returned
-// blocks into a new image block of 40 + palette + row bytes × height. A
-// 32-bit bitmap with alpha becomes a 24-bit image without it.
+// is used, and freed), GetPictureEx or GetPicture, then the checked copy of
+// the two returned blocks into a new image block of 40 + palette + row
+// bytes × height. A 32-bit bitmap with alpha becomes a 24-bit image without
+// it; a bitmap of 16-bit samples becomes a 24-bit image, its colours
+// converted from the full samples.
 #include "formats/spi.h"
 #include "formats/spi_find.h"
 #include "formats/spi_handle.h"
+#include "imaging/coded_colour.h"
+#include "imaging/colour_profile.h"
 #include "platform/crash_note.h"
 
 #include <cstring>
+#include <vector>
 
 namespace kelvane {
 
@@ -72,10 +77,67 @@ t_spi_status drop_alpha(const kelvane_spi_bitmap_header& header, const t_spi_han
     return t_spi_status::ok;
 }
 
+// 48-bit blue, green, red or 64-bit blue, green, red, alpha rows of 16-bit
+// samples become 24-bit rows: alpha composited at 16 bits as drop_alpha
+// does at 8, then converted through the profile or cut to 8 bits.
+t_spi_status narrow_deep(const kelvane_spi_bitmap_header& header, const t_spi_handle& bits,
+                         const std::optional<std::uint32_t>& background, const t_deep_rows& rows, t_image_block& block)
+{
+    const int channels = header.bit_count / 16;
+    const std::uint64_t width = static_cast<std::uint64_t>(header.width);
+    const std::uint64_t in_stride = (width * 2 * static_cast<std::uint64_t>(channels) + 3) / 4 * 4;
+    if (!image_block_size(bitmap_header_size, header.width, header.height, 24))
+        return t_spi_status::too_large;
+    if (spi_handle_bytes(bits) / in_stride < static_cast<std::uint64_t>(header.height))
+        return t_spi_status::bad_bitmap;
+    auto allocated = allocate_image(header.width, header.height, 24);
+    if (!allocated)
+        return t_spi_status::too_large;
+    block = std::move(*allocated);
+    const std::uint64_t out_stride = row_stride(header.width, 24);
+    std::vector<std::uint16_t> row(3 * width);
+    std::uint16_t under[3] = {};
+    if (background)
+        for (int c = 0; c < 3; ++c)
+            under[c] = static_cast<std::uint16_t>(((*background >> (8 * c)) & 0xFF) * 257);
+    const auto* in = static_cast<const std::uint8_t*>(bits.get());
+    for (std::uint64_t y = 0; y < static_cast<std::uint64_t>(header.height); ++y) {
+        const std::uint8_t* from = in + y * in_stride;
+        for (std::uint64_t x = 0; x < width; ++x) {
+            std::uint16_t pixel[4];
+            std::memcpy(pixel, from + x * 2 * static_cast<std::uint64_t>(channels),
+                        2 * static_cast<std::size_t>(channels));
+            for (int c = 0; c < 3; ++c) {
+                std::uint32_t value = pixel[c];
+                if (channels == 4 && background)
+                    value = (value * pixel[3] + std::uint32_t{under[c]} * (65535u - pixel[3])) / 65535u;
+                row[3 * x + static_cast<std::uint64_t>(c)] = static_cast<std::uint16_t>(value);
+            }
+        }
+        rows.convert(row.data(), block.pixels + y * out_stride, header.width);
+    }
+    return t_spi_status::ok;
+}
+
+bool is_deep_layout(const kelvane_spi_bitmap_header& header)
+{
+    return (header.bit_count == 48 || header.bit_count == 64) && header.compression == KELVANE_SPI_DEEP_SAMPLES;
+}
+
+// What GetPictureEx hands over beside the bitmap.
+struct t_spi_colour {
+    std::vector<std::uint8_t> icc;  // the file's, or made from its coded description
+    // The colours are to be converted to sRGB: 16-bit samples are offered
+    // for it. Otherwise each plug-in cuts them to 8 bits as it always has.
+    bool to_srgb = false;
+};
+
 // Accepted: 1, 4, 8 or 24 bits, bottom-up, uncompressed, or 32 bits in the
-// alpha layout, and both blocks as large as that layout needs.
+// alpha layout, or 48 and 64 bits of 16-bit samples when they were offered,
+// and both blocks as large as that layout needs. A deep bitmap is converted
+// through the colour's profile, which is then dropped: its pixels are sRGB.
 t_spi_status copy_bitmap(const t_spi_handle& info, const t_spi_handle& bits,
-                         const std::optional<std::uint32_t>& background, t_image_block& block)
+                         const std::optional<std::uint32_t>& background, t_spi_colour& colour, t_image_block& block)
 {
     const std::size_t info_bytes = spi_handle_bytes(info);
     if (info_bytes < bitmap_header_size || !bits)
@@ -86,6 +148,13 @@ t_spi_status copy_bitmap(const t_spi_handle& info, const t_spi_handle& bits,
         return t_spi_status::bad_bitmap;
     if (is_alpha_layout(header, info))
         return drop_alpha(header, bits, background, block);
+    if (colour.to_srgb && is_deep_layout(header)) {
+        const t_deep_rows rows(colour.icc, true);
+        const t_spi_status status = narrow_deep(header, bits, background, rows, block);
+        if (rows.converts())
+            colour.icc.clear();
+        return status;
+    }
     const int bit_count = header.bit_count;
     if ((bit_count != 1 && bit_count != 4 && bit_count != 8 && bit_count != 24) || header.compression != 0)
         return t_spi_status::bad_bitmap;
@@ -103,6 +172,49 @@ t_spi_status copy_bitmap(const t_spi_handle& info, const t_spi_handle& bits,
     std::memcpy(block.header, info.get(), prefix);
     std::memcpy(block.pixels, bits.get(), *total - prefix);
     return t_spi_status::ok;
+}
+
+// The profile of the picture's colour; the handed-over block is freed.
+std::vector<std::uint8_t> profile_of(const kelvane_spi_colour& colour)
+{
+    const t_spi_handle icc(colour.icc);
+    switch (colour.kind) {
+    case KELVANE_SPI_COLOUR_ICC: {
+        // A block smaller than the length claimed is not read past its end.
+        if (spi_handle_bytes(icc) < colour.icc_bytes)
+            return {};
+        const auto* bytes = static_cast<const std::uint8_t*>(icc.get());
+        return {bytes, bytes + colour.icc_bytes};
+    }
+    case KELVANE_SPI_COLOUR_CODED:
+        return icc_from_coded_colour({colour.primaries, colour.transfer, colour.matrix, colour.full_range != 0});
+    default: return {};
+    }
+}
+
+// GetPictureEx when the plug-in has it, else GetPicture. False when the
+// plug-in fails.
+bool get_picture(const t_spi_library& plugin, const std::string& path, long offset, t_spi_handle& info,
+                 t_spi_handle& bits, t_spi_colour& colour)
+{
+    kelvane_spi_handle info_handle = nullptr;
+    kelvane_spi_handle bits_handle = nullptr;
+    if (plugin.get_picture_ex) {
+        kelvane_spi_picture picture{};
+        picture.size = sizeof picture;
+        picture.accepts = colour.to_srgb ? KELVANE_SPI_ACCEPTS_16_BITS : 0;
+        if (plugin.get_picture_ex(path.c_str(), offset, &picture, keep_going, 0) != KELVANE_SPI_OK)
+            return false;
+        info.reset(picture.bitmap_info);
+        bits.reset(picture.bitmap);
+        colour.icc = profile_of(picture.colour);
+        return true;
+    }
+    if (plugin.get_picture(path.c_str(), offset, 0, &info_handle, &bits_handle, keep_going, 0) != KELVANE_SPI_OK)
+        return false;
+    info.reset(info_handle);
+    bits.reset(bits_handle);
+    return true;
 }
 
 }  // namespace
@@ -134,18 +246,19 @@ t_spi_outcome spi_load(t_load_image& image, const t_save_image& settings, const 
         if (plugin.get_picture_info(path.c_str(), found->offset, 0, &info) == KELVANE_SPI_OK)
             t_spi_handle_free{}(info.info_text);  // the text is not used
     }
-    if (!plugin.get_picture)
+    if (!plugin.get_picture && !plugin.get_picture_ex)
         return {t_spi_status::plugin_failed, found->name};
-    kelvane_spi_handle info_handle = nullptr;
-    kelvane_spi_handle bits_handle = nullptr;
-    if (plugin.get_picture(path.c_str(), found->offset, 0, &info_handle, &bits_handle, keep_going, 0) != KELVANE_SPI_OK)
+    t_spi_handle info;
+    t_spi_handle bits;
+    t_spi_colour colour;
+    colour.to_srgb = options.use_profiles;
+    if (!get_picture(plugin, path, found->offset, info, bits, colour))
         return {t_spi_status::plugin_failed, found->name};
-    t_spi_handle info(info_handle);
-    t_spi_handle bits(bits_handle);
     t_image_block block;
-    if (auto status = copy_bitmap(info, bits, options.background, block); status != t_spi_status::ok)
+    if (auto status = copy_bitmap(info, bits, options.background, colour, block); status != t_spi_status::ok)
         return {status, found->name};
     adopt_image(image, std::move(block));
+    image.extras.icc = std::move(colour.icc);
     return {t_spi_status::ok, found->name};
 }
 

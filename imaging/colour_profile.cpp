@@ -317,6 +317,25 @@ bool convert_palette_to_srgb(std::uint8_t* palette, int entries, std::span<const
     return true;
 }
 
+t_deep_rows::t_deep_rows(std::span<const std::uint8_t> icc, bool convert)
+{
+    if (!convert || icc.empty() || icc_is_srgb(icc))
+        return;
+    t_profile profile = open_profile(icc);
+    if (profile && cmsGetColorSpace(profile.get()) == cmsSigRgbData)
+        transform_ = make_transform(profile.get(), TYPE_BGR_16, TYPE_BGR_8);
+}
+
+void t_deep_rows::convert(const std::uint16_t* bgr, std::uint8_t* out, std::int32_t pixels) const
+{
+    if (transform_) {
+        cmsDoTransform(transform_.get(), bgr, out, static_cast<cmsUInt32Number>(pixels));
+        return;
+    }
+    for (std::int32_t i = 0; i < 3 * pixels; ++i)
+        out[i] = cut_to_8_bits(bgr[i]);
+}
+
 t_cmyk_converter::t_cmyk_converter(std::span<const std::uint8_t> icc, bool inverted) : inverted_(inverted)
 {
     t_profile profile = open_profile(icc);

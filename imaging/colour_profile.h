@@ -72,4 +72,28 @@ private:
     bool inverted_;
 };
 
+// Rows of 16-bit blue, green, red samples to 8-bit ones: through the
+// profile to sRGB, from the full samples, or cut to 8 bits, each sample
+// (v × 255 + 32767) / 65535, when there is nothing to convert.
+class t_deep_rows {
+public:
+    // Converting when `convert` is set and the profile is usable and not
+    // sRGB's; cutting otherwise.
+    t_deep_rows(std::span<const std::uint8_t> icc, bool convert);
+
+    // Whether the rows go through the profile.
+    bool converts() const { return transform_ != nullptr; }
+    // Several threads may convert rows at once.
+    void convert(const std::uint16_t* bgr, std::uint8_t* out, std::int32_t pixels) const;
+
+private:
+    t_colour_transform transform_;
+};
+
+// A 16-bit sample cut to 8 bits, rounded.
+inline std::uint8_t cut_to_8_bits(std::uint16_t sample)
+{
+    return static_cast<std::uint8_t>((sample * 255u + 32767u) / 65535u);
+}
+
 }  // namespace kelvane

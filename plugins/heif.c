@@ -1,7 +1,10 @@
 /*
  * heif-reader.so - HEIF/HEIC and AVIF pictures through libheif, for
  * heif.spi (heif_spi.c): the primary image, with its rotation, mirror and
- * crop applied as libheif does by default, deeper samples cut to 8 bits.
+ * crop applied as libheif does by default, and its colour: the ICC profile
+ * when it has one, else its nclx description. Deeper samples are handed
+ * over as 16 bits when the host takes them and the picture's colour is
+ * given, else cut to 8 bits by libheif.
  */
 #include "heif_extents.h"
 #include "spi_bitmap.h"
@@ -85,21 +88,102 @@ KELVANE_SPI_EXPORT int spi_reader_picture_info(const char* path, long offset, un
     return result;
 }
 
-static int copy_picture(const struct heif_image* picture, int with_alpha, struct spi_bitmap* bitmap)
+static int copy_picture(const struct heif_image* picture, int with_alpha, int deep, struct spi_bitmap* bitmap)
 {
     const int width = heif_image_get_width(picture, heif_channel_interleaved);
     const int height = heif_image_get_height(picture, heif_channel_interleaved);
     int stride = 0;
     const uint8_t* plane = heif_image_get_plane_readonly(picture, heif_channel_interleaved, &stride);
     const int channels = with_alpha ? 4 : 3;
-    if (!plane || width < 1 || height < 1 || stride < width * channels)
+    const int sample_bytes = deep ? 2 : 1;
+    if (!plane || width < 1 || height < 1 || stride < width * channels * sample_bytes)
         return KELVANE_SPI_BROKEN_DATA;
-    int result = spi_bitmap_create(bitmap, width, height, with_alpha ? 32 : 24);
+    int result = spi_bitmap_create(bitmap, width, height, (with_alpha ? 32 : 24) * sample_bytes);
     if (result != KELVANE_SPI_OK)
         return result;
-    for (int y = 0; y < height; ++y)
-        spi_bitmap_put_rgb_row(bitmap, y, plane + (size_t)y * (size_t)stride, channels);
+    if (!deep) {
+        for (int y = 0; y < height; ++y)
+            spi_bitmap_put_rgb_row(bitmap, y, plane + (size_t)y * (size_t)stride, channels);
+        return KELVANE_SPI_OK;
+    }
+    const int bits = heif_image_get_bits_per_pixel_range(picture, heif_channel_interleaved);
+    if (bits <= 8 || bits > 16)
+        return KELVANE_SPI_BROKEN_DATA;
+    uint16_t* row = malloc((size_t)width * (size_t)channels * sizeof *row);
+    if (!row)
+        return KELVANE_SPI_NO_MEMORY;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = plane + (size_t)y * (size_t)stride;
+        /* Little-endian samples, whatever the machine's order. */
+        for (size_t i = 0; i < (size_t)width * (size_t)channels; ++i)
+            row[i] = (uint16_t)(in[2 * i] | in[2 * i + 1] << 8);
+        spi_bitmap_put_deep_row(bitmap, y, row, channels, (1u << bits) - 1);
+    }
+    free(row);
     return KELVANE_SPI_OK;
+}
+
+/* The ICC profile when the file has one, else the nclx description. */
+static int read_colour(const struct heif_image_handle* handle, struct kelvane_spi_picture* picture)
+{
+    const enum heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+    if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
+        const size_t size = heif_image_handle_get_raw_color_profile_size(handle);
+        void* bytes = size > 0 ? malloc(size) : NULL;
+        if (size > 0 && !bytes)
+            return KELVANE_SPI_NO_MEMORY;
+        int result = KELVANE_SPI_OK;
+        if (bytes && heif_image_handle_get_raw_color_profile(handle, bytes).code == heif_error_Ok)
+            result = spi_picture_set_icc(picture, bytes, size);
+        free(bytes);
+        if (result != KELVANE_SPI_OK || spi_picture_has_colour(picture))
+            return result;
+    }
+    struct heif_color_profile_nclx* nclx = NULL;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok && nclx)
+        spi_picture_set_coded(picture, (uint16_t)nclx->color_primaries, (uint16_t)nclx->transfer_characteristics,
+                              (uint16_t)nclx->matrix_coefficients, nclx->full_range_flag);
+    if (nclx)
+        heif_nclx_color_profile_free(nclx);
+    return KELVANE_SPI_OK;
+}
+
+static int read_picture(const char* path, long offset, struct kelvane_spi_picture* out)
+{
+    unsigned char* bytes;
+    struct heif_context* context;
+    struct heif_image_handle* handle;
+    int result = open_primary(path, offset, &bytes, &context, &handle);
+    if (result == KELVANE_SPI_OK)
+        result = read_colour(handle, out);
+    if (result == KELVANE_SPI_OK) {
+        const int with_alpha = heif_image_handle_has_alpha_channel(handle);
+        const int deep = spi_picture_wants_16_bits(out) && heif_image_handle_get_luma_bits_per_pixel(handle) > 8;
+        /* Refuse a picture too large for the host before decoding it. */
+        if (!spi_bitmap_fits(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle),
+                             (with_alpha ? 32 : 24) * (deep ? 2 : 1)))
+            result = KELVANE_SPI_NO_MEMORY;
+        const enum heif_chroma chroma =
+            deep ? (with_alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                 : (with_alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+        struct heif_image* picture = NULL;
+        if (result == KELVANE_SPI_OK)
+            result = result_of(heif_decode_image(handle, &picture, heif_colorspace_RGB, chroma, NULL));
+        struct spi_bitmap bitmap;
+        memset(&bitmap, 0, sizeof bitmap);
+        if (result == KELVANE_SPI_OK)
+            result = copy_picture(picture, with_alpha, deep, &bitmap);
+        if (result == KELVANE_SPI_OK)
+            spi_bitmap_hand_over_picture(&bitmap, out);
+        else
+            spi_bitmap_discard(&bitmap);
+        if (picture)
+            heif_image_release(picture);
+    }
+    if (result != KELVANE_SPI_OK)
+        spi_picture_discard(out);
+    close_primary(bytes, context, handle);
+    return result;
 }
 
 KELVANE_SPI_EXPORT int spi_reader_picture(const char* path, long offset, unsigned int flag,
@@ -109,29 +193,13 @@ KELVANE_SPI_EXPORT int spi_reader_picture(const char* path, long offset, unsigne
     (void)flag;
     (void)progress;
     (void)data;
-    unsigned char* bytes;
-    struct heif_context* context;
-    struct heif_image_handle* handle;
-    int result = open_primary(path, offset, &bytes, &context, &handle);
-    if (result == KELVANE_SPI_OK) {
-        const int with_alpha = heif_image_handle_has_alpha_channel(handle);
-        /* Refuse a picture too large for the host before decoding it. */
-        if (!spi_bitmap_fits(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle),
-                             with_alpha ? 32 : 24))
-            result = KELVANE_SPI_NO_MEMORY;
-        struct heif_image* picture = NULL;
-        if (result == KELVANE_SPI_OK)
-            result = result_of(
-                heif_decode_image(handle, &picture, heif_colorspace_RGB,
-                                  with_alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, NULL));
-        struct spi_bitmap out;
-        if (result == KELVANE_SPI_OK)
-            result = copy_picture(picture, with_alpha, &out);
-        if (result == KELVANE_SPI_OK)
-            spi_bitmap_hand_over(&out, bitmap_info, bitmap);
-        if (picture)
-            heif_image_release(picture);
-    }
-    close_primary(bytes, context, handle);
-    return result;
+    return spi_picture_bitmap_only(read_picture, path, offset, bitmap_info, bitmap);
+}
+
+KELVANE_SPI_EXPORT int spi_reader_picture_ex(const char* path, long offset, struct kelvane_spi_picture* picture,
+                                             kelvane_spi_progress progress, long data)
+{
+    (void)progress;
+    (void)data;
+    return read_picture(path, offset, picture);
 }

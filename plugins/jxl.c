@@ -1,12 +1,17 @@
 /*
  * jxl-reader.so - JPEG XL pictures through libjxl, for jxl.spi
  * (jxl_spi.c): the first frame as it shows, with the orientation applied,
+ * and the colour its samples are in: the coded colour encoding when it has
+ * one that the host's code points name, else the ICC profile libjxl gives.
+ * Deeper samples are handed over as 16 bits when the host takes them, else
  * in 8 bits.
  */
 #include "spi_bitmap.h"
 #include "spi_reader.h"
 
 #include <jxl/decode.h>
+
+#include <math.h>
 
 #include <stdlib.h>
 #include <string.h>
@@ -17,6 +22,7 @@ struct decoding {
     JxlDecoder* decoder;
     JxlBasicInfo info;
     int channels; /* of the samples libjxl hands out */
+    int deep; /* 16-bit samples */
     struct spi_bitmap bitmap;
 };
 
@@ -117,6 +123,121 @@ static void put_pixels(void* opaque, size_t x, size_t y, size_t count, const voi
     }
 }
 
+/* The same for 16-bit samples, into a 48- or 64-bit bitmap. */
+static void put_deep_pixels(void* opaque, size_t x, size_t y, size_t count, const void* pixels)
+{
+    struct decoding* decoding = opaque;
+    struct spi_bitmap* bitmap = &decoding->bitmap;
+    if (y >= (size_t)bitmap->height || x >= (size_t)bitmap->width || count > (size_t)bitmap->width - x)
+        return;
+    const uint16_t* in = pixels;
+    const int bytes_per_pixel = bitmap->bit_count / 8;
+    const int gray = decoding->channels < 3;
+    const int alpha_at = decoding->channels == 2 || decoding->channels == 4 ? decoding->channels - 1 : -1;
+    unsigned char* out = spi_bitmap_row(bitmap, (int32_t)y) + x * (size_t)bytes_per_pixel;
+    for (size_t i = 0; i < count; ++i, in += decoding->channels, out += bytes_per_pixel) {
+        const uint16_t pixel[4] = {in[gray ? 0 : 2], in[gray ? 0 : 1], in[0], alpha_at >= 0 ? in[alpha_at] : 65535};
+        memcpy(out, pixel, (size_t)bytes_per_pixel);
+    }
+}
+
+/* The code points of a colour encoding, when they name it exactly. */
+static int coded_primaries(const JxlColorEncoding* encoding)
+{
+    if (encoding->color_space == JXL_COLOR_SPACE_GRAY)
+        return encoding->white_point == JXL_WHITE_POINT_D65 ? 1 : 0;
+    if (encoding->color_space != JXL_COLOR_SPACE_RGB)
+        return 0;
+    if (encoding->primaries == JXL_PRIMARIES_P3)
+        return encoding->white_point == JXL_WHITE_POINT_D65   ? 12
+               : encoding->white_point == JXL_WHITE_POINT_DCI ? 11
+                                                              : 0;
+    if (encoding->white_point != JXL_WHITE_POINT_D65)
+        return 0;
+    return encoding->primaries == JXL_PRIMARIES_SRGB ? 1 : encoding->primaries == JXL_PRIMARIES_2100 ? 9 : 0;
+}
+
+static int coded_transfer(const JxlColorEncoding* encoding)
+{
+    switch (encoding->transfer_function) {
+    case JXL_TRANSFER_FUNCTION_709:
+    case JXL_TRANSFER_FUNCTION_LINEAR:
+    case JXL_TRANSFER_FUNCTION_SRGB:
+    case JXL_TRANSFER_FUNCTION_PQ:
+    case JXL_TRANSFER_FUNCTION_DCI:
+    case JXL_TRANSFER_FUNCTION_HLG: return (int)encoding->transfer_function;
+    case JXL_TRANSFER_FUNCTION_GAMMA:
+        /* The gamma given is the encoding's exponent. */
+        if (fabs(encoding->gamma - 1 / 2.2) < 1e-4)
+            return 4;
+        if (fabs(encoding->gamma - 1 / 2.8) < 1e-4)
+            return 5;
+        return 0;
+    default: return 0;
+    }
+}
+
+/* The colour of the samples libjxl hands out. */
+static int read_colour(struct decoding* decoding, struct kelvane_spi_picture* picture)
+{
+    JxlColorEncoding encoding;
+    if (JxlDecoderGetColorAsEncodedProfile(decoding->decoder, NULL, JXL_COLOR_PROFILE_TARGET_DATA, &encoding) ==
+        JXL_DEC_SUCCESS) {
+        const int primaries = coded_primaries(&encoding);
+        const int transfer = coded_transfer(&encoding);
+        if (primaries && transfer) {
+            spi_picture_set_coded(picture, (uint16_t)primaries, (uint16_t)transfer, 0, 1);
+            return KELVANE_SPI_OK;
+        }
+    }
+    size_t size = 0;
+    if (JxlDecoderGetICCProfileSize(decoding->decoder, NULL, JXL_COLOR_PROFILE_TARGET_DATA, &size) != JXL_DEC_SUCCESS ||
+        size == 0)
+        return KELVANE_SPI_OK;
+    unsigned char* bytes = malloc(size);
+    if (!bytes)
+        return KELVANE_SPI_NO_MEMORY;
+    int result = KELVANE_SPI_OK;
+    if (JxlDecoderGetColorAsICCProfile(decoding->decoder, NULL, JXL_COLOR_PROFILE_TARGET_DATA, bytes, size) ==
+        JXL_DEC_SUCCESS)
+        result = spi_picture_set_icc(picture, bytes, size);
+    free(bytes);
+    return result;
+}
+
+static int read_picture(const char* path, long offset, struct kelvane_spi_picture* picture)
+{
+    struct decoding decoding;
+    int result =
+        start_decoding(path, offset, &decoding, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE);
+    const int with_alpha = decoding.info.alpha_bits > 0;
+    if (result == KELVANE_SPI_OK)
+        result = decode_until(&decoding, JXL_DEC_COLOR_ENCODING);
+    if (result == KELVANE_SPI_OK)
+        result = read_colour(&decoding, picture);
+    decoding.deep = spi_picture_wants_16_bits(picture) && decoding.info.bits_per_sample > 8;
+    if (result == KELVANE_SPI_OK)
+        result = spi_bitmap_create(&decoding.bitmap, shown_width(&decoding.info), shown_height(&decoding.info),
+                                   (with_alpha ? 32 : 24) * (decoding.deep ? 2 : 1));
+    if (result == KELVANE_SPI_OK) {
+        JxlPixelFormat format = {(uint32_t)decoding.channels, decoding.deep ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8,
+                                 JXL_NATIVE_ENDIAN, 0};
+        JxlDecoderStatus status = JxlDecoderProcessInput(decoding.decoder);
+        if (status != JXL_DEC_NEED_IMAGE_OUT_BUFFER ||
+            JxlDecoderSetImageOutCallback(decoding.decoder, &format, decoding.deep ? put_deep_pixels : put_pixels,
+                                          &decoding) != JXL_DEC_SUCCESS)
+            result = KELVANE_SPI_BROKEN_DATA;
+    }
+    if (result == KELVANE_SPI_OK)
+        result = decode_until(&decoding, JXL_DEC_FULL_IMAGE);
+    if (result == KELVANE_SPI_OK)
+        spi_bitmap_hand_over_picture(&decoding.bitmap, picture);
+    else
+        spi_picture_discard(picture);
+    end_decoding(&decoding);
+    return result;
+}
+
 KELVANE_SPI_EXPORT int spi_reader_picture(const char* path, long offset, unsigned int flag,
                                           kelvane_spi_handle* bitmap_info, kelvane_spi_handle* bitmap,
                                           kelvane_spi_progress progress, long data)
@@ -124,23 +245,13 @@ KELVANE_SPI_EXPORT int spi_reader_picture(const char* path, long offset, unsigne
     (void)flag;
     (void)progress;
     (void)data;
-    struct decoding decoding;
-    int result = start_decoding(path, offset, &decoding, JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE);
-    const int with_alpha = decoding.info.alpha_bits > 0;
-    if (result == KELVANE_SPI_OK)
-        result = spi_bitmap_create(&decoding.bitmap, shown_width(&decoding.info), shown_height(&decoding.info),
-                                   with_alpha ? 32 : 24);
-    if (result == KELVANE_SPI_OK) {
-        JxlPixelFormat format = {(uint32_t)decoding.channels, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
-        JxlDecoderStatus status = JxlDecoderProcessInput(decoding.decoder);
-        if (status != JXL_DEC_NEED_IMAGE_OUT_BUFFER ||
-            JxlDecoderSetImageOutCallback(decoding.decoder, &format, put_pixels, &decoding) != JXL_DEC_SUCCESS)
-            result = KELVANE_SPI_BROKEN_DATA;
-    }
-    if (result == KELVANE_SPI_OK)
-        result = decode_until(&decoding, JXL_DEC_FULL_IMAGE);
-    if (result == KELVANE_SPI_OK)
-        spi_bitmap_hand_over(&decoding.bitmap, bitmap_info, bitmap);
-    end_decoding(&decoding);
-    return result;
+    return spi_picture_bitmap_only(read_picture, path, offset, bitmap_info, bitmap);
+}
+
+KELVANE_SPI_EXPORT int spi_reader_picture_ex(const char* path, long offset, struct kelvane_spi_picture* picture,
+                                             kelvane_spi_progress progress, long data)
+{
+    (void)progress;
+    (void)data;
+    return read_picture(path, offset, picture);
 }

@@ -120,7 +120,7 @@ int spi_bitmap_create(struct spi_bitmap* bitmap, int64_t width, int64_t height, 
     header.height = bitmap->height;
     header.planes = 1;
     header.bit_count = (uint16_t)bit_count;
-    header.compression = bit_count == 32 ? KELVANE_SPI_ALPHA_BITFIELDS : 0;
+    header.compression = bit_count == 32 ? KELVANE_SPI_ALPHA_BITFIELDS : bit_count >= 48 ? KELVANE_SPI_DEEP_SAMPLES : 0;
     memcpy(bitmap->info, &header, sizeof header);
     if (bit_count == 32) {
         put_u32(bitmap->info + 40, KELVANE_SPI_RED_MASK);
@@ -236,4 +236,94 @@ void spi_bitmap_put_rgb_row(struct spi_bitmap* bitmap, int32_t y, const uint8_t*
             out += 3;
         }
     }
+}
+
+void spi_bitmap_put_deep_row(struct spi_bitmap* bitmap, int32_t y, const uint16_t* samples, int channels, uint32_t top)
+{
+    unsigned char* row = spi_bitmap_row(bitmap, y);
+    const int with_alpha = bitmap->bit_count == 64;
+    const int gray = channels < 3;
+    const int alpha_at = channels == 2 || channels == 4 ? channels - 1 : -1;
+    const int order[3] = {gray ? 0 : 2, gray ? 0 : 1, 0};
+    for (int32_t x = 0; x < bitmap->width; ++x, samples += channels) {
+        uint16_t out[4];
+        for (int c = 0; c < 3; ++c)
+            out[c] = (uint16_t)(((uint64_t)samples[order[c]] * 65535u + top / 2) / top);
+        out[3] = alpha_at >= 0 ? (uint16_t)(((uint64_t)samples[alpha_at] * 65535u + top / 2) / top) : 65535;
+        const size_t bytes = with_alpha ? 8 : 6;
+        memcpy(row + (size_t)x * bytes, out, bytes);
+    }
+}
+
+int spi_picture_takes_16_bits(const struct kelvane_spi_picture* picture)
+{
+    return KELVANE_SPI_PICTURE_HAS(picture, accepts) && (picture->accepts & KELVANE_SPI_ACCEPTS_16_BITS) != 0;
+}
+
+int spi_picture_set_icc(struct kelvane_spi_picture* picture, const void* bytes, size_t size)
+{
+    if (!KELVANE_SPI_PICTURE_HAS(picture, colour) || !bytes || size == 0 || size > UINT32_MAX)
+        return KELVANE_SPI_OK;
+    void* copy = malloc(size);
+    if (!copy)
+        return KELVANE_SPI_NO_MEMORY;
+    memcpy(copy, bytes, size);
+    free(picture->colour.icc);
+    picture->colour.kind = KELVANE_SPI_COLOUR_ICC;
+    picture->colour.icc = copy;
+    picture->colour.icc_bytes = (uint32_t)size;
+    return KELVANE_SPI_OK;
+}
+
+void spi_picture_set_coded(struct kelvane_spi_picture* picture, uint16_t primaries, uint16_t transfer, uint16_t matrix,
+                           int full_range)
+{
+    if (!KELVANE_SPI_PICTURE_HAS(picture, colour))
+        return;
+    picture->colour.kind = KELVANE_SPI_COLOUR_CODED;
+    picture->colour.primaries = primaries;
+    picture->colour.transfer = transfer;
+    picture->colour.matrix = matrix;
+    picture->colour.full_range = full_range ? 1 : 0;
+}
+
+int spi_picture_has_colour(const struct kelvane_spi_picture* picture)
+{
+    return KELVANE_SPI_PICTURE_HAS(picture, colour) && picture->colour.kind != KELVANE_SPI_COLOUR_NONE;
+}
+
+int spi_picture_wants_16_bits(const struct kelvane_spi_picture* picture)
+{
+    if (!spi_picture_takes_16_bits(picture) || !spi_picture_has_colour(picture))
+        return 0;
+    const struct kelvane_spi_colour* colour = &picture->colour;
+    /* Primaries 1 or unspecified (2), transfer 13 or unspecified. */
+    return !(colour->kind == KELVANE_SPI_COLOUR_CODED && (colour->primaries == 1 || colour->primaries == 2) &&
+             (colour->transfer == 13 || colour->transfer == 2));
+}
+
+void spi_bitmap_hand_over_picture(struct spi_bitmap* bitmap, struct kelvane_spi_picture* picture)
+{
+    spi_bitmap_hand_over(bitmap, &picture->bitmap_info, &picture->bitmap);
+}
+
+int spi_picture_bitmap_only(spi_picture_reader read, const char* path, long offset, kelvane_spi_handle* bitmap_info,
+                            kelvane_spi_handle* bitmap)
+{
+    struct kelvane_spi_picture picture;
+    memset(&picture, 0, sizeof picture);
+    picture.size = offsetof(struct kelvane_spi_picture, colour);
+    int result = read(path, offset, &picture);
+    *bitmap_info = picture.bitmap_info;
+    *bitmap = picture.bitmap;
+    return result;
+}
+
+void spi_picture_discard(struct kelvane_spi_picture* picture)
+{
+    if (!KELVANE_SPI_PICTURE_HAS(picture, colour))
+        return;
+    free(picture->colour.icc);
+    picture->colour.icc = NULL;
+    picture->colour.kind = KELVANE_SPI_COLOUR_NONE;
 }

@@ -31,7 +31,8 @@ int spi_plugin_info(const char* const* info_texts, int count, int info_number, c
 int spi_read_file(const char* path, long offset, unsigned char** bytes, size_t* size);
 
 /* A bitmap being filled: 8 bits with a 256-entry palette, 24 bits (blue,
- * green, red) or 32 bits with straight alpha (blue, green, red, alpha). */
+ * green, red) or 32 bits with straight alpha (blue, green, red, alpha); or,
+ * for GetPictureEx, 48 or 64 bits of 16-bit samples in the same orders. */
 struct spi_bitmap {
     unsigned char* info; /* header, then palette or alpha masks */
     unsigned char* bits; /* rows, bottom row first */
@@ -59,6 +60,10 @@ void spi_bitmap_narrow_to_24(struct spi_bitmap* bitmap);
 /* Ends GetPicture: with result KELVANE_SPI_OK gives the bitmap to the
  * host, else frees it; returns result. */
 int spi_bitmap_finish(struct spi_bitmap* bitmap, int result, kelvane_spi_handle* bitmap_info, kelvane_spi_handle* bits);
+/* Writes one top-down row of interleaved 16-bit samples, red first, with
+ * channels 1 to 4 as spi_bitmap_put_rgb_row, each scaled from 0..top to
+ * 0..65535, into row y of a 48- or 64-bit bitmap. */
+void spi_bitmap_put_deep_row(struct spi_bitmap* bitmap, int32_t y, const uint16_t* samples, int channels, uint32_t top);
 /* Gives both blocks to the host through GetPicture's handles. */
 void spi_bitmap_hand_over(struct spi_bitmap* bitmap, kelvane_spi_handle* bitmap_info, kelvane_spi_handle* bits);
 /* Frees a bitmap that is not handed over. */
@@ -67,6 +72,31 @@ void spi_bitmap_discard(struct spi_bitmap* bitmap);
 /* A sample of 0 to maxval (1 to 65535) on 0 to 255, to the nearest:
  * (value x 255 + maxval / 2) / maxval in integers. */
 uint8_t spi_sample_to_8(uint32_t value, uint32_t maxval);
+/* GetPictureEx's record: whether the host takes 16-bit samples, and the
+ * picture's colour given to it (a copy of the profile's bytes, or the coded
+ * description), each written only when the host's record has room for it.
+ * spi_picture_set_icc returns KELVANE_SPI_NO_MEMORY when the copy cannot
+ * be made. */
+int spi_picture_takes_16_bits(const struct kelvane_spi_picture* picture);
+int spi_picture_set_icc(struct kelvane_spi_picture* picture, const void* bytes, size_t size);
+void spi_picture_set_coded(struct kelvane_spi_picture* picture, uint16_t primaries, uint16_t transfer, uint16_t matrix,
+                           int full_range);
+/* Whether the colour handed over says anything. */
+int spi_picture_has_colour(const struct kelvane_spi_picture* picture);
+/* Whether a picture deeper than 8 bits is to be handed over in 16-bit
+ * samples: the host takes them and the colour given is not plainly sRGB
+ * (a coded sRGB, or nothing, leaves the plug-in's own cut to 8 bits). */
+int spi_picture_wants_16_bits(const struct kelvane_spi_picture* picture);
+/* Gives the bitmap to the host through the record. */
+void spi_bitmap_hand_over_picture(struct spi_bitmap* bitmap, struct kelvane_spi_picture* picture);
+/* GetPicture by way of a reader of GetPictureEx's record: the reader gets
+ * a record without room for the colour, so it hands over the bitmap alone,
+ * in 8 bits. */
+typedef int (*spi_picture_reader)(const char* path, long offset, struct kelvane_spi_picture* picture);
+int spi_picture_bitmap_only(spi_picture_reader read, const char* path, long offset, kelvane_spi_handle* bitmap_info,
+                            kelvane_spi_handle* bitmap);
+/* Frees what the record holds for the host (after a failure). */
+void spi_picture_discard(struct kelvane_spi_picture* picture);
 
 /* Writes pixels of red, green, blue samples as blue, green, red. */
 void spi_bgr_from_rgb(unsigned char* out, const unsigned char* in, uint32_t pixels);

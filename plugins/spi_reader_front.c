@@ -1,4 +1,4 @@
-/* GetPictureInfo and GetPicture of a .spi whose reading part is loaded when
+/* GetPictureInfo, GetPicture and GetPictureEx of a .spi whose reading part is loaded when
  * first needed (see spi_reader.h). */
 #define _GNU_SOURCE
 
@@ -15,6 +15,7 @@ static pthread_once_t load_once = PTHREAD_ONCE_INIT;
 static void* reader;
 static kelvane_spi_get_picture_info picture_info;
 static kelvane_spi_get_picture picture;
+static kelvane_spi_get_picture_ex picture_ex;
 
 /* The reading part from the folder this .spi was loaded from. */
 static void load_reader(void)
@@ -39,10 +40,12 @@ static void load_reader(void)
         return;
     void* info_symbol = dlsym(reader, "spi_reader_picture_info");
     void* picture_symbol = dlsym(reader, "spi_reader_picture");
-    if (info_symbol && picture_symbol) {
+    void* picture_ex_symbol = dlsym(reader, "spi_reader_picture_ex");
+    if (info_symbol && picture_symbol && picture_ex_symbol) {
         /* Object to function pointer through memcpy, as dlsym's results are. */
         memcpy(&picture_info, &info_symbol, sizeof picture_info);
         memcpy(&picture, &picture_symbol, sizeof picture);
+        memcpy(&picture_ex, &picture_ex_symbol, sizeof picture_ex);
     }
 }
 
@@ -72,6 +75,13 @@ KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int fl
     return picture ? picture(path, offset, flag, bitmap_info, bitmap, progress, data) : KELVANE_SPI_NOT_IMPLEMENTED;
 }
 
+KELVANE_SPI_EXPORT int GetPictureEx(const char* path, long offset, struct kelvane_spi_picture* out,
+                                    kelvane_spi_progress progress, long data)
+{
+    pthread_once(&load_once, load_reader);
+    return picture_ex ? picture_ex(path, offset, out, progress, data) : KELVANE_SPI_NOT_IMPLEMENTED;
+}
+
 #else
 
 int spi_reader_available(void) { return 1; }
@@ -86,6 +96,12 @@ KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int fl
                                   kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data)
 {
     return spi_reader_picture(path, offset, flag, bitmap_info, bitmap, progress, data);
+}
+
+KELVANE_SPI_EXPORT int GetPictureEx(const char* path, long offset, struct kelvane_spi_picture* picture,
+                                    kelvane_spi_progress progress, long data)
+{
+    return spi_reader_picture_ex(path, offset, picture, progress, data);
 }
 
 #endif

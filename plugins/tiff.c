@@ -4,12 +4,15 @@
  * tiling and compression that libtiff's RGBA interface reads (deeper
  * samples cut to 8 bits), and floating-point gray and RGB pages, which it
  * does not. Plain 8-bit RGB pages, the common photo, are read around the
- * RGBA interface (tiff_rgb.c).
+ * RGBA interface (tiff_rgb.c), and so are 16-bit RGB pages with an ICC
+ * profile when the host takes their full samples (tiff_deep.c). The ICC
+ * profile tag is handed over as the picture's colour.
  */
 #define _POSIX_C_SOURCE 200809L
 
 #include "spi_bitmap.h"
 #include "spi_reader.h"
+#include "tiff_deep.h"
 #include "tiff_float.h"
 #include "tiff_rgb.h"
 
@@ -273,11 +276,50 @@ static int read_plain_rgb(struct first_page* page, struct spi_bitmap* out)
     return result == KELVANE_SPI_OK ? tiff_read_rgb_page(page->tiff, out) : result;
 }
 
-static int read_page(struct first_page* page, struct spi_bitmap* out)
+static int read_page(struct first_page* page, int deep, struct spi_bitmap* out)
 {
     if (page->floating)
         return read_floating(page, out);
+    if (deep) {
+        int result = spi_bitmap_create(out, page->width, page->height, page->with_alpha ? 64 : 48);
+        return result == KELVANE_SPI_OK ? tiff_read_deep_page(page->tiff, out) : result;
+    }
     return page->plain_rgb ? read_plain_rgb(page, out) : read_rgba(page, out);
+}
+
+static int read_colour(struct first_page* page, struct kelvane_spi_picture* picture)
+{
+    uint32_t size = 0;
+    void* profile = NULL;
+    if (!TIFFGetField(page->tiff, TIFFTAG_ICCPROFILE, &size, &profile))
+        return KELVANE_SPI_OK;
+    return spi_picture_set_icc(picture, profile, size);
+}
+
+static int read_picture(const char* path, long offset, struct kelvane_spi_picture* picture)
+{
+    struct first_page page;
+    struct spi_bitmap out;
+    memset(&out, 0, sizeof out);
+    int result = open_first_page(path, offset, &page);
+    if (result == KELVANE_SPI_OK)
+        result = read_colour(&page, picture);
+    int with_alpha = 0;
+    const int deep = result == KELVANE_SPI_OK && !page.floating && spi_picture_wants_16_bits(picture) &&
+                     tiff_deep_page(page.tiff, &with_alpha) && with_alpha == page.with_alpha;
+    if (result == KELVANE_SPI_OK)
+        result = read_page(&page, deep, &out);
+    /* Strips or tiles past the end of the file. */
+    if (result == KELVANE_SPI_OK && page.cut_short)
+        result = KELVANE_SPI_BROKEN_DATA;
+    if (result == KELVANE_SPI_OK) {
+        spi_bitmap_hand_over_picture(&out, picture);
+    } else {
+        spi_bitmap_discard(&out);
+        spi_picture_discard(picture);
+    }
+    close_first_page(&page);
+    return result;
 }
 
 KELVANE_SPI_EXPORT int spi_reader_picture(const char* path, long offset, unsigned int flag,
@@ -287,19 +329,13 @@ KELVANE_SPI_EXPORT int spi_reader_picture(const char* path, long offset, unsigne
     (void)flag;
     (void)progress;
     (void)data;
-    struct first_page page;
-    struct spi_bitmap out;
-    memset(&out, 0, sizeof out);
-    int result = open_first_page(path, offset, &page);
-    if (result == KELVANE_SPI_OK)
-        result = read_page(&page, &out);
-    /* Strips or tiles past the end of the file. */
-    if (result == KELVANE_SPI_OK && page.cut_short)
-        result = KELVANE_SPI_BROKEN_DATA;
-    if (result == KELVANE_SPI_OK)
-        spi_bitmap_hand_over(&out, bitmap_info, bitmap);
-    else
-        spi_bitmap_discard(&out);
-    close_first_page(&page);
-    return result;
+    return spi_picture_bitmap_only(read_picture, path, offset, bitmap_info, bitmap);
+}
+
+KELVANE_SPI_EXPORT int spi_reader_picture_ex(const char* path, long offset, struct kelvane_spi_picture* picture,
+                                             kelvane_spi_progress progress, long data)
+{
+    (void)progress;
+    (void)data;
+    return read_picture(path, offset, picture);
 }

@@ -1,7 +1,7 @@
 /*
  * webp.spi - WebP pictures through libwebp: lossy, lossless, with or
  * without alpha, and the first frame of an animation as it shows on the
- * canvas.
+ * canvas; its ICC profile (the ICCP chunk) handed over as its colour.
  */
 #include "spi_bitmap.h"
 
@@ -108,12 +108,25 @@ static int decode_first_frame(const unsigned char* bytes, size_t size, struct sp
     return result;
 }
 
-KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int flag, kelvane_spi_handle* bitmap_info,
-                                  kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data)
+/* The ICCP chunk, when the file has one. */
+static int read_colour(const unsigned char* bytes, size_t size, struct kelvane_spi_picture* picture)
 {
-    (void)flag;
-    (void)progress;
-    (void)data;
+    WebPData data = {bytes, size};
+    WebPDemuxer* demuxer = WebPDemux(&data);
+    if (!demuxer)
+        return KELVANE_SPI_OK;
+    int result = KELVANE_SPI_OK;
+    WebPChunkIterator chunk;
+    if ((WebPDemuxGetI(demuxer, WEBP_FF_FORMAT_FLAGS) & ICCP_FLAG) && WebPDemuxGetChunk(demuxer, "ICCP", 1, &chunk)) {
+        result = spi_picture_set_icc(picture, chunk.chunk.bytes, chunk.chunk.size);
+        WebPDemuxReleaseChunkIterator(&chunk);
+    }
+    WebPDemuxDelete(demuxer);
+    return result;
+}
+
+static int read_picture(const char* path, long offset, struct kelvane_spi_picture* picture)
+{
     unsigned char* bytes;
     size_t size;
     int result = spi_read_file(path, offset, &bytes, &size);
@@ -129,9 +142,30 @@ KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int fl
         result =
             features.has_animation ? decode_first_frame(bytes, size, &out) : decode_still(bytes, size, &features, &out);
     if (result == KELVANE_SPI_OK)
-        spi_bitmap_hand_over(&out, bitmap_info, bitmap);
-    else
+        result = read_colour(bytes, size, picture);
+    if (result == KELVANE_SPI_OK) {
+        spi_bitmap_hand_over_picture(&out, picture);
+    } else {
         spi_bitmap_discard(&out);
+        spi_picture_discard(picture);
+    }
     free(bytes);
     return result;
+}
+
+KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int flag, kelvane_spi_handle* bitmap_info,
+                                  kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data)
+{
+    (void)flag;
+    (void)progress;
+    (void)data;
+    return spi_picture_bitmap_only(read_picture, path, offset, bitmap_info, bitmap);
+}
+
+KELVANE_SPI_EXPORT int GetPictureEx(const char* path, long offset, struct kelvane_spi_picture* picture,
+                                    kelvane_spi_progress progress, long data)
+{
+    (void)progress;
+    (void)data;
+    return read_picture(path, offset, picture);
 }

@@ -24,12 +24,15 @@ enum class t_orientation : std::uint8_t {
 struct t_image_extras {
     t_orientation orientation = t_orientation::upright;
     std::vector<std::uint8_t> exif;  // the TIFF structure, from its byte-order mark
-    std::vector<std::uint8_t> icc;  // a whole ICC profile
+    // A whole ICC profile: the one the pixels are in. Empty when they are
+    // sRGB, also once a reader has converted them from deeper samples.
+    std::vector<std::uint8_t> icc;
 };
 
 struct t_load_options {
-    // CMYK and YCCK JPEG through their embedded profile; otherwise by the
-    // inverted-CMYK formula.
+    // Colours to be converted to sRGB (ToSRGB): CMYK and YCCK JPEG through
+    // their embedded profile, otherwise by the inverted-CMYK formula; and
+    // pictures of 16-bit samples converted from them while they are read.
     bool use_profiles = false;
     // Alpha and transparency keys composited onto this 0xRRGGBB colour;
     // without it they are dropped.

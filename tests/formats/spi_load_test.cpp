@@ -1,5 +1,6 @@
 // Loading through plug-ins: which plug-in is asked, the head bytes and the
 // offset it is given, and which returned bitmaps become the image.
+#include "formats/kelvane_spi.h"
 #include "formats/spi.h"
 #include "tests/formats/spi_fixture.h"
 #include "tests/support/bmp_fixture.h"
@@ -193,6 +194,93 @@ std::vector<std::uint8_t> le32(std::initializer_list<std::uint32_t> words)
         for (int i = 0; i < 4; ++i)
             bytes.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
     return bytes;
+}
+
+std::vector<std::uint8_t> le16(std::initializer_list<std::uint16_t> samples)
+{
+    std::vector<std::uint8_t> bytes;
+    for (std::uint16_t sample : samples) {
+        bytes.push_back(static_cast<std::uint8_t>(sample));
+        bytes.push_back(static_cast<std::uint8_t>(sample >> 8));
+    }
+    return bytes;
+}
+
+// A file for the raw_picture plug-in (GetPictureEx only): the two bitmap
+// blocks, and an ICC block of its own size with the length claimed for it.
+std::vector<std::uint8_t> raw_picture_file(const std::vector<std::uint8_t>& info, const std::vector<std::uint8_t>& bits,
+                                           const std::vector<std::uint8_t>& icc, std::uint32_t icc_claimed)
+{
+    std::vector<std::uint8_t> bytes = {'R', 'A', 'W', '2'};
+    bytes = bytes + le32({static_cast<std::uint32_t>(info.size()), static_cast<std::uint32_t>(bits.size()),
+                          static_cast<std::uint32_t>(icc.size()), icc_claimed});
+    return bytes + info + bits + icc;
+}
+
+// 16-bit samples only when the host offered them (for a conversion), cut
+// to 8 bits rounding when there is no profile to convert from; the colour's
+// profile kept, or dropped when its block is smaller than claimed.
+TEST_F(SpiLoad, PicturesWithColourAndDeepSamples)
+{
+    const auto deep = bitmap_header(2, 1, 48, KELVANE_SPI_DEEP_SAMPLES);
+    // 0x0080 and 0x0081 sit on either side of half a level of 0; 0x7F7F and
+    // 0x8080 on either side of 127.5.
+    const auto samples = le16({0x0000, 0x0080, 0x0081, 0xFFFF, 0x7F7F, 0x8080});
+    const std::vector<std::uint8_t> profile(200, 7);
+    struct t_case {
+        const char* what;
+        std::vector<std::uint8_t> file;
+        bool offered;  // the host takes 16-bit samples
+        bool loads;
+        std::vector<std::uint8_t> pixels;  // the first row's bytes
+        std::size_t icc_bytes;
+    };
+    const t_case cases[] = {
+        {"48 bits, cut", raw_picture_file(deep, samples, {}, 0), true, true, {0, 0, 1, 255, 127, 128}, 0},
+        {"48 bits not offered", raw_picture_file(deep, samples, {}, 0), false, false, {}, 0},
+        {"64 bits, alpha dropped",
+         raw_picture_file(bitmap_header(1, 1, 64, KELVANE_SPI_DEEP_SAMPLES), le16({0xFFFF, 0, 0x8080, 0}), {}, 0),
+         true,
+         true,
+         {255, 0, 128},
+         0},
+        {"48 bits, rows cut short",
+         raw_picture_file(bitmap_header(40, 2, 48, KELVANE_SPI_DEEP_SAMPLES), samples, {}, 0),
+         true,
+         false,
+         {},
+         0},
+        {"48 bits, other compression", raw_picture_file(bitmap_header(2, 1, 48), samples, {}, 0), true, false, {}, 0},
+        {"24 bits with a profile",
+         raw_picture_file(bitmap_header(1, 1, 24), {1, 2, 3, 0}, profile, 200),
+         false,
+         true,
+         {1, 2, 3},
+         200},
+        {"a profile longer than its block",
+         raw_picture_file(bitmap_header(1, 1, 24), {1, 2, 3, 0}, profile, 400),
+         false,
+         true,
+         {1, 2, 3},
+         0},
+    };
+    folder.add("raw_picture");
+    spi_scan(folder.settings);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        t_load_options options;
+        options.use_profiles = c.offered;
+        const bool loaded = spi_load(image, folder.settings, folder.dir.write("picture.rw2", c.file), options).status ==
+                            t_spi_status::ok;
+        ASSERT_EQ(loaded, c.loads);
+        if (loaded) {
+            record_loaded_image(image);
+            EXPECT_EQ(image.bit_count, 24);
+            EXPECT_EQ(std::vector<std::uint8_t>(image.pixels, image.pixels + c.pixels.size()), c.pixels);
+            EXPECT_EQ(image.extras.icc.size(), c.icc_bytes);
+        }
+        release_image(image);
+    }
 }
 
 TEST_F(SpiLoad, AlphaBitmapsAreCompositedOrLoseTheirAlpha)

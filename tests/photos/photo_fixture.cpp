@@ -271,7 +271,7 @@ std::vector<t_marker> icc_markers(const t_bytes& profile, std::size_t chunk_byte
 }
 
 void write_tiff(const std::string& path, int width, int height, int samples, const t_bytes& pixels,
-                const t_bytes& profile)
+                const t_bytes& profile, int bits_per_sample)
 {
     t_tiff_writer w(true);
     t_bytes out = {'I', 'I'};
@@ -286,7 +286,7 @@ void write_tiff(const std::string& path, int width, int height, int samples, con
     w.put_u32(out, 4, static_cast<std::uint32_t>(out.size()));
     t_tiff_writer::t_entry bits{258, 3, static_cast<std::uint32_t>(samples), {}};
     for (int i = 0; i < samples; ++i)
-        w.u16(bits.data, 8);
+        w.u16(bits.data, static_cast<std::uint32_t>(bits_per_sample));
     std::vector<t_tiff_writer::t_entry> entries = {
         w.number(256, 4, static_cast<std::uint32_t>(width)),
         w.number(257, 4, static_cast<std::uint32_t>(height)),

@@ -42,10 +42,11 @@ t_bytes cmyk_profile();
 // APP2 markers carrying the profile in chunks of at most chunk_bytes.
 std::vector<t_marker> icc_markers(const t_bytes& profile, std::size_t chunk_bytes);
 
-// An uncompressed 8-bit TIFF, RGB (3 samples) or CMYK (4), top-down, with
-// the profile embedded when given.
+// An uncompressed TIFF, RGB (3 samples) or CMYK (4), top-down, with the
+// profile embedded when given; 8 bits per sample, or 16 (pixels then hold
+// little-endian samples).
 void write_tiff(const std::string& path, int width, int height, int samples, const t_bytes& pixels,
-                const t_bytes& profile);
+                const t_bytes& profile, int bits_per_sample = 8);
 // 8-bit RGB samples of any image file, top-down, read by ImageMagick.
 t_bytes read_rgb(const std::string& path, int& width, int& height);
 // Runs a command; a test fails with the command's name when it fails.
