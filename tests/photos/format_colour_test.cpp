@@ -112,8 +112,8 @@ std::vector<std::uint16_t> decoded_by(TempDir& dir, const std::string& command, 
     return samples_of(rgb);
 }
 
-// heif-enc writes no nclx of its own choosing: libheif itself does. HEIC
-// without loss in RGB (matrix 0), AVIF lossy in 4:2:2 (matrix 6).
+// heif-enc writes no nclx of its own choosing: libheif itself does, lossy
+// (x265's lossless mode leaves blocks unfreed), AVIF in 4:2:2.
 void write_heif_coded(const std::string& path, const std::vector<std::uint16_t>& samples, bool avif,
                       std::uint16_t primaries, std::uint16_t transfer)
 {
@@ -123,12 +123,9 @@ void write_heif_coded(const std::string& path, const std::vector<std::uint16_t>&
         heif_context_get_encoder_for_format(context, avif ? heif_compression_AV1 : heif_compression_HEVC, &encoder)
             .code,
         heif_error_Ok);
-    if (avif) {
-        heif_encoder_set_lossy_quality(encoder, 90);
+    heif_encoder_set_lossy_quality(encoder, 90);
+    if (avif)
         heif_encoder_set_parameter_string(encoder, "chroma", "422");
-    } else {
-        heif_encoder_set_lossless(encoder, 1);
-    }
     heif_image* image = nullptr;
     heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
     heif_image_add_plane(image, heif_channel_interleaved, width, height, 8);
@@ -141,7 +138,7 @@ void write_heif_coded(const std::string& path, const std::vector<std::uint16_t>&
     heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
     nclx->color_primaries = static_cast<heif_color_primaries>(primaries);
     nclx->transfer_characteristics = static_cast<heif_transfer_characteristics>(transfer);
-    nclx->matrix_coefficients = avif ? heif_matrix_coefficients_ITU_R_BT_601_6 : heif_matrix_coefficients_RGB_GBR;
+    nclx->matrix_coefficients = heif_matrix_coefficients_ITU_R_BT_601_6;
     nclx->full_range_flag = 1;
     heif_image_set_nclx_color_profile(image, nclx);
     heif_encoding_options* options = heif_encoding_options_alloc();
