@@ -15,6 +15,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+// x265, inside libheif's encoder, keeps a block to the end of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
+
 namespace kelvane {
 
 namespace {
@@ -112,8 +115,8 @@ std::vector<std::uint16_t> decoded_by(TempDir& dir, const std::string& command, 
     return samples_of(rgb);
 }
 
-// heif-enc writes no nclx of its own choosing: libheif itself does, lossy
-// (x265's lossless mode leaves blocks unfreed), AVIF in 4:2:2.
+// heif-enc writes no nclx of its own choosing: libheif itself does, AVIF in
+// 4:2:2.
 void write_heif_coded(const std::string& path, const std::vector<std::uint16_t>& samples, bool avif,
                       std::uint16_t primaries, std::uint16_t transfer)
 {
