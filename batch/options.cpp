@@ -26,6 +26,8 @@ const t_batch_option options_table[] = {
     {0, "sharpen", option_value::none, "", for_catalog("sharpen")},
     {0, "gray", option_value::none, "", for_catalog("grayscale PNG and JPEG output")},
     {0, "progressive", option_value::none, "", for_catalog("progressive JPEG output")},
+    {0, "keep-metadata", option_value::none, "", for_catalog("keep the EXIF, XMP and IPTC in the output (KeepExif=1)")},
+    {0, "drop-gps", option_value::none, "", for_catalog("take the GPS location out of the kept metadata (DropGPS=1)")},
     {0, "overwrite", option_value::none, "", for_catalog("replace an output file that exists")},
     {0, "skip", option_value::none, "", for_catalog("leave an output file that exists and skip its input")},
     {0, "rename", option_value::none, "", for_catalog("save under another name when the output file exists")},
@@ -139,11 +141,13 @@ bool friendly_assignments(const std::string& option, const std::string& value, t
         into.emplace_back("Turn", "1");
         return word("TurnPos", {{"left", "0"}, {"180", "1"}, {"right", "2"}});
     }
-    static const std::array<std::pair<const char*, t_assignments>, 8> flags = {{
+    static const std::array<std::pair<const char*, t_assignments>, 10> flags = {{
         {"quick", {{"Quick", "1"}}},
         {"exact", {{"Quick", "0"}}},
         {"sharpen", {{"Sharp", "1"}}},
         {"gray", {{"PGray", "1"}, {"JGray", "1"}}},
+        {"keep-metadata", {{"KeepExif", "1"}}},
+        {"drop-gps", {{"DropGPS", "1"}}},
         {"progressive", {{"Progressive", "1"}}},
         {"overwrite", {{"Save", "1"}}},
         {"skip", {{"Save", "0"}}},

@@ -18,6 +18,7 @@ constexpr std::uint16_t tag_orientation = 0x0112;
 constexpr std::uint16_t tag_thumbnail_offset = 0x0201;
 constexpr std::uint16_t tag_thumbnail_length = 0x0202;
 constexpr std::uint16_t tag_exif_ifd = 0x8769;
+constexpr std::uint16_t tag_gps_ifd = 0x8825;
 constexpr std::uint16_t tag_pixel_x = 0xA002;
 constexpr std::uint16_t tag_pixel_y = 0xA003;
 
@@ -102,6 +103,22 @@ public:
                              std::uint32_t{p[3]};
     }
     bool little() const { return little_; }
+    std::uint64_t size() const { return bytes_.size(); }
+
+    // The bytes of an entry's value, when they lie outside the entry (more
+    // than 4) and inside the structure: offset and length.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> outside_value(std::uint64_t entry) const
+    {
+        static constexpr std::uint8_t type_bytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+        const std::uint16_t kind = type(entry);
+        if (kind == 0 || kind >= sizeof type_bytes)
+            return std::nullopt;
+        const std::uint64_t length = std::uint64_t{type_bytes[kind]} * count(entry);
+        const std::uint64_t at = u32(entry + 8);
+        if (length <= 4 || at < 8 || at > bytes_.size() || length > bytes_.size() - at)
+            return std::nullopt;
+        return std::pair{at, length};
+    }
 
 private:
     std::span<const std::uint8_t> bytes_;
@@ -140,6 +157,18 @@ void set_number(const t_tiff& tiff, std::optional<std::uint64_t> entry, std::uin
     } else {
         writes.push_back({*entry + 8, value, 4, 0});
     }
+}
+
+// IFD0 without the entry: the entries after it and the next-IFD link move
+// up by one entry, the count drops by one, the 12 bytes left at the end are
+// cleared. The IFD fits the structure (checked when it was opened).
+void remove_entry(std::span<std::uint8_t> bytes, const t_tiff& tiff, std::uint64_t ifd, std::uint64_t entry)
+{
+    const std::uint64_t end = tiff.next_link(ifd) + 4;
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(entry + entry_bytes),
+              bytes.begin() + static_cast<std::ptrdiff_t>(end), bytes.begin() + static_cast<std::ptrdiff_t>(entry));
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(end - entry_bytes), entry_bytes, std::uint8_t{0});
+    put(bytes, tiff.little(), {ifd, static_cast<std::uint32_t>(tiff.entry_count(ifd) - 1), 2, 0});
 }
 
 }  // namespace
@@ -199,11 +228,23 @@ bool exif_edit(std::span<std::uint8_t> bytes, const t_exif_changes& changes)
             writes.push_back({ifd1, 0, 0, ifd1_end - ifd1});
         }
     }
+    std::optional<std::uint64_t> gps_link;
+    if (changes.drop_gps && (gps_link = tiff.find(ifd0, tag_gps_ifd))) {
+        auto at = tiff.single_number(*gps_link);
+        if (at && tiff.ifd_fits(*at)) {
+            for (std::uint16_t i = 0; i < tiff.entry_count(*at); ++i)
+                if (auto value = tiff.outside_value(tiff.entry(*at, i)))
+                    writes.push_back({value->first, 0, 0, value->second});
+            writes.push_back({*at, 0, 0, tiff.next_link(*at) + 4 - *at});
+        }
+    }
     // Clearing first, so that a thumbnail overlapping the IFDs of a hostile
     // file cannot undo a value just written.
     std::stable_partition(writes.begin(), writes.end(), [](const t_write& write) { return write.size == 0; });
     for (const t_write& write : writes)
         put(bytes, tiff.little(), write);
+    if (gps_link)
+        remove_entry(bytes, tiff, ifd0, *gps_link);
     return true;
 }
 

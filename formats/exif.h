@@ -20,10 +20,13 @@ struct t_exif_changes {
     std::optional<std::uint32_t> width;  // new pixel dimensions, where the tags exist
     std::optional<std::uint32_t> height;
     bool drop_thumbnail = false;  // IFD1 unlinked and its thumbnail bytes cleared
+    bool drop_gps = false;  // the GPS IFD unlinked from IFD0, its entries and values cleared
 };
 
-// Edits the structure in place (its size never changes). False, with the
-// bytes untouched, when the structure is damaged.
+// Edits the structure in place (its size never changes: IFD0 loses the GPS
+// link's entry and keeps its length, the freed 12 bytes cleared after its
+// next-IFD link). False, with the bytes untouched, when the structure is
+// damaged.
 bool exif_edit(std::span<std::uint8_t> tiff, const t_exif_changes& changes);
 
 }  // namespace kelvane

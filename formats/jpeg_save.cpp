@@ -2,11 +2,13 @@
 // library as blue, green, red (JCS_EXT_BGR), top row of the picture first,
 // i.e. from the last row of the bottom-up block. Optimised Huffman tables,
 // luminance sampled by jpeg_sampling, optional gray and progression, the
-// quality with baseline tables, the input's EXIF (keep_exif) as an APP1
-// marker right after the JFIF header, and the comment as a COM marker.
+// quality with baseline tables, the kept metadata (formats/kept_metadata.h)
+// right after the JFIF header: EXIF and XMP as APP1 markers, the ICC
+// profile in APP2 chunks, IPTC in an APP13 marker of Photoshop's resources;
+// then the comment as a COM marker.
 #include "formats/jpeg.h"
 #include "formats/jpeg_codec.h"
-#include "formats/exif.h"
+#include "formats/kept_metadata.h"
 #include "imaging/expand.h"
 
 #include <vector>
@@ -15,9 +17,13 @@ namespace kelvane {
 
 namespace {
 
-// The most a COM marker can carry.
+// The most a COM or APPn marker can carry.
 constexpr std::size_t max_comment_bytes = 65533;
 constexpr unsigned char exif_head[6] = {'E', 'x', 'i', 'f', 0, 0};
+constexpr char xmp_head[] = "http://ns.adobe.com/xap/1.0/";  // with its zero
+constexpr char icc_head[] = "ICC_PROFILE";  // with its zero, then number and count
+constexpr std::size_t icc_chunk_bytes = max_comment_bytes - sizeof icc_head - 2;
+constexpr char photoshop_head[] = "Photoshop 3.0";  // with its zero
 
 struct t_save_context {
     jpeg_compress_struct compressor;
@@ -32,8 +38,60 @@ struct t_rows {
     JDIMENSION height;
 };
 
+using t_bytes = std::vector<std::uint8_t>;
+
+// The markers of the kept metadata, each within a marker's length; what
+// does not fit is left out.
+std::vector<std::pair<int, t_bytes>> metadata_markers(const t_kept_metadata& kept)
+{
+    std::vector<std::pair<int, t_bytes>> markers;
+    auto add = [&](int marker, const auto& head, std::size_t head_bytes, const t_bytes& data) {
+        if (data.empty() || data.size() > max_comment_bytes - head_bytes)
+            return;
+        t_bytes bytes(reinterpret_cast<const std::uint8_t*>(head),
+                      reinterpret_cast<const std::uint8_t*>(head) + head_bytes);
+        bytes.insert(bytes.end(), data.begin(), data.end());
+        markers.emplace_back(marker, std::move(bytes));
+    };
+    add(JPEG_APP0 + 1, exif_head, sizeof exif_head, kept.exif);
+    add(JPEG_APP0 + 1, xmp_head, sizeof xmp_head, kept.xmp);
+    const std::size_t chunks = (kept.icc.size() + icc_chunk_bytes - 1) / icc_chunk_bytes;
+    for (std::size_t i = 0; i < chunks && chunks <= 255; ++i) {
+        t_bytes chunk(icc_head, icc_head + sizeof icc_head);
+        chunk.push_back(static_cast<std::uint8_t>(i + 1));
+        chunk.push_back(static_cast<std::uint8_t>(chunks));
+        const auto from = kept.icc.begin() + static_cast<std::ptrdiff_t>(i * icc_chunk_bytes);
+        chunk.insert(chunk.end(), from,
+                     from +
+                         static_cast<std::ptrdiff_t>(std::min(icc_chunk_bytes, kept.icc.size() - i * icc_chunk_bytes)));
+        markers.emplace_back(JPEG_APP0 + 2, std::move(chunk));
+    }
+    if (!kept.iptc.empty() && kept.iptc.size() <= 0xFFFFFFu) {
+        // One resource: "8BIM", id 0x0404, an empty name padded to two
+        // bytes, the size, the records padded to an even length.
+        const auto size = static_cast<std::uint32_t>(kept.iptc.size());
+        t_bytes resource = {'8',
+                            'B',
+                            'I',
+                            'M',
+                            0x04,
+                            0x04,
+                            0,
+                            0,
+                            static_cast<std::uint8_t>(size >> 24),
+                            static_cast<std::uint8_t>(size >> 16),
+                            static_cast<std::uint8_t>(size >> 8),
+                            static_cast<std::uint8_t>(size)};
+        resource.insert(resource.end(), kept.iptc.begin(), kept.iptc.end());
+        if (size % 2)
+            resource.push_back(0);
+        add(JPEG_APP0 + 13, photoshop_head, sizeof photoshop_head, resource);
+    }
+    return markers;
+}
+
 bool encode(t_save_context& context, const t_save_image& settings, const t_rows& rows, const std::string& comment,
-            const std::vector<std::uint8_t>& exif, platform::File& output)
+            const std::vector<std::pair<int, t_bytes>>& markers, platform::File& output)
 {
     jpeg_compress_struct& compressor = context.compressor;
     compressor.err = jpeg_error_setup(context.error, context.jump);
@@ -58,8 +116,8 @@ bool encode(t_save_context& context, const t_save_image& settings, const t_rows&
         jpeg_simple_progression(&compressor);
     jpeg_set_quality(&compressor, settings.jpeg_quality, TRUE);
     jpeg_start_compress(&compressor, TRUE);
-    if (!exif.empty())
-        jpeg_write_marker(&compressor, JPEG_APP0 + 1, exif.data(), static_cast<unsigned int>(exif.size()));
+    for (const auto& [marker, data] : markers)
+        jpeg_write_marker(&compressor, marker, data.data(), static_cast<unsigned int>(data.size()));
     if (settings.comment_on && !comment.empty())
         jpeg_write_marker(&compressor, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.data()),
                           static_cast<unsigned int>(comment.size()));
@@ -71,27 +129,6 @@ bool encode(t_save_context& context, const t_save_image& settings, const t_rows&
     jpeg_finish_compress(&compressor);
     jpeg_destroy_compress(&compressor);
     return true;
-}
-
-// The APP1 payload for keep_exif: the input's EXIF with Orientation 1 when
-// the picture was turned upright by it, the output's dimensions and no
-// thumbnail. Empty when there is none, it is damaged or too long.
-std::vector<std::uint8_t> exif_marker(const t_save_image& settings, const t_load_image& image)
-{
-    const std::vector<std::uint8_t>& exif = image.extras.exif;
-    if (!settings.keep_exif || exif.empty() || exif.size() > max_comment_bytes - sizeof exif_head)
-        return {};
-    std::vector<std::uint8_t> marker(std::begin(exif_head), std::end(exif_head));
-    marker.insert(marker.end(), exif.begin(), exif.end());
-    t_exif_changes changes;
-    if (settings.exif_turn)
-        changes.orientation = t_orientation::upright;
-    changes.width = static_cast<std::uint32_t>(image.width);
-    changes.height = static_cast<std::uint32_t>(image.height);
-    changes.drop_thumbnail = true;
-    if (!exif_edit(std::span<std::uint8_t>(marker).subspan(sizeof exif_head), changes))
-        return {};
-    return marker;
 }
 
 }  // namespace
@@ -111,9 +148,9 @@ bool jpeg_save(const t_save_image& settings, const t_load_image& image, const st
     if (!expanded.rows())
         return false;
     rows.pixels = expanded.rows();
-    const std::vector<std::uint8_t> exif = exif_marker(settings, image);
+    const auto markers = metadata_markers(kept_metadata(settings, image, settings.jpeg_gray != 0));
     t_save_context context{};
-    return encode(context, settings, rows, comment, exif, output);
+    return encode(context, settings, rows, comment, markers, output);
 }
 
 }  // namespace kelvane

@@ -260,6 +260,8 @@ void read_chunks(t_png_reader& r, platform::File& file)
                 png_read_exif(r, file, head.length);
             else if (same_type(head.type, "iCCP") && r.extras.icc.empty())
                 png_read_profile(r, file, head.length);
+            else if (same_type(head.type, "iTXt") || same_type(head.type, "tEXt"))
+                png_read_text(r, file, head.length, same_type(head.type, "iTXt"));
             else if (same_type(head.type, "cICP") && !r.coded_colour && !r.image_data_decoded)
                 png_read_coded_colour(r, file, head.length);
             if (!file.seek(*start + 12 + std::uint64_t{head.length}))

@@ -130,6 +130,8 @@ bool png_read_chunk_data(platform::File& file, std::uint32_t length, const char*
 void png_read_exif(t_png_reader& reader, platform::File& file, std::uint32_t length);
 void png_read_profile(t_png_reader& reader, platform::File& file, std::uint32_t length);
 void png_read_transparency(t_png_reader& reader, platform::File& file, std::uint32_t length);
+// tEXt (international false) or iTXt: the XMP packet and the IPTC records.
+void png_read_text(t_png_reader& reader, platform::File& file, std::uint32_t length, bool international);
 // cICP: primaries, transfer, matrix and range, when the matrix is RGB's.
 void png_read_coded_colour(t_png_reader& reader, platform::File& file, std::uint32_t length);
 // At the first image data: whether the colours are converted from their

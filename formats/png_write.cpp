@@ -1,8 +1,10 @@
-// png_save: signature, IHDR, [PLTE], one IDAT from a single libdeflate call,
-// [tEXt "Comment"], IEND. The mode follows the grayscale option and the
-// run's output depth.
+// png_save: signature, IHDR, the kept metadata (formats/kept_metadata.h:
+// [iCCP], [eXIf], [iTXt "XML:com.adobe.xmp"], [tEXt "Raw profile type
+// iptc"]), [PLTE], one IDAT from a single libdeflate call, [tEXt "Comment"],
+// IEND. The mode follows the grayscale option and the run's output depth.
 #include "formats/png.h"
 
+#include "formats/kept_metadata.h"
 #include "formats/libdeflate_owner.h"
 #include "formats/png_chunk.h"
 #include "formats/png_writer.h"
@@ -167,6 +169,72 @@ bool write_comment(platform::File& output, const std::string& comment)
     return png_write_chunk(output, "tEXt", data.data(), data.size());
 }
 
+using t_bytes = std::vector<std::uint8_t>;
+
+void append(t_bytes& to, std::string_view text) { to.insert(to.end(), text.begin(), text.end()); }
+
+// The profile deflated (zlib) behind its name and compression method.
+bool write_profile(platform::File& output, const t_bytes& icc)
+{
+    t_deflate_compressor compressor(libdeflate_alloc_compressor(best_level));
+    if (!compressor)
+        return false;
+    t_bytes data;
+    append(data, "ICC Profile");
+    data.push_back(0);
+    data.push_back(0);
+    const std::size_t head = data.size();
+    data.resize(head + libdeflate_zlib_compress_bound(compressor.get(), icc.size()));
+    const std::size_t length =
+        libdeflate_zlib_compress(compressor.get(), icc.data(), icc.size(), data.data() + head, data.size() - head);
+    if (length == 0)
+        return false;
+    data.resize(head + length);
+    return png_write_chunk(output, "iCCP", data.data(), data.size());
+}
+
+// XMP's own keyword, uncompressed, no language.
+bool write_xmp(platform::File& output, const t_bytes& xmp)
+{
+    t_bytes data;
+    append(data, "XML:com.adobe.xmp");
+    data.insert(data.end(), {0, 0, 0, 0, 0});
+    data.insert(data.end(), xmp.begin(), xmp.end());
+    return png_write_chunk(output, "iTXt", data.data(), data.size());
+}
+
+// The IPTC records as the text profile that PNG readers of metadata know:
+// "\niptc\n", the length in 8 columns, then the bytes in hexadecimal, 36 a
+// line.
+bool write_iptc(platform::File& output, const t_bytes& iptc)
+{
+    t_bytes data;
+    append(data, "Raw profile type iptc");
+    data.push_back(0);
+    const std::string length = std::to_string(iptc.size());
+    append(data, "\niptc\n" + std::string(length.size() < 8 ? 8 - length.size() : 0, ' ') + length + "\n");
+    static constexpr char digits[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < iptc.size(); ++i) {
+        data.push_back(static_cast<std::uint8_t>(digits[iptc[i] >> 4]));
+        data.push_back(static_cast<std::uint8_t>(digits[iptc[i] & 15]));
+        if (i % 36 == 35 || i + 1 == iptc.size())
+            data.push_back('\n');
+    }
+    return png_write_chunk(output, "tEXt", data.data(), data.size());
+}
+
+// The chunks of the kept metadata, before the palette and the image data.
+bool write_metadata(platform::File& output, const t_kept_metadata& kept)
+{
+    // A chunk's length is below 2^31.
+    constexpr std::size_t most = 0x40000000;
+    return (kept.icc.empty() || kept.icc.size() > most || write_profile(output, kept.icc)) &&
+           (kept.exif.empty() || kept.exif.size() > most ||
+            png_write_chunk(output, "eXIf", kept.exif.data(), kept.exif.size())) &&
+           (kept.xmp.empty() || kept.xmp.size() > most || write_xmp(output, kept.xmp)) &&
+           (kept.iptc.empty() || kept.iptc.size() > most || write_iptc(output, kept.iptc));
+}
+
 void free_buffers(t_png_writer& w)
 {
     w.work.reset();
@@ -195,7 +263,7 @@ bool png_write(t_png_writer& w, const t_save_image& settings, const t_load_image
     if (!choose_mode(w) || (w.image_bit_count != 24 && !w.image_palette))
         return false;
     set_sizes(w);
-    if (!write_header(w, output)) {
+    if (!write_header(w, output) || !write_metadata(output, kept_metadata(settings, image, w.mode == mode::gray))) {
         w.status = status::write_failed;
         return false;
     }

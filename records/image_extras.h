@@ -24,6 +24,8 @@ enum class t_orientation : std::uint8_t {
 struct t_image_extras {
     t_orientation orientation = t_orientation::upright;
     std::vector<std::uint8_t> exif;  // the TIFF structure, from its byte-order mark
+    std::vector<std::uint8_t> xmp;  // the XMP packet, as stored
+    std::vector<std::uint8_t> iptc;  // IPTC-IIM records (Photoshop's resource 0x0404)
     // A whole ICC profile: the one the pixels are in. Empty when they are
     // sRGB, also once a reader has converted them from deeper samples.
     std::vector<std::uint8_t> icc;

@@ -49,7 +49,8 @@ struct t_save_image {
     std::int32_t threads = 0;  // files converted at once; 0 (or below) as many as there are cores
     std::uint8_t exif_turn = 0;  // 1: turned upright by the EXIF Orientation
     std::uint8_t to_srgb = 0;  // 1: embedded colour profiles converted to sRGB
-    std::uint8_t keep_exif = 0;  // 1: re-encoded JPEG output carries the EXIF
+    std::uint8_t keep_exif = 0;  // 1: re-encoded JPEG and PNG output carry the EXIF, XMP and IPTC
+    std::uint8_t drop_gps = 0;  // 1: the GPS location taken out of the kept EXIF and XMP
     std::uint8_t alpha_background = 0;  // 1: transparency composited onto alpha_colour
     std::uint32_t alpha_colour = 0;  // 0xRRGGBB
     std::int32_t list_count = 0;

@@ -42,7 +42,7 @@ constexpr t_setting_key colour_key(const char* key, std::uint32_t S::*field, int
     return {"SImg", key, nullptr, nullptr, nullptr, nullptr, field, default_value, 0, t_read_back::none, 0, 0xFFFFFF};
 }
 
-const std::array<t_setting_key, 33> keys = {{
+const std::array<t_setting_key, 34> keys = {{
     window_flag("Top", &W::always_on_top, on_off),
     window_flag("IPSet", &W::start_in_mode, {0, 2}),
     window_flag("OPSet", &W::start_out_mode, {0, 2}),
@@ -73,6 +73,7 @@ const std::array<t_setting_key, 33> keys = {{
     byte_key("ExifTurn", &S::exif_turn, 1, on_off),
     byte_key("ToSRGB", &S::to_srgb, 1, on_off),
     byte_key("KeepExif", &S::keep_exif, 0, on_off),
+    byte_key("DropGPS", &S::drop_gps, 0, on_off),
     byte_key("AlphaBG", &S::alpha_background, 0, on_off),
     colour_key("AlphaColor", &S::alpha_colour, 0xFFFFFF),
     {"Path", "SPI", nullptr, nullptr, nullptr, &S::plugin_folder, nullptr, 0, 0, t_read_back::none, 0, 0},

@@ -208,6 +208,10 @@ TEST(ColourProfiles, SrgbDamagedOrSwitchedOffGiveTodaysBytes)
         plain.settings.output_format = format;
         ASSERT_FALSE(convert_one(plain, bare, dir.file("plain")).failed());
         for (const t_case& c : cases) {
+            // With ToSRGB 0 PNG and JPEG output carry the profile
+            // (metadata_test.cpp); their pixels are BMP's.
+            if (!c.to_srgb && format != codes::output_bmp)
+                continue;
             SCOPED_TRACE(std::string(c.what) + ", format " + std::to_string(format));
             const std::string input = dir.write("in.jpg", jpeg_with(picture, c.markers, JCS_YCbCr));
             TestSession t;

@@ -5,6 +5,7 @@ kelvane_test(kelvane_photo_tests
   photos/orientation_test.cpp
   photos/colour_test.cpp
   photos/exif_test.cpp
+  photos/metadata_test.cpp
   photos/alpha_test.cpp
   photos/shrink_on_load_test.cpp
   imaging/test_image.cpp

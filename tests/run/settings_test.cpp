@@ -54,7 +54,7 @@ TEST(Settings, FirstStartGivesTheDefaultsAndClosingWritesEveryKey)
                              "TurnPos=0",     "Level=6",    "Interlace=0", "PGray=0",           "Quality=75",
                              "Progressive=0", "JGray=0",    "Sample=2",    "JMarker=0",         "SetName=0",
                              "PNum=1",        "SNum=0",     "Save=2",      "Threads=0",         "ExifTurn=1",
-                             "ToSRGB=1",      "KeepExif=0", "AlphaBG=0",   "AlphaColor=FFFFFF", "[Path]",
+                             "ToSRGB=1",      "KeepExif=0", "DropGPS=0", "AlphaBG=0",   "AlphaColor=FFFFFF", "[Path]",
                              "SPI="})
         expected.push_back(line);
     EXPECT_EQ(lines_of(dir.file("kelvane.ini")), expected);

@@ -36,10 +36,11 @@ private Q_SLOTS:
         const t_box boxes[] = {
             {ids::exif_turn, "ExifTurn", "EXIFの向きに合わせて回転する", true},
             {ids::to_srgb, "ToSRGB", "カラープロファイルをsRGBに変換する", true},
-            {ids::keep_exif, "KeepExif", "JPEG出力にEXIF情報を残す", false},
+            {ids::keep_exif, "KeepExif", "EXIF・XMP・IPTC情報を残す", false},
+            {ids::drop_gps, "DropGPS", "位置情報(GPS)を取り除く", false},
             {ids::alpha_background, "AlphaBG", "透明部分を背景色で塗りつぶす", false},
         };
-        for (const std::string stored : {"", "[SImg]\nExifTurn=0\nToSRGB=0\nKeepExif=1\nAlphaBG=1\n"}) {
+        for (const std::string stored : {"", "[SImg]\nExifTurn=0\nToSRGB=0\nKeepExif=1\nDropGPS=1\nAlphaBG=1\n"}) {
             WindowFixture fixture(stored);
             MainWindow& window = fixture.open();
             show_tab(fixture, options_tab);
