@@ -152,7 +152,7 @@ bool BatchWindow::pump_while_waiting() { return pump_run_messages(); }
 // The size box shows the stored size; it holds at most 4 characters.
 std::string BatchWindow::size_box_text() { return std::to_string(settings_.shrink_size).substr(0, 4); }
 
-void BatchWindow::naming_read(t_save_image& settings) { settings.name_base = name_base.substr(0, name_base_limit); }
+void BatchWindow::naming_read(t_settings& settings) { settings.name_base = name_base.substr(0, name_base_limit); }
 
 bool BatchWindow::name_check_insert(std::int32_t row, const std::string& input_name)
 {

@@ -13,7 +13,7 @@ namespace kelvane {
 
 class BatchWindow : public t_window_ui {
 public:
-    explicit BatchWindow(const t_save_image& settings) : settings_(settings) {}
+    explicit BatchWindow(const t_settings& settings) : settings_(settings) {}
 
     std::string input_text;
     std::string output_text;
@@ -58,7 +58,7 @@ public:
     std::string size_box_text() override;
     void untick_shrink() override {}
     void untick_comment() override {}
-    void naming_read(t_save_image& settings) override;
+    void naming_read(t_settings& settings) override;
     void name_check_clear() override { name_check.clear(); }
     bool name_check_insert(std::int32_t row, const std::string& input_name) override;
     bool name_check_set_output(std::int32_t row, const std::string& output_name) override;
@@ -66,7 +66,7 @@ public:
 private:
     void draw_progress() const;
 
-    const t_save_image& settings_;
+    const t_settings& settings_;
     std::vector<t_list_row> rows_;
     std::vector<bool> ticks_;
     std::int32_t progress_upper_ = 0;

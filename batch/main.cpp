@@ -13,7 +13,7 @@
 #include "run/name_preview.h"
 #include "platform/paths.h"
 #include "run/run.h"
-#include "run/settings.h"
+#include "run/settings_file.h"
 #include "formats/spi.h"
 #include "platform/file_system.h"
 #include "platform/terminal.h"
@@ -103,7 +103,7 @@ bool list_files_from(BatchWindow& ui, const std::string& list_file)
 
 // --shard into the run's settings; false after a message when the
 // scheduler's variables give no shard.
-bool choose_shard(t_save_image& settings, const t_batch_options& options)
+bool choose_shard(t_shard& run_shard, const t_batch_options& options)
 {
     std::optional<t_shard_choice> shard = options.shard;
     if (options.shard_auto) {
@@ -115,8 +115,8 @@ bool choose_shard(t_save_image& settings, const t_batch_options& options)
         }
     }
     if (shard) {
-        settings.shard_index = shard->index;
-        settings.shard_count = shard->count;
+        run_shard.index = shard->index;
+        run_shard.count = shard->count;
     }
     return true;
 }
@@ -171,8 +171,8 @@ bool prepare_output(const t_batch_options& options)
 // output folder.
 class t_numbering {
 public:
-    explicit t_numbering(const t_save_image& settings) : first_(settings.name_start) {}
-    void start(t_save_image& settings, const t_batch_job& job)
+    explicit t_numbering(const t_settings& settings) : first_(settings.name_start) {}
+    void start(t_settings& settings, const t_batch_job& job)
     {
         settings.name_start = first_ + given_[job.output_folder];
     }
@@ -205,8 +205,8 @@ int dry_run(t_session& session, BatchWindow& ui, const std::vector<t_batch_job>&
         for (const auto& [input_name, output_name] : ui.name_check)
             print_row({job.relative + input_name, output_name.empty() ? "" : job.relative + output_name}, end);
         files += static_cast<std::int32_t>(ui.name_check.size());
-        numbering.add(job, session.settings.shard_count > 1 ? count_ticked(session, ui.list_count())
-                                                            : static_cast<std::int32_t>(ui.name_check.size()));
+        numbering.add(job, session.run.shard.count > 1 ? count_ticked(session, ui.list_count())
+                                                       : static_cast<std::int32_t>(ui.name_check.size()));
     }
     return ui.error_shown || files == 0 ? nothing_ran : all_converted;
 }
@@ -282,10 +282,11 @@ int batch_main(int argc, char** argv)
     if (options.summary)
         return summarize_reports(options.reports);
 
-    t_save_image settings;
-    t_load_image image;
-    t_save_func steps;
-    t_active_window window;
+    t_settings settings;
+    t_image image;
+    t_plan plan;
+    t_window_settings window;
+    t_run_state run;
     std::string comment = options.comment.value_or("").substr(0, 31999);
     std::string settings_path = options.settings_file.empty() ? default_settings_path() : options.settings_file;
     if (const t_failure refused = load_settings(settings_path, settings, window); refused.failed()) {
@@ -308,7 +309,7 @@ int batch_main(int argc, char** argv)
     ui.start_input_text = folders.start_input;
     ui.start_output_text = folders.start_output;
     ui.name_base = options.name_base.value_or("");
-    t_session session{settings, image, steps, window, comment, ui};
+    t_session session{settings, image, plan, window, comment, ui, run};
 
     if (!options.save_settings_file.empty()) {
         ui.input_text = !options.inputs.empty()
@@ -346,7 +347,7 @@ int batch_main(int argc, char** argv)
         }
         return all_converted;
     }
-    if (!choose_shard(settings, options))
+    if (!choose_shard(run.shard, options))
         return nothing_ran;
     if (options.dry_run)
         return dry_run(session, ui, *jobs, options.files_from, rows_end);
@@ -373,7 +374,7 @@ int batch_main(int argc, char** argv)
             continue;
         // A shard's next numbers follow every row of this job, the other
         // shards' rows included, as one run's would.
-        numbering.add(job, settings.shard_count > 1 ? count_ticked(session, ui.list_count()) : result->done_files);
+        numbering.add(job, run.shard.count > 1 ? count_ticked(session, ui.list_count()) : result->done_files);
         add_result(total.emplace(total.value_or(t_run_result{})), std::move(*result), job.relative);
         if (total->stopped)
             break;

@@ -1,8 +1,8 @@
 // The image steps on a 4000 × 3000 photo-like picture, measured beside the
 // time libjpeg-turbo needs to decode the same picture from a quality-90 JPEG.
 // After the run the ratios to that decode time are printed with their limits.
-#include "records/load_image.h"
-#include "records/save_image.h"
+#include "records/image.h"
+#include "records/settings.h"
 #include "imaging/rotate.h"
 #include "imaging/sharpen.h"
 #include "imaging/shrink.h"
@@ -97,7 +97,7 @@ const std::vector<std::uint8_t>& jpeg_file()
 
 // An image of the picture's size: the picture itself at 24 bits, pixel
 // bytes taken from it as palette indices at 1, 4 and 8 bits.
-t_load_image make_image(int bit_count)
+t_image make_image(int bit_count)
 {
     auto block = allocate_image(picture_width, picture_height, bit_count);
     if (!block)
@@ -106,7 +106,7 @@ t_load_image make_image(int bit_count)
     const std::uint64_t source_stride = row_stride(picture_width, 24);
     for (std::int32_t y = 0; y < picture_height; ++y)
         std::memcpy(block->pixels + stride * y, picture().data() + source_stride * y, stride);
-    t_load_image image;
+    t_image image;
     image.header = block->header;
     image.palette = block->palette;
     image.pixels = block->pixels;
@@ -144,7 +144,7 @@ void on_fresh_picture(benchmark::State& state, Step step)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        t_load_image image = make_image(24);
+        t_image image = make_image(24);
         state.ResumeTiming();
         if (!step(image))
             state.SkipWithError("step failed");
@@ -156,16 +156,16 @@ void on_fresh_picture(benchmark::State& state, Step step)
 
 void shrink(benchmark::State& state, std::int32_t width, bool quick)
 {
-    t_save_image settings;
+    t_settings settings;
     settings.shrink_on = 1;
     settings.shrink_size = width;
     settings.quick_shrink = quick ? 1 : 0;
-    on_fresh_picture(state, [&](t_load_image& image) { return shrink_image(image, settings); });
+    on_fresh_picture(state, [&](t_image& image) { return shrink_image(image, settings); });
 }
 
 void sharpen(benchmark::State& state)
 {
-    on_fresh_picture(state, [](t_load_image& image) { return sharpen_image(image); });
+    on_fresh_picture(state, [](t_image& image) { return sharpen_image(image); });
 }
 
 // What any step pays before computing anything: a fresh picture-sized block
@@ -187,7 +187,7 @@ void fresh_block(benchmark::State& state)
 // Turning the result again is as much work as turning the original.
 void rotate(benchmark::State& state, int bit_count, t_rotate_pixels direction)
 {
-    t_load_image image = make_image(bit_count);
+    t_image image = make_image(bit_count);
     for (auto _ : state)
         if (!rotate_image(image, direction))
             state.SkipWithError("rotation failed");

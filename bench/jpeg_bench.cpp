@@ -44,7 +44,7 @@ double seconds(const std::function<bool()>& work, int runs)
 bool tool(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
 // Smooth shading, edges and grain in each channel, like a photograph.
-void paint(t_load_image& image)
+void paint(t_image& image)
 {
     std::vector<int> wave(width + height);
     for (std::size_t i = 0; i < wave.size(); ++i)
@@ -66,7 +66,7 @@ void paint(t_load_image& image)
     }
 }
 
-bool write_ppm(const t_load_image& image, const std::string& path)
+bool write_ppm(const t_image& image, const std::string& path)
 {
     platform::File out = platform::File::create(path);
     const std::string head = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
@@ -102,16 +102,16 @@ int main(int argc, char** argv)
     const std::string ppm = dir.file("source.ppm");
     const std::string out = dir.file("out.jpg");
 
-    t_load_image picture;
+    t_image picture;
     auto block = allocate_image(width, height, 24);
     if (!block)
         return 1;
     replace_image(picture, std::move(*block));
     paint(picture);
-    t_save_image settings;
+    t_settings settings;
     settings.jpeg_quality = 90;
     settings.jpeg_sampling = 2;
-    settings.jpeg_markers = 5000;
+    settings.jpeg_markers = t_jpeg_markers::keep_all;
     {
         platform::File file = platform::File::create(source);
         if (!jpeg_save(settings, picture, {}, file) || !file.close() || !write_ppm(picture, ppm))
@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     const double decode = seconds(
         [&] {
             platform::File file = platform::File::open_read(source);
-            t_load_image image;
+            t_image image;
             bool loaded = jpeg_load(image, file) == t_jpeg_status::ok;
             release_image(image);
             return loaded;
@@ -142,7 +142,7 @@ int main(int argc, char** argv)
            seconds([&] { return tool("cjpeg -quality 75 -sample 2x2 -optimize -outfile " + out + " " + ppm); }, runs));
 
     settings.rotate_on = 1;
-    settings.rotation = 2;
+    settings.rotation = t_rotation::right90;
     RecordingWindow window;
     const double turn = seconds(
         [&] {

@@ -17,7 +17,7 @@ bool write_file(const std::string& path, std::int32_t width, std::int32_t height
     auto block = allocate_image(width, height, 24);
     if (!block)
         return false;
-    t_load_image image;
+    t_image image;
     replace_image(image, std::move(*block));
     // A gradient with noise: nothing for a converter to shortcut.
     const std::uint64_t stride = row_stride(width, 24);

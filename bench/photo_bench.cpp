@@ -59,7 +59,7 @@ t_picture photo()
     return picture;
 }
 
-bool load(const std::string& path, t_load_image& image)
+bool load(const std::string& path, t_image& image)
 {
     platform::File file = platform::File::open_read(path);
     release_image(image);
@@ -82,7 +82,7 @@ int main(int argc, char** argv)
     options.markers.push_back({JPEG_APP0 + 1, exif_payload(make_exif({true, 6, width, height, false}))});
     const std::string source = dir.write("photo.jpg", encode_jpeg(photo(), options));
 
-    t_load_image image;
+    t_image image;
     const double decode = seconds([&] { return load(source, image); }, runs);
     if (image.extras.orientation != t_orientation::turned_left || image.extras.icc.empty())
         return 1;

@@ -92,8 +92,8 @@ struct picture {
 
 void speed(const picture& p, const std::string& folder)
 {
-    t_load_image image = to_bitmap(p.rows, p.palette, p.palette_rgb);
-    t_save_image settings;
+    t_image image = to_bitmap(p.rows, p.palette, p.palette_rgb);
+    t_settings settings;
     settings.png_level = 6;
     settings.output_depth = p.palette ? 8 : 24;
     std::string ours = folder + "/kelvane.png", theirs = folder + "/libpng.png", converted = folder + "/converted.png";
@@ -110,7 +110,7 @@ void speed(const picture& p, const std::string& folder)
     // Both decoders read the same file, libpng's.
     double decode_ours = best_seconds([&] {
         platform::File in = platform::File::open_read(theirs);
-        t_load_image loaded;
+        t_image loaded;
         if (png_load(loaded, in) != t_png_read_status::ok)
             std::fprintf(stderr, "png_load failed\n");
         release_image(loaded);
@@ -123,7 +123,7 @@ void speed(const picture& p, const std::string& folder)
     });
     double convert_ours = best_seconds([&] {
         platform::File in = platform::File::open_read(theirs);
-        t_load_image loaded;
+        t_image loaded;
         if (png_load(loaded, in) != t_png_read_status::ok)
             std::fprintf(stderr, "png_load failed\n");
         record_loaded_image(loaded);
@@ -148,10 +148,10 @@ void speed(const picture& p, const std::string& folder)
 
 void sizes(const picture& p, const std::string& folder)
 {
-    t_load_image image = to_bitmap(p.rows, p.palette, p.palette_rgb);
+    t_image image = to_bitmap(p.rows, p.palette, p.palette_rgb);
     std::string ours = folder + "/kelvane.png";
     for (int level : {6, 9}) {
-        t_save_image settings;
+        t_settings settings;
         settings.png_level = static_cast<std::uint8_t>(level);
         settings.output_depth = p.palette ? 8 : 24;
         double seconds = best_seconds(

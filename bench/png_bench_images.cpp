@@ -76,12 +76,11 @@ std::vector<std::uint8_t> palette_rows(const std::vector<std::uint8_t>& photo, s
     return rows;
 }
 
-t_load_image to_bitmap(const std::vector<std::uint8_t>& rows, bool palette,
-                       const std::vector<std::uint8_t>& palette_rgb)
+t_image to_bitmap(const std::vector<std::uint8_t>& rows, bool palette, const std::vector<std::uint8_t>& palette_rgb)
 {
     int bits = palette ? 8 : 24;
     auto block = allocate_image(bench_width, bench_height, bits);
-    t_load_image image;
+    t_image image;
     replace_image(image, std::move(*block));
     std::uint64_t stride = row_stride(bench_width, bits);
     for (int y = 0; y < bench_height; ++y) {

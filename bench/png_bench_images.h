@@ -3,7 +3,7 @@
 // RGB picture of flat panels and text.
 #pragma once
 
-#include "records/load_image.h"
+#include "records/image.h"
 
 #include <cstdint>
 #include <vector>
@@ -22,7 +22,6 @@ std::vector<std::uint8_t> palette_rows(const std::vector<std::uint8_t>& photo, s
 
 // The same pixels as the program's bottom-up bitmap (8 bits with palette_rgb,
 // else 24); the caller releases it.
-t_load_image to_bitmap(const std::vector<std::uint8_t>& rows, bool palette,
-                       const std::vector<std::uint8_t>& palette_rgb);
+t_image to_bitmap(const std::vector<std::uint8_t>& rows, bool palette, const std::vector<std::uint8_t>& palette_rgb);
 
 }  // namespace kelvane

@@ -39,9 +39,9 @@ double best_ms(Work work)
 }
 
 // The filter-type bytes and filtered rows png_save compressed.
-bytes filtered_data(const t_load_image& image, bool gray, const std::string& path)
+bytes filtered_data(const t_image& image, bool gray, const std::string& path)
 {
-    t_save_image settings;
+    t_settings settings;
     settings.png_level = 1;
     settings.png_gray = gray;
     settings.output_depth = gray ? 8 : image.bit_count;
@@ -106,7 +106,7 @@ int main()
     bytes indexed = palette_rows(photo, palette_rgb);
     struct picture {
         const char* name;
-        t_load_image image;
+        t_image image;
         bool gray;
     } pictures[] = {
         {"photo RGB", to_bitmap(photo, false, {}), false},

@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     t_program program;
     program.window.settings_path = (folder / "none.ini").string();
-    program.settings.input_format = 1000;
+    program.settings.input_format = t_input_format::all;
     MainWindow window(program);
     window.show_centred();
     QApplication::processEvents();

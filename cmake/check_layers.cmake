@@ -57,8 +57,8 @@ endforeach()
 
 # Each layer, one of its own headers and one header of the layer above.
 set(layer_checks
-  "kelvane_platform|platform/file.h|records/codes.h"
-  "kelvane_records|records/codes.h|imaging/rotate.h"
+  "kelvane_platform|platform/file.h|records/settings.h"
+  "kelvane_records|records/settings.h|imaging/rotate.h"
   "kelvane_imaging|imaging/rotate.h|formats/bmp.h"
   "kelvane_formats|formats/bmp.h|run/run.h"
   "kelvane_run|run/run.h|batch/options.h")

@@ -4,7 +4,7 @@
 
 #include "platform/file.h"
 #include "records/failure.h"
-#include "records/load_image.h"
+#include "records/image.h"
 
 #include <cstdint>
 
@@ -23,10 +23,10 @@ t_failure failure_of(t_bmp_status status);
 
 // The file is open for reading at offset 0; file_size is its size. ok: the
 // image holds a new block (the caller records it). Otherwise unchanged.
-t_bmp_status bmp_load(t_load_image& image, platform::File& file, std::uint64_t file_size);
+t_bmp_status bmp_load(t_image& image, platform::File& file, std::uint64_t file_size);
 
 // Writes the image at output_depth (1, 4, 8, 24). False when a byte could not
 // be written or the depth is none of those.
-bool bmp_save(const t_load_image& image, std::uint8_t output_depth, platform::File& output);
+bool bmp_save(const t_image& image, std::uint8_t output_depth, platform::File& output);
 
 }  // namespace kelvane

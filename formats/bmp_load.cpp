@@ -64,13 +64,12 @@ t_bmp_status read_headers(platform::File& file, std::uint64_t file_size, t_bmp_h
     return t_bmp_status::ok;
 }
 
-void adopt(t_load_image& image, platform::PageBlock block, std::uint32_t pixel_offset)
+void adopt(t_image& image, platform::PageBlock block, std::uint32_t pixel_offset)
 {
     adopt_image(image, image_block_over(std::move(block), bitmap_header_size, pixel_offset - file_header_size));
 }
 
-t_bmp_status load_as_stored(t_load_image& image, platform::File& file, std::uint64_t file_size,
-                            const t_bmp_headers& headers)
+t_bmp_status load_as_stored(t_image& image, platform::File& file, std::uint64_t file_size, const t_bmp_headers& headers)
 {
     const std::uint64_t prefix = headers.pixel_offset - file_header_size;
     auto pixel_end = image_block_size(prefix, headers.width, headers.height, headers.bit_count);
@@ -108,8 +107,7 @@ t_bmp_status read_masks(platform::File& file, const t_bmp_headers& headers, t_bi
     return t_bmp_status::ok;
 }
 
-t_bmp_status load_converted(t_load_image& image, platform::File& file, std::uint64_t file_size,
-                            const t_bmp_headers& headers)
+t_bmp_status load_converted(t_image& image, platform::File& file, std::uint64_t file_size, const t_bmp_headers& headers)
 {
     t_bit_masks masks{};
     if (auto status = read_masks(file, headers, masks); status != t_bmp_status::ok)
@@ -169,7 +167,7 @@ t_failure failure_of(t_bmp_status status)
     return make_failure(failure_reason::damaged_data);
 }
 
-t_bmp_status bmp_load(t_load_image& image, platform::File& file, std::uint64_t file_size)
+t_bmp_status bmp_load(t_image& image, platform::File& file, std::uint64_t file_size)
 {
     t_bmp_headers headers{};
     if (auto status = read_headers(file, file_size, headers); status != t_bmp_status::ok)

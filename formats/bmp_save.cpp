@@ -11,7 +11,7 @@ namespace kelvane {
 
 using namespace bmp_format;
 
-bool bmp_save(const t_load_image& image, std::uint8_t output_depth, platform::File& output)
+bool bmp_save(const t_image& image, std::uint8_t output_depth, platform::File& output)
 {
     const int depth = output_depth;
     const bool known_depth = depth == 1 || depth == 4 || depth == 8 || depth == 24;

@@ -5,7 +5,10 @@
 
 namespace kelvane {
 
-// 0, or 1001 BMP, 1002 PNG, 1003 JPEG by the extension, ignoring ASCII case.
-int extension_kind(const std::string& name);
+// The formats the program reads itself; other is left to the plug-ins.
+enum class t_file_kind { other, bmp, png, jpeg };
+
+// By the extension, ignoring ASCII case.
+t_file_kind extension_kind(const std::string& name);
 
 }  // namespace kelvane

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "records/failure.h"
-#include "records/load_image.h"
-#include "records/save_image.h"
+#include "records/image.h"
+#include "records/settings.h"
 #include "platform/file.h"
 
 #include <string>
@@ -25,20 +25,19 @@ inline constexpr int jpeg_scan_limit = 100;
 // The file is open for reading at offset 0. ok: the image holds a new block
 // (the caller records it) and the file's extras. Otherwise the image is
 // unchanged. Only use_profiles of the options concerns JPEG.
-t_jpeg_status jpeg_load(t_load_image& image, platform::File& file, const t_load_options& options = {});
+t_jpeg_status jpeg_load(t_image& image, platform::File& file, const t_load_options& options = {});
 
 // jpeg_load for a conversion whose first change to the picture is the
 // shrink by `settings`: a gray or colour file is converted to sRGB (by
 // to_srgb), shrunk as it decodes and turned upright (by exif_turn), so its
 // full size is never held; `shrunk` then says the image is that corrected,
 // shrunk 24-bit picture. Otherwise as jpeg_load, and `shrunk` is false.
-t_jpeg_status jpeg_load_shrinking(t_load_image& image, platform::File& file, const t_load_options& options,
-                                  const t_save_image& settings, bool& shrunk);
+t_jpeg_status jpeg_load_shrinking(t_image& image, platform::File& file, const t_load_options& options,
+                                  const t_settings& settings, bool& shrunk);
 
 // Writes the image with jpeg_quality, jpeg_progressive, jpeg_gray,
 // jpeg_sampling; the comment text as a COM marker when comment_on is set.
-bool jpeg_save(const t_save_image& settings, const t_load_image& image, const std::string& comment,
-               platform::File& output);
+bool jpeg_save(const t_settings& settings, const t_image& image, const std::string& comment, platform::File& output);
 
 enum class t_jpeg_transform_status {
     ok,
@@ -51,9 +50,9 @@ enum class t_jpeg_transform_status {
     write_failed
 };
 
-// Output format 2003: reads the JPEG at input_path, turns its coefficients by
+// The lossless JPEG rotation: reads the JPEG at input_path, turns its coefficients by
 // rotation (when rotate_on), copies markers by jpeg_markers, writes output.
-t_jpeg_transform_status jpeg_transform(const t_save_image& settings, const std::string& input_path,
+t_jpeg_transform_status jpeg_transform(const t_settings& settings, const std::string& input_path,
                                        platform::File& output);
 
 }  // namespace kelvane

@@ -87,7 +87,7 @@ bool allocate_output(t_load_context& context, int bit_count)
 
 // Outside decode too: the shrinking of the file, and its conversion to
 // sRGB.
-bool start_shrinking(t_load_context& context, int components, std::uint64_t whole_bytes, const t_save_image& settings,
+bool start_shrinking(t_load_context& context, int components, std::uint64_t whole_bytes, const t_settings& settings,
                      const t_image_extras& extras)
 {
     const auto width = static_cast<std::int32_t>(context.decompressor.output_width);
@@ -177,7 +177,7 @@ void decode_whole(t_load_context& context, int bit_count, bool four_inks)
 }
 
 t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load_options& options,
-                     const t_save_image* shrink_first, t_image_extras& extras)
+                     const t_settings* shrink_first, t_image_extras& extras)
 {
     jpeg_decompress_struct& decompressor = context.decompressor;
     decompressor.err = jpeg_error_setup(context.error, context.jump);
@@ -236,8 +236,8 @@ t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load
     return t_jpeg_status::ok;
 }
 
-t_jpeg_status load(t_load_image& image, platform::File& file, const t_load_options& options,
-                   const t_save_image* shrink_first, bool& shrunk)
+t_jpeg_status load(t_image& image, platform::File& file, const t_load_options& options, const t_settings* shrink_first,
+                   bool& shrunk)
 {
     t_load_context context{};
     t_image_extras extras;
@@ -270,14 +270,14 @@ t_failure failure_of(t_jpeg_status status)
     return make_failure(failure_reason::too_large);
 }
 
-t_jpeg_status jpeg_load(t_load_image& image, platform::File& file, const t_load_options& options)
+t_jpeg_status jpeg_load(t_image& image, platform::File& file, const t_load_options& options)
 {
     bool shrunk = false;
     return load(image, file, options, nullptr, shrunk);
 }
 
-t_jpeg_status jpeg_load_shrinking(t_load_image& image, platform::File& file, const t_load_options& options,
-                                  const t_save_image& settings, bool& shrunk)
+t_jpeg_status jpeg_load_shrinking(t_image& image, platform::File& file, const t_load_options& options,
+                                  const t_settings& settings, bool& shrunk)
 {
     return load(image, file, options, &settings, shrunk);
 }

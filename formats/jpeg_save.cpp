@@ -90,7 +90,7 @@ std::vector<std::pair<int, t_bytes>> metadata_markers(const t_kept_metadata& kep
     return markers;
 }
 
-bool encode(t_save_context& context, const t_save_image& settings, const t_rows& rows, const std::string& comment,
+bool encode(t_save_context& context, const t_settings& settings, const t_rows& rows, const std::string& comment,
             const std::vector<std::pair<int, t_bytes>>& markers, platform::File& output)
 {
     jpeg_compress_struct& compressor = context.compressor;
@@ -133,7 +133,7 @@ bool encode(t_save_context& context, const t_save_image& settings, const t_rows&
 
 }  // namespace
 
-bool jpeg_save(const t_save_image& settings, const t_load_image& image, const std::string& comment,
+bool jpeg_save(const t_settings& settings, const t_image& image, const std::string& comment,
                platform::File& output)
 {
     if (comment.size() > max_comment_bytes && settings.comment_on)

@@ -1,11 +1,10 @@
-// Output format 2003: the input's DCT coefficients, turned by the rotation
+// The lossless JPEG rotation: the input's DCT coefficients, turned by the rotation
 // setting, written again with optimised Huffman tables (sequential, or
 // progressive by jpeg_progressive), with the input's markers copied by
 // jpeg_markers. With exif_turn the EXIF Orientation's own transform comes
 // first, combined with the turn into one, and a copied EXIF then says
 // Orientation 1 with the output's dimensions. The in-memory image is not
 // involved.
-#include "records/codes.h"
 #include "formats/jpeg.h"
 #include "formats/exif.h"
 #include "formats/jpeg_codec.h"
@@ -42,16 +41,16 @@ t_jpeg_transform_status status_of_error(const t_transform_context& context)
     return context.status;
 }
 
-JXFORM_CODE transform_code(const t_save_image& settings)
+JXFORM_CODE transform_code(const t_settings& settings)
 {
     if (!settings.rotate_on)
         return JXFORM_NONE;
     switch (settings.rotation) {
-    case codes::rotate_left90: return JXFORM_ROT_270;
-    case codes::rotate_180: return JXFORM_ROT_180;
-    case codes::rotate_right90: return JXFORM_ROT_90;
-    default: return JXFORM_NONE;
+    case t_rotation::left90: return JXFORM_ROT_270;
+    case t_rotation::half_turn: return JXFORM_ROT_180;
+    case t_rotation::right90: return JXFORM_ROT_90;
     }
+    return JXFORM_NONE;
 }
 
 // What turns a picture stored with the orientation upright.
@@ -82,17 +81,17 @@ void mark_upright(j_decompress_ptr source, j_compress_ptr destination)
             exif_edit(std::span<std::uint8_t>(marker->data + 6, marker->data_length - 6), changes);
 }
 
-// A value other than the three codes copies everything.
-JCOPY_OPTION copy_option(std::int32_t markers)
+// keep_all, and a hand-edited number outside the three, copies everything.
+JCOPY_OPTION copy_option(t_jpeg_markers markers)
 {
     switch (markers) {
-    case codes::markers_keep_comments: return JCOPYOPT_COMMENTS;
-    case codes::markers_discard_all: return JCOPYOPT_NONE;
+    case t_jpeg_markers::keep_comments: return JCOPYOPT_COMMENTS;
+    case t_jpeg_markers::discard_all: return JCOPYOPT_NONE;
     default: return JCOPYOPT_ALL;
     }
 }
 
-t_jpeg_transform_status transform(t_transform_context& context, const t_save_image& settings, platform::File& input,
+t_jpeg_transform_status transform(t_transform_context& context, const t_settings& settings, platform::File& input,
                                   platform::File& output)
 {
     jpeg_decompress_struct& source = context.source;
@@ -126,7 +125,7 @@ t_jpeg_transform_status transform(t_transform_context& context, const t_save_ima
     jpeg_copy_critical_parameters(&source, &destination);
     destination.optimize_coding = TRUE;
     // Keeping everything: a JFIF marker exactly when the input had one.
-    if (settings.jpeg_markers == codes::markers_keep_all)
+    if (settings.jpeg_markers == t_jpeg_markers::keep_all)
         destination.write_JFIF_header = source.saw_JFIF_marker;
     if (settings.jpeg_progressive)
         jpeg_simple_progression(&destination);
@@ -146,7 +145,7 @@ t_jpeg_transform_status transform(t_transform_context& context, const t_save_ima
 
 }  // namespace
 
-t_jpeg_transform_status jpeg_transform(const t_save_image& settings, const std::string& input_path,
+t_jpeg_transform_status jpeg_transform(const t_settings& settings, const std::string& input_path,
                                        platform::File& output)
 {
     platform::File input = platform::File::open_read(input_path);

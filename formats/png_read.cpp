@@ -318,7 +318,7 @@ void free_buffers(t_png_reader& r)
 
 }  // namespace
 
-bool png_read(t_png_reader& r, t_load_image& image, platform::File& file)
+bool png_read(t_png_reader& r, t_image& image, platform::File& file)
 {
     std::uint8_t signature[8];
     if (!file.read_exact(signature, sizeof signature) || std::memcmp(signature, png_signature, 8) != 0) {
@@ -360,7 +360,7 @@ bool png_read(t_png_reader& r, t_load_image& image, platform::File& file)
     return true;
 }
 
-t_png_read_status png_load(t_load_image& image, platform::File& file, const t_load_options& options)
+t_png_read_status png_load(t_image& image, platform::File& file, const t_load_options& options)
 {
     t_png_reader reader{};
     if (options.background) {

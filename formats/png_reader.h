@@ -4,7 +4,7 @@
 #include "imaging/coded_colour.h"
 #include "imaging/colour_profile.h"
 #include "records/image_extras.h"
-#include "records/load_image.h"
+#include "records/image.h"
 #include "formats/png_layout.h"
 #include "platform/file.h"
 #include "platform/page_block.h"
@@ -105,7 +105,7 @@ struct t_png_reader {
 
 // png_load with its context open to inspection: reader must be
 // value-initialised, with composite and background set as wanted.
-bool png_read(t_png_reader& reader, t_load_image& image, platform::File& file);
+bool png_read(t_png_reader& reader, t_image& image, platform::File& file);
 
 // Chooses the store routine for the IHDR fields already checked.
 t_png_store_row png_choose_store(const t_png_reader& reader);

@@ -244,7 +244,7 @@ void free_buffers(t_png_writer& w)
 
 }  // namespace
 
-bool png_write(t_png_writer& w, const t_save_image& settings, const t_load_image& image, const std::string& comment,
+bool png_write(t_png_writer& w, const t_settings& settings, const t_image& image, const std::string& comment,
                platform::File& output)
 {
     w.comment_on = settings.comment_on;
@@ -286,8 +286,7 @@ bool png_write(t_png_writer& w, const t_save_image& settings, const t_load_image
     return true;
 }
 
-bool png_save(const t_save_image& settings, const t_load_image& image, const std::string& comment,
-              platform::File& output)
+bool png_save(const t_settings& settings, const t_image& image, const std::string& comment, platform::File& output)
 {
     t_png_writer writer{};
     return png_write(writer, settings, image, comment, output);

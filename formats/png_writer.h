@@ -1,8 +1,8 @@
 // The PNG encoder's per-call context and its failure codes.
 #pragma once
 
-#include "records/load_image.h"
-#include "records/save_image.h"
+#include "records/image.h"
+#include "records/settings.h"
 #include "formats/png_layout.h"
 #include "platform/file.h"
 #include "platform/page_block.h"
@@ -64,8 +64,8 @@ struct t_png_writer {
 };
 
 // png_save with its context open to inspection: writer must be zero-filled.
-bool png_write(t_png_writer& writer, const t_save_image& settings, const t_load_image& image,
-               const std::string& comment, platform::File& output);
+bool png_write(t_png_writer& writer, const t_settings& settings, const t_image& image, const std::string& comment,
+               platform::File& output);
 
 // Builds the filtered image into the work block, writing PLTE on the way in
 // palette modes; sets a status on failure.

@@ -5,8 +5,8 @@
 
 #include "records/failure.h"
 #include "records/image_extras.h"
-#include "records/load_image.h"
-#include "records/save_image.h"
+#include "records/image.h"
+#include "records/settings.h"
 
 #include <string>
 #include <vector>
@@ -18,10 +18,10 @@ namespace kelvane {
 // a folder that is not a folder. The program's folder is left out when it
 // is the user's. Called once per listing, run, drop and plug-in page
 // update; loading a file uses the last scan.
-void spi_scan(t_save_image& settings);
+void spi_scan(t_settings& settings);
 
 // Whether the last scan found any plug-in.
-bool spi_available(const t_save_image& settings);
+bool spi_available(const t_settings& settings);
 
 // The program's own plug-in folder: beside the running program, at the
 // place the build gives (the build tree and an installation alike).
@@ -31,7 +31,7 @@ std::string spi_program_folder();
 // duplicates and without BMP, PNG and JPEG patterns; at most 100. An empty
 // pattern declared between two ";" ends the list: nothing after it is
 // returned. Reads the plug-ins named in settings.plugin_names.
-std::vector<std::string> spi_patterns(const t_save_image& settings);
+std::vector<std::string> spi_patterns(const t_settings& settings);
 
 // One row of the plug-in page's list.
 struct t_spi_row {
@@ -39,7 +39,7 @@ struct t_spi_row {
     std::string extensions;  // "対応拡張子": info 2, 4, ... joined with ";"
     std::string formats;  // "対応形式": info 3, 5, ... joined with "/"
 };
-std::vector<t_spi_row> spi_list_rows(const t_save_image& settings);
+std::vector<t_spi_row> spi_list_rows(const t_settings& settings);
 
 enum class t_spi_status {
     ok,
@@ -62,7 +62,7 @@ t_failure failure_of(const t_spi_outcome& outcome);
 // alpha dropped. With use_profiles, 16-bit samples are taken and converted
 // to sRGB from them (the profile then dropped). The public plug-in
 // interface is formats/kelvane_spi.h.
-t_spi_outcome spi_load(t_load_image& image, const t_save_image& settings, const std::string& path,
+t_spi_outcome spi_load(t_image& image, const t_settings& settings, const std::string& path,
                        const t_load_options& options = {});
 
 }  // namespace kelvane

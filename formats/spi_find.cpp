@@ -14,7 +14,7 @@ constexpr long prefix_bytes = 128;
 
 }  // namespace
 
-std::optional<t_spi_found> spi_find(const t_save_image& settings, const std::string& path)
+std::optional<t_spi_found> spi_find(const t_settings& settings, const std::string& path)
 {
     // Zero-filled, so a shorter file is offered with zeros after its end.
     std::array<unsigned char, KELVANE_SPI_HEAD_BYTES + prefix_bytes> head{};

@@ -32,12 +32,12 @@ std::string spi_path(const std::string& folder, const std::string& name)
     return folder == "/" ? folder + name : folder + "/" + name;
 }
 
-bool spi_folder_usable(const t_save_image& settings)
+bool spi_folder_usable(const t_settings& settings)
 {
     return path_kind(settings.plugin_folder) == platform::path_type::folder;
 }
 
-std::vector<t_spi_entry> spi_entries(const t_save_image& settings)
+std::vector<t_spi_entry> spi_entries(const t_settings& settings)
 {
     const t_spi_name& found = settings.plugin_names;
     std::vector<t_spi_entry> entries;

@@ -24,7 +24,7 @@ std::string joined_info(const t_spi_library& plugin, int first, int last, const 
 
 }  // namespace
 
-std::vector<t_spi_row> spi_list_rows(const t_save_image& settings)
+std::vector<t_spi_row> spi_list_rows(const t_settings& settings)
 {
     std::vector<t_spi_row> rows;
     for (const t_spi_entry& entry : spi_entries(settings)) {

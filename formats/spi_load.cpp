@@ -231,7 +231,7 @@ t_failure failure_of(const t_spi_outcome& outcome)
     return make_failure(failure_reason::plugin_failed, outcome.plugin);
 }
 
-t_spi_outcome spi_load(t_load_image& image, const t_save_image& settings, const std::string& path,
+t_spi_outcome spi_load(t_image& image, const t_settings& settings, const std::string& path,
                        const t_load_options& options)
 {
     auto found = spi_find(settings, path);

@@ -37,7 +37,7 @@ std::vector<std::string> pieces_of(const std::string& text)
 
 }  // namespace
 
-std::vector<std::string> spi_patterns(const t_save_image& settings)
+std::vector<std::string> spi_patterns(const t_settings& settings)
 {
     std::vector<std::string> patterns;
     for (const t_spi_entry& entry : spi_entries(settings)) {
@@ -52,7 +52,8 @@ std::vector<std::string> spi_patterns(const t_save_image& settings)
                 if (piece.empty())
                     return patterns;
                 piece = ascii_lower(std::move(piece));
-                if (extension_kind(piece) != 0 || std::find(patterns.begin(), patterns.end(), piece) != patterns.end())
+                if (extension_kind(piece) != t_file_kind::other ||
+                    std::find(patterns.begin(), patterns.end(), piece) != patterns.end())
                     continue;
                 patterns.push_back(std::move(piece));
                 if (patterns.size() == spi_max_plugins)

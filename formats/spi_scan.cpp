@@ -29,7 +29,7 @@ std::vector<std::string> input_plugins_in(const std::string& folder, bool shippe
 
 }  // namespace
 
-void spi_scan(t_save_image& settings)
+void spi_scan(t_settings& settings)
 {
     // A rebuild, not an overwrite from entry 0: a plug-in removed from the
     // folder must not linger at the end of the list.
@@ -42,7 +42,7 @@ void spi_scan(t_save_image& settings)
     found.program_names = program_folder ? input_plugins_in(found.program_folder, true) : std::vector<std::string>{};
 }
 
-bool spi_available(const t_save_image& settings)
+bool spi_available(const t_settings& settings)
 {
     return !settings.plugin_names.names.empty() || !settings.plugin_names.program_names.empty();
 }

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::File in = open_fuzz_input(data, size, ".bmp");
     if (!in.is_open())
         return 0;
-    t_load_image image;
+    t_image image;
     if (bmp_load(image, in, size) == t_bmp_status::ok) {
         record_loaded_image(image);
         if (small_enough_to_write_back(image)) {

@@ -44,7 +44,7 @@ platform::File open_fuzz_input(const std::uint8_t* data, std::size_t size, const
     return platform::File::open_read(path);
 }
 
-bool small_enough_to_write_back(const t_load_image& image)
+bool small_enough_to_write_back(const t_image& image)
 {
     constexpr std::uint64_t limit = std::uint64_t{1} << 22;
     const std::uint64_t stride = row_stride(image.width, image.bit_count);

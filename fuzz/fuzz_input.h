@@ -3,7 +3,7 @@
 // at its end.
 #pragma once
 
-#include "records/load_image.h"
+#include "records/image.h"
 #include "platform/file.h"
 
 #include <cstddef>
@@ -20,6 +20,6 @@ platform::File open_fuzz_input(const std::uint8_t* data, std::size_t size, const
 // Whether a loaded image is small enough to be written back. A few bytes
 // may declare an image of gigabytes whose missing rows load as zero; writing
 // that back is slow but proves nothing new, and it would stall the fuzzer.
-bool small_enough_to_write_back(const t_load_image& image);
+bool small_enough_to_write_back(const t_image& image);
 
 }  // namespace kelvane

@@ -15,9 +15,9 @@ using namespace kelvane;
 
 namespace {
 
-t_load_image picture(std::int32_t width, std::int32_t height, int bit_count)
+t_image picture(std::int32_t width, std::int32_t height, int bit_count)
 {
-    t_load_image image;
+    t_image image;
     auto block = allocate_image(width, height, bit_count);
     if (!block)
         std::abort();
@@ -31,7 +31,7 @@ t_load_image picture(std::int32_t width, std::int32_t height, int bit_count)
     return image;
 }
 
-std::vector<std::uint8_t> block_of(const t_load_image& image)
+std::vector<std::uint8_t> block_of(const t_image& image)
 {
     return {image.storage.data(), image.storage.data() + image.storage.size()};
 }
@@ -40,7 +40,7 @@ std::vector<std::uint8_t> block_of(const t_load_image& image)
 // the palette.
 void convert(std::span<const std::uint8_t> icc, std::int32_t width, std::int32_t height, int bit_count)
 {
-    t_load_image image = picture(width, height, bit_count);
+    t_image image = picture(width, height, bit_count);
     const std::vector<std::uint8_t> before = block_of(image);
     if (!convert_to_srgb(image, icc) && block_of(image) != before)
         std::abort();

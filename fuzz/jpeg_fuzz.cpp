@@ -14,16 +14,16 @@ namespace {
 
 // The settings vary with the input's size, so the corpus reaches each
 // rotation, marker option and output process.
-t_save_image settings_for(std::size_t size)
+t_settings settings_for(std::size_t size)
 {
-    t_save_image settings;
+    t_settings settings;
     settings.jpeg_quality = 75;
     settings.jpeg_sampling = static_cast<std::uint8_t>(1 + size % 2);
     settings.jpeg_progressive = static_cast<std::uint8_t>(size / 2 % 2);
     settings.jpeg_gray = static_cast<std::uint8_t>(size / 4 % 2);
     settings.rotate_on = 1;
-    settings.rotation = static_cast<std::uint8_t>(size % 4);  // 3: no turn
-    settings.jpeg_markers = 5000 + static_cast<std::int32_t>(size % 3);
+    settings.rotation = static_cast<t_rotation>(size % 4);  // 3: no turn
+    settings.jpeg_markers = static_cast<t_jpeg_markers>(size % 3);
     settings.exif_turn = static_cast<std::uint8_t>(size / 8 % 2);
     settings.keep_exif = static_cast<std::uint8_t>(size / 16 % 2);
     settings.to_srgb = static_cast<std::uint8_t>(size / 32 % 2);
@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::File in = open_fuzz_input(data, size, ".jpg");
     if (!in.is_open())
         return 0;
-    const t_save_image settings = settings_for(size);
-    t_load_image image;
+    const t_settings settings = settings_for(size);
+    t_image image;
     t_load_options options;
     options.use_profiles = settings.to_srgb != 0;
     bool shrunk = false;

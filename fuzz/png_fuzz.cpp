@@ -18,9 +18,9 @@ using namespace kelvane;
 
 namespace {
 
-void write_back(const t_load_image& image)
+void write_back(const t_image& image)
 {
-    t_save_image settings;
+    t_settings settings;
     settings.png_level = 1;
     settings.comment_on = 1;
     settings.output_depth = image.bit_count;
@@ -41,7 +41,7 @@ void choose_compositing(t_png_reader& reader, std::size_t size)
     reader.background[2] = size % 4 == 1 ? gray : 0xC0;
 }
 
-std::uint64_t block_size(const t_load_image& image)
+std::uint64_t block_size(const t_image& image)
 {
     return *image_block_size(bitmap_header_size + palette_bytes(image.bit_count), image.width, image.height,
                              image.bit_count);
@@ -49,13 +49,13 @@ std::uint64_t block_size(const t_load_image& image)
 
 // The same file through zlib's streaming inflate alone.
 void expect_same_by_streaming(const std::uint8_t* data, std::size_t size, t_png_read_status status, bool loaded,
-                              const t_load_image& image)
+                              const t_image& image)
 {
     platform::File in = open_fuzz_input(data, size, ".png");
     t_png_reader reader{};
     choose_compositing(reader, size);
     reader.streaming_only = true;
-    t_load_image streamed;
+    t_image streamed;
     bool streamed_loaded = png_read(reader, streamed, in);
     if (streamed_loaded)
         record_loaded_image(streamed);
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     t_png_reader reader{};
     choose_compositing(reader, size);
-    t_load_image image;
+    t_image image;
     bool loaded = png_read(reader, image, in);
     if (loaded)
         record_loaded_image(image);

@@ -4,7 +4,7 @@
 #include "batch/setting_values.h"
 #include "platform/paths.h"
 #include "records/settings_keys.h"
-#include "run/settings.h"
+#include "run/settings_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const t_setting_key* entry = find_setting_key(key);
     require(entry != nullptr);
 
-    t_save_image settings;
-    t_active_window window;
+    t_settings settings;
+    t_window_settings window;
     require(set_setting(settings, window, key, value));
     if (entry->text) {
         require(settings.*entry->text == value.substr(0, path_text_limit));
@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const long given = std::strtol(value.c_str(), nullptr, 10);
     require(given >= entry->lowest && given <= entry->highest);
     require(std::strtol(stored.c_str(), nullptr, 10) == given);
-    t_save_image again;
-    t_active_window window_again;
+    t_settings again;
+    t_window_settings window_again;
     require(set_setting(again, window_again, key, stored));
     require(stored_value(*entry, again, window_again) == stored);
     return 0;

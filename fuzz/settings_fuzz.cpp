@@ -3,7 +3,7 @@
 #include "fuzz/fuzz_input.h"
 #include "platform/profile.h"
 #include "records/settings_keys.h"
-#include "run/settings.h"
+#include "run/settings_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!open_fuzz_input(data, size, ".ini").is_open())
         return 0;
     const std::string& path = fuzz_input_path(".ini");
-    t_save_image settings;
-    t_active_window window;
+    t_settings settings;
+    t_window_settings window;
     const bool read = !load_settings(path, settings, window).failed();
     require(read == (size <= platform::profile_size_limit));
     if (!read)
@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::remove(saved_path);
     require(profile.save(saved_path).placed());
 
-    t_save_image again;
-    t_active_window window_again;
+    t_settings again;
+    t_window_settings window_again;
     require(!load_settings(saved_path, again, window_again).failed());
     for (const auto& entry : setting_keys()) {
         if (entry.text)

@@ -275,12 +275,12 @@ void t_srgb_rows::convert(std::uint8_t* bgr, std::int32_t pixels) const
         cmsDoTransform(way_->transform.get(), bgr, bgr, static_cast<cmsUInt32Number>(pixels));
 }
 
-bool converts_to_srgb(const t_save_image& settings, std::span<const std::uint8_t> icc)
+bool converts_to_srgb(const t_settings& settings, std::span<const std::uint8_t> icc)
 {
     return settings.to_srgb && !icc.empty() && !icc_is_srgb(icc);
 }
 
-bool convert_to_srgb(t_load_image& image, std::span<const std::uint8_t> icc)
+bool convert_to_srgb(t_image& image, std::span<const std::uint8_t> icc)
 {
     if (!image.pixels)
         return false;

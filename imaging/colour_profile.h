@@ -2,8 +2,8 @@
 // the perceptual intent. A profile that cannot be used is ignored.
 #pragma once
 
-#include "records/load_image.h"
-#include "records/save_image.h"
+#include "records/image.h"
+#include "records/settings.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,13 +19,13 @@ bool icc_is_srgb(std::span<const std::uint8_t> icc);
 
 // Whether a picture with this embedded profile is to be converted to sRGB
 // by the settings: to_srgb is on and the profile is not sRGB's.
-bool converts_to_srgb(const t_save_image& settings, std::span<const std::uint8_t> icc);
+bool converts_to_srgb(const t_settings& settings, std::span<const std::uint8_t> icc);
 
 // Converts the image's pixels (24 bits) or palette (1, 4, 8 bits) from the
 // profile to sRGB. False, with the image unchanged, when the profile is
 // damaged or does not fit the image (an RGB profile for colour pixels or a
 // palette, a gray profile for a gray palette).
-bool convert_to_srgb(t_load_image& image, std::span<const std::uint8_t> icc);
+bool convert_to_srgb(t_image& image, std::span<const std::uint8_t> icc);
 
 // The same for a palette of `entries` blue, green, red, 0 entries, through
 // an RGB or a gray profile.

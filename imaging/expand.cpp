@@ -39,7 +39,7 @@ void expand_row_to_24(const std::uint8_t* palette, int bit_count, const std::uin
     }
 }
 
-void expand_to_24(const t_load_image& image, std::uint8_t* destination, std::uint64_t destination_stride)
+void expand_to_24(const t_image& image, std::uint8_t* destination, std::uint64_t destination_stride)
 {
     const std::uint64_t source_stride = row_stride(image.width, image.bit_count);
     for (std::int32_t y = 0; y < image.height; ++y)
@@ -48,7 +48,7 @@ void expand_to_24(const t_load_image& image, std::uint8_t* destination, std::uin
                          destination + destination_stride * static_cast<std::uint64_t>(y));
 }
 
-t_rows_24::t_rows_24(const t_load_image& image)
+t_rows_24::t_rows_24(const t_image& image)
 {
     if (image.bit_count == 24) {
         rows_ = image.pixels;

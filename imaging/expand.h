@@ -1,7 +1,7 @@
 // 24-bit copies of palette images.
 #pragma once
 
-#include "records/load_image.h"
+#include "records/image.h"
 
 #include <cstdint>
 
@@ -15,14 +15,14 @@ void expand_row_to_24(const std::uint8_t* palette, int bit_count, const std::uin
 // Writes the image's pixels as blue, green, red rows (bottom row first) into
 // a zero-filled destination of destination_stride × height bytes. A 24-bit
 // image's rows are copied. Fill bytes are not written.
-void expand_to_24(const t_load_image& image, std::uint8_t* destination, std::uint64_t destination_stride);
+void expand_to_24(const t_image& image, std::uint8_t* destination, std::uint64_t destination_stride);
 
 // The image's pixels as 24-bit rows of row_stride(width, 24) bytes: a 24-bit
 // image's own rows (only read), otherwise an expanded copy that lives as
 // long as this object or until release().
 class t_rows_24 {
 public:
-    explicit t_rows_24(const t_load_image& image);
+    explicit t_rows_24(const t_image& image);
 
     // Null when the copy could not be had.
     const std::uint8_t* rows() const { return rows_; }

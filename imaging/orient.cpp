@@ -14,7 +14,7 @@
 
 namespace kelvane {
 
-bool flip_image(t_load_image& image)
+bool flip_image(t_image& image)
 {
     if (!image.header || !image.pixels || image.pixels < image.header + bitmap_header_size)
         return false;
@@ -35,7 +35,7 @@ bool flip_image(t_load_image& image)
     return true;
 }
 
-bool orient_image(t_load_image& image, t_orientation orientation)
+bool orient_image(t_image& image, t_orientation orientation)
 {
     switch (orientation) {
     case t_orientation::upright: return true;

@@ -115,7 +115,7 @@ void mirror_row_24(const std::uint8_t* in, std::uint8_t* out, std::uint64_t widt
 
 }  // namespace
 
-void rotate_pixels_180(const t_load_image& source, const t_image_block& destination)
+void rotate_pixels_180(const t_image& source, const t_image_block& destination)
 {
     void (*mirror_row)(const std::uint8_t*, std::uint8_t*, std::uint64_t) = nullptr;
     switch (source.bit_count) {

@@ -8,7 +8,7 @@
 
 namespace kelvane {
 
-bool rotate_image(t_load_image& image, t_rotate_pixels rotate_pixels)
+bool rotate_image(t_image& image, t_rotate_pixels rotate_pixels)
 {
     if (!rotate_pixels || !image.header || !image.pixels)
         return false;

@@ -232,7 +232,7 @@ void turn_tile_24(const t_tile& tile, std::uint64_t first_column, std::uint64_t 
 // is read upwards in memory along its rows, and the next tile's source
 // bytes are fetched while this one is turned. Runs of tile columns write
 // destination rows of their own, so they are turned in bands side by side.
-void turn_whole(const t_load_image& source, const t_image_block& destination, bool left)
+void turn_whole(const t_image& source, const t_image_block& destination, bool left)
 {
     const bool wide = source.bit_count == 24;
     const std::uint64_t pixel_bytes = wide ? 3 : 1;
@@ -280,7 +280,7 @@ void turn_whole(const t_load_image& source, const t_image_block& destination, bo
     });
 }
 
-void turn_quarter(const t_load_image& source, const t_image_block& destination, bool left)
+void turn_quarter(const t_image& source, const t_image_block& destination, bool left)
 {
     if (source.bit_count == 8 || source.bit_count == 24)
         return turn_whole(source, destination, left);
@@ -331,12 +331,12 @@ void turn_quarter(const t_load_image& source, const t_image_block& destination, 
 
 }  // namespace
 
-void rotate_pixels_left90(const t_load_image& source, const t_image_block& destination)
+void rotate_pixels_left90(const t_image& source, const t_image_block& destination)
 {
     turn_quarter(source, destination, true);
 }
 
-void rotate_pixels_right90(const t_load_image& source, const t_image_block& destination)
+void rotate_pixels_right90(const t_image& source, const t_image_block& destination)
 {
     turn_quarter(source, destination, false);
 }

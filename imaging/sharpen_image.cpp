@@ -57,7 +57,7 @@ void sharpen_row(const std::uint8_t* centre, const std::uint16_t* column_sums, s
 
 }  // namespace
 
-bool sharpen_image(t_load_image& image)
+bool sharpen_image(t_image& image)
 {
     if (!image.header || !image.pixels)
         return false;

@@ -1,8 +1,8 @@
 // Shrinking with the aspect ratio kept, to a 24-bit image.
 #pragma once
 
-#include "records/load_image.h"
-#include "records/save_image.h"
+#include "records/image.h"
+#include "records/settings.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,10 +16,10 @@ struct t_shrink_size {
 
 // The size a width × height image shrinks to by shrink_size and
 // shrink_by_height; nothing when the size does not shrink the side it fixes.
-std::optional<t_shrink_size> shrink_target(std::int32_t width, std::int32_t height, const t_save_image& settings);
+std::optional<t_shrink_size> shrink_target(std::int32_t width, std::int32_t height, const t_settings& settings);
 
 // Uses shrink_size, shrink_by_height and quick_shrink. On success the image
 // is replaced by a 24-bit one; on failure it stays.
-bool shrink_image(t_load_image& image, const t_save_image& settings);
+bool shrink_image(t_image& image, const t_settings& settings);
 
 }  // namespace kelvane

@@ -15,7 +15,7 @@ std::uint64_t span_of(const t_shrink_tap& tap) { return 1 + tap.middle_count + (
 }  // namespace
 
 std::optional<t_shrink_from_top> t_shrink_from_top::make(std::int32_t width, std::int32_t height,
-                                                         t_orientation orientation, const t_save_image& settings)
+                                                         t_orientation orientation, const t_settings& settings)
 {
     // Mirrored along the rows, or across them: the upright rows then come
     // from the bottom up.

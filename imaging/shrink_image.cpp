@@ -28,7 +28,7 @@ std::int32_t rounded_side(std::int32_t size, std::int32_t other, std::int32_t fi
 
 }  // namespace
 
-std::optional<t_shrink_size> shrink_target(std::int32_t width, std::int32_t height, const t_save_image& settings)
+std::optional<t_shrink_size> shrink_target(std::int32_t width, std::int32_t height, const t_settings& settings)
 {
     const std::int32_t size = settings.shrink_size;
     if (settings.shrink_by_height) {
@@ -142,7 +142,7 @@ void shrink_rows(const std::uint8_t* in, std::uint64_t in_stride, std::uint8_t* 
 }
 
 // The last block made becomes the image.
-bool finish(t_load_image& image, const t_shrink_size& target, t_image_block block)
+bool finish(t_image& image, const t_shrink_size& target, t_image_block block)
 {
     fill_bitmap_header(target.width, target.height, 24, block.header);
     replace_image(image, std::move(block));
@@ -255,7 +255,7 @@ std::optional<t_image_block> shrink_both_by(const std::uint8_t* in, std::uint64_
 
 }  // namespace
 
-bool shrink_image(t_load_image& image, const t_save_image& settings)
+bool shrink_image(t_image& image, const t_settings& settings)
 {
     if (!image.header || !image.pixels)
         return false;

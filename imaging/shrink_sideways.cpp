@@ -49,7 +49,7 @@ void row_pass(const std::uint8_t* in, std::uint64_t stride, std::uint8_t* out, s
 }  // namespace
 
 std::optional<t_shrink_sideways> t_shrink_sideways::make(std::int32_t width, std::int32_t height,
-                                                         t_orientation orientation, const t_save_image& settings)
+                                                         t_orientation orientation, const t_settings& settings)
 {
     const std::optional<t_quarter_turn> turn = quarter_turn_of(orientation);
     if (!turn)
@@ -123,7 +123,7 @@ void t_shrink_sideways::row_done()
     --next_stored_;
 }
 
-bool t_shrink_sideways::finish(t_load_image& image)
+bool t_shrink_sideways::finish(t_image& image)
 {
     if (quick_)
         row_pass<t_quick_taps>(columns_, columns_stride_, result_.pixels, 3 * new_height_, height_, new_width_);

@@ -9,8 +9,8 @@
 
 #include "imaging/shrink_lanes.h"
 #include "records/image_extras.h"
-#include "records/load_image.h"
-#include "records/save_image.h"
+#include "records/image.h"
+#include "records/settings.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,7 +23,7 @@ public:
     // settings shrink both sides of the upright picture, the passes can sum
     // in lanes, and there is memory for the work and the result.
     static std::optional<t_shrink_sideways> make(std::int32_t width, std::int32_t height, t_orientation orientation,
-                                                 const t_save_image& settings);
+                                                 const t_settings& settings);
 
     // Where the next stored row from the top goes: 3 × width bytes of blue,
     // green and red.
@@ -32,7 +32,7 @@ public:
     void row_done();
     // Once every stored row is done: the image's block becomes the shrunk
     // upright picture. False when there is no memory to turn it.
-    bool finish(t_load_image& image);
+    bool finish(t_image& image);
 
 private:
     t_shrink_sideways() = default;

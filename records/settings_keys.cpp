@@ -3,13 +3,14 @@
 #include <array>
 #include <cstdio>
 #include <strings.h>
+#include <type_traits>
 
 namespace kelvane {
 
 namespace {
 
-using W = t_active_window;
-using S = t_save_image;
+using W = t_window_settings;
+using S = t_settings;
 
 struct t_range {
     int lowest;
@@ -19,27 +20,61 @@ constexpr t_range on_off{0, 1};
 
 constexpr t_setting_key window_flag(const char* key, std::uint8_t W::*field, t_range range)
 {
-    return {"Awin",  key, field, nullptr,           nullptr,      nullptr,
-            nullptr, 0,   0,     t_read_back::none, range.lowest, range.highest};
+    return {.section = "Awin", .key = key, .window_byte = field, .lowest = range.lowest, .highest = range.highest};
 }
 
 constexpr t_setting_key byte_key(const char* key, std::uint8_t S::*field, int default_value, t_range range,
                                  t_read_back before = t_read_back::none)
 {
-    return {"SImg",  key,           nullptr, field,  nullptr,      nullptr,
-            nullptr, default_value, 0,       before, range.lowest, range.highest};
+    return {.section = "SImg",
+            .key = key,
+            .byte = field,
+            .default_value = default_value,
+            .before = before,
+            .lowest = range.lowest,
+            .highest = range.highest};
 }
 
-constexpr t_setting_key number_key(const char* key, std::int32_t S::*field, int default_value, int offset,
-                                   t_range range)
+constexpr t_setting_key number_key(const char* key, std::int32_t S::*field, int default_value, t_range range)
 {
-    return {"SImg",  key,           nullptr, nullptr,           field,        nullptr,
-            nullptr, default_value, offset,  t_read_back::none, range.lowest, range.highest};
+    return {.section = "SImg",
+            .key = key,
+            .number = field,
+            .default_value = default_value,
+            .lowest = range.lowest,
+            .highest = range.highest};
+}
+
+// An enum stored as its number; 8-bit enums keep the low 8 bits as a byte
+// field does.
+template <auto field>
+int enum_get(const S& settings)
+{
+    return static_cast<int>(settings.*field);
+}
+template <auto field>
+void enum_set(S& settings, int stored)
+{
+    using t_enum = std::remove_reference_t<decltype(settings.*field)>;
+    settings.*field = static_cast<t_enum>(static_cast<std::underlying_type_t<t_enum>>(stored));
+}
+
+template <auto field>
+constexpr t_setting_key enum_key(const char* key, int default_value, t_range range,
+                                 t_read_back before = t_read_back::none)
+{
+    return {.section = "SImg",
+            .key = key,
+            .choice = {enum_get<field>, enum_set<field>},
+            .default_value = default_value,
+            .before = before,
+            .lowest = range.lowest,
+            .highest = range.highest};
 }
 
 constexpr t_setting_key colour_key(const char* key, std::uint32_t S::*field, int default_value)
 {
-    return {"SImg", key, nullptr, nullptr, nullptr, nullptr, field, default_value, 0, t_read_back::none, 0, 0xFFFFFF};
+    return {.section = "SImg", .key = key, .colour = field, .default_value = default_value, .highest = 0xFFFFFF};
 }
 
 const std::array<t_setting_key, 34> keys = {{
@@ -47,16 +82,16 @@ const std::array<t_setting_key, 34> keys = {{
     window_flag("IPSet", &W::start_in_mode, {0, 2}),
     window_flag("OPSet", &W::start_out_mode, {0, 2}),
     window_flag("EndMes", &W::no_end_message, on_off),
-    number_key("IFmt", &S::input_format, 0, 1000, {0, 4}),
-    number_key("OFmt", &S::output_format, 0, 2000, {0, 3}),
+    enum_key<&S::input_format>("IFmt", 0, {0, 4}),
+    enum_key<&S::output_format>("OFmt", 0, {0, 3}),
     byte_key("Comment", &S::comment_on, 0, on_off),
     byte_key("Sharp", &S::sharpen_on, 0, on_off),
     byte_key("Resize", &S::shrink_on, 0, on_off, t_read_back::size_rule),
     byte_key("Vertical", &S::shrink_by_height, 0, on_off),
-    number_key("Size", &S::shrink_size, 0, 0, {0, 9999}),
+    number_key("Size", &S::shrink_size, 0, {0, 9999}),
     byte_key("Quick", &S::quick_shrink, 1, on_off),
     byte_key("Turn", &S::rotate_on, 0, on_off),
-    byte_key("TurnPos", &S::rotation, 0, {0, 2}),
+    enum_key<&S::rotation>("TurnPos", 0, {0, 2}),
     byte_key("Level", &S::png_level, 6, {0, 9}),
     byte_key("Interlace", &S::png_interlace, 0, on_off),
     byte_key("PGray", &S::png_gray, 0, on_off),
@@ -64,19 +99,19 @@ const std::array<t_setting_key, 34> keys = {{
     byte_key("Progressive", &S::jpeg_progressive, 0, on_off),
     byte_key("JGray", &S::jpeg_gray, 0, on_off),
     byte_key("Sample", &S::jpeg_sampling, 2, {1, 2}),
-    number_key("JMarker", &S::jpeg_markers, 0, 5000, {0, 2}),
-    byte_key("SetName", &S::naming_mode, 0, on_off, t_read_back::naming_read),
+    enum_key<&S::jpeg_markers>("JMarker", 0, {0, 2}),
+    enum_key<&S::naming_mode>("SetName", 0, on_off, t_read_back::naming_read),
     byte_key("PNum", &S::name_digits, 1, {1, 4}),
-    number_key("SNum", &S::name_start, 0, 0, {0, 9999}),
-    byte_key("Save", &S::same_name_mode, 2, {0, 2}),
-    number_key("Threads", &S::threads, 0, 0, {0, 64}),
+    number_key("SNum", &S::name_start, 0, {0, 9999}),
+    enum_key<&S::same_name_mode>("Save", 2, {0, 2}),
+    number_key("Threads", &S::threads, 0, {0, 64}),
     byte_key("ExifTurn", &S::exif_turn, 1, on_off),
     byte_key("ToSRGB", &S::to_srgb, 1, on_off),
     byte_key("KeepExif", &S::keep_exif, 0, on_off),
     byte_key("DropGPS", &S::drop_gps, 0, on_off),
     byte_key("AlphaBG", &S::alpha_background, 0, on_off),
     colour_key("AlphaColor", &S::alpha_colour, 0xFFFFFF),
-    {"Path", "SPI", nullptr, nullptr, nullptr, &S::plugin_folder, nullptr, 0, 0, t_read_back::none, 0, 0},
+    {.section = "Path", .key = "SPI", .text = &S::plugin_folder},
 }};
 
 }  // namespace
@@ -92,15 +127,16 @@ const t_setting_key* find_setting_key(const std::string& key)
     return nullptr;
 }
 
-std::string stored_value(const t_setting_key& entry, const t_save_image& settings, const t_active_window& window)
+std::string stored_value(const t_setting_key& entry, const t_settings& settings, const t_window_settings& window)
 {
     if (entry.window_byte)
         return std::to_string(window.*entry.window_byte);
     if (entry.byte)
         return std::to_string(settings.*entry.byte);
-    if (entry.number)  // unsigned arithmetic: a hand-edited code must not overflow
-        return std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(settings.*entry.number) -
-                                                        static_cast<std::uint32_t>(entry.offset)));
+    if (entry.number)
+        return std::to_string(settings.*entry.number);
+    if (entry.choice.get)
+        return std::to_string(entry.choice.get(settings));
     if (entry.colour)
         return colour_text(settings.*entry.colour);
     return settings.*entry.text;
@@ -113,15 +149,16 @@ std::string colour_text(std::uint32_t colour)
     return text;
 }
 
-void apply_stored_value(const t_setting_key& entry, int stored, t_save_image& settings, t_active_window& window)
+void apply_stored_value(const t_setting_key& entry, int stored, t_settings& settings, t_window_settings& window)
 {
     if (entry.window_byte)
         window.*entry.window_byte = static_cast<std::uint8_t>(stored);
     else if (entry.byte)
         settings.*entry.byte = static_cast<std::uint8_t>(stored);
     else if (entry.number)
-        settings.*entry.number =
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(stored) + static_cast<std::uint32_t>(entry.offset));
+        settings.*entry.number = stored;
+    else if (entry.choice.set)
+        entry.choice.set(settings, stored);
 }
 
 std::optional<std::uint32_t> parse_colour(const std::string& text)
@@ -141,7 +178,7 @@ std::optional<std::uint32_t> parse_colour(const std::string& text)
     return value;
 }
 
-void apply_stored_colour(const t_setting_key& entry, const std::string& stored, t_save_image& settings)
+void apply_stored_colour(const t_setting_key& entry, const std::string& stored, t_settings& settings)
 {
     if (entry.colour)
         settings.*entry.colour = parse_colour(stored).value_or(static_cast<std::uint32_t>(entry.default_value));

@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "platform/processor_share.h"
 #include "run/name_owner.h"
+#include "run/naming.h"
 #include "run/run.h"
 #include "run/worker_pool.h"
 
@@ -34,9 +35,9 @@ bool short_of_room(failure_reason reason)
 
 class t_batch_driver {
 public:
-    explicit t_batch_driver(t_session& session)
-        : session_(session), slots_(run_worker_count(session.settings.threads, session.settings.ticked_count)),
-          budget_(run_image_budget_bytes()), pool_(slots_, session, budget_),
+    t_batch_driver(t_session& session, t_convert_file convert)
+        : session_(session), slots_(run_worker_count(session.settings.threads, session.run.ticked_count)),
+          budget_(run_image_budget_bytes()), pool_(slots_, session, convert, budget_),
           names_(session.settings.input_folder, session.settings.output_folder,
                  platform::same_entry(session.settings.input_folder, session.settings.output_folder),
                  [this](const std::function<bool()>& condition) { wait_until(condition); })
@@ -88,8 +89,8 @@ private:
 
 t_run_result t_batch_driver::run()
 {
-    auto& settings = session_.settings;
-    while (settings.done_count < settings.ticked_count) {
+    auto& run = session_.run;
+    while (run.done_count < run.ticked_count) {
         wait_until([&] { return stop_ || (again_.empty() && static_cast<int>(in_flight_.size()) < slots_); });
         // Beside files in flight, a stop asked for meanwhile starts no other.
         if (!in_flight_.empty() && session_.ui.pump_while_waiting())
@@ -101,10 +102,10 @@ t_run_result t_batch_driver::run()
     wait_until([&] { return in_flight_.empty(); });
 
     t_run_result result;
-    result.input_files = settings.ticked_count;
+    result.input_files = run.ticked_count;
     result.stopped = stop_;
-    result.done_files = settings.done_count;
-    result.output_files = settings.done_count - session_.window.failure_count;
+    result.done_files = run.done_count;
+    result.output_files = run.done_count - run.failure_count;
     result.files = std::move(records_);
     return result;
 }
@@ -112,16 +113,16 @@ t_run_result t_batch_driver::run()
 bool t_batch_driver::start_next_file()
 {
     auto& settings = session_.settings;
-    auto& steps = session_.steps;
+    auto& plan = session_.plan;
     std::string item, base_name;
-    if (next_shard_item(session_, row_name(steps), item, base_name) != ticked_item::found)
+    if (next_shard_item(session_, row_naming(plan), item, base_name) != ticked_item::found)
         return false;
-    if (!steps.make_name || !conversion_entries_chosen(steps)) {
+    if (!plan.naming || !conversion_entries_chosen(plan)) {
         file_refused({item, {}, make_failure(failure_reason::no_conversion_chosen), 0});
         return true;
     }
-    std::string output_path = settings.output_folder + "/" + base_name + steps.extension;
-    if (auto refused = steps.same_name(session_, output_path, base_name); refused.failed()) {
+    std::string output_path = settings.output_folder + "/" + base_name + plan.extension;
+    if (auto refused = apply_same_name(session_, *plan.same_name, output_path, base_name); refused.failed()) {
         file_refused({item, {}, std::move(refused), 0});
         return true;
     }
@@ -129,7 +130,7 @@ bool t_batch_driver::start_next_file()
     // A stop asked for while the name was decided: this file does not start.
     if (stop_)
         return false;
-    const std::int32_t index = settings.done_count++;
+    const std::int32_t index = session_.run.done_count++;
     records_.push_back({item, {}, {}, 0});
     names_.started(item, output_path);
     std::string input_path = settings.input_folder + "/" + item;
@@ -168,7 +169,7 @@ void t_batch_driver::file_finished(const t_file_done& done)
     record.failure = done.failure;
     record.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(done.time_taken).count();
     if (done.failure.failed())
-        ++session_.window.failure_count;
+        ++session_.run.failure_count;
     else
         record.output = last_component(done.output_path);
     in_flight_.erase(file);
@@ -186,8 +187,8 @@ void t_batch_driver::convert_again_alone()
 
 void t_batch_driver::file_refused(t_file_record record)
 {
-    ++session_.window.failure_count;
-    ++session_.settings.done_count;
+    ++session_.run.failure_count;
+    ++session_.run.done_count;
     records_.push_back(std::move(record));
     after_file();
 }
@@ -213,9 +214,9 @@ std::uint64_t run_image_budget_bytes()
     return memory != 0 ? memory / 4 : fallback_budget;
 }
 
-t_run_result drive_batch(t_session& session)
+t_run_result drive_batch(t_session& session, t_convert_file convert)
 {
-    t_batch_driver driver(session);
+    t_batch_driver driver(session, convert);
     return driver.run();
 }
 

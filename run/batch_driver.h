@@ -5,6 +5,7 @@
 // pump after each, and a lighter pump while it waits for the workers.
 #pragma once
 
+#include "run/run.h"
 #include "run/run_result.h"
 #include "run/session.h"
 
@@ -18,9 +19,9 @@ int run_worker_count(std::int32_t threads, std::int32_t ticked_count);
 // The bytes that the images in flight may use: a quarter of physical memory.
 std::uint64_t run_image_budget_bytes();
 
-// Converts the ticked rows from next_item on; the counts, done_count,
-// failure_count and the records in list order are those of one file after
-// another.
-t_run_result drive_batch(t_session& session);
+// Converts the ticked rows from the run state's next_item on, each by
+// convert; the counts, done_count, failure_count and the records in list
+// order are those of one file after another.
+t_run_result drive_batch(t_session& session, t_convert_file convert);
 
 }  // namespace kelvane

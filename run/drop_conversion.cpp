@@ -1,21 +1,21 @@
 #include "run/drop_conversion.h"
 
 #include "formats/spi.h"
-#include "records/codes.h"
 #include "run/control_rules.h"
 #include "platform/paths.h"
 #include "platform/output_file.h"
 #include "run/run.h"
 #include "run/run_result.h"
 #include "run/session.h"
-#include "run/step_table.h"
+#include "run/naming.h"
+#include "run/plan.h"
 
 namespace kelvane {
 
 void convert_dropped_file(t_session& session, const std::string& dropped)
 {
     auto& settings = session.settings;
-    auto& window = session.window;
+    auto& run = session.run;
     auto& ui = session.ui;
     const std::string path = dropped.substr(0, path_text_limit);
 
@@ -30,38 +30,38 @@ void convert_dropped_file(t_session& session, const std::string& dropped)
     ui.set_title("処理中...");
     ui.set_busy_cursor(true);
     apply_size_rule(session);
-    build_step_table(session);
+    choose_plan(session);
     spi_scan(settings);
-    window.failure_count = 0;
+    run.failure_count = 0;
     // Every format the program reads is accepted for a dropped file.
-    const std::int32_t filter = settings.input_format;
-    settings.input_format = codes::input_all;
+    const t_input_format filter = settings.input_format;
+    settings.input_format = t_input_format::all;
 
     // The naming mode and the numbered-name fields play no part here.
     std::string base_name = strip_extension(last_component(path));
-    std::string output_path = output_folder + "/" + base_name + session.steps.extension;
-    auto& steps = session.steps;
+    auto& plan = session.plan;
+    std::string output_path = output_folder + "/" + base_name + plan.extension;
     t_run_result result;
     result.input_files = result.done_files = 1;
     t_file_record record{last_component(path), {}, {}, 0};
-    if (!conversion_entries_chosen(steps))
+    if (!conversion_entries_chosen(plan))
         record.failure = make_failure(failure_reason::no_conversion_chosen);
     else
-        record.failure = steps.same_name(session, output_path, base_name);
+        record.failure = apply_same_name(session, *plan.same_name, output_path, base_name);
     if (!record.failure.failed())
         record.failure =
-            steps.convert_file(session, path, output_path, settings.output_format == codes::output_jpeg_transform);
+            convert_file(session, path, output_path, settings.output_format == t_output_format::jpeg_transform);
     if (record.failure.failed())
-        ++window.failure_count;
+        ++run.failure_count;
     else
         record.output = last_component(output_path);
-    result.output_files = 1 - window.failure_count;
+    result.output_files = 1 - run.failure_count;
     result.files.push_back(std::move(record));
 
     settings.input_format = filter;
     ui.message_box("入力ファイル数  1\r\n\r\n出力ファイル数  " + std::to_string(result.output_files) + "    ",
                    "処理終了", message_icon::information, failure_lines(result, text_language::japanese));
-    window.failure_count = 0;
+    run.failure_count = 0;
     ui.set_busy_cursor(false);
     ui.set_title("Kelvane");
     ui.set_window_enabled(true);

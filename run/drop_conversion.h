@@ -9,7 +9,7 @@ namespace kelvane {
 struct t_session;
 
 // Checks the output folder (caption "出力先"), then converts the file with the
-// run's step table and same-name rule under the name of the dropped file,
+// run's plan and same-name rule under the name of the dropped file,
 // with the window disabled, and always reports "処理終了". The input filter
 // is "all" for the drop and restored after it.
 void convert_dropped_file(t_session& session, const std::string& path);

@@ -1,6 +1,5 @@
 #include "run/folder_list.h"
 
-#include "records/codes.h"
 #include "formats/extension_kind.h"
 #include "platform/paths.h"
 #include "run/session.h"
@@ -16,22 +15,23 @@ namespace {
 
 const char* const builtin_patterns[] = {"*.bmp", "*.png", "*.jpg", "*.jpeg", "*.jpe"};
 
-std::vector<std::string> patterns_for(const t_save_image& settings)
+std::vector<std::string> patterns_for(const t_settings& settings)
 {
-    const int filter = settings.input_format;
+    const t_input_format filter = settings.input_format;
     switch (filter) {
-    case codes::input_bmp: return {"*.bmp"};
-    case codes::input_png: return {"*.png"};
-    case codes::input_jpeg: return {"*.jpg", "*.jpeg", "*.jpe"};
-    default: break;
+    case t_input_format::bmp: return {"*.bmp"};
+    case t_input_format::png: return {"*.png"};
+    case t_input_format::jpeg: return {"*.jpg", "*.jpeg", "*.jpe"};
+    case t_input_format::all:
+    case t_input_format::plugin: break;
     }
     std::vector<std::string> patterns;
-    if (filter != codes::input_plugin)
+    if (filter != t_input_format::plugin)
         patterns.assign(std::begin(builtin_patterns), std::end(builtin_patterns));
     if (spi_available(settings)) {
         auto plugin_patterns = spi_patterns(settings);
         for (std::size_t i = 0; i < plugin_patterns.size() && i < 100 && !plugin_patterns[i].empty(); ++i) {
-            if (filter == codes::input_plugin || extension_kind(plugin_patterns[i]) == 0)
+            if (filter == t_input_format::plugin || extension_kind(plugin_patterns[i]) == t_file_kind::other)
                 patterns.push_back(plugin_patterns[i]);
         }
     }

@@ -1,24 +1,16 @@
 #include "run/image_steps.h"
 
 #include "formats/bmp.h"
-#include "run/session.h"
 #include "formats/jpeg.h"
 #include "formats/png.h"
 #include "imaging/rotate.h"
 #include "imaging/sharpen.h"
 #include "imaging/shrink.h"
+#include "run/session.h"
 
 namespace kelvane {
 
 namespace {
-
-t_step_status shrink_and_mark(t_session& session)
-{
-    if (!shrink_image(session.image, session.settings))
-        return t_step_status::no_memory;
-    session.settings.output_depth = 24;
-    return t_step_status::ok;
-}
 
 t_failure saved_or_failure(bool saved, const platform::File& output)
 {
@@ -27,73 +19,42 @@ t_failure saved_or_failure(bool saved, const platform::File& output)
     return output.error() != 0 ? write_failure(output.error()) : make_failure(failure_reason::too_large);
 }
 
-}  // namespace
-
-t_failure process_image_steps(t_session& session)
+t_rotate_pixels rotate_pixels(t_rotation rotation)
 {
-    auto& steps = session.steps;
-    session.settings.output_depth = session.image.bit_count;
-    if (!steps.gray_step)
-        return make_failure(failure_reason::no_conversion_chosen);
-    for (t_image_step step : {steps.rotate_step, steps.shrink_step, steps.sharpen_step}) {
-        // A missing entry (a code outside its table at the first run) fails
-        // the file instead of being called.
-        if (!step)
-            return make_failure(failure_reason::no_conversion_chosen);
-        if (step(session) != t_step_status::ok)
-            return make_failure(failure_reason::too_large);
+    switch (rotation) {
+    case t_rotation::left90: return rotate_pixels_left90;
+    case t_rotation::half_turn: return rotate_pixels_180;
+    case t_rotation::right90: return rotate_pixels_right90;
     }
-    steps.gray_step(session);
-    return {};
+    return nullptr;
 }
 
-t_failure process_nothing(t_session&) { return {}; }
-
-t_step_status rotate_step_on(t_session& session)
+t_step_status rotate_step(t_session& session)
 {
-    if (!session.steps.rotate_pixels)
+    if (!session.plan.rotation)
         return t_step_status::no_memory;
-    return rotate_image(session.image, session.steps.rotate_pixels) ? t_step_status::ok : t_step_status::no_memory;
+    return rotate_image(session.image, rotate_pixels(*session.plan.rotation)) ? t_step_status::ok
+                                                                              : t_step_status::no_memory;
 }
 
-t_step_status step_off(t_session&) { return t_step_status::ok; }
-
-// The comparisons use the image as the rotation left it.
-t_step_status shrink_step_by_width(t_session& session)
+// The comparison uses the image as the rotation left it.
+t_step_status shrink_step(t_session& session, t_shrink_by by)
 {
-    return session.settings.shrink_size < session.image.width ? shrink_and_mark(session) : t_step_status::ok;
-}
-
-t_step_status shrink_step_by_height(t_session& session)
-{
-    return session.settings.shrink_size < session.image.height ? shrink_and_mark(session) : t_step_status::ok;
-}
-
-t_step_status sharpen_step_on(t_session& session)
-{
-    if (!sharpen_image(session.image))
+    const std::int32_t side = by == t_shrink_by::height ? session.image.height : session.image.width;
+    if (session.settings.shrink_size >= side)
+        return t_step_status::ok;
+    if (!shrink_image(session.image, session.settings))
         return t_step_status::no_memory;
     session.settings.output_depth = 24;
     return t_step_status::ok;
 }
 
-void gray_step_to_8(t_session& session) { session.settings.output_depth = 8; }
-
-void gray_step_off(t_session&) {}
-
-t_failure save_bmp(t_session& session, const std::string&, platform::File& output, bool)
+t_step_status sharpen_step(t_session& session)
 {
-    return saved_or_failure(bmp_save(session.image, session.settings.output_depth, output), output);
-}
-
-t_failure save_png(t_session& session, const std::string&, platform::File& output, bool)
-{
-    return saved_or_failure(png_save(session.settings, session.image, session.comment, output), output);
-}
-
-t_failure save_jpeg(t_session& session, const std::string&, platform::File& output, bool)
-{
-    return saved_or_failure(jpeg_save(session.settings, session.image, session.comment, output), output);
+    if (!sharpen_image(session.image))
+        return t_step_status::no_memory;
+    session.settings.output_depth = 24;
+    return t_step_status::ok;
 }
 
 t_failure save_jpeg_transform(t_session& session, const std::string& input_path, platform::File& output,
@@ -114,6 +75,39 @@ t_failure save_jpeg_transform(t_session& session, const std::string& input_path,
     case t_jpeg_transform_status::write_failed: break;
     }
     return write_failure(output.error());
+}
+
+}  // namespace
+
+t_failure process_image(t_session& session)
+{
+    const t_plan& plan = session.plan;
+    if (plan.output == t_output_format::jpeg_transform)
+        return {};
+    session.settings.output_depth = session.image.bit_count;
+    if ((plan.rotate && rotate_step(session) != t_step_status::ok) ||
+        (plan.shrink && shrink_step(session, *plan.shrink) != t_step_status::ok) ||
+        (plan.sharpen && sharpen_step(session) != t_step_status::ok))
+        return make_failure(failure_reason::too_large);
+    if (plan.gray)
+        session.settings.output_depth = 8;
+    return {};
+}
+
+t_failure save_output(t_session& session, const std::string& input_path, platform::File& output, bool message_flag)
+{
+    const std::uint8_t depth = session.settings.output_depth;
+    if (!session.plan.output)
+        return make_failure(failure_reason::no_conversion_chosen);
+    switch (*session.plan.output) {
+    case t_output_format::bmp: return saved_or_failure(bmp_save(session.image, depth, output), output);
+    case t_output_format::png:
+        return saved_or_failure(png_save(session.settings, session.image, session.comment, output), output);
+    case t_output_format::jpeg:
+        return saved_or_failure(jpeg_save(session.settings, session.image, session.comment, output), output);
+    case t_output_format::jpeg_transform: return save_jpeg_transform(session, input_path, output, message_flag);
+    }
+    return make_failure(failure_reason::no_conversion_chosen);
 }
 
 }  // namespace kelvane

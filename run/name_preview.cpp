@@ -1,6 +1,5 @@
 #include "run/name_preview.h"
 
-#include "records/codes.h"
 #include "run/folder_list.h"
 #include "run/naming.h"
 #include "platform/paths.h"
@@ -18,7 +17,7 @@ namespace {
 // Like the run's another-name rule, but the names given to earlier rows
 // count as taken, since nothing is written. Empty: not saved. A set, so that
 // a row costs the same however many rows came before it.
-std::string free_preview_name(const t_save_image& settings, std::string base_name, const std::string& extension,
+std::string free_preview_name(const t_settings& settings, std::string base_name, const std::string& extension,
                               const std::unordered_set<std::string>& given)
 {
     auto collides = [&](const std::string& name) {
@@ -39,36 +38,38 @@ std::string free_preview_name(const t_save_image& settings, std::string base_nam
 void preview_names(t_session& session)
 {
     auto& settings = session.settings;
+    auto& run = session.run;
     auto& ui = session.ui;
     if (!check_run_folders(session))
         return;
-    settings.next_item = 0;
-    settings.done_count = 0;
-    settings.other_shard_rows = 0;
-    std::string extension = settings.output_format == codes::output_bmp   ? ".bmp"
-                            : settings.output_format == codes::output_png ? ".png"
-                                                                          : ".jpg";
+    run.next_item = 0;
+    run.done_count = 0;
+    run.other_shard_rows = 0;
+    std::string extension = settings.output_format == t_output_format::bmp   ? ".bmp"
+                            : settings.output_format == t_output_format::png ? ".png"
+                                                                             : ".jpg";
     std::unordered_set<std::string> given;
     try {
-        given.reserve(static_cast<std::size_t>(settings.ticked_count));
+        given.reserve(static_cast<std::size_t>(run.ticked_count));
     } catch (const std::bad_alloc&) {
         ui.message_box("メモリ不足です。", "Error", message_icon::warning);
         return;
     }
     ui.name_check_clear();
     ui.naming_read(settings);
-    t_row_name make_name = settings.naming_mode != 0 ? name_from_number : name_from_input;
-    if (settings.shard_count > 1)
-        settings.ticked_count = count_shard_rows(session, make_name);
-    for (std::int32_t i = 0; settings.done_count < settings.ticked_count; ++i) {
+    // Any number but "from the input" names by number here.
+    const t_naming naming = settings.naming_mode != t_naming::from_input ? t_naming::numbered : t_naming::from_input;
+    if (run.shard.count > 1)
+        run.ticked_count = count_shard_rows(session, naming);
+    for (std::int32_t i = 0; run.done_count < run.ticked_count; ++i) {
         std::string item, base_name;
-        if (next_shard_item(session, make_name, item, base_name) != ticked_item::found)
+        if (next_shard_item(session, naming, item, base_name) != ticked_item::found)
             break;
         std::string output_name;
-        if (settings.same_name_mode == 0)
+        if (settings.same_name_mode == t_same_name::dont_save)
             output_name =
                 path_exists(settings.output_folder + "/" + base_name + extension) ? "" : base_name + extension;
-        else if (settings.same_name_mode == 1)
+        else if (settings.same_name_mode == t_same_name::overwrite)
             output_name = base_name + extension;
         else
             output_name = free_preview_name(settings, base_name, extension, given);
@@ -77,7 +78,7 @@ void preview_names(t_session& session)
         given.insert(output_name);
         if (!output_name.empty() && !ui.name_check_set_output(i, output_name))
             break;
-        ++settings.done_count;
+        ++run.done_count;
     }
 }
 

@@ -22,15 +22,21 @@ std::string name_from_input(t_session&, const std::string& item_text) { return s
 std::string name_from_number(t_session& session, const std::string&)
 {
     const auto& settings = session.settings;
+    const auto& run = session.run;
     // Signed 32-bit as stored; wrapping keeps a hand-edited start number
     // defined. Rows converted by other shards keep their numbers.
     auto n = static_cast<std::int32_t>(static_cast<std::uint32_t>(settings.name_start) +
-                                       static_cast<std::uint32_t>(settings.done_count) +
-                                       static_cast<std::uint32_t>(settings.other_shard_rows));
+                                       static_cast<std::uint32_t>(run.done_count) +
+                                       static_cast<std::uint32_t>(run.other_shard_rows));
     std::string digits = std::to_string(n);
     std::size_t wanted = settings.name_digits;
     std::string zeros = wanted > digits.size() ? std::string(wanted - digits.size(), '0') : std::string();
     return settings.name_base + zeros + digits;
+}
+
+std::string output_base_name(t_session& session, t_naming naming, const std::string& item_text)
+{
+    return naming == t_naming::numbered ? name_from_number(session, item_text) : name_from_input(session, item_text);
 }
 
 t_failure same_name_dont_save(t_session& session, std::string& output_path, std::string&)
@@ -49,11 +55,21 @@ t_failure same_name_another(t_session& session, std::string& output_path, std::s
     const std::string wanted = last_component(output_path);
     for (int signs = 1; signs <= 99; ++signs) {
         base_name += "+";
-        output_path = session.settings.output_folder + "/" + base_name + session.steps.extension;
+        output_path = session.settings.output_folder + "/" + base_name + session.plan.extension;
         if (!output_exists(session, output_path))
             return {};
     }
     return make_failure(failure_reason::no_free_name, wanted);
+}
+
+t_failure apply_same_name(t_session& session, t_same_name rule, std::string& output_path, std::string& base_name)
+{
+    switch (rule) {
+    case t_same_name::dont_save: return same_name_dont_save(session, output_path, base_name);
+    case t_same_name::overwrite: return same_name_overwrite(session, output_path, base_name);
+    case t_same_name::another_name: return same_name_another(session, output_path, base_name);
+    }
+    return make_failure(failure_reason::no_conversion_chosen);
 }
 
 }  // namespace kelvane

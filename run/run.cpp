@@ -1,7 +1,6 @@
 #include "run/run.h"
 
 #include "formats/bmp.h"
-#include "records/codes.h"
 #include "run/batch_driver.h"
 #include "run/control_rules.h"
 #include "run/folder_list.h"
@@ -26,9 +25,21 @@ namespace {
 const char* const busy_title = "処理中... (ESCキーで中止)";
 const char* const idle_title = "Kelvane";
 
-bool filter_admits(int input_format, int format) { return input_format == format || input_format == codes::input_all; }
+// Whether the input filter takes a file of this kind: its own format, or
+// anything with "all".
+bool filter_admits(t_input_format filter, t_file_kind kind)
+{
+    switch (filter) {
+    case t_input_format::all: return true;
+    case t_input_format::bmp: return kind == t_file_kind::bmp;
+    case t_input_format::png: return kind == t_file_kind::png;
+    case t_input_format::jpeg: return kind == t_file_kind::jpeg;
+    case t_input_format::plugin: return kind == t_file_kind::other;
+    }
+    return false;
+}
 
-t_load_options load_options(const t_save_image& settings)
+t_load_options load_options(const t_settings& settings)
 {
     t_load_options options;
     options.use_profiles = settings.to_srgb != 0;
@@ -40,7 +51,7 @@ t_load_options load_options(const t_save_image& settings)
 // The picture as the file means it: colours in sRGB, turned upright. A
 // profile that cannot be used leaves the colours as they are.
 // The image is released when there is no memory for turning it.
-t_failure correct_image(const t_save_image& settings, t_load_image& image)
+t_failure correct_image(const t_settings& settings, t_image& image)
 {
     const std::vector<std::uint8_t>& icc = image.extras.icc;
     if (converts_to_srgb(settings, icc))
@@ -50,14 +61,6 @@ t_failure correct_image(const t_save_image& settings, t_load_image& image)
         return make_failure(failure_reason::too_large);
     }
     return {};
-}
-
-// Whether the conversion's first change to the picture is the shrink, so
-// that a reader may shrink while it decodes.
-bool shrinks_first(const t_save_func& steps)
-{
-    return steps.process == process_image_steps && steps.rotate_step == step_off &&
-           (steps.shrink_step == shrink_step_by_width || steps.shrink_step == shrink_step_by_height);
 }
 
 // What a load leaves: the picture as the file holds it, or, for a
@@ -73,22 +76,22 @@ t_failure read_image_file(t_session& session, const std::string& path, t_load_fo
     case platform::path_type::file: break;
     }
     auto& image = session.image;
-    const int filter = session.settings.input_format;
+    const t_input_format filter = session.settings.input_format;
     auto file = platform::File::open_read(path);
     if (!file.is_open())
         return make_failure(failure_reason::unreadable_file, {}, file.error());
     auto size = file.size();
-    const int format = detect_format(file);
+    const t_file_kind format = detect_format(file);
     if (!size || *size == 0)
         return make_failure(failure_reason::empty_file);
     if (!filter_admits(filter, format))
-        return make_failure(format == codes::input_plugin ? failure_reason::unknown_format
-                                                          : failure_reason::other_input_format);
+        return make_failure(format == t_file_kind::other ? failure_reason::unknown_format
+                                                         : failure_reason::other_input_format);
     switch (format) {
-    case codes::input_bmp: return failure_of(bmp_load(image, file, *size));
-    case codes::input_png: return failure_of(png_load(image, file, load_options(session.settings)));
-    case codes::input_jpeg:
-        if (purpose == t_load_for::conversion && shrinks_first(session.steps)) {
+    case t_file_kind::bmp: return failure_of(bmp_load(image, file, *size));
+    case t_file_kind::png: return failure_of(png_load(image, file, load_options(session.settings)));
+    case t_file_kind::jpeg:
+        if (purpose == t_load_for::conversion && shrinks_first(session.plan)) {
             bool shrunk = false;
             const t_jpeg_status status =
                 jpeg_load_shrinking(image, file, load_options(session.settings), session.settings, shrunk);
@@ -97,7 +100,7 @@ t_failure read_image_file(t_session& session, const std::string& path, t_load_fo
             return failure_of(status);
         }
         return failure_of(jpeg_load(image, file, load_options(session.settings)));
-    default: break;
+    case t_file_kind::other: break;
     }
     file.close();
     if (!spi_available(session.settings))
@@ -123,7 +126,7 @@ t_failure load_image(t_session& session, const std::string& path, t_load_for pur
 
 }  // namespace
 
-t_row_name row_name(const t_save_func& steps) { return steps.make_name ? steps.make_name : name_from_input; }
+t_naming row_naming(const t_plan& plan) { return plan.naming.value_or(t_naming::from_input); }
 
 std::string check_folder(t_session& session, folder_box box, const std::string& caption)
 {
@@ -155,6 +158,7 @@ std::int32_t count_ticked(t_session& session, std::int32_t item_count)
 bool check_run_folders(t_session& session)
 {
     auto& settings = session.settings;
+    auto& run = session.run;
     settings.input_folder = check_folder(session, folder_box::input, "入力元");
     if (settings.input_folder.empty()) {
         list_folder(session, "");
@@ -163,9 +167,9 @@ bool check_run_folders(t_session& session)
     settings.output_folder = check_folder(session, folder_box::output, "出力先");
     if (settings.output_folder.empty())
         return false;
-    settings.list_count = session.ui.list_count();
-    settings.ticked_count = count_ticked(session, settings.list_count);
-    if (settings.ticked_count <= 0) {
+    run.list_count = session.ui.list_count();
+    run.ticked_count = count_ticked(session, run.list_count);
+    if (run.ticked_count <= 0) {
         session.ui.message_box("対象ファイルがありません。", "Error", message_icon::warning);
         return false;
     }
@@ -175,6 +179,7 @@ bool check_run_folders(t_session& session)
 std::optional<t_run_result> start_batch(t_session& session)
 {
     auto& settings = session.settings;
+    auto& run = session.run;
     auto& ui = session.ui;
     apply_comment_switch(session);
     if (!check_run_folders(session))
@@ -182,18 +187,18 @@ std::optional<t_run_result> start_batch(t_session& session)
     platform::remove_stale_temporaries(settings.output_folder);
     ui.set_title(busy_title);
     ui.set_busy_cursor(true);
-    ui.progress_set_range(settings.ticked_count);
-    session.window.failure_count = 0;
-    settings.next_item = 0;
-    settings.done_count = 0;
-    settings.other_shard_rows = 0;
+    ui.progress_set_range(run.ticked_count);
+    run.failure_count = 0;
+    run.next_item = 0;
+    run.done_count = 0;
+    run.other_shard_rows = 0;
     apply_size_rule(session);
     ui.naming_read(settings);
-    build_step_table(session);
-    if (settings.shard_count > 1) {
+    choose_plan(session);
+    if (run.shard.count > 1) {
         // A shard's share can only be told once names can be made.
-        settings.ticked_count = count_shard_rows(session, row_name(session.steps));
-        ui.progress_set_range(settings.ticked_count);
+        run.ticked_count = count_shard_rows(session, row_naming(session.plan));
+        ui.progress_set_range(run.ticked_count);
     }
     // One scan for the whole run: plug-ins added since the listing are used.
     spi_scan(settings);
@@ -202,9 +207,9 @@ std::optional<t_run_result> start_batch(t_session& session)
 
 ticked_item next_ticked_item(t_session& session, std::string& item_text)
 {
-    auto& settings = session.settings;
-    while (settings.next_item < settings.list_count) {
-        std::int32_t row = settings.next_item++;
+    auto& run = session.run;
+    while (run.next_item < run.list_count) {
+        std::int32_t row = run.next_item++;
         bool ticked = false;
         if (!session.ui.list_item(row, item_text, ticked))
             return ticked_item::unreadable;
@@ -214,9 +219,9 @@ ticked_item next_ticked_item(t_session& session, std::string& item_text)
     return ticked_item::none_left;
 }
 
-t_run_result run_batch(t_session& session)
+t_run_result run_batch(t_session& session, t_convert_file convert)
 {
-    t_run_result result = drive_batch(session);
+    t_run_result result = drive_batch(session, convert);
     finish_batch(session, result);
     return result;
 }
@@ -233,25 +238,25 @@ void finish_batch(t_session& session, const t_run_result& result)
                            std::to_string(result.output_files) + "    ";
         ui.message_box(text, "変換終了", message_icon::information, failure_lines(result, text_language::japanese));
     }
-    session.window.failure_count = 0;
-    if (settings.input_folder == settings.output_folder && settings.same_name_mode != 0)
+    session.run.failure_count = 0;
+    if (settings.input_folder == settings.output_folder && settings.same_name_mode != t_same_name::dont_save)
         list_folder(session, settings.input_folder);
 }
 
-int detect_format(platform::File& file)
+t_file_kind detect_format(platform::File& file)
 {
     unsigned char bytes[8] = {};
     std::size_t got = file.read(bytes, 2);
-    int format = codes::input_plugin;
+    t_file_kind format = t_file_kind::other;
     if (got == 2 && bytes[0] == 0x42 && bytes[1] == 0x4D) {
-        format = codes::input_bmp;
+        format = t_file_kind::bmp;
     } else if (got == 2 && bytes[0] == 0x89 && bytes[1] == 0x50) {
         got = file.read(bytes + 2, 6);
         static const unsigned char rest[6] = {0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
         if (got == 6 && std::equal(rest, rest + 6, bytes + 2))
-            format = codes::input_png;
+            format = t_file_kind::png;
     } else if (got == 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
-        format = codes::input_jpeg;
+        format = t_file_kind::jpeg;
     }
     file.seek(0);
     return format;
@@ -260,6 +265,13 @@ int detect_format(platform::File& file)
 t_failure load_image_file(t_session& session, const std::string& path)
 {
     return load_image(session, path, t_load_for::viewing);
+}
+
+t_failure convert_file(t_session& session, const std::string& input_path, std::string& output_path, bool message_flag)
+{
+    if (session.plan.output == t_output_format::jpeg_transform)
+        return convert_by_transform(session, input_path, output_path, message_flag);
+    return convert_by_loading(session, input_path, output_path, message_flag);
 }
 
 t_failure convert_by_loading(t_session& session, const std::string& input_path, std::string& output_path,
@@ -285,17 +297,16 @@ t_failure convert_by_transform(t_session& session, const std::string& input_path
 
 t_failure write_via_temp(t_session& session, const std::string& input_path, std::string& output_path, bool message_flag)
 {
-    auto& steps = session.steps;
     platform::OutputFile output = platform::OutputFile::create(directory_part(output_path));
     if (!output.is_open())
         return make_failure(failure_reason::temporary_file_failed, {}, output.error());
-    t_failure failure = steps.process(session);
+    t_failure failure = process_image(session);
     if (!failure.failed())
-        failure = steps.save(session, input_path, output.file(), message_flag);
+        failure = save_output(session, input_path, output.file(), message_flag);
     if (failure.failed())
         return failure;
     std::string name = last_component(output_path);
-    failure = place_output(output, steps.placement, name, steps.extension);
+    failure = place_output(output, placement_of(session.plan), name, session.plan.extension);
     output_path = directory_part(output_path) + name;
     return failure;
 }

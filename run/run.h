@@ -2,6 +2,7 @@
 // converting and writing through a temporary file.
 #pragma once
 
+#include "formats/extension_kind.h"
 #include "platform/file.h"
 #include "platform/output_file.h"
 #include "records/failure.h"
@@ -15,8 +16,9 @@
 
 namespace kelvane {
 
-// Commands 100 and 210: checks, then the run. Nothing when the checks
-// stopped it before any file (after their message).
+// The window's start button and kelvane-batch: the folder checks, the
+// plan, then the run. Nothing when the checks stopped it before any file
+// (after their message).
 std::optional<t_run_result> start_batch(t_session& session);
 // The folder box's text when it names a folder (pushed to its history);
 // otherwise a message with the caption text and an empty result.
@@ -25,30 +27,36 @@ std::string check_folder(t_session& session, folder_box box, const std::string& 
 // with; false (after its message) when there is nothing to do.
 bool check_run_folders(t_session& session);
 std::int32_t count_ticked(t_session& session, std::int32_t item_count);
-t_run_result run_batch(t_session& session);
-// The names that decide a row's shard: the run's own, or the input name
+// Converts one file: the path given by the plan's output format (loading,
+// or handing the input itself to the lossless JPEG rotation).
+using t_convert_file = t_failure (*)(t_session& session, const std::string& input_path, std::string& output_path,
+                                     bool message_flag);
+t_failure convert_file(t_session& session, const std::string& input_path, std::string& output_path, bool message_flag);
+// The run from the run state's next_item on; each file converted by convert.
+t_run_result run_batch(t_session& session, t_convert_file convert = convert_file);
+// The naming that decides a row's shard: the plan's own, or the input name
 // when a code outside its table left none (every row then fails, each in
 // one shard).
-t_row_name row_name(const t_save_func& steps);
+t_naming row_naming(const t_plan& plan);
 // The summary box, with the files that were not converted as its details.
 void finish_batch(t_session& session, const t_run_result& result);
 
 enum class ticked_item { found, none_left, unreadable };
-// The next ticked row at or after next_item, advancing it.
+// The next ticked row at or after the run state's next_item, advancing it.
 ticked_item next_ticked_item(t_session& session, std::string& item_text);
 
 // The load step, also used by the preview. The caller counts a failure.
 t_failure load_image_file(t_session& session, const std::string& path);
-// 1001 BMP, 1002 PNG, 1003 JPEG, 1004 anything else; leaves the file at 0.
-int detect_format(platform::File& file);
-// The convert_file entries: load, process and save (formats 2000-2002), or
-// hand the input file itself to the save entry (2003).
+// The format by the file's first bytes; leaves the file at 0.
+t_file_kind detect_format(platform::File& file);
+// The two ways of convert_file: load, process and save, or hand the input
+// file itself to the lossless JPEG rotation.
 t_failure convert_by_loading(t_session& session, const std::string& input_path, std::string& output_path,
                              bool message_flag);
 t_failure convert_by_transform(t_session& session, const std::string& input_path, std::string& output_path,
                                bool message_flag);
 // The output is written once, into an unnamed file in the output folder,
-// and then takes its name by the step table's placement (in the "+"
+// and then takes its name by the plan's placement (in the "+"
 // placement output_path may become the next free name); the input is never
 // written.
 t_failure write_via_temp(t_session& session, const std::string& input_path, std::string& output_path,

@@ -2,10 +2,11 @@
 // instance of each; tests make their own.
 #pragma once
 
-#include "records/active_window.h"
-#include "records/load_image.h"
-#include "records/save_image.h"
-#include "run/step_table.h"
+#include "records/image.h"
+#include "records/settings.h"
+#include "records/window_settings.h"
+#include "run/plan.h"
+#include "run/run_state.h"
 #include "run/window_ui.h"
 
 #include <string>
@@ -15,12 +16,13 @@ namespace kelvane {
 class t_name_owner;
 
 struct t_session {
-    t_save_image& settings;
-    t_load_image& image;
-    t_save_func& steps;
-    t_active_window& window;
+    t_settings& settings;
+    t_image& image;
+    t_plan& plan;
+    t_window_settings& window;
     std::string& comment;  // at most 31,999 bytes, never stored
     t_window_ui& ui;
+    t_run_state& run;
     // While a run converts several files at once: the names it gave out.
     t_name_owner* names = nullptr;
 };

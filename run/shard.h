@@ -5,13 +5,15 @@
 // decided in list order as in one run.
 #pragma once
 
+#include "records/settings.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace kelvane {
 
-struct t_save_image;
+struct t_shard;
 struct t_session;
 enum class ticked_item;
 
@@ -24,19 +26,16 @@ std::uint32_t shard_of(std::string_view base_name, std::uint32_t count);
 
 // Whether the run's own shard holds this output base name; always true when
 // the run is not sharded.
-bool in_run_shard(const t_save_image& settings, std::string_view base_name);
+bool in_run_shard(const t_shard& shard, std::string_view base_name);
 
-// The base name of a ticked row, the one whose place among all ticked rows
-// the settings' done_count and other_shard_rows give.
-using t_row_name = std::string (*)(t_session& session, const std::string& item_text);
-
-// How many ticked rows the run's shard holds, each named by make_name at its
-// place among all ticked rows; the run's row counters are left as found.
-std::int32_t count_shard_rows(t_session& session, t_row_name make_name);
+// How many ticked rows the run's shard holds, each named by the naming at
+// its place among all ticked rows (which the run state's done_count and
+// other_shard_rows give); the run's row counters are left as found.
+std::int32_t count_shard_rows(t_session& session, t_naming naming);
 
 // The next ticked row of the run's shard (as next_ticked_item), counting the
 // rows passed to other shards in other_shard_rows; its base name in
 // base_name.
-ticked_item next_shard_item(t_session& session, t_row_name make_name, std::string& item_text, std::string& base_name);
+ticked_item next_shard_item(t_session& session, t_naming naming, std::string& item_text, std::string& base_name);
 
 }  // namespace kelvane

@@ -2,7 +2,7 @@
 // end and the tests' recorder implement it.
 #pragma once
 
-#include "records/save_image.h"
+#include "records/settings.h"
 
 #include <cstdint>
 #include <string>
@@ -71,7 +71,7 @@ public:
     virtual std::string size_box_text() = 0;
     virtual void untick_shrink() = 0;
     virtual void untick_comment() = 0;
-    virtual void naming_read(t_save_image& settings) = 0;
+    virtual void naming_read(t_settings& settings) = 0;
 
     // The file-name page's name-check list.
     virtual void name_check_clear() = 0;

@@ -6,17 +6,20 @@ namespace kelvane {
 
 struct t_worker_pool::t_worker {
     explicit t_worker(const t_session& run)
-        : settings(run.settings), window(run.window), session{settings, image, run.steps, window, run.comment, run.ui}
+        : settings(run.settings),
+          window(run.window), session{settings, image, run.plan, window, run.comment, run.ui, state}
     {}
 
-    t_save_image settings;
-    t_load_image image;
-    t_active_window window;
+    t_settings settings;
+    t_image image;
+    t_window_settings window;
+    t_run_state state;
     t_session session;
     std::thread thread;
 };
 
-t_worker_pool::t_worker_pool(int workers, const t_session& run, t_image_budget& budget) : budget_(budget)
+t_worker_pool::t_worker_pool(int workers, const t_session& run, t_convert_file convert, t_image_budget& budget)
+    : convert_(convert), budget_(budget)
 {
     for (int i = 0; i < workers; ++i)
         workers_.push_back(std::make_unique<t_worker>(run));
@@ -71,7 +74,7 @@ void t_worker_pool::work(t_worker& worker)
         {
             t_budget_claim claim(budget_);
             platform::ProcessorClaim processor;
-            done.failure = worker.session.steps.convert_file(worker.session, job.input_path, done.output_path, false);
+            done.failure = convert_(worker.session, job.input_path, done.output_path, false);
             // The file's blocks go before its claim does.
             release_image(worker.image);
         }

@@ -1,12 +1,13 @@
 // The threads that convert the files of a run. Each worker has its own
 // settings copy (the writers read the run's current output depth from it),
-// its own image record and window record; the step table and the comment
-// are shared and only read. A worker never reaches the window: the run
+// its own image record, window record and run state; the plan and the
+// comment are shared and only read. A worker never reaches the window: the run
 // passes the message flag false, so no entry of a conversion calls it.
 #pragma once
 
 #include "records/failure.h"
 #include "records/image_budget.h"
+#include "run/run.h"
 #include "run/session.h"
 
 #include <chrono>
@@ -39,7 +40,7 @@ struct t_file_done {
 
 class t_worker_pool {
 public:
-    t_worker_pool(int workers, const t_session& run, t_image_budget& budget);
+    t_worker_pool(int workers, const t_session& run, t_convert_file convert, t_image_budget& budget);
     // Lets the jobs given finish, then joins the workers.
     ~t_worker_pool();
     t_worker_pool(const t_worker_pool&) = delete;
@@ -53,6 +54,7 @@ private:
     struct t_worker;
     void work(t_worker& worker);
 
+    t_convert_file convert_;
     t_image_budget& budget_;
     std::mutex mutex_;
     std::condition_variable job_given_;

@@ -13,7 +13,7 @@ std::uint32_t header_u32(const std::uint8_t* header, std::size_t at)
     return header[at] | header[at + 1] << 8 | header[at + 2] << 16 | static_cast<std::uint32_t>(header[at + 3]) << 24;
 }
 
-QList<QRgb> colour_table(const t_load_image& image)
+QList<QRgb> colour_table(const t_image& image)
 {
     const std::uint32_t full = 1u << image.bit_count;
     std::uint32_t used = header_u32(image.header, at_colours_used);
@@ -46,7 +46,7 @@ void unpack_row(const std::uint8_t* row, int bits, int width, uchar* out)
 
 }  // namespace
 
-QImage image_from_block(const t_load_image& image)
+QImage image_from_block(const t_image& image)
 {
     const int bits = image.bit_count;
     if (image.header == nullptr || image.pixels == nullptr || image.width < 1 || image.height < 1)

@@ -2,7 +2,7 @@
 // place of a device bitmap.
 #pragma once
 
-#include "records/load_image.h"
+#include "records/image.h"
 
 #include <QImage>
 
@@ -12,6 +12,6 @@ namespace kelvane {
 // indexed image whose colour table has biClrUsed entries (all 2^bits when 0
 // or more), the missing ones black; 24 bits give blue-green-red pixels.
 // A null image when there is no block, another bit count, or no memory.
-QImage image_from_block(const t_load_image& image);
+QImage image_from_block(const t_image& image);
 
 }  // namespace kelvane

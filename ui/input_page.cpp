@@ -1,6 +1,5 @@
 #include "ui/input_page.h"
 
-#include "records/codes.h"
 #include "ui/control_ids.h"
 #include "ui/controls.h"
 #include "ui/preview_widget.h"
@@ -23,18 +22,18 @@ constexpr int row_height = 17;
 
 }  // namespace
 
-std::int32_t InputPage::filter_code(int id)
+t_input_format InputPage::filter_code(int id)
 {
     switch (id) {
-    case ids::filter_bmp: return codes::input_bmp;
-    case ids::filter_png: return codes::input_png;
-    case ids::filter_jpeg: return codes::input_jpeg;
-    case ids::filter_plugin: return codes::input_plugin;
-    default: return codes::input_all;
+    case ids::filter_bmp: return t_input_format::bmp;
+    case ids::filter_png: return t_input_format::png;
+    case ids::filter_jpeg: return t_input_format::jpeg;
+    case ids::filter_plugin: return t_input_format::plugin;
+    default: return t_input_format::all;
     }
 }
 
-InputPage::InputPage(QWidget* tab_control, t_save_image& settings, const t_folder_settings& folders,
+InputPage::InputPage(QWidget* tab_control, t_settings& settings, const t_folder_settings& folders,
                      std::function<void(int)> command)
     : QWidget(tab_control), settings_(settings), files_(this)
 {
@@ -65,10 +64,15 @@ InputPage::InputPage(QWidget* tab_control, t_save_image& settings, const t_folde
         QRadioButton* radio = make_radio(this, filter_group_, filter.id, filter.text, filter.rect);
         wire(radio, filter.id);
     }
-    // Any code other than the four named ones ticks "すべて".
-    const int ticked = settings_.input_format >= codes::input_bmp && settings_.input_format <= codes::input_plugin
-                           ? ids::filter_bmp + (settings_.input_format - codes::input_bmp)
-                           : ids::filter_all;
+    // Any number other than the four named ones ticks "すべて".
+    int ticked = ids::filter_all;
+    switch (settings_.input_format) {
+    case t_input_format::bmp: ticked = ids::filter_bmp; break;
+    case t_input_format::png: ticked = ids::filter_png; break;
+    case t_input_format::jpeg: ticked = ids::filter_jpeg; break;
+    case t_input_format::plugin: ticked = ids::filter_plugin; break;
+    case t_input_format::all: break;
+    }
     filter_group_->button(ticked)->setChecked(true);
 
     build_list_view();

@@ -2,8 +2,8 @@
 // filter, the file list with its ticks, the preview frame and the file count.
 #pragma once
 
-#include "records/save_image.h"
-#include "run/settings.h"
+#include "records/settings.h"
+#include "run/settings_file.h"
 #include "ui/file_list_model.h"
 
 #include <QWidget>
@@ -24,7 +24,7 @@ class PreviewWidget;
 class InputPage : public QWidget {
 public:
     // command receives the id of every control that the dispatcher routes.
-    InputPage(QWidget* tab_control, t_save_image& settings, const t_folder_settings& folders,
+    InputPage(QWidget* tab_control, t_settings& settings, const t_folder_settings& folders,
               std::function<void(int)> command);
 
     QComboBox* folder_combo() const { return folder_combo_; }
@@ -34,12 +34,12 @@ public:
     PreviewWidget* preview() const { return preview_; }
     QLineEdit* image_size_box() const { return image_size_box_; }
     // The filter code of a filter radio's id (320-324).
-    static std::int32_t filter_code(int id);
+    static t_input_format filter_code(int id);
 
 private:
     void build_list_view();
 
-    t_save_image& settings_;
+    t_settings& settings_;
     QComboBox* folder_combo_ = nullptr;
     QButtonGroup* filter_group_ = nullptr;
     QTableView* file_list_ = nullptr;

@@ -3,7 +3,7 @@
 // the event loop; closing the window saves the settings.
 #include "formats/spi.h"
 #include "platform/message_catalog.h"
-#include "run/settings.h"
+#include "run/settings_file.h"
 #include "ui/command_line.h"
 #include "ui/gui_style.h"
 #include "ui/help.h"

@@ -3,7 +3,7 @@
 #include "run/folder_list.h"
 #include "platform/paths.h"
 #include "run/run.h"
-#include "run/settings.h"
+#include "run/settings_file.h"
 #include "ui/comment_dialog.h"
 #include "ui/control_ids.h"
 #include "ui/controls.h"
@@ -41,8 +41,8 @@ constexpr int client_height = 444;
 MainWindow::MainWindow(t_program& program)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      program_(program), session_{program.settings, program.image,   program.steps,
-                                  program.window,   program.comment, *this},
+      program_(program), session_{program.settings, program.image, program.plan, program.window,
+                                  program.comment,  *this,         program.run},
       help_folder_(default_help_folder())
 {
     setWindowTitle("Kelvane");
@@ -108,7 +108,7 @@ void MainWindow::build_bottom_row()
 void MainWindow::apply_start_up_folders(const std::string& start_input, const std::string& start_output,
                                         const std::string& last_input, const std::string& last_output)
 {
-    const t_active_window& window = program_.window;
+    const t_window_settings& window = program_.window;
     const std::string input = start_up_folder(window.start_in_mode, last_input, start_input);
     if (!input.empty()) {
         input_page_->folder_combo()->setEditText(QString::fromStdString(input));
@@ -201,7 +201,7 @@ void MainWindow::run_batch_conversion()
 
 void MainWindow::change_input_filter(int id)
 {
-    const std::int32_t code = InputPage::filter_code(id);
+    const t_input_format code = InputPage::filter_code(id);
     if (code == program_.settings.input_format)
         return;
     program_.settings.input_format = code;

@@ -100,7 +100,7 @@ void MainWindow::set_colour_chooser(std::function<std::optional<QColor>(QWidget*
 {
     options_page_->set_colour_chooser(std::move(chooser));
 }
-void MainWindow::naming_read(t_save_image& settings) { name_page_->naming_read(settings); }
+void MainWindow::naming_read(t_settings& settings) { name_page_->naming_read(settings); }
 void MainWindow::name_check_clear() { name_page_->name_check_clear(); }
 
 bool MainWindow::name_check_insert(std::int32_t row, const std::string& input_name)

@@ -60,7 +60,7 @@ void tick(QButtonGroup* group, int id)
 
 }  // namespace
 
-NamePage::NamePage(QWidget* tab_control, t_save_image& settings, std::function<void(int)> command)
+NamePage::NamePage(QWidget* tab_control, t_settings& settings, std::function<void(int)> command)
     : QWidget(tab_control), settings_(settings)
 {
     make_group_box(this, "出力ファイル名", {6, 17, 227, 76});
@@ -94,8 +94,8 @@ NamePage::NamePage(QWidget* tab_control, t_save_image& settings, std::function<v
                                    {{"入力ファイル名", 150}, {"出力ファイル名", 150}});
 
     // A stored value outside a radio group ticks none of its radios.
-    tick(naming_group_, ids::name_from_input + settings.naming_mode);
-    tick(same_name_group_, ids::same_name_dont_save + settings.same_name_mode);
+    tick(naming_group_, ids::name_from_input + static_cast<int>(settings.naming_mode));
+    tick(same_name_group_, ids::same_name_dont_save + static_cast<int>(settings.same_name_mode));
 
     for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
         const int id = button->objectName().mid(3).toInt();
@@ -108,13 +108,13 @@ void NamePage::command(int id)
     switch (id) {
     case ids::name_from_input:
     case ids::name_numbered:
-        settings_.naming_mode = static_cast<std::uint8_t>(id - ids::name_from_input);
+        settings_.naming_mode = static_cast<t_naming>(id - ids::name_from_input);
         apply_naming_rule();
         break;
     case ids::same_name_dont_save:
     case ids::same_name_overwrite:
     case ids::same_name_another:
-        settings_.same_name_mode = static_cast<std::uint8_t>(id - ids::same_name_dont_save);
+        settings_.same_name_mode = static_cast<t_same_name>(id - ids::same_name_dont_save);
         break;
     default: break;
     }
@@ -123,10 +123,10 @@ void NamePage::command(int id)
 void NamePage::apply_naming_rule()
 {
     for (QWidget* control : numbered_controls_)
-        control->setEnabled(settings_.naming_mode != 0);
+        control->setEnabled(settings_.naming_mode != t_naming::from_input);
 }
 
-void NamePage::naming_read(t_save_image& settings) const
+void NamePage::naming_read(t_settings& settings) const
 {
     settings.name_base = base_box_->text().left(static_cast<int>(name_base_limit)).toStdString();
     // A spin box's value changes only with text that is a number of its

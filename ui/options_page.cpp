@@ -24,7 +24,7 @@ constexpr int set_offset = 20;
 
 }  // namespace
 
-OptionsPage::OptionsPage(QWidget* tab_control, t_active_window& window, t_save_image& settings,
+OptionsPage::OptionsPage(QWidget* tab_control, t_window_settings& window, t_settings& settings,
                          const t_folder_settings& folders, std::function<void(int)> command)
     : QWidget(tab_control), window_(window), settings_(settings)
 {

@@ -1,10 +1,11 @@
-// The options page "オプション": the start-up input and output folders (rules
-// R4 and R5), the end-message check box, the number of files a run
+// The options page "オプション": the start-up input and output folders (each
+// folder box and its button enabled only while "指定フォルダ" is chosen), the
+// end-message check box, the number of files a run
 // converts at once, and the picture corrections "画像の補正".
 #pragma once
 
-#include "records/active_window.h"
-#include "run/settings.h"
+#include "records/window_settings.h"
+#include "run/settings_file.h"
 #include "run/window_ui.h"
 
 #include <QWidget>
@@ -27,13 +28,13 @@ namespace kelvane {
 class OptionsPage : public QWidget {
 public:
     // The folder boxes show ISPath and OSPath.
-    OptionsPage(QWidget* tab_control, t_active_window& window, t_save_image& settings, const t_folder_settings& folders,
+    OptionsPage(QWidget* tab_control, t_window_settings& window, t_settings& settings, const t_folder_settings& folders,
                 std::function<void(int)> command);
 
     // The radios 800-802, 830-832 and the check box 860.
     void command(int id);
-    void apply_start_input_rule();  // R4
-    void apply_start_output_rule();  // R5
+    void apply_start_input_rule();  // the given input folder's box and button
+    void apply_start_output_rule();  // the given output folder's box and button
 
     // Box 810 or 840: ISPath or OSPath at closing.
     std::string start_folder(folder_box box) const;
@@ -57,8 +58,8 @@ private:
     void show_alpha_colour();
     void apply_alpha_rule();  // the colour button follows AlphaBG
 
-    t_active_window& window_;
-    t_save_image& settings_;
+    t_window_settings& window_;
+    t_settings& settings_;
     t_start_group input_;
     t_start_group output_;
     QCheckBox* end_message_check_ = nullptr;

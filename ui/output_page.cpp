@@ -1,6 +1,5 @@
 #include "ui/output_page.h"
 
-#include "records/codes.h"
 #include "ui/control_ids.h"
 #include "ui/controls.h"
 
@@ -39,7 +38,7 @@ QSlider* make_track_bar(QWidget* page, int id, QRect rect, int minimum, int maxi
 
 }  // namespace
 
-OutputPage::OutputPage(QWidget* tab_control, t_save_image& settings, const t_folder_settings& folders,
+OutputPage::OutputPage(QWidget* tab_control, t_settings& settings, const t_folder_settings& folders,
                        std::function<void(int)> command)
     : QWidget(tab_control), settings_(settings)
 {
@@ -138,11 +137,14 @@ void OutputPage::build_jpeg()
 
 void OutputPage::set_initial_states()
 {
-    const t_save_image& s = settings_;
-    // Any output format code other than the first three ticks "JPEG変換".
-    const bool known_format = s.output_format >= codes::output_bmp && s.output_format <= codes::output_jpeg;
-    tick(format_group_,
-         known_format ? ids::format_bmp + (s.output_format - codes::output_bmp) : ids::format_jpeg_transform);
+    const t_settings& s = settings_;
+    // Any output format number other than the first three ticks "JPEG変換".
+    switch (s.output_format) {
+    case t_output_format::bmp: tick(format_group_, ids::format_bmp); break;
+    case t_output_format::png: tick(format_group_, ids::format_png); break;
+    case t_output_format::jpeg: tick(format_group_, ids::format_jpeg); break;
+    default: tick(format_group_, ids::format_jpeg_transform); break;
+    }
     comment_check_->setChecked(s.comment_on != 0);
     sharpen_check_->setChecked(s.sharpen_on != 0);
     shrink_check_->setChecked(s.shrink_on != 0);
@@ -154,14 +156,17 @@ void OutputPage::set_initial_states()
     jpeg_gray_check_->setChecked(s.jpeg_gray != 0);
     // A direction or rotation outside its group ticks none of its radios.
     tick(direction_group_, ids::by_width + s.shrink_by_height);
-    if (s.rotation <= codes::rotate_right90)
-        tick(rotation_group_, ids::rotate_left90 + s.rotation);
+    switch (s.rotation) {
+    case t_rotation::left90: tick(rotation_group_, ids::rotate_left90); break;
+    case t_rotation::half_turn: tick(rotation_group_, ids::rotate_180); break;
+    case t_rotation::right90: tick(rotation_group_, ids::rotate_right90); break;
+    }
     tick(sampling_group_, s.jpeg_sampling == 2 ? ids::sample_4_1 : ids::sample_1_1);
     switch (s.jpeg_markers) {
-    case codes::markers_discard_all: tick(marker_group_, ids::markers_discard_all); break;
-    case codes::markers_keep_comments: tick(marker_group_, ids::markers_keep_comments); break;
-    case codes::markers_keep_all: tick(marker_group_, ids::markers_keep_all); break;
-    default: break;  // an unknown marker code ticks no segment radio
+    case t_jpeg_markers::discard_all: tick(marker_group_, ids::markers_discard_all); break;
+    case t_jpeg_markers::keep_comments: tick(marker_group_, ids::markers_keep_comments); break;
+    case t_jpeg_markers::keep_all: tick(marker_group_, ids::markers_keep_all); break;
+    default: break;  // an unknown marker number ticks no segment radio
     }
     size_box_->setText(QString::number(s.shrink_size));
     level_box_->setText(QString::number(s.png_level));
@@ -174,14 +179,14 @@ void OutputPage::set_initial_states()
 
 void OutputPage::command(int id)
 {
-    t_save_image& s = settings_;
+    t_settings& s = settings_;
     switch (id) {
     case ids::format_bmp:
     case ids::format_png:
     case ids::format_jpeg:
     case ids::format_jpeg_transform:
-        if (const std::int32_t code = codes::output_bmp + (id - ids::format_bmp); code != s.output_format) {
-            s.output_format = code;
+        if (const auto format = static_cast<t_output_format>(id - ids::format_bmp); format != s.output_format) {
+            s.output_format = format;
             apply_format_rule();
         }
         break;
@@ -202,14 +207,14 @@ void OutputPage::command(int id)
         break;
     case ids::by_width: s.shrink_by_height = 0; break;
     case ids::by_height: s.shrink_by_height = 1; break;
-    case ids::rotate_left90: s.rotation = codes::rotate_left90; break;
-    case ids::rotate_180: s.rotation = codes::rotate_180; break;
-    case ids::rotate_right90: s.rotation = codes::rotate_right90; break;
+    case ids::rotate_left90: s.rotation = t_rotation::left90; break;
+    case ids::rotate_180: s.rotation = t_rotation::half_turn; break;
+    case ids::rotate_right90: s.rotation = t_rotation::right90; break;
     case ids::sample_4_1: s.jpeg_sampling = 2; break;
     case ids::sample_1_1: s.jpeg_sampling = 1; break;
-    case ids::markers_discard_all: s.jpeg_markers = codes::markers_discard_all; break;
-    case ids::markers_keep_comments: s.jpeg_markers = codes::markers_keep_comments; break;
-    case ids::markers_keep_all: s.jpeg_markers = codes::markers_keep_all; break;
+    case ids::markers_discard_all: s.jpeg_markers = t_jpeg_markers::discard_all; break;
+    case ids::markers_keep_comments: s.jpeg_markers = t_jpeg_markers::keep_comments; break;
+    case ids::markers_keep_all: s.jpeg_markers = t_jpeg_markers::keep_all; break;
     default: break;
     }
 }
@@ -227,9 +232,9 @@ void OutputPage::track_bar_moved(QSlider* slider, int position)
 
 void OutputPage::apply_transform_rule()
 {
-    const bool jpeg_input = settings_.input_format == codes::input_jpeg;
-    if (!jpeg_input && settings_.output_format == codes::output_jpeg_transform) {
-        settings_.output_format = codes::output_jpeg;
+    const bool jpeg_input = settings_.input_format == t_input_format::jpeg;
+    if (!jpeg_input && settings_.output_format == t_output_format::jpeg_transform) {
+        settings_.output_format = t_output_format::jpeg;
         tick(format_group_, ids::format_jpeg);
         apply_format_rule();
     }
@@ -238,12 +243,12 @@ void OutputPage::apply_transform_rule()
 
 void OutputPage::apply_format_rule()
 {
-    const std::int32_t format = settings_.output_format;
-    const bool png = format == codes::output_png;
-    const bool jpeg = format == codes::output_jpeg;
+    const t_output_format format = settings_.output_format;
+    const bool png = format == t_output_format::png;
+    const bool jpeg = format == t_output_format::jpeg;
     // BMP, PNG and JPEG decode and re-encode pixels; the lossless transform
-    // and any unknown code do not.
-    const bool pixels = format == codes::output_bmp || png || jpeg;
+    // and any unknown number do not.
+    const bool pixels = format == t_output_format::bmp || png || jpeg;
     const bool shrink = pixels && settings_.shrink_on != 0;
     const bool rotate = settings_.rotate_on != 0;
 

@@ -1,10 +1,11 @@
 // The output page "出力設定": the output folder with its history, the output
-// format and every processing and writer option, with the enable rules R1
-// (lossless transform availability) and R2 (what the output format offers).
+// format and every processing and writer option, with two enable rules: the
+// transform rule (the lossless JPEG rotation is offered only for JPEG input)
+// and the format rule (each output format enables the options it uses).
 #pragma once
 
-#include "records/save_image.h"
-#include "run/settings.h"
+#include "records/settings.h"
+#include "run/settings_file.h"
 
 #include <QWidget>
 
@@ -23,7 +24,7 @@ namespace kelvane {
 
 class OutputPage : public QWidget {
 public:
-    OutputPage(QWidget* tab_control, t_save_image& settings, const t_folder_settings& folders,
+    OutputPage(QWidget* tab_control, t_settings& settings, const t_folder_settings& folders,
                std::function<void(int)> command);
 
     QComboBox* folder_combo() const { return folder_combo_; }
@@ -33,8 +34,8 @@ public:
 
     // The settings commands of the page (420-423, 440-594 except 450).
     void command(int id);
-    void apply_transform_rule();  // R1
-    void apply_format_rule();  // R2
+    void apply_transform_rule();
+    void apply_format_rule();
 
 private:
     void build_general();
@@ -44,7 +45,7 @@ private:
     void set_initial_states();
     void track_bar_moved(QSlider* slider, int position);
 
-    t_save_image& settings_;
+    t_settings& settings_;
     QComboBox* folder_combo_ = nullptr;
     QButtonGroup* format_group_ = nullptr;
     QButtonGroup* direction_group_ = nullptr;

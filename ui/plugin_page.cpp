@@ -11,7 +11,7 @@
 
 namespace kelvane {
 
-PluginPage::PluginPage(QWidget* tab_control, t_save_image& settings, std::function<void(int)> command)
+PluginPage::PluginPage(QWidget* tab_control, t_settings& settings, std::function<void(int)> command)
     : QWidget(tab_control), settings_(settings)
 {
     make_label(this, "フォルダ", {10, 20, 40, 15});

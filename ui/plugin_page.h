@@ -2,7 +2,7 @@
 // the list of the plug-ins found in it.
 #pragma once
 
-#include "records/save_image.h"
+#include "records/settings.h"
 
 #include <QWidget>
 
@@ -17,7 +17,7 @@ namespace kelvane {
 class PluginPage : public QWidget {
 public:
     // Lists the plug-ins at once when the plug-in folder exists.
-    PluginPage(QWidget* tab_control, t_save_image& settings, std::function<void(int)> command);
+    PluginPage(QWidget* tab_control, t_settings& settings, std::function<void(int)> command);
 
     // The folder becomes SPI; the plug-ins are looked for afresh and listed.
     void set_folder(const std::string& folder);
@@ -27,7 +27,7 @@ public:
 private:
     void scan_and_list();
 
-    t_save_image& settings_;
+    t_settings& settings_;
     QLineEdit* folder_box_ = nullptr;
     QTableWidget* list_ = nullptr;
 };

@@ -49,11 +49,11 @@ void Preview::update(int row)
     // The folder box's text is read as the run reads it: a path of at most
     // PATH_MAX - 1 bytes.
     const std::string path = session_.ui.folder_text(folder_box::input).substr(0, path_text_limit) + "/" + name;
-    t_load_image& image = session_.image;
+    t_image& image = session_.image;
     QImage shown;
     // A file that does not load counts as a failure, as in a run.
     if (load_image_file(session_, path).failed())
-        ++session_.window.failure_count;
+        ++session_.run.failure_count;
     else
         shown = image_from_block(image);
     if (!shown.isNull())
@@ -72,7 +72,7 @@ void Preview::update(int row)
 
 void Preview::show_size()
 {
-    const t_load_image& image = session_.image;
+    const t_image& image = session_.image;
     size_box_->setText(QString::number(image.shown_width) + " x " + QString::number(image.shown_height));
 }
 

@@ -2,21 +2,23 @@
 // instance, each test its own.
 #pragma once
 
-#include "records/active_window.h"
-#include "records/load_image.h"
-#include "records/save_image.h"
-#include "run/step_table.h"
+#include "records/window_settings.h"
+#include "records/image.h"
+#include "records/settings.h"
+#include "run/plan.h"
+#include "run/run_state.h"
 
 #include <string>
 
 namespace kelvane {
 
 struct t_program {
-    t_save_image settings;
-    t_load_image image;
-    t_save_func steps;
-    t_active_window window;
+    t_settings settings;
+    t_image image;
+    t_plan plan;
+    t_window_settings window;
     std::string comment;  // entered in the comment dialog, never stored
+    t_run_state run;
 };
 
 }  // namespace kelvane

@@ -383,19 +383,20 @@ TEST(BatchInterrupt, CtrlCStopsTheRunAfterTheCurrentFile)
             for (int i = 0; i < 4; ++i)
                 dir.write("f" + std::to_string(i) + ".bmp", make_bmp24(2, 2));
             std::filesystem::create_directory(dir.file("out"));
-            t_save_image settings;
-            settings.input_format = 1000;
-            settings.output_format = 2000;
-            settings.same_name_mode = 2;
+            t_settings settings;
+            settings.input_format = t_input_format::all;
+            settings.output_format = t_output_format::bmp;
+            settings.same_name_mode = t_same_name::another_name;
             settings.threads = threads;
-            t_load_image image;
-            t_save_func steps;
-            t_active_window window;
+            t_image image;
+            t_plan plan;
+            t_window_settings window;
             std::string comment;
             BatchWindow ui(settings);
             ui.input_text = dir.path();
             ui.output_text = dir.file("out");
-            t_session session{settings, image, steps, window, comment, ui};
+            t_run_state run;
+            t_session session{settings, image, plan, window, comment, ui, run};
             list_folder(session, dir.path());
 
             platform::catch_interrupt();

@@ -25,7 +25,7 @@ protected:
     }
 
     TempDir dir;
-    t_load_image image;
+    t_image image;
 };
 
 TEST_F(BmpLoad, GapAfterHeaderStaysInTheBlock)
@@ -196,7 +196,7 @@ TEST_P(BmpRefusal, LeavesTheImageUntouched)
     EXPECT_EQ(image.palette, sentinel);
     EXPECT_EQ(image.pixels, sentinel);
     EXPECT_EQ(image.width, 7);
-    image = t_load_image{};
+    image = t_image{};
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BmpRefusal, ::testing::ValuesIn(refusal_cases),

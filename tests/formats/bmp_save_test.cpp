@@ -27,7 +27,7 @@ protected:
     }
 
     TempDir dir;
-    t_load_image image;
+    t_image image;
 };
 
 struct t_round_trip {

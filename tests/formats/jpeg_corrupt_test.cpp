@@ -24,7 +24,7 @@ class JpegDamage : public ::testing::TestWithParam<t_damage_case> {
 protected:
     void exercise(const t_bytes& file)
     {
-        t_load_image owned;
+        t_image owned;
         if (load_jpeg_bytes(dir, file, owned) == t_jpeg_status::ok) {
             record_loaded_image(owned);
             ASSERT_GT(owned.width, 0);
@@ -32,10 +32,10 @@ protected:
         } else {
             ASSERT_EQ(owned.header, nullptr);
         }
-        t_save_image settings = jpeg_settings();
-        settings.output_format = 2003;
+        t_settings settings = jpeg_settings();
+        settings.output_format = t_output_format::jpeg_transform;
         settings.rotate_on = 1;
-        settings.rotation = static_cast<std::uint8_t>(file.size() % 3);
+        settings.rotation = static_cast<t_rotation>(file.size() % 3);
         t_bytes output;
         if (transform_jpeg_bytes(dir, settings, file, output) == t_jpeg_transform_status::ok) {
             ASSERT_TRUE(decode_jpeg(output).ok) << "a transformation reported true for a broken file";

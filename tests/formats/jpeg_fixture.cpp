@@ -280,20 +280,20 @@ std::vector<int> marker_codes(const t_bytes& file)
     return codes;
 }
 
-std::uint8_t* image_pixel(const t_load_image& image, int x, int y)
+std::uint8_t* image_pixel(const t_image& image, int x, int y)
 {
     const std::uint64_t stride = row_stride(image.width, image.bit_count);
     std::uint8_t* row = image.pixels + stride * static_cast<std::uint64_t>(image.height - 1 - y);
     return row + static_cast<std::size_t>(x) * (image.bit_count / 8);
 }
 
-t_jpeg_status load_jpeg_bytes(const TempDir& folder, const t_bytes& file, t_load_image& image)
+t_jpeg_status load_jpeg_bytes(const TempDir& folder, const t_bytes& file, t_image& image)
 {
     platform::File in = platform::File::open_read(folder.write("in.jpg", file));
     return jpeg_load(image, in);
 }
 
-bool save_jpeg_bytes(const TempDir& folder, const t_save_image& settings, const t_load_image& image,
+bool save_jpeg_bytes(const TempDir& folder, const t_settings& settings, const t_image& image,
                      const std::string& comment, t_bytes& file)
 {
     const std::string path = folder.file("out.jpg");
@@ -304,7 +304,7 @@ bool save_jpeg_bytes(const TempDir& folder, const t_save_image& settings, const 
     return saved && closed;
 }
 
-t_jpeg_transform_status transform_jpeg_bytes(const TempDir& folder, const t_save_image& settings, const t_bytes& input,
+t_jpeg_transform_status transform_jpeg_bytes(const TempDir& folder, const t_settings& settings, const t_bytes& input,
                                              t_bytes& output)
 {
     const std::string path = folder.file("turned.jpg");
@@ -315,17 +315,17 @@ t_jpeg_transform_status transform_jpeg_bytes(const TempDir& folder, const t_save
     return closed ? status : t_jpeg_transform_status::write_failed;
 }
 
-t_save_image jpeg_settings()
+t_settings jpeg_settings()
 {
-    t_save_image settings;
-    settings.output_format = 2002;
+    t_settings settings;
+    settings.output_format = t_output_format::jpeg;
     settings.jpeg_quality = 75;
     settings.jpeg_sampling = 2;
-    settings.jpeg_markers = 5000;
+    settings.jpeg_markers = t_jpeg_markers::keep_all;
     return settings;
 }
 
-void picture_to_image(const t_picture& picture, t_load_image& image)
+void picture_to_image(const t_picture& picture, t_image& image)
 {
     auto block = allocate_image(picture.width, picture.height, 24);
     if (!block)

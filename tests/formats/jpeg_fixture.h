@@ -2,8 +2,8 @@
 #pragma once
 
 #include "formats/jpeg.h"
-#include "records/load_image.h"
-#include "records/save_image.h"
+#include "records/image.h"
+#include "records/settings.h"
 #include "run/window_ui.h"
 
 #include <array>
@@ -98,22 +98,22 @@ std::vector<int> marker_codes(const t_bytes& file);
 
 // The pixel at (x, y) of the picture (top-down), channel c (0 blue, 1 green,
 // 2 red for 24 bits; the gray level for 8 bits).
-std::uint8_t* image_pixel(const t_load_image& image, int x, int y);
-inline std::uint8_t image_sample(const t_load_image& image, int x, int y, int c) { return image_pixel(image, x, y)[c]; }
+std::uint8_t* image_pixel(const t_image& image, int x, int y);
+inline std::uint8_t image_sample(const t_image& image, int x, int y, int c) { return image_pixel(image, x, y)[c]; }
 
 // The image record of a test; its block is released with it.
 class TempDir;
 
 // The operations on bytes, through files of the folder.
-t_jpeg_status load_jpeg_bytes(const TempDir& folder, const t_bytes& file, t_load_image& image);
-bool save_jpeg_bytes(const TempDir& folder, const t_save_image& settings, const t_load_image& image,
+t_jpeg_status load_jpeg_bytes(const TempDir& folder, const t_bytes& file, t_image& image);
+bool save_jpeg_bytes(const TempDir& folder, const t_settings& settings, const t_image& image,
                      const std::string& comment, t_bytes& file);
-t_jpeg_transform_status transform_jpeg_bytes(const TempDir& folder, const t_save_image& settings, const t_bytes& input,
+t_jpeg_transform_status transform_jpeg_bytes(const TempDir& folder, const t_settings& settings, const t_bytes& input,
                                              t_bytes& output);
 
 // The settings file's defaults for JPEG output (quality 75, sampling 2).
-t_save_image jpeg_settings();
+t_settings jpeg_settings();
 // A 24-bit image holding the picture (3 components, R, G, B).
-void picture_to_image(const t_picture& picture, t_load_image& image);
+void picture_to_image(const t_picture& picture, t_image& image);
 
 }  // namespace kelvane

@@ -16,7 +16,7 @@ namespace kelvane {
 
 namespace {
 
-std::uint32_t header_u32(const t_load_image& image, int at)
+std::uint32_t header_u32(const t_image& image, int at)
 {
     std::uint32_t value = 0;
     for (int i = 3; i >= 0; --i)
@@ -80,8 +80,8 @@ TEST_P(JpegLoadKinds, LoadsTheLibrarysPixelsIntoTheBitmapLayout)
     ASSERT_GT(platform::page_kept_bytes(), 0u);
 
     TempDir dir;
-    t_load_image owned;
-    t_load_image& image = owned;
+    t_image owned;
+    t_image& image = owned;
     ASSERT_EQ(load_jpeg_bytes(dir, file, image), t_jpeg_status::ok);
     EXPECT_EQ(platform::page_kept_bytes(), 0u);  // the loader took the dirty block
     record_loaded_image(image);
@@ -144,7 +144,7 @@ protected:
     void expect_refused(const t_bytes& file, std::optional<t_jpeg_status> status = std::nullopt)
     {
         std::uint8_t sentinel = 0;
-        t_load_image image;
+        t_image image;
         image.header = &sentinel;
         image.width = 77;
         const t_jpeg_status got = load_jpeg_bytes(dir, file, image);
@@ -177,7 +177,7 @@ TEST(JpegLoad, FourComponentFilesLoadAsRgbByTheInvertedFormula)
         ASSERT_TRUE(inks.saw_adobe);
         ASSERT_EQ(inks.components, 4);
         SCOPED_TRACE(space == JCS_CMYK ? "CMYK" : "YCCK");
-        t_load_image image;
+        t_image image;
         ASSERT_EQ(load_jpeg_bytes(dir, file, image), t_jpeg_status::ok);
         record_loaded_image(image);
         ASSERT_EQ(image.bit_count, 24);
@@ -315,7 +315,7 @@ TEST_F(JpegLoadRefusals, FilesOfMoreScansThanTheLimitFailLikeTheLibrarysToolsSay
             ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) != 127) << tool << "is missing (scripts/install-deps.sh)";
             EXPECT_EQ(WEXITSTATUS(raw) != 0, c.refused) << tool;
         }
-        t_load_image owned;
+        t_image owned;
         const t_jpeg_status loaded = load_jpeg_bytes(dir, c.file, owned);
         t_bytes turned;
         const t_jpeg_transform_status transformed = transform_jpeg_bytes(dir, jpeg_settings(), c.file, turned);
@@ -342,7 +342,7 @@ TEST(JpegLoad, FileCutInsideTheScanDataLoadsWithTheLibrarysFiller)
     const t_bytes cut(file.begin(), file.begin() + static_cast<long>(scan + (file.size() - scan) / 2));
 
     TempDir dir;
-    t_load_image owned;
+    t_image owned;
     ASSERT_EQ(load_jpeg_bytes(dir, cut, owned), t_jpeg_status::ok);
     record_loaded_image(owned);
     EXPECT_EQ(owned.width, 64);

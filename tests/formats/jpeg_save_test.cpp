@@ -15,7 +15,7 @@ class JpegSave : public ::testing::Test {
 protected:
     void SetUp() override { picture_to_image(photo_picture(40, 24), owned); }
 
-    t_bytes save(const t_save_image& settings, const std::string& comment = {})
+    t_bytes save(const t_settings& settings, const std::string& comment = {})
     {
         t_bytes file;
         EXPECT_TRUE(save_jpeg_bytes(dir, settings, owned, comment, file));
@@ -23,7 +23,7 @@ protected:
     }
 
     TempDir dir;
-    t_load_image owned;
+    t_image owned;
 };
 
 struct t_sampling_case {
@@ -36,7 +36,7 @@ class JpegSaveSampling : public JpegSave, public ::testing::WithParamInterface<t
 
 TEST_P(JpegSaveSampling, WritesTheFactorsOfSampleAndJGray)
 {
-    t_save_image settings = jpeg_settings();
+    t_settings settings = jpeg_settings();
     settings.jpeg_sampling = GetParam().sample;
     settings.jpeg_gray = GetParam().gray;
     const t_decoded_jpeg written = read_jpeg_coefficients(save(settings));
@@ -58,7 +58,7 @@ TEST_F(JpegSave, ProgressiveWritesSeveralScansOfSof2)
 {
     for (std::uint8_t gray : {0, 1}) {
         SCOPED_TRACE(gray ? "gray" : "colour");
-        t_save_image settings = jpeg_settings();
+        t_settings settings = jpeg_settings();
         settings.jpeg_gray = gray;
         const std::vector<int> sequential = marker_codes(save(settings));
         EXPECT_EQ(std::count(sequential.begin(), sequential.end(), 0xC0), 1);
@@ -80,7 +80,7 @@ TEST_F(JpegSave, ProgressiveWritesSeveralScansOfSof2)
 TEST_F(JpegSave, QualityScalesTheTablesWithBaselineLimits)
 {
     for (auto [quality, entry] : {std::pair{100, 1}, std::pair{1, 255}}) {
-        t_save_image settings = jpeg_settings();
+        t_settings settings = jpeg_settings();
         settings.jpeg_quality = static_cast<std::uint8_t>(quality);
         const t_decoded_jpeg written = read_jpeg_coefficients(save(settings));
         ASSERT_EQ(written.tables.size(), 3u);
@@ -128,7 +128,7 @@ class JpegSaveComment : public JpegSave, public ::testing::WithParamInterface<t_
 // header, before the quantisation tables.
 TEST_P(JpegSaveComment, WritesTheCommentAfterTheJfifHeader)
 {
-    t_save_image settings = jpeg_settings();
+    t_settings settings = jpeg_settings();
     settings.comment_on = GetParam().comment_on;
     const std::vector<t_marker> segments = jpeg_segments(save(settings, GetParam().text));
     ASSERT_GE(segments.size(), 4u);
@@ -162,7 +162,7 @@ TEST_F(JpegSave, PassesBlueGreenRedTopRowFirst)
         SCOPED_TRACE(width);
         const t_picture picture = photo_picture(width, 9);
         picture_to_image(picture, owned);
-        t_save_image settings = jpeg_settings();
+        t_settings settings = jpeg_settings();
         settings.jpeg_quality = 100;
         settings.jpeg_sampling = 1;
         const t_decoded_jpeg decoded = decode_jpeg(save(settings));
@@ -212,7 +212,7 @@ TEST_P(JpegSavePalette, ExpandsPaletteImagesToColour)
             else
                 row[x / 8] = static_cast<std::uint8_t>(row[x / 8] | entry << (7 - x % 8));
         }
-    t_save_image settings = jpeg_settings();
+    t_settings settings = jpeg_settings();
     settings.jpeg_quality = 100;
     settings.jpeg_sampling = 1;
     const t_decoded_jpeg decoded = decode_jpeg(save(settings));
@@ -245,7 +245,7 @@ TEST_F(JpegSave, ShortWritesFail)
 
 TEST_F(JpegSave, ImpossibleParametersFail)
 {
-    t_save_image settings = jpeg_settings();
+    t_settings settings = jpeg_settings();
     settings.jpeg_sampling = 0;
     t_bytes file;
     EXPECT_FALSE(save_jpeg_bytes(dir, settings, owned, {}, file));
@@ -264,14 +264,14 @@ TEST_F(JpegSave, GrayImageRoundTrip)
     options.input_space = JCS_GRAYSCALE;
     options.file_space = JCS_GRAYSCALE;
     options.sampling = {{1, 1}};
-    t_load_image gray;
+    t_image gray;
     ASSERT_EQ(load_jpeg_bytes(dir, encode_jpeg(photo_picture(24, 16, 1), options), gray), t_jpeg_status::ok);
     record_loaded_image(gray);
     ASSERT_EQ(gray.bit_count, 8);
     t_bytes file;
     ASSERT_TRUE(save_jpeg_bytes(dir, jpeg_settings(), gray, {}, file));
     EXPECT_EQ(decode_jpeg(file).color_space, JCS_YCbCr);
-    t_save_image settings = jpeg_settings();
+    t_settings settings = jpeg_settings();
     settings.jpeg_gray = 1;
     ASSERT_TRUE(save_jpeg_bytes(dir, settings, gray, {}, file));
     EXPECT_EQ(decode_jpeg(file).color_space, JCS_GRAYSCALE);

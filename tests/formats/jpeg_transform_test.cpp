@@ -24,12 +24,14 @@ const char* turn_name(turn t)
     return "";
 }
 
-t_save_image transform_settings(turn t, std::int32_t markers = 5000, bool progressive = false)
+t_settings transform_settings(turn t, t_jpeg_markers markers = t_jpeg_markers::keep_all, bool progressive = false)
 {
-    t_save_image settings = jpeg_settings();
-    settings.output_format = 2003;
+    t_settings settings = jpeg_settings();
+    settings.output_format = t_output_format::jpeg_transform;
     settings.rotate_on = t != turn::none;
-    settings.rotation = t == turn::left ? 0 : t == turn::half ? 1 : 2;
+    settings.rotation = t == turn::left   ? t_rotation::left90
+                        : t == turn::half ? t_rotation::half_turn
+                                          : t_rotation::right90;
     settings.jpeg_markers = markers;
     settings.jpeg_progressive = progressive;
     return settings;
@@ -37,7 +39,7 @@ t_save_image transform_settings(turn t, std::int32_t markers = 5000, bool progre
 
 class JpegTransform : public ::testing::Test {
 protected:
-    t_bytes run(const t_save_image& settings, const t_bytes& input)
+    t_bytes run(const t_settings& settings, const t_bytes& input)
     {
         t_bytes output;
         EXPECT_TRUE(transform_jpeg_bytes(dir, settings, input, output) == t_jpeg_transform_status::ok);
@@ -262,7 +264,8 @@ TEST_F(JpegTransform, OutputProcessFollowsProgressiveNotTheInput)
         for (bool progressive_output : {false, true}) {
             SCOPED_TRACE(std::to_string(progressive_input) + " to " + std::to_string(progressive_output));
             const t_bytes input = skewed_file(40, 24, s420, progressive_input);
-            const t_bytes output = run(transform_settings(turn::none, 5000, progressive_output), input);
+            const t_bytes output =
+                run(transform_settings(turn::none, t_jpeg_markers::keep_all, progressive_output), input);
             const std::vector<int> codes = marker_codes(output);
             EXPECT_EQ(std::count(codes.begin(), codes.end(), progressive_output ? 0xC2 : 0xC0), 1);
             EXPECT_EQ(std::count(codes.begin(), codes.end(), progressive_output ? 0xC0 : 0xC2), 0);
@@ -310,7 +313,7 @@ std::vector<std::pair<int, std::string>> app_markers(const t_bytes& file)
 struct t_marker_case {
     const char* name;
     input_kind kind;
-    std::int32_t markers;
+    t_jpeg_markers markers;
     std::vector<std::pair<int, std::string>> expected;
 };
 
@@ -345,16 +348,25 @@ const std::pair<int, std::string> second{0xFE, "secon"};
 INSTANTIATE_TEST_SUITE_P(
     Options, JpegTransformMarkers,
     ::testing::Values(
-        t_marker_case{"jfif_keep_all", input_kind::jfif_ycbcr, 5000, {jfif, first, icc, second}},
-        t_marker_case{"jfif_keep_comments", input_kind::jfif_ycbcr, 5001, {jfif, first, second}},
-        t_marker_case{"jfif_discard_all", input_kind::jfif_ycbcr, 5002, {jfif}},
-        t_marker_case{"exif_keep_all_adds_no_jfif", input_kind::exif_ycbcr, 5000, {exif, first, icc, second}},
-        t_marker_case{"exif_keep_comments_adds_jfif", input_kind::exif_ycbcr, 5001, {jfif, first, second}},
-        t_marker_case{"exif_discard_all", input_kind::exif_ycbcr, 5002, {jfif}},
+        t_marker_case{"jfif_keep_all", input_kind::jfif_ycbcr, t_jpeg_markers::keep_all, {jfif, first, icc, second}},
+        t_marker_case{
+            "jfif_keep_comments", input_kind::jfif_ycbcr, t_jpeg_markers::keep_comments, {jfif, first, second}},
+        t_marker_case{"jfif_discard_all", input_kind::jfif_ycbcr, t_jpeg_markers::discard_all, {jfif}},
+        t_marker_case{
+            "exif_keep_all_adds_no_jfif", input_kind::exif_ycbcr, t_jpeg_markers::keep_all, {exif, first, icc, second}},
+        t_marker_case{"exif_keep_comments_adds_jfif",
+                      input_kind::exif_ycbcr,
+                      t_jpeg_markers::keep_comments,
+                      {jfif, first, second}},
+        t_marker_case{"exif_discard_all", input_kind::exif_ycbcr, t_jpeg_markers::discard_all, {jfif}},
         // Another stored value copies all without the JFIF rule of keep all.
-        t_marker_case{"exif_other_value", input_kind::exif_ycbcr, 5007, {jfif, exif, first, icc, second}},
-        t_marker_case{"adobe_keep_all", input_kind::adobe_rgb, 5000, {adobe, exif, first, icc, second}},
-        t_marker_case{"adobe_discard_all", input_kind::adobe_rgb, 5002, {adobe}}),
+        t_marker_case{"exif_other_value",
+                      input_kind::exif_ycbcr,
+                      static_cast<t_jpeg_markers>(7),
+                      {jfif, exif, first, icc, second}},
+        t_marker_case{
+            "adobe_keep_all", input_kind::adobe_rgb, t_jpeg_markers::keep_all, {adobe, exif, first, icc, second}},
+        t_marker_case{"adobe_discard_all", input_kind::adobe_rgb, t_jpeg_markers::discard_all, {adobe}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The library writes the one JFIF marker from the input's own fields.

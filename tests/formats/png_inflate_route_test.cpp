@@ -31,7 +31,7 @@ decoded decode(const TempDir& dir, const bytes& file, bool streaming_only)
     platform::File in = platform::File::open_read(dir.write("route.png", file));
     t_png_reader reader{};
     reader.streaming_only = streaming_only;
-    t_load_image image;
+    t_image image;
     decoded out;
     out.ok = png_read(reader, image, in);
     out.result = reader.status;
@@ -245,11 +245,11 @@ TEST(PngInflateRoute, WriterOutputOfEveryModeTakesTheWholeBuffer)
             SCOPED_TRACE(testing::Message() << bits << " bits, interlace " << interlace);
             auto block = allocate_image(23, 17, bits);
             ASSERT_TRUE(block);
-            t_load_image image;
+            t_image image;
             replace_image(image, std::move(*block));
             for (std::uint64_t i = 0; i < row_stride(23, bits) * 17; ++i)
                 image.pixels[i] = static_cast<std::uint8_t>(i * 13 / 7);
-            t_save_image settings;
+            t_settings settings;
             settings.output_depth = static_cast<std::uint8_t>(bits);
             settings.png_interlace = interlace;
             std::string path = dir.file("written.png");

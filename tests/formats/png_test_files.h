@@ -1,7 +1,7 @@
 // PNG files made in code for the reader and writer tests, and loading them.
 #pragma once
 
-#include "records/load_image.h"
+#include "records/image.h"
 #include "formats/png_reader.h"
 
 #include <array>
@@ -35,7 +35,7 @@ struct png_file {
 struct loaded_png {
     bool ok = false;
     t_png_read_status status = t_png_read_status::ok;
-    t_load_image image;
+    t_image image;
 
     // Red, green, blue of pixel (x, y), y counted from the top image row.
     std::array<std::uint8_t, 3> rgb(int x, int y) const;

@@ -23,7 +23,7 @@ namespace {
 
 // A test image with pixel access from the top row down.
 struct test_image {
-    t_load_image image;
+    t_image image;
     test_image(int w, int h, int bits)
     {
         auto block = allocate_image(w, h, bits);
@@ -139,9 +139,9 @@ bytes inflate_stream(const bytes& z)
     return out;
 }
 
-t_save_image settings_for(int depth, bool gray, bool interlace, int level = 6)
+t_settings settings_for(int depth, bool gray, bool interlace, int level = 6)
 {
-    t_save_image s;
+    t_settings s;
     s.output_depth = static_cast<std::uint8_t>(gray ? 8 : depth);
     s.png_gray = gray;
     s.png_interlace = interlace;
@@ -156,7 +156,7 @@ struct saved {
     bytes file;
 };
 
-saved save(const TempDir& dir, const t_save_image& s, const t_load_image& image, const std::string& comment = "")
+saved save(const TempDir& dir, const t_settings& s, const t_image& image, const std::string& comment = "")
 {
     saved out;
     out.path = dir.file("out" + std::to_string(std::rand()) + ".png");
@@ -184,7 +184,7 @@ std::uint8_t luminance(std::array<std::uint8_t, 3> rgb)
     return static_cast<std::uint8_t>((114 * rgb[2] + 587 * rgb[1] + 299 * rgb[0]) / 1000);
 }
 
-std::array<std::uint8_t, 3> source_rgb(const t_load_image& image, int x, int y)
+std::array<std::uint8_t, 3> source_rgb(const t_image& image, int x, int y)
 {
     std::uint64_t stride = row_stride(image.width, image.bit_count);
     const std::uint8_t* r = image.pixels + (image.height - 1 - y) * stride;
@@ -301,7 +301,7 @@ TEST(PngWrite, ChunkOrderAndCommentChunk)
 {
     TempDir dir;
     test_image source = make_image(5, 5, 8);
-    t_save_image s = settings_for(8, false, false);
+    t_settings s = settings_for(8, false, false);
     s.comment_on = 1;
     saved with = save(dir, s, source.image, "a\r\nb");
     ASSERT_TRUE(with.ok);
@@ -550,7 +550,7 @@ TEST(PngWrite, SaveThroughTheContractEntry)
         ASSERT_TRUE(png_save(settings_for(24, false, true), source.image, "", file));
     }
     platform::File in = platform::File::open_read(path);
-    t_load_image back;
+    t_image back;
     ASSERT_EQ(png_load(back, in), t_png_read_status::ok);
     record_loaded_image(back);
     EXPECT_EQ(back.width, 16);

@@ -83,7 +83,7 @@ std::vector<std::uint8_t> bitmap_header(std::int32_t width, std::int32_t height,
     return header;
 }
 
-std::vector<std::uint8_t> image_bytes(const t_load_image& image)
+std::vector<std::uint8_t> image_bytes(const t_image& image)
 {
     const std::size_t size = bitmap_header_size + palette_bytes(image.bit_count) +
                              row_stride(image.width, image.bit_count) * static_cast<std::size_t>(image.height);

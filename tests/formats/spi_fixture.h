@@ -2,8 +2,8 @@
 // the files those plug-ins read.
 #pragma once
 
-#include "records/load_image.h"
-#include "records/save_image.h"
+#include "records/image.h"
+#include "records/settings.h"
 #include "platform/dynamic_library.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,7 +22,7 @@ public:
     const std::string& path() const { return folder_; }
 
     TempDir dir;  // the plug-in folder is dir/plugins; inputs go beside it
-    t_save_image settings;  // plugin_folder names the folder
+    t_settings settings;  // plugin_folder names the folder
 
 private:
     std::string folder_;
@@ -53,6 +53,6 @@ std::vector<std::uint8_t> bitmap_header(std::int32_t width, std::int32_t height,
                                         std::uint32_t compression = 0);
 
 // The image's block: header, palette and pixels, as one byte vector.
-std::vector<std::uint8_t> image_bytes(const t_load_image& image);
+std::vector<std::uint8_t> image_bytes(const t_image& image);
 
 }  // namespace kelvane

@@ -24,7 +24,7 @@ protected:
     }
 
     PluginFolder folder;
-    t_load_image image;
+    t_image image;
 };
 
 TEST_F(SpiLoad, ReadsThroughTheAcceptingPlugin)

@@ -1,6 +1,6 @@
 // Plug-in formats in the run: the listing under the filters "すべて" and
 // "プラグイン", the load step, and kelvane-batch converting a plug-in file.
-#include "records/codes.h"
+#include "records/settings.h"
 #include "run/folder_list.h"
 #include "run/run.h"
 #include "formats/spi.h"
@@ -59,19 +59,19 @@ TEST_F(SpiRun, PluginPatternsAreListedUnderAllAndPluginFilters)
 {
     // Each pattern's pass inserts at the top: *.mag, *.pic2, *.pic, *.kv1, *.kvx.
     struct Case {
-        int filter;
+        t_input_format filter;
         names rows;
     };
     for (const auto& c :
-         {Case{codes::input_plugin, {"c.PIC", "a.kvx"}}, Case{codes::input_all, {"c.PIC", "a.kvx", "d.jpg", "b.bmp"}},
-          Case{codes::input_bmp, {"b.bmp"}}}) {
+         {Case{t_input_format::plugin, {"c.PIC", "a.kvx"}},
+          Case{t_input_format::all, {"c.PIC", "a.kvx", "d.jpg", "b.bmp"}}, Case{t_input_format::bmp, {"b.bmp"}}}) {
         test.settings.input_format = c.filter;
         list_folder(test.session, input);
-        EXPECT_EQ(test.ui.names(), c.rows) << c.filter;
+        EXPECT_EQ(test.ui.names(), c.rows) << static_cast<int>(c.filter);
     }
     // Without a plug-in folder the plug-in filter lists nothing.
     test.settings.plugin_folder = folder.dir.file("missing");
-    test.settings.input_format = codes::input_plugin;
+    test.settings.input_format = t_input_format::plugin;
     list_folder(test.session, input);
     EXPECT_EQ(test.ui.names(), names{});
     EXPECT_EQ(test.ui.file_count_text, "0");
@@ -80,17 +80,17 @@ TEST_F(SpiRun, PluginPatternsAreListedUnderAllAndPluginFilters)
 TEST_F(SpiRun, TheLoadStepUsesPluginsForOtherContent)
 {
     struct Case {
-        int filter;
+        t_input_format filter;
         bool folder_set;
         bool loads;
     };
-    for (const auto& c : {Case{codes::input_plugin, true, true}, Case{codes::input_all, true, true},
-                          Case{codes::input_bmp, true, false}, Case{codes::input_plugin, false, false}}) {
+    for (const auto& c : {Case{t_input_format::plugin, true, true}, Case{t_input_format::all, true, true},
+                          Case{t_input_format::bmp, true, false}, Case{t_input_format::plugin, false, false}}) {
         test.settings.input_format = c.filter;
         test.settings.plugin_folder = c.folder_set ? folder.path() : "";
-        test.window.failure_count = 0;
+        test.run.failure_count = 0;
         EXPECT_EQ(!load_image_file(test.session, input + "/a.kvx").failed(), c.loads)
-            << c.filter << " " << c.folder_set;
+            << static_cast<int>(c.filter) << " " << c.folder_set;
         if (c.loads) {
             EXPECT_EQ(test.image.width, 3);
             EXPECT_EQ(test.image.height, 2);

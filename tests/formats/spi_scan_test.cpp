@@ -160,7 +160,7 @@ TEST(SpiScan, TheProgramsFolderComesAfterTheUsers)
           // The same folder is listed once, as the user's.
           Case{"the program's folder chosen", program.path(), {"jpg_mag.spi", "kvx_reader.spi"}, {}},
           Case{"the program's folder through a link", user.dir.file("link"), {"jpg_mag.spi", "kvx_reader.spi"}, {}}}) {
-        t_save_image settings;
+        t_settings settings;
         settings.plugin_folder = c.user_folder;
         settings.plugin_names.program_folder = program.path();
         spi_scan(settings);
@@ -169,7 +169,7 @@ TEST(SpiScan, TheProgramsFolderComesAfterTheUsers)
         EXPECT_EQ(spi_available(settings), true) << c.what;
     }
 
-    t_save_image settings;
+    t_settings settings;
     settings.plugin_folder = user_folder;
     settings.plugin_names.program_folder = program.path();
     spi_scan(settings);
@@ -194,7 +194,7 @@ TEST(SpiScan, TheUsersPluginReadsAFileBothCouldRead)
     HeldProbe programs_reader(program.add("kvx_reader"));
     user.settings.plugin_names.program_folder = program.path();
     spi_scan(user.settings);
-    t_load_image image;
+    t_image image;
     EXPECT_EQ(spi_load(image, user.settings, user.dir.write("photo.kvx", kvx_file(2, 2, 0))).status, t_spi_status::ok);
     release_image(image);
     EXPECT_NE(users_reader.log(), "");

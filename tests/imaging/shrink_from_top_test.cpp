@@ -16,7 +16,7 @@ namespace {
 
 // The image's rows fed from the top, as a decoder gives them.
 template <class Shrink>
-void feed_from_top(const t_load_image& source, Shrink& shrink)
+void feed_from_top(const t_image& source, Shrink& shrink)
 {
     const std::uint64_t stride = stride_of(source);
     for (std::int64_t row = source.height - 1; row >= 0; --row) {
@@ -26,10 +26,10 @@ void feed_from_top(const t_load_image& source, Shrink& shrink)
     }
 }
 
-t_load_image shrunk_from_top(const t_load_image& source, t_shrink_from_top& shrink)
+t_image shrunk_from_top(const t_image& source, t_shrink_from_top& shrink)
 {
     feed_from_top(source, shrink);
-    t_load_image shrunk;
+    t_image shrunk;
     replace_image(shrunk, shrink.finish());
     return shrunk;
 }
@@ -69,12 +69,12 @@ TEST(ShrinkFromTop, MakesWhatShrinkingTheWholeImageMakes)
                 SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " +
                              std::to_string(c.size) + " " + orientation_name + (quick ? " quick: " : " exact: ") +
                              c.what);
-                t_load_image whole = make_test_image(c.width, c.height, 24);
+                t_image whole = make_test_image(c.width, c.height, 24);
                 fill_random(whole, random);
                 const auto settings = shrink_settings(c.size, c.by_height, quick);
                 auto shrink = t_shrink_from_top::make(c.width, c.height, orientation, settings);
                 ASSERT_TRUE(shrink);
-                const t_load_image shrunk = shrunk_from_top(whole, *shrink);
+                const t_image shrunk = shrunk_from_top(whole, *shrink);
                 ASSERT_TRUE(orient_image(whole, orientation));
                 ASSERT_TRUE(shrink_image(whole, settings));
                 ASSERT_EQ(block_bytes(shrunk), block_bytes(whole));
@@ -135,13 +135,13 @@ TEST(ShrinkSideways, MakesWhatTurningUprightAndShrinkingMakes)
                 SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " +
                              std::to_string(c.size) + " " + orientation_name + (quick ? " quick: " : " exact: ") +
                              c.what);
-                t_load_image stored = make_test_image(c.width, c.height, 24);
+                t_image stored = make_test_image(c.width, c.height, 24);
                 fill_random(stored, random);
                 const auto settings = shrink_settings(c.size, c.by_height, quick);
                 auto shrink = t_shrink_sideways::make(c.width, c.height, orientation, settings);
                 ASSERT_TRUE(shrink);
                 feed_from_top(stored, *shrink);
-                t_load_image shrunk;
+                t_image shrunk;
                 ASSERT_TRUE(shrink->finish(shrunk));
                 ASSERT_TRUE(orient_image(stored, orientation));
                 ASSERT_TRUE(shrink_image(stored, settings));

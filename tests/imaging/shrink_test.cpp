@@ -56,7 +56,7 @@ Line quick_by_definition(const Line& line, std::uint64_t new_length)
 
 // The whole step as defined, on colours: target size, columns first, then
 // rows; the block a 24-bit result must have.
-std::vector<std::uint8_t> shrink_by_definition(const t_load_image& source, const t_save_image& settings)
+std::vector<std::uint8_t> shrink_by_definition(const t_image& source, const t_settings& settings)
 {
     const std::int64_t w = source.width;
     const std::int64_t h = source.height;
@@ -130,7 +130,7 @@ TEST(Shrink, WorkedExamplesAlongRowsAndColumns)
             SCOPED_TRACE(std::string(example.quick ? "quick" : "exact") + " 4 -> " +
                          std::to_string(example.new_length) + (along_columns ? " columns" : " rows"));
             // A 4 × 1 image by width (height R(N / 4) = 1) or a 1 × 4 image by height.
-            t_load_image owned = make_test_image(along_columns ? 1 : 4, along_columns ? 4 : 1, 24);
+            t_image owned = make_test_image(along_columns ? 1 : 4, along_columns ? 4 : 1, 24);
             for (int i = 0; i < 4; ++i) {
                 const unsigned v = example.in[i];
                 set_pixel(owned, along_columns ? 0 : i, along_columns ? i : 0, v | (255 - v) << 8 | v << 16);
@@ -148,7 +148,7 @@ TEST(Shrink, WorkedExamplesAlongRowsAndColumns)
 
 TEST(Shrink, FourByFourToThreeAveragesBothWays)
 {
-    t_load_image owned = make_test_image(4, 4, 8);
+    t_image owned = make_test_image(4, 4, 8);
     for (int i = 0; i < 256; ++i)
         for (int c = 0; c < 3; ++c)
             owned.palette[4 * i + c] = static_cast<std::uint8_t>(i);
@@ -176,7 +176,7 @@ TEST(Shrink, SizesThatDoNotShrinkTheFixedSideLeaveTheImage)
     const Case cases[] = {{64, 48, 80, false}, {64, 48, 64, false}, {1000, 3, 100, true}, {64, 48, 0, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " size " + std::to_string(c.size));
-        t_load_image owned = make_test_image(c.width, c.height, 4);
+        t_image owned = make_test_image(c.width, c.height, 4);
         std::mt19937 random(1);
         fill_random(owned, random);
         const auto before = block_bytes(owned);
@@ -205,7 +205,7 @@ TEST(Shrink, TargetSizeRounding)
     std::mt19937 random(3);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " size " + std::to_string(c.size));
-        t_load_image owned = make_test_image(c.width, c.height, 24);
+        t_image owned = make_test_image(c.width, c.height, 24);
         fill_random(owned, random);
         const auto settings = shrink_settings(c.size, c.by_height, false);
         const auto expected = shrink_by_definition(owned, settings);
@@ -222,7 +222,7 @@ TEST(Shrink, PaletteImagesComeOutAs24BitsWithoutPalette)
     for (int bits : {1, 4, 8, 24})
         for (bool quick : {false, true}) {
             SCOPED_TRACE(std::to_string(bits) + " bits" + (quick ? " quick" : " exact"));
-            t_load_image owned = make_test_image(64, 48, bits);
+            t_image owned = make_test_image(64, 48, bits);
             fill_random(owned, random);
             const auto settings = shrink_settings(32, false, quick);
             const auto expected = shrink_by_definition(owned, settings);
@@ -248,7 +248,7 @@ TEST(Shrink, MatchesTheDefinitionsOnRandomSizesAndRatios)
         const std::int32_t size = std::uniform_int_distribution<std::int32_t>(1, fixed - 1)(random);
         SCOPED_TRACE(std::to_string(bits) + " bits " + std::to_string(w) + "x" + std::to_string(h) + " to " +
                      std::to_string(size) + (by_height ? " tall" : " wide") + (quick ? " quick" : " exact"));
-        t_load_image owned = make_test_image(w, h, bits);
+        t_image owned = make_test_image(w, h, bits);
         fill_random(owned, random);
         const auto settings = shrink_settings(size, by_height, quick);
         const auto expected = shrink_by_definition(owned, settings);
@@ -271,7 +271,7 @@ TEST(Shrink, MatchesTheDefinitionsWhereTheSidesShareNoDivisor)
         for (bool quick : {false, true}) {
             SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " + std::to_string(c.size) +
                          (quick ? " quick" : " exact"));
-            t_load_image owned = make_test_image(c.width, c.height, 24);
+            t_image owned = make_test_image(c.width, c.height, 24);
             fill_random(owned, random);
             const auto settings = shrink_settings(c.size, c.by_height, quick);
             const auto expected = shrink_by_definition(owned, settings);
@@ -319,7 +319,7 @@ TEST(Shrink, MatchesTheDefinitionsOnEverySummingPath)
             for (bool quick : {false, true}) {
                 SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " +
                              std::to_string(c.size) + " " + fill_name + (quick ? " quick: " : " exact: ") + c.path);
-                t_load_image owned = make_test_image(c.width, c.height, 24);
+                t_image owned = make_test_image(c.width, c.height, 24);
                 for (std::int64_t row = 0; row < c.height; ++row)
                     for (std::int64_t x = 0; x < c.width; ++x)
                         set_pixel(owned, x, row, fill());

@@ -4,18 +4,18 @@
 
 namespace kelvane {
 
-t_load_image make_test_image(std::int32_t width, std::int32_t height, int bit_count, std::uint32_t gap)
+t_image make_test_image(std::int32_t width, std::int32_t height, int bit_count, std::uint32_t gap)
 {
     auto block = allocate_image_block(bitmap_header_size + palette_bytes(bit_count) + gap, width, height, bit_count);
     if (!block)
         throw std::runtime_error("test image too large");
     fill_bitmap_header(width, height, bit_count, block->header);
-    t_load_image image;
+    t_image image;
     replace_image(image, std::move(*block));
     return image;
 }
 
-void fill_random(t_load_image& image, std::mt19937& random)
+void fill_random(t_image& image, std::mt19937& random)
 {
     std::uniform_int_distribution<unsigned> byte(0, 255);
     for (std::uint32_t i = 0; i < palette_bytes(image.bit_count); ++i)
@@ -27,9 +27,9 @@ void fill_random(t_load_image& image, std::mt19937& random)
             set_pixel(image, x, row, value(random));
 }
 
-std::uint64_t stride_of(const t_load_image& image) { return row_stride(image.width, image.bit_count); }
+std::uint64_t stride_of(const t_image& image) { return row_stride(image.width, image.bit_count); }
 
-unsigned get_pixel(const t_load_image& image, std::int64_t x, std::int64_t row)
+unsigned get_pixel(const t_image& image, std::int64_t x, std::int64_t row)
 {
     const std::uint8_t* line = image.pixels + stride_of(image) * static_cast<std::uint64_t>(row);
     switch (image.bit_count) {
@@ -40,7 +40,7 @@ unsigned get_pixel(const t_load_image& image, std::int64_t x, std::int64_t row)
     }
 }
 
-void set_pixel(t_load_image& image, std::int64_t x, std::int64_t row, unsigned value)
+void set_pixel(t_image& image, std::int64_t x, std::int64_t row, unsigned value)
 {
     std::uint8_t* line = image.pixels + stride_of(image) * static_cast<std::uint64_t>(row);
     switch (image.bit_count) {
@@ -63,7 +63,7 @@ void set_pixel(t_load_image& image, std::int64_t x, std::int64_t row, unsigned v
     }
 }
 
-std::array<std::uint8_t, 3> colour_of(const t_load_image& image, std::int64_t x, std::int64_t row)
+std::array<std::uint8_t, 3> colour_of(const t_image& image, std::int64_t x, std::int64_t row)
 {
     const unsigned value = get_pixel(image, x, row);
     if (image.bit_count == 24)
@@ -73,9 +73,9 @@ std::array<std::uint8_t, 3> colour_of(const t_load_image& image, std::int64_t x,
     return {entry[0], entry[1], entry[2]};
 }
 
-t_save_image shrink_settings(std::int32_t size, bool by_height, bool quick)
+t_settings shrink_settings(std::int32_t size, bool by_height, bool quick)
 {
-    t_save_image settings;
+    t_settings settings;
     settings.shrink_on = 1;
     settings.shrink_size = size;
     settings.shrink_by_height = by_height ? 1 : 0;
@@ -83,7 +83,7 @@ t_save_image shrink_settings(std::int32_t size, bool by_height, bool quick)
     return settings;
 }
 
-std::vector<std::uint8_t> block_bytes(const t_load_image& image)
+std::vector<std::uint8_t> block_bytes(const t_image& image)
 {
     const std::uint64_t size = static_cast<std::uint64_t>(image.pixels - image.header) +
                                stride_of(image) * static_cast<std::uint64_t>(image.height);

@@ -1,7 +1,7 @@
 // Embedded profiles against LittleCMS' own tificc, given the same decoded
 // pixels and the same profile in a TIFF: within one level on every sample.
 // Profiles that say sRGB, damaged ones and ToSRGB 0 leave today's bytes.
-#include "records/codes.h"
+#include "records/settings.h"
 #include "imaging/colour_profile.h"
 #include "tests/photos/photo_fixture.h"
 #include "tests/support/processor_share_for.h"
@@ -47,7 +47,7 @@ t_picture patches(int components)
 // Our BMP output as top-down RGB.
 t_bytes converted_rgb(TestSession& t, TempDir& dir, const std::string& input)
 {
-    t.settings.output_format = codes::output_bmp;
+    t.settings.output_format = t_output_format::bmp;
     EXPECT_FALSE(convert_one(t, input, dir.file("out.bmp")).failed());
     int w = 0, h = 0;
     t_bytes rgb = read_rgb(dir.file("out.bmp"), w, h);
@@ -203,14 +203,14 @@ TEST(ColourProfiles, SrgbDamagedOrSwitchedOffGiveTodaysBytes)
         {"a chunk missing", incomplete, true},
         {"ToSRGB 0", icc_markers(make_rgb_profile(t_test_space::adobe_rgb), 60000), false},
     };
-    for (int format : {codes::output_bmp, codes::output_png, codes::output_jpeg}) {
+    for (int format : {t_output_format::bmp, t_output_format::png, t_output_format::jpeg}) {
         TestSession plain;
         plain.settings.output_format = format;
         ASSERT_FALSE(convert_one(plain, bare, dir.file("plain")).failed());
         for (const t_case& c : cases) {
             // With ToSRGB 0 PNG and JPEG output carry the profile
             // (metadata_test.cpp); their pixels are BMP's.
-            if (!c.to_srgb && format != codes::output_bmp)
+            if (!c.to_srgb && format != t_output_format::bmp)
                 continue;
             SCOPED_TRACE(std::string(c.what) + ", format " + std::to_string(format));
             const std::string input = dir.write("in.jpg", jpeg_with(picture, c.markers, JCS_YCbCr));
@@ -291,7 +291,7 @@ TEST(ColourProfiles, BandsSideBySideGiveTheBytesOfOneProcessor)
         ProcessorShareFor share(processors);
         auto block = allocate_image(997, 1201, 24);
         EXPECT_TRUE(block);
-        t_load_image image;
+        t_image image;
         replace_image(image, std::move(*block));
         std::mt19937 samples(20261222);
         const std::uint64_t bytes = row_stride(image.width, 24) * static_cast<std::uint64_t>(image.height);

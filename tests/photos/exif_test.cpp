@@ -1,7 +1,7 @@
 // The EXIF reader on good and hostile structures, and KeepExif read back by
 // exiftool.
 #include "formats/exif.h"
-#include "records/codes.h"
+#include "records/settings.h"
 #include "tests/photos/photo_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -113,7 +113,7 @@ TEST(KeepExif, TagsReadBackAsTheInputsWithUprightOrientationNewSizeAndNoThumbnai
     ASSERT_EQ(in_tags.count("ThumbnailLength"), 1u);
 
     TestSession t;
-    t.settings.output_format = codes::output_jpeg;
+    t.settings.output_format = t_output_format::jpeg;
     t.settings.keep_exif = 1;
     t.settings.shrink_on = 1;
     t.settings.shrink_size = 16;  // the upright picture is 32 wide
@@ -130,7 +130,7 @@ TEST(KeepExif, TagsReadBackAsTheInputsWithUprightOrientationNewSizeAndNoThumbnai
 
     // Without KeepExif: no APP1 at all, as before.
     TestSession plain;
-    plain.settings.output_format = codes::output_jpeg;
+    plain.settings.output_format = t_output_format::jpeg;
     ASSERT_FALSE(convert_one(plain, input, dir.file("plain.jpg")).failed());
     for (const t_marker& m : jpeg_segments(read_file_bytes(dir.file("plain.jpg"))))
         EXPECT_NE(m.code, JPEG_APP0 + 1);

@@ -5,7 +5,7 @@
 // in each file the way its orientation says.
 #include "formats/bmp.h"
 #include "formats/png.h"
-#include "records/codes.h"
+#include "records/settings.h"
 #include "run/run.h"
 #include "tests/formats/png_test_files.h"
 #include "tests/photos/photo_fixture.h"
@@ -86,7 +86,7 @@ t_corners corners(int width, int height, Pixel pixel)
     return result;
 }
 
-t_corners image_corners(const t_load_image& image)
+t_corners image_corners(const t_image& image)
 {
     return corners(image.width, image.height, [&](int x, int y) { return pixel_rgb(image, x, y); });
 }
@@ -133,13 +133,13 @@ const t_case outputs[] = {
     {t_output::preview, "preview"},
 };
 
-int output_code(t_output output)
+t_output_format output_code(t_output output)
 {
     switch (output) {
-    case t_output::bmp: return codes::output_bmp;
-    case t_output::png: return codes::output_png;
-    case t_output::jpeg: return codes::output_jpeg;
-    default: return codes::output_jpeg_transform;
+    case t_output::bmp: return t_output_format::bmp;
+    case t_output::png: return t_output_format::png;
+    case t_output::jpeg: return t_output_format::jpeg;
+    default: return t_output_format::jpeg_transform;
     }
 }
 
@@ -154,7 +154,7 @@ t_result convert_and_read(TestSession& t, TempDir& dir, const std::string& input
     t_result result;
     t.settings.output_format = output_code(output);
     t.settings.rotate_on = output == t_output::lossless_turned;
-    t.settings.rotation = codes::rotate_left90;
+    t.settings.rotation = t_rotation::left90;
     if (output == t_output::preview) {
         EXPECT_FALSE(load_one(t, input).failed());
         result = {t.image.width, t.image.height, image_corners(t.image)};
@@ -234,8 +234,9 @@ TEST(Orientation, ExifTurnOffGivesTheStoredPicture)
         plain.write_jfif = false;
         const std::string bare = dir.write("bare.jpg", encode_jpeg(stored_picture(orientation), plain));
         const std::string tagged = dir.write("tagged.jpg", oriented_jpeg(orientation));
-        for (int format : {codes::output_bmp, codes::output_png, codes::output_jpeg}) {
-            SCOPED_TRACE("orientation " + std::to_string(orientation) + ", format " + std::to_string(format));
+        for (t_output_format format : {t_output_format::bmp, t_output_format::png, t_output_format::jpeg}) {
+            SCOPED_TRACE("orientation " + std::to_string(orientation) + ", format " +
+                         std::to_string(static_cast<int>(format)));
             TestSession off;
             off.settings.exif_turn = 0;
             off.settings.output_format = format;
@@ -257,9 +258,9 @@ TEST(Orientation, LosslessRotationMarksTheCopiedExifUpright)
     options.write_jfif = false;
     options.markers = {{JPEG_APP0 + 1, exif_payload(make_exif({false, 6, 32, 64, false}))}};
     const std::string input = dir.write("in.jpg", encode_jpeg(stored_picture(6), options));
-    for (int markers : {codes::markers_keep_all, codes::markers_discard_all}) {
+    for (t_jpeg_markers markers : {t_jpeg_markers::keep_all, t_jpeg_markers::discard_all}) {
         TestSession t;
-        t.settings.output_format = codes::output_jpeg_transform;
+        t.settings.output_format = t_output_format::jpeg_transform;
         t.settings.jpeg_markers = markers;
         ASSERT_FALSE(convert_one(t, input, dir.file("out.jpg")).failed());
         const t_bytes output = read_file_bytes(dir.file("out.jpg"));
@@ -267,7 +268,7 @@ TEST(Orientation, LosslessRotationMarksTheCopiedExifUpright)
         for (const t_marker& m : jpeg_segments(output))
             if (m.code == JPEG_APP0 + 1)
                 exif.push_back(m.data);
-        if (markers == codes::markers_keep_all) {
+        if (markers == t_jpeg_markers::keep_all) {
             ASSERT_EQ(exif.size(), 1u);
             EXPECT_EQ(exif[0], exif_payload(make_exif({false, 1, 64, 32, false})));
         } else {

@@ -1,7 +1,7 @@
 #include "tests/photos/photo_fixture.h"
 
 #include "run/run.h"
-#include "run/step_table.h"
+#include "run/plan.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -333,20 +333,20 @@ t_bytes read_rgb(const std::string& path, int& width, int& height)
 
 t_failure convert_one(TestSession& t, const std::string& input, const std::string& output)
 {
-    build_step_table(t.session);
+    choose_plan(t.session);
     // An output left by an earlier conversion is replaced, not renamed around.
     std::filesystem::remove(output);
     std::string output_path = output;
-    return t.steps.convert_file(t.session, input, output_path, false);
+    return convert_file(t.session, input, output_path, false);
 }
 
 t_failure load_one(TestSession& t, const std::string& path)
 {
-    build_step_table(t.session);
+    choose_plan(t.session);
     return load_image_file(t.session, path);
 }
 
-t_rgb pixel_rgb(const t_load_image& image, int x, int y)
+t_rgb pixel_rgb(const t_image& image, int x, int y)
 {
     const std::uint64_t stride = row_stride(image.width, image.bit_count);
     const std::uint8_t* row = image.pixels + stride * static_cast<std::uint64_t>(image.height - 1 - y);

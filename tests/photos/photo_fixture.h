@@ -4,7 +4,7 @@
 #pragma once
 
 #include "records/failure.h"
-#include "records/load_image.h"
+#include "records/image.h"
 #include "tests/formats/jpeg_fixture.h"
 #include "tests/support/test_session.h"
 
@@ -55,7 +55,7 @@ bool run_tool(const std::string& command);
 // Converts one file with the session's settings, as a run does.
 t_failure convert_one(TestSession& t, const std::string& input, const std::string& output);
 // The colour at (x, y), top-down, of a loaded image of any depth.
-t_rgb pixel_rgb(const t_load_image& image, int x, int y);
+t_rgb pixel_rgb(const t_image& image, int x, int y);
 // Loads a BMP, PNG or JPEG file with the session's settings.
 t_failure load_one(TestSession& t, const std::string& path);
 

@@ -9,9 +9,9 @@
 #include "imaging/orient.h"
 #include "imaging/sharpen.h"
 #include "imaging/shrink.h"
-#include "records/codes.h"
+#include "records/settings.h"
 #include "records/image_budget.h"
-#include "records/load_image.h"
+#include "records/image.h"
 #include "tests/imaging/test_image.h"
 #include "tests/photos/photo_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -33,9 +33,9 @@ struct t_shrink_case {
     bool streams = true;  // decoded straight into the shrink
 };
 
-t_save_image settings_of(const t_shrink_case& c)
+t_settings settings_of(const t_shrink_case& c)
 {
-    t_save_image settings;
+    t_settings settings;
     settings.shrink_on = 1;
     settings.shrink_size = c.size;
     settings.shrink_by_height = c.by_height ? 1 : 0;
@@ -45,7 +45,7 @@ t_save_image settings_of(const t_shrink_case& c)
     return settings;
 }
 
-t_load_options options_of(const t_save_image& settings)
+t_load_options options_of(const t_settings& settings)
 {
     t_load_options options;
     options.use_profiles = settings.to_srgb != 0;
@@ -53,7 +53,7 @@ t_load_options options_of(const t_save_image& settings)
 }
 
 // Loaded whole, corrected, then shrunk.
-t_jpeg_status whole_picture_path(const std::string& path, const t_save_image& settings, t_load_image& image)
+t_jpeg_status whole_picture_path(const std::string& path, const t_settings& settings, t_image& image)
 {
     auto file = platform::File::open_read(path);
     const t_jpeg_status status = jpeg_load(image, file, options_of(settings));
@@ -144,12 +144,12 @@ TEST(ShrinkOnLoad, MakesThePictureTheWholePicturePathMakes)
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string path = dir.write("in.jpg", c.file);
-        const t_save_image settings = settings_of(c);
-        t_load_image expected;
+        const t_settings settings = settings_of(c);
+        t_image expected;
         const t_jpeg_status expected_status = whole_picture_path(path, settings, expected);
         ASSERT_EQ(expected_status, t_jpeg_status::ok);
 
-        t_load_image image;
+        t_image image;
         auto file = platform::File::open_read(path);
         bool shrunk = false;
         ASSERT_EQ(jpeg_load_shrinking(image, file, options_of(settings), settings, shrunk), expected_status);
@@ -177,11 +177,11 @@ TEST(ShrinkOnLoad, DamagedFilesFailAsTheyDoWhole)
     for (const t_bytes& bytes : {damaged, t_bytes(plain.begin(), plain.begin() + 200)}) {
         TempDir dir;
         const std::string path = dir.write("in.jpg", bytes);
-        const t_save_image settings = settings_of({"", {}});
-        t_load_image whole;
+        const t_settings settings = settings_of({"", {}});
+        t_image whole;
         auto whole_file = platform::File::open_read(path);
         const t_jpeg_status whole_status = jpeg_load(whole, whole_file, options_of(settings));
-        t_load_image image;
+        t_image image;
         auto file = platform::File::open_read(path);
         bool shrunk = false;
         EXPECT_EQ(jpeg_load_shrinking(image, file, options_of(settings), settings, shrunk), whole_status);
@@ -221,10 +221,10 @@ TEST(ShrinkOnLoad, ChargesTheBudgetForWhatTheDecoderHolds)
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string path = dir.write("in.jpg", c.file);
-        const t_save_image settings = settings_of({"", {}});
+        const t_settings settings = settings_of({"", {}});
         t_image_budget budget(std::uint64_t{1} << 30);
         t_budget_claim claim(budget);
-        t_load_image image;
+        t_image image;
         auto file = platform::File::open_read(path);
         bool shrunk = false;
         ASSERT_EQ(jpeg_load_shrinking(image, file, options_of(settings), settings, shrunk), t_jpeg_status::ok);
@@ -242,14 +242,14 @@ TEST(ShrinkOnLoad, ARunWritesTheWholePicturePathsPixels)
         jpeg_with_markers(photo_picture(403, 301), icc_markers(make_rgb_profile(t_test_space::display_p3), 60000));
     const std::string input = dir.write("in.jpg", file);
     TestSession t;
-    t.settings.output_format = codes::output_bmp;
+    t.settings.output_format = t_output_format::bmp;
     t.settings.shrink_on = 1;
     t.settings.shrink_size = 120;
     t.settings.sharpen_on = 1;
     t.settings.to_srgb = 1;
     ASSERT_FALSE(convert_one(t, input, dir.file("out.bmp")).failed());
 
-    t_load_image expected;
+    t_image expected;
     ASSERT_EQ(whole_picture_path(input, t.settings, expected), t_jpeg_status::ok);
     ASSERT_TRUE(sharpen_image(expected));
     TestSession written;

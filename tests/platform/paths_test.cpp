@@ -12,7 +12,7 @@ namespace {
 
 struct NameCase {
     const char* text;
-    int extension;
+    t_file_kind extension;
     const char* stripped;
     const char* last;
     const char* folder;
@@ -21,22 +21,22 @@ struct NameCase {
 TEST(PathHelpers, NamesAndExtensions)
 {
     const NameCase cases[] = {
-        {"photo.JPEG", 1003, "photo", "photo.JPEG", ""},
-        {"archive.tar.bmp", 1001, "archive.tar", "archive.tar.bmp", ""},
-        {"/my.folder/readme", 0, "/my", "readme", "/my.folder/"},
-        {".bmp", 0, ".bmp", ".bmp", ""},
-        {"/images/.png", 0, "/images/", ".png", "/images/"},
-        {"photo.2003.jpg", 1003, "photo.2003", "photo.2003.jpg", ""},
-        {".hidden", 0, ".hidden", ".hidden", ""},
-        {"readme", 0, "readme", "readme", ""},
-        {"x.jpe", 1003, "x", "x.jpe", ""},
-        {"x.Png", 1002, "x", "x.Png", ""},
-        {"x.", 0, "x", "x.", ""},
-        {"x.gif", 0, "x", "x.gif", ""},
-        {"x.j\xC3\xA9g", 0, "x", "x.j\xC3\xA9g", ""},
-        {"/images/cat.jpg", 1003, "/images/cat", "cat.jpg", "/images/"},
-        {"/images/", 0, "/images/", "", "/images/"},
-        {"", 0, "", "clip", ""},
+        {"photo.JPEG", t_file_kind::jpeg, "photo", "photo.JPEG", ""},
+        {"archive.tar.bmp", t_file_kind::bmp, "archive.tar", "archive.tar.bmp", ""},
+        {"/my.folder/readme", t_file_kind::other, "/my", "readme", "/my.folder/"},
+        {".bmp", t_file_kind::other, ".bmp", ".bmp", ""},
+        {"/images/.png", t_file_kind::other, "/images/", ".png", "/images/"},
+        {"photo.2003.jpg", t_file_kind::jpeg, "photo.2003", "photo.2003.jpg", ""},
+        {".hidden", t_file_kind::other, ".hidden", ".hidden", ""},
+        {"readme", t_file_kind::other, "readme", "readme", ""},
+        {"x.jpe", t_file_kind::jpeg, "x", "x.jpe", ""},
+        {"x.Png", t_file_kind::png, "x", "x.Png", ""},
+        {"x.", t_file_kind::other, "x", "x.", ""},
+        {"x.gif", t_file_kind::other, "x", "x.gif", ""},
+        {"x.j\xC3\xA9g", t_file_kind::other, "x", "x.j\xC3\xA9g", ""},
+        {"/images/cat.jpg", t_file_kind::jpeg, "/images/cat", "cat.jpg", "/images/"},
+        {"/images/", t_file_kind::other, "/images/", "", "/images/"},
+        {"", t_file_kind::other, "", "clip", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -53,7 +53,7 @@ TEST(PathHelpers, ShiftJisNamesAreNotSplitInsideACharacter)
     // 0x95 0x5C is one character whose trail byte is the code of a backslash;
     // an extension holding a double-byte character names no image format.
     EXPECT_EQ(last_component("/in/\x95\x5C.jpg"), "\x95\x5C.jpg");
-    EXPECT_EQ(extension_kind("a.\x95\x5C"), 0);
+    EXPECT_EQ(extension_kind("a.\x95\x5C"), t_file_kind::other);
     platform::set_current_encoding(platform::text_encoding::locale);
 }
 

@@ -2,7 +2,7 @@
 
 #include "formats/spi.h"
 #include "platform/paths.h"
-#include "records/save_image.h"
+#include "records/settings.h"
 
 #include <array>
 #include <cstdio>
@@ -121,10 +121,10 @@ void run_tool(const std::string& command)
 namespace {
 
 // The shipped plug-ins as the programs find them, scanned once.
-const t_save_image& shipped_plugins()
+const t_settings& shipped_plugins()
 {
-    static const t_save_image settings = [] {
-        t_save_image scanned;
+    static const t_settings settings = [] {
+        t_settings scanned;
         scanned.plugin_names.program_folder = KELVANE_SHIPPED_PLUGIN_DIR;
         spi_scan(scanned);
         return scanned;
@@ -138,8 +138,8 @@ const t_save_image& shipped_plugins()
 
 RgbPicture load_through_plugins(const std::string& path)
 {
-    const t_save_image& settings = shipped_plugins();
-    t_load_image image;
+    const t_settings& settings = shipped_plugins();
+    t_image image;
     RgbPicture picture;
     if (spi_load(image, settings, path).status != t_spi_status::ok)
         return picture;

@@ -2,7 +2,7 @@
 // the same files read through the shipped plug-ins by the plug-in host.
 #pragma once
 
-#include "records/load_image.h"
+#include "records/image.h"
 #include "tests/support/temp_dir.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // three times over before it is allocated, a file waits while the others use
 // the budget, and a file alone is always admitted.
 #include "records/image_budget.h"
-#include "records/load_image.h"
+#include "records/image.h"
 
 #include <atomic>
 #include <chrono>

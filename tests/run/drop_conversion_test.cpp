@@ -1,4 +1,4 @@
-#include "records/codes.h"
+#include "records/settings.h"
 #include "run/drop_conversion.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -37,7 +37,7 @@ protected:
         EXPECT_EQ(t.ui.window_enabled_changes, (std::vector<bool>{false, true}));
         EXPECT_EQ(t.ui.titles, (std::vector<std::string>{"処理中...", "Kelvane"}));
         EXPECT_EQ(t.ui.cursor_changes, (std::vector<bool>{true, false}));
-        EXPECT_EQ(t.window.failure_count, 0);
+        EXPECT_EQ(t.run.failure_count, 0);
     }
     std::string summary() const { return t.ui.messages.empty() ? "" : t.ui.messages.back().text; }
 
@@ -51,11 +51,11 @@ protected:
 TEST_F(DropConversionTest, ConvertsTheFileUnderItsOwnNameWithoutItsLastExtension)
 {
     const std::string input = write_input("photo.1.jpg");  // BMP content: the first bytes decide
-    t.settings.output_format = codes::output_png;
+    t.settings.output_format = t_output_format::png;
     // Neither the numbered names nor stale failures of a preview count.
-    t.settings.naming_mode = 1;
+    t.settings.naming_mode = t_naming::numbered;
     t.ui.name_base = "img";
-    t.window.failure_count = 3;
+    t.run.failure_count = 3;
     convert_dropped_file(t.session, input);
 
     EXPECT_EQ(folder_entries(out_), std::vector<std::string>{"photo.1.png"});
@@ -72,12 +72,12 @@ TEST_F(DropConversionTest, ConvertsTheFileUnderItsOwnNameWithoutItsLastExtension
 TEST_F(DropConversionTest, EveryReadableFormatIsTakenWhateverTheInputFilter)
 {
     const std::string input = write_input("a.bmp", 7);
-    t.settings.input_format = codes::input_png;
-    t.settings.output_format = codes::output_bmp;
+    t.settings.input_format = t_input_format::png;
+    t.settings.output_format = t_output_format::bmp;
     convert_dropped_file(t.session, input);
     EXPECT_EQ(read_file_bytes(out_ + "/a.bmp"), make_bmp24(5, 3, 7));
     EXPECT_EQ(summary(), summary_of(1));
-    EXPECT_EQ(t.settings.input_format, codes::input_png);
+    EXPECT_EQ(t.settings.input_format, t_input_format::png);
 }
 
 TEST_F(DropConversionTest, TheSummaryShowsEvenWithTheEndMessageOff)
@@ -99,7 +99,7 @@ TEST_F(DropConversionTest, NoUsableOutputFolderEndsTheDropBeforeAnythingChanges)
     for (const auto& c : cases) {
         TestSession s;
         s.ui.output_folder_text = c.folder;
-        s.settings.input_format = codes::input_jpeg;
+        s.settings.input_format = t_input_format::jpeg;
         convert_dropped_file(s.session, write_input("a.bmp"));
         ASSERT_EQ(s.ui.messages.size(), 1u) << c.folder;
         EXPECT_EQ(s.ui.messages[0].text, c.message);
@@ -107,7 +107,7 @@ TEST_F(DropConversionTest, NoUsableOutputFolderEndsTheDropBeforeAnythingChanges)
         EXPECT_TRUE(s.ui.window_enabled_changes.empty());
         EXPECT_TRUE(s.ui.titles.empty());
         EXPECT_TRUE(s.ui.cursor_changes.empty());
-        EXPECT_EQ(s.settings.input_format, codes::input_jpeg);
+        EXPECT_EQ(s.settings.input_format, t_input_format::jpeg);
     }
     EXPECT_TRUE(folder_entries(out_).empty());
 }
@@ -116,7 +116,7 @@ TEST_F(DropConversionTest, RefusedNamesAndFailedLoadsReportNoOutput)
 {
     // "保存しない" with the output present: the existing file stays.
     dir.write("out/a.bmp", "kept");
-    t.settings.same_name_mode = 0;
+    t.settings.same_name_mode = t_same_name::dont_save;
     convert_dropped_file(t.session, write_input("a.bmp"));
     EXPECT_EQ(summary(), summary_of(0));
     EXPECT_EQ(read_file_bytes(out_ + "/a.bmp"), (std::vector<std::uint8_t>{'k', 'e', 'p', 't'}));
@@ -129,7 +129,7 @@ TEST_F(DropConversionTest, RefusedNamesAndFailedLoadsReportNoOutput)
         convert_dropped_file(s.session, input);
         EXPECT_EQ(s.ui.messages.back().text, summary_of(0)) << input;
         EXPECT_EQ(s.ui.window_enabled_changes, (std::vector<bool>{false, true}));
-        EXPECT_EQ(s.window.failure_count, 0);
+        EXPECT_EQ(s.run.failure_count, 0);
     }
     EXPECT_EQ(folder_entries(out_), std::vector<std::string>{"a.bmp"});
 }
@@ -137,7 +137,7 @@ TEST_F(DropConversionTest, RefusedNamesAndFailedLoadsReportNoOutput)
 TEST_F(DropConversionTest, AnotherNameAvoidsTheExistingOutput)
 {
     dir.write("out/a.bmp", "kept");
-    t.settings.same_name_mode = 2;
+    t.settings.same_name_mode = t_same_name::another_name;
     convert_dropped_file(t.session, write_input("a.bmp", 4));
     EXPECT_EQ(read_file_bytes(out_ + "/a+.bmp"), make_bmp24(5, 3, 4));
     EXPECT_EQ(summary(), summary_of(1));
@@ -145,8 +145,8 @@ TEST_F(DropConversionTest, AnotherNameAvoidsTheExistingOutput)
 
 TEST_F(DropConversionTest, TheLosslessTransformReportsAnInputThatIsNotJpeg)
 {
-    t.settings.input_format = codes::input_jpeg;
-    t.settings.output_format = codes::output_jpeg_transform;
+    t.settings.input_format = t_input_format::jpeg;
+    t.settings.output_format = t_output_format::jpeg_transform;
     convert_dropped_file(t.session, write_input("a.bmp"));
     ASSERT_EQ(t.ui.messages.size(), 2u);
     EXPECT_EQ(t.ui.messages[0].text, "入力ファイルがJPEGではありません。");
@@ -157,7 +157,7 @@ TEST_F(DropConversionTest, TheLosslessTransformReportsAnInputThatIsNotJpeg)
 
 TEST_F(DropConversionTest, AnEmptyCommentSwitchesCommentWritingOff)
 {
-    t.settings.output_format = codes::output_png;
+    t.settings.output_format = t_output_format::png;
     t.settings.comment_on = 1;
     t.ui.comment_ticked = true;
     convert_dropped_file(t.session, write_input("a.bmp"));

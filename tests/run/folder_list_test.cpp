@@ -19,19 +19,19 @@ TEST(FolderList, FilterPatternsAndRowOrder)
     for (const char* name : {"b.bmp", "A.BMP", "p.png", "x.jpg", "y.jpeg", "z.jpe", "n.gif", ".h.png"})
         dir.write(name, "data");
     struct Case {
-        int filter;
+        t_input_format filter;
         std::vector<std::string> rows;
     };
     const Case cases[] = {
-        {1000, {"z.jpe", "y.jpeg", "x.jpg", ".h.png", "p.png", "A.BMP", "b.bmp"}},
-        {1001, {"A.BMP", "b.bmp"}},
-        {1002, {".h.png", "p.png"}},
-        {1003, {"z.jpe", "y.jpeg", "x.jpg"}},
-        {1004, {}},  // no plug-in folder
-        {7, {"z.jpe", "y.jpeg", "x.jpg", ".h.png", "p.png", "A.BMP", "b.bmp"}},
+        {t_input_format::all, {"z.jpe", "y.jpeg", "x.jpg", ".h.png", "p.png", "A.BMP", "b.bmp"}},
+        {t_input_format::bmp, {"A.BMP", "b.bmp"}},
+        {t_input_format::png, {".h.png", "p.png"}},
+        {t_input_format::jpeg, {"z.jpe", "y.jpeg", "x.jpg"}},
+        {t_input_format::plugin, {}},  // no plug-in folder
+        {static_cast<t_input_format>(7), {"z.jpe", "y.jpeg", "x.jpg", ".h.png", "p.png", "A.BMP", "b.bmp"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.filter);
+        SCOPED_TRACE(static_cast<int>(c.filter));
         TestSession t;
         t.settings.input_format = c.filter;
         list_folder(t.session, dir.path());

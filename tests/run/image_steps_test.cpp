@@ -1,7 +1,7 @@
 // The image steps as a run chains them: the fixed order, the output depth
 // each step leaves for the writer, and the formats each output mode takes.
 #include "formats/bmp.h"
-#include "records/codes.h"
+#include "records/settings.h"
 #include "run/folder_list.h"
 #include "run/image_steps.h"
 #include "run/run.h"
@@ -29,20 +29,21 @@ TEST(ImageSteps, OutputDepthThroughTheSteps)
         const char* what;
         int bits;
         int width, height;
-        int output_format;
+        t_output_format output_format;
         bool rotate, shrink, sharpen, png_gray, jpeg_gray;
         int size;
         int depth;
         int result_width, result_height;
     };
     const Case cases[] = {
-        {"BMP rotating 4 bits keeps 4", 4, 6, 4, codes::output_bmp, true, false, false, false, false, 0, 4, 4, 6},
-        {"PNG gray shrinking 4 bits", 4, 8, 4, codes::output_png, false, true, false, true, false, 4, 8, 4, 2},
-        {"JPEG gray, nothing else", 24, 5, 5, codes::output_jpeg, false, false, false, false, true, 0, 8, 5, 5},
-        {"PNG gray flag ignored for BMP", 8, 5, 5, codes::output_bmp, false, false, false, true, true, 0, 8, 5, 5},
-        {"sharpening 1 bit gives 24", 1, 9, 3, codes::output_bmp, false, false, true, false, false, 0, 24, 9, 3},
-        {"turned first, then not shrunk", 24, 10, 6, codes::output_bmp, true, true, false, false, false, 8, 24, 6, 10},
-        {"no shrink at the same width", 8, 8, 2, codes::output_bmp, false, true, false, false, false, 8, 8, 8, 2},
+        {"BMP rotating 4 bits keeps 4", 4, 6, 4, t_output_format::bmp, true, false, false, false, false, 0, 4, 4, 6},
+        {"PNG gray shrinking 4 bits", 4, 8, 4, t_output_format::png, false, true, false, true, false, 4, 8, 4, 2},
+        {"JPEG gray, nothing else", 24, 5, 5, t_output_format::jpeg, false, false, false, false, true, 0, 8, 5, 5},
+        {"PNG gray flag ignored for BMP", 8, 5, 5, t_output_format::bmp, false, false, false, true, true, 0, 8, 5, 5},
+        {"sharpening 1 bit gives 24", 1, 9, 3, t_output_format::bmp, false, false, true, false, false, 0, 24, 9, 3},
+        {"turned first, then not shrunk", 24, 10, 6, t_output_format::bmp, true, true, false, false, false, 8, 24, 6,
+         10},
+        {"no shrink at the same width", 8, 8, 2, t_output_format::bmp, false, true, false, false, false, 8, 8, 8, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -51,14 +52,14 @@ TEST(ImageSteps, OutputDepthThroughTheSteps)
         load(t, dir, canonical_bmp(c.width, c.height, c.bits));
         t.settings.output_format = c.output_format;
         t.settings.rotate_on = c.rotate;
-        t.settings.rotation = codes::rotate_left90;
+        t.settings.rotation = t_rotation::left90;
         t.settings.shrink_on = c.shrink;
         t.settings.shrink_size = c.size;
         t.settings.sharpen_on = c.sharpen;
         t.settings.png_gray = c.png_gray;
         t.settings.jpeg_gray = c.jpeg_gray;
-        build_step_table(t.session);
-        ASSERT_FALSE(t.steps.process(t.session).failed());
+        choose_plan(t.session);
+        ASSERT_FALSE(process_image(t.session).failed());
         EXPECT_EQ(t.settings.output_depth, c.depth);
         EXPECT_EQ(t.image.width, c.result_width);
         EXPECT_EQ(t.image.height, c.result_height);
@@ -72,14 +73,14 @@ TEST(ImageSteps, EveryOutputFormatFromOneFolder)
     std::filesystem::create_directory(dir.file("out"));
     dir.write("in/photo.bmp", make_bmp24(40, 30, 9));
     struct Case {
-        int output_format;
+        t_output_format output_format;
         const char* output;
         std::vector<std::uint8_t> magic;
     };
     const Case cases[] = {
-        {codes::output_bmp, "photo.bmp", {'B', 'M'}},
-        {codes::output_png, "photo.png", {0x89, 'P', 'N', 'G'}},
-        {codes::output_jpeg, "photo.jpg", {0xFF, 0xD8}},
+        {t_output_format::bmp, "photo.bmp", {'B', 'M'}},
+        {t_output_format::png, "photo.png", {0x89, 'P', 'N', 'G'}},
+        {t_output_format::jpeg, "photo.jpg", {0xFF, 0xD8}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
@@ -88,7 +89,7 @@ TEST(ImageSteps, EveryOutputFormatFromOneFolder)
         t.ui.output_folder_text = dir.file("out");
         t.settings.output_format = c.output_format;
         t.settings.rotate_on = 1;
-        t.settings.rotation = codes::rotate_right90;
+        t.settings.rotation = t_rotation::right90;
         t.settings.shrink_on = 1;
         t.ui.size_text = "20";
         t.settings.sharpen_on = 1;
@@ -110,16 +111,16 @@ TEST(ImageSteps, LosslessRotationTakesOnlyJpegFiles)
     TestSession make;
     make.ui.input_folder_text = dir.file("in");
     make.ui.output_folder_text = dir.file("in");
-    make.settings.output_format = codes::output_jpeg;
+    make.settings.output_format = t_output_format::jpeg;
     list_folder(make.session, dir.file("in"));
     start_batch(make.session);  // in/picture.jpg
 
     TestSession t;
     t.ui.input_folder_text = dir.file("in");
     t.ui.output_folder_text = dir.file("out");
-    t.settings.output_format = codes::output_jpeg_transform;
+    t.settings.output_format = t_output_format::jpeg_transform;
     t.settings.rotate_on = 1;
-    t.settings.rotation = codes::rotate_180;
+    t.settings.rotation = t_rotation::half_turn;
     list_folder(t.session, dir.file("in"));
     start_batch(t.session);
     // The BMP fails without a message; the JPEG is turned.

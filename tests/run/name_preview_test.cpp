@@ -22,17 +22,17 @@ protected:
         dir.write("in/a.bmp", "BM");
         dir.write("in/a.png", "BM");
     }
-    Rows preview(int output_format, int mode)
+    Rows preview(t_output_format output_format, t_same_name mode)
     {
         TestSession& s = sessions.emplace_back();
         s.ui.input_folder_text = dir.file("in");
         s.ui.output_folder_text = dir.file("out");
         s.settings.output_format = output_format;
-        s.settings.same_name_mode = static_cast<std::uint8_t>(mode);
+        s.settings.same_name_mode = mode;
         s.ui.name_base = base;
         s.ui.digits = digits;
         s.ui.start_number = start;
-        s.settings.naming_mode = numbered ? 1 : 0;
+        s.settings.naming_mode = numbered ? t_naming::numbered : t_naming::from_input;
         list_folder(s.session, dir.file("in"));
         preview_names(s.session);
         return s.ui.name_check;
@@ -48,14 +48,17 @@ protected:
 
 TEST_F(NamePreviewTest, RowsGetTheNamesARunWouldGive)
 {
-    EXPECT_EQ(preview(2002, 2), (Rows{{"a.png", "a.jpg"}, {"a.bmp", "a+.jpg"}}));
+    EXPECT_EQ(preview(t_output_format::jpeg, t_same_name::another_name),
+              (Rows{{"a.png", "a.jpg"}, {"a.bmp", "a+.jpg"}}));
     // Mode 0 only tests the disk, mode 1 always saves.
-    EXPECT_EQ(preview(2002, 0), (Rows{{"a.png", "a.jpg"}, {"a.bmp", "a.jpg"}}));
-    EXPECT_EQ(preview(2003, 1), (Rows{{"a.png", "a.jpg"}, {"a.bmp", "a.jpg"}}));
+    EXPECT_EQ(preview(t_output_format::jpeg, t_same_name::dont_save), (Rows{{"a.png", "a.jpg"}, {"a.bmp", "a.jpg"}}));
+    EXPECT_EQ(preview(t_output_format::jpeg_transform, t_same_name::overwrite),
+              (Rows{{"a.png", "a.jpg"}, {"a.bmp", "a.jpg"}}));
 
     dir.write("out/a.bmp", "x");
-    EXPECT_EQ(preview(2000, 0), (Rows{{"a.png", ""}, {"a.bmp", ""}}));
-    EXPECT_EQ(preview(2000, 2), (Rows{{"a.png", "a+.bmp"}, {"a.bmp", "a++.bmp"}}));
+    EXPECT_EQ(preview(t_output_format::bmp, t_same_name::dont_save), (Rows{{"a.png", ""}, {"a.bmp", ""}}));
+    EXPECT_EQ(preview(t_output_format::bmp, t_same_name::another_name),
+              (Rows{{"a.png", "a+.bmp"}, {"a.bmp", "a++.bmp"}}));
     EXPECT_TRUE(folder_entries(dir.file("out")) == std::vector<std::string>{"a.bmp"});
 }
 
@@ -66,7 +69,8 @@ TEST_F(NamePreviewTest, NumberedNames)
     base = "img";
     digits = 2;
     start = 5;
-    EXPECT_EQ(preview(2001, 2), (Rows{{"a.png", "img05.png"}, {"a.bmp", "img06.png"}, {"c.bmp", "img07.png"}}));
+    EXPECT_EQ(preview(t_output_format::png, t_same_name::another_name),
+              (Rows{{"a.png", "img05.png"}, {"a.bmp", "img06.png"}, {"c.bmp", "img07.png"}}));
 }
 
 // The 99th "+" name is the last: names given to earlier rows count as

@@ -26,7 +26,7 @@ TEST(Naming, NumberedNames)
         t.settings.name_base = c.base;
         t.settings.name_digits = static_cast<std::uint8_t>(c.digits);
         t.settings.name_start = c.start;
-        t.settings.done_count = c.done;
+        t.run.done_count = c.done;
         EXPECT_EQ(name_from_number(t.session, "ignored.bmp"), c.expected);
     }
     TestSession t;
@@ -40,7 +40,7 @@ TEST(Naming, SameNameRules)
     dir.write("a+.jpg", "x");
     TestSession t;
     t.settings.output_folder = dir.path();
-    t.steps.extension = ".jpg";
+    t.plan.extension = ".jpg";
 
     std::string path = dir.file("a.jpg"), base = "a";
     const t_failure exists = same_name_dont_save(t.session, path, base);

@@ -5,7 +5,7 @@
 // Threads 8 must leave the same file names with the same bytes and give the
 // same records and counts.
 #include "formats/spi.h"
-#include "records/codes.h"
+#include "records/settings.h"
 #include "run/folder_list.h"
 #include "run/image_steps.h"
 #include "run/naming.h"
@@ -67,9 +67,9 @@ t_folder_bytes folder_bytes(const std::string& folder)
 
 struct t_scenario {
     const char* name;
-    std::int32_t output_format;
-    std::uint8_t same_name_mode;
-    std::uint8_t naming_mode;
+    t_output_format output_format;
+    t_same_name same_name_mode;
+    t_naming naming_mode;
     bool into_input_folder;
     std::uint8_t shrink_and_sharpen;  // shrink to 40 wide and sharpen
     std::uint8_t rotate;  // right 90
@@ -189,7 +189,7 @@ protected:
         TestSession t;
         t.settings.plugin_folder = plugins.path();
         spi_scan(t.settings);
-        t.settings.input_format = codes::input_all;
+        t.settings.input_format = t_input_format::all;
         t.settings.output_format = scenario.output_format;
         t.settings.same_name_mode = scenario.same_name_mode;
         t.settings.naming_mode = scenario.naming_mode;
@@ -197,7 +197,7 @@ protected:
         t.settings.shrink_size = 40;
         t.settings.sharpen_on = scenario.shrink_and_sharpen;
         t.settings.rotate_on = scenario.rotate;
-        t.settings.rotation = codes::rotate_right90;
+        t.settings.rotation = t_rotation::right90;
         t.settings.threads = threads;
         t.ui.name_base = "img";
         t.ui.digits = 2;
@@ -223,7 +223,7 @@ protected:
         outcome.output = folder_bytes(out);
         for (const auto& message : t.ui.messages)
             outcome.messages.push_back(message.text);
-        outcome.done_count = t.settings.done_count;
+        outcome.done_count = t.run.done_count;
         EXPECT_TRUE(folder_entries(temp).empty()) << "temporary files left with Threads " << threads;
         return outcome;
     }
@@ -260,7 +260,7 @@ TEST_P(ParallelRun, EightAtOnceGiveWhatOneAtATimeGives)
     // JPEGs), and some inputs failed.
     EXPECT_GT(one.counts[2], 5);
     // The plug-in formats were read, not counted as failures.
-    if (scenario.output_format != codes::output_jpeg_transform) {
+    if (scenario.output_format != t_output_format::jpeg_transform) {
         for (const auto& input : *plugin_inputs_) {
             const std::string& name = input.first;
             auto record = std::find_if(one.records.begin(), one.records.end(),
@@ -309,15 +309,13 @@ TEST(ParallelRunRoom, FilesShortOfRoomBesideOthersAreConvertedAgainAlone)
         t.settings.output_folder = dir.file("out");
         t.settings.threads = threads;
         list_folder(t.session, t.settings.input_folder);
-        t.settings.list_count = t.ui.list_count();
-        t.settings.ticked_count = t.settings.list_count;
-        t.steps.make_name = name_from_input;
-        t.steps.extension = ".txt";
-        t.steps.same_name = same_name_overwrite;
-        t.steps.convert_file = room_for_one;
-        t.steps.process = process_nothing;
-        t.steps.save = save_bmp;
-        const t_run_result result = run_batch(t.session);
+        t.run.list_count = t.ui.list_count();
+        t.run.ticked_count = t.run.list_count;
+        t.plan.naming = t_naming::from_input;
+        t.plan.output = t_output_format::bmp;
+        t.plan.extension = ".txt";
+        t.plan.same_name = t_same_name::overwrite;
+        const t_run_result result = run_batch(t.session, room_for_one);
 
         ASSERT_EQ(result.files.size(), 4u);
         for (std::size_t i = 0; i < 4; ++i) {
@@ -333,18 +331,26 @@ TEST(ParallelRunRoom, FilesShortOfRoomBesideOthersAreConvertedAgainAlone)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenarios, ParallelRun,
-    ::testing::Values(t_scenario{"bmp_another_name", codes::output_bmp, 2, 0, false, 0, 0},
-                      t_scenario{"png_dont_save", codes::output_png, 0, 0, false, 0, 0},
-                      t_scenario{"jpeg_overwrite_steps", codes::output_jpeg, 1, 0, false, 1, 1},
-                      t_scenario{"transform_another_name", codes::output_jpeg_transform, 2, 0, false, 0, 1},
-                      t_scenario{"png_numbered_another_name", codes::output_png, 2, 1, false, 1, 0},
-                      t_scenario{"jpeg_numbered_dont_save", codes::output_jpeg, 0, 1, false, 0, 0},
-                      t_scenario{"bmp_overwrite_into_input", codes::output_bmp, 1, 0, true, 0, 0},
-                      t_scenario{"png_another_name_into_input", codes::output_png, 2, 0, true, 0, 1},
-                      t_scenario{"jpeg_overwrite_into_input", codes::output_jpeg, 1, 0, true, 1, 0}),
-    [](const ::testing::TestParamInfo<t_scenario>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scenarios, ParallelRun,
+                         ::testing::Values(t_scenario{"bmp_another_name", t_output_format::bmp,
+                                                      t_same_name::another_name, t_naming::from_input, false, 0, 0},
+                                           t_scenario{"png_dont_save", t_output_format::png, t_same_name::dont_save,
+                                                      t_naming::from_input, false, 0, 0},
+                                           t_scenario{"jpeg_overwrite_steps", t_output_format::jpeg,
+                                                      t_same_name::overwrite, t_naming::from_input, false, 1, 1},
+                                           t_scenario{"transform_another_name", t_output_format::jpeg_transform,
+                                                      t_same_name::another_name, t_naming::from_input, false, 0, 1},
+                                           t_scenario{"png_numbered_another_name", t_output_format::png,
+                                                      t_same_name::another_name, t_naming::numbered, false, 1, 0},
+                                           t_scenario{"jpeg_numbered_dont_save", t_output_format::jpeg,
+                                                      t_same_name::dont_save, t_naming::numbered, false, 0, 0},
+                                           t_scenario{"bmp_overwrite_into_input", t_output_format::bmp,
+                                                      t_same_name::overwrite, t_naming::from_input, true, 0, 0},
+                                           t_scenario{"png_another_name_into_input", t_output_format::png,
+                                                      t_same_name::another_name, t_naming::from_input, true, 0, 1},
+                                           t_scenario{"jpeg_overwrite_into_input", t_output_format::jpeg,
+                                                      t_same_name::overwrite, t_naming::from_input, true, 1, 0}),
+                         [](const ::testing::TestParamInfo<t_scenario>& info) { return std::string(info.param.name); });
 
 }  // namespace
 

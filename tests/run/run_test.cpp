@@ -1,4 +1,4 @@
-#include "records/codes.h"
+#include "records/settings.h"
 #include "run/folder_list.h"
 #include "run/run.h"
 #include "tests/support/bmp_fixture.h"
@@ -67,7 +67,7 @@ TEST_F(RunTest, ConvertsEveryTickedFileAndReports)
     EXPECT_EQ(t.ui.progress_position, 0);
     EXPECT_EQ(t.ui.input_history, std::vector<std::string>{in_});
     EXPECT_EQ(t.ui.output_history, std::vector<std::string>{out_});
-    EXPECT_EQ(t.window.failure_count, 0);
+    EXPECT_EQ(t.run.failure_count, 0);
 }
 
 TEST_F(RunTest, EscDuringTheThirdOfTenFilesStopsAfterIt)
@@ -142,7 +142,7 @@ TEST_F(RunTest, SameNameModesForTwoInputsWithOneBaseName)
         TestSession s;
         s.ui.input_folder_text = in_;
         s.ui.output_folder_text = out_;
-        s.settings.same_name_mode = static_cast<std::uint8_t>(c.mode);
+        s.settings.same_name_mode = static_cast<t_same_name>(c.mode);
         list_folder(s.session, in_);
         start_batch(s.session);
         EXPECT_EQ(folder_entries(out_), c.outputs);
@@ -231,7 +231,7 @@ TEST_F(RunTest, NumbersFollowTheTickedPositionNotTheFilesWritten)
     write_input("a.bmp");
     dir.write("in/b.bmp", std::string("BM broken"));
     write_input("c.bmp");
-    t.settings.naming_mode = 1;
+    t.settings.naming_mode = t_naming::numbered;
     t.ui.name_base = "img";
     t.ui.digits = 3;
     t.ui.start_number = 1;
@@ -243,10 +243,10 @@ TEST_F(RunTest, NumbersFollowTheTickedPositionNotTheFilesWritten)
 TEST_F(RunTest, TheInputFilterDecidesByContent)
 {
     write_input("x.png");
-    t.settings.input_format = codes::input_png;
+    t.settings.input_format = t_input_format::png;
     convert();
     EXPECT_EQ(summary(), summary_of(1, 0));
-    t.settings.input_format = codes::input_all;
+    t.settings.input_format = t_input_format::all;
     convert();
     EXPECT_EQ(folder_entries(out_), std::vector<std::string>{"x.bmp"});
 }
@@ -265,7 +265,7 @@ TEST_F(RunTest, SameFolderRunsRelistWithTheNewFiles)
     TestSession s;
     s.ui.input_folder_text = in_;
     s.ui.output_folder_text = in_;
-    s.settings.same_name_mode = 1;
+    s.settings.same_name_mode = t_same_name::overwrite;
     list_folder(s.session, in_);
     start_batch(s.session);
     EXPECT_EQ(read_file_bytes(in_ + "/a.bmp"), make_bmp24(3, 3, 7));
@@ -276,7 +276,7 @@ TEST_F(RunTest, AFailedFinalCopyCountsAndLeavesNoTemporaryFile)
 {
     write_input("a.bmp");
     std::filesystem::create_directory(out_ + "/a.bmp");  // a folder where the output goes
-    t.settings.same_name_mode = 1;
+    t.settings.same_name_mode = t_same_name::overwrite;
     convert();
     EXPECT_EQ(summary(), summary_of(1, 0));
     EXPECT_TRUE(std::filesystem::is_directory(out_ + "/a.bmp"));
@@ -288,7 +288,7 @@ TEST_F(RunTest, OverwritingNeverReplacesAWriteProtectedOutput)
     write_input("a.bmp", 2, 2, 1);
     dir.write("out/a.bmp", std::string("mine"));
     std::filesystem::permissions(out_ + "/a.bmp", std::filesystem::perms::owner_read);
-    t.settings.same_name_mode = 1;
+    t.settings.same_name_mode = t_same_name::overwrite;
     convert();
     EXPECT_EQ(summary(), summary_of(1, 0));
     EXPECT_EQ(read_file_bytes(out_ + "/a.bmp"), (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
@@ -299,7 +299,7 @@ TEST_F(RunTest, CodesOutsideTheirTablesFailFilesInsteadOfCrashing)
 {
     write_input("a.bmp");
     write_input("b.bmp");
-    t.settings.naming_mode = 7;  // no name maker chosen at the first run
+    t.settings.naming_mode = static_cast<t_naming>(7);  // no name maker chosen at the first run
     convert();
     EXPECT_EQ(summary(), summary_of(2, 0));
 
@@ -307,7 +307,7 @@ TEST_F(RunTest, CodesOutsideTheirTablesFailFilesInsteadOfCrashing)
     s.ui.input_folder_text = in_;
     s.ui.output_folder_text = out_;
     s.settings.rotate_on = 1;
-    s.settings.rotation = 9;
+    s.settings.rotation = static_cast<t_rotation>(9);
     list_folder(s.session, in_);
     start_batch(s.session);
     EXPECT_EQ(s.ui.messages.back().text, summary_of(2, 0));
@@ -326,7 +326,7 @@ TEST_F(RunTest, ShrinkingByWidthLeavesSmallerImagesAlone)
     // The size rule turns an unusable size off without a message.
     t.ui.size_text = "0";
     t.ui.shrink_ticked = true;
-    t.settings.same_name_mode = 1;
+    t.settings.same_name_mode = t_same_name::overwrite;
     convert();
     EXPECT_EQ(t.settings.shrink_on, 0);
     EXPECT_FALSE(t.ui.shrink_ticked);
@@ -360,17 +360,17 @@ TEST(DetectFormat, ByContentOnly)
     TempDir dir;
     struct Case {
         std::string bytes;
-        int format;
+        t_file_kind format;
     };
     const Case cases[] = {
-        {"BM", 1001},
-        {std::string("\x89PNG\r\n\x1a\n", 8), 1002},
-        {std::string("\x89PNG\r\n\x1a", 7), 1004},
-        {std::string("\x89PNX\r\n\x1a\n", 8), 1004},
-        {"\xFF\xD8\xFF", 1003},
-        {"B", 1004},
-        {"", 1004},
-        {"GIF89a", 1004},
+        {"BM", t_file_kind::bmp},
+        {std::string("\x89PNG\r\n\x1a\n", 8), t_file_kind::png},
+        {std::string("\x89PNG\r\n\x1a", 7), t_file_kind::other},
+        {std::string("\x89PNX\r\n\x1a\n", 8), t_file_kind::other},
+        {"\xFF\xD8\xFF", t_file_kind::jpeg},
+        {"B", t_file_kind::other},
+        {"", t_file_kind::other},
+        {"GIF89a", t_file_kind::other},
     };
     for (const auto& c : cases) {
         std::string path = dir.write("f", c.bytes);

@@ -1,4 +1,4 @@
-#include "run/settings.h"
+#include "run/settings_file.h"
 #include "records/settings_keys.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_session.h"
@@ -33,10 +33,10 @@ TEST(Settings, FirstStartGivesTheDefaultsAndClosingWritesEveryKey)
     EXPECT_EQ(t.settings.jpeg_sampling, 2);
     EXPECT_EQ(t.settings.quick_shrink, 1);
     EXPECT_EQ(t.settings.name_digits, 1);
-    EXPECT_EQ(t.settings.same_name_mode, 2);
-    EXPECT_EQ(t.settings.input_format, 1000);
-    EXPECT_EQ(t.settings.output_format, 2000);
-    EXPECT_EQ(t.settings.jpeg_markers, 5000);
+    EXPECT_EQ(t.settings.same_name_mode, t_same_name::another_name);
+    EXPECT_EQ(t.settings.input_format, t_input_format::all);
+    EXPECT_EQ(t.settings.output_format, t_output_format::bmp);
+    EXPECT_EQ(t.settings.jpeg_markers, t_jpeg_markers::keep_all);
     EXPECT_EQ(t.settings.shrink_size, 0);
     EXPECT_EQ(t.window.no_end_message, 0);
     EXPECT_TRUE(t.settings.plugin_folder.empty());
@@ -70,15 +70,15 @@ TEST(Settings, StoredValuesAreReadWithOffsetsAndEightBitFields)
     load_settings(path, t.settings, t.window);
     EXPECT_EQ(t.window.always_on_top, 1);
     EXPECT_EQ(t.window.no_end_message, 1);
-    EXPECT_EQ(t.settings.input_format, 1002);
-    EXPECT_EQ(t.settings.output_format, 2003);
-    EXPECT_EQ(t.settings.jpeg_markers, 5001);
+    EXPECT_EQ(t.settings.input_format, t_input_format::png);
+    EXPECT_EQ(t.settings.output_format, t_output_format::jpeg_transform);
+    EXPECT_EQ(t.settings.jpeg_markers, t_jpeg_markers::keep_comments);
     EXPECT_EQ(t.settings.jpeg_quality, 44);  // 300 keeps its low 8 bits
     EXPECT_EQ(t.settings.shrink_size, -5);
     EXPECT_EQ(t.settings.png_level, 6);  // no digits: the default
     EXPECT_EQ(t.settings.name_digits, 3);
     EXPECT_EQ(t.settings.name_start, 42);
-    EXPECT_EQ(t.settings.rotation, 2);
+    EXPECT_EQ(t.settings.rotation, t_rotation::right90);
     EXPECT_EQ(t.settings.plugin_folder, "/opt/plugins");
 
     t.ui.size_text = "-5";
@@ -202,7 +202,7 @@ TEST(Settings, SingleKeyOverridesReadLikeTheFile)
 {
     TestSession t;
     EXPECT_TRUE(set_setting(t.settings, t.window, "ofmt", "1"));
-    EXPECT_EQ(t.settings.output_format, 2001);
+    EXPECT_EQ(t.settings.output_format, t_output_format::png);
     EXPECT_TRUE(set_setting(t.settings, t.window, "Quality", "300"));
     EXPECT_EQ(t.settings.jpeg_quality, 44);
     EXPECT_TRUE(set_setting(t.settings, t.window, "Level", "junk"));

@@ -1,4 +1,4 @@
-#include "records/codes.h"
+#include "records/settings.h"
 #include "run/folder_list.h"
 #include "run/name_preview.h"
 #include "run/run.h"
@@ -106,8 +106,8 @@ class ShardRun : public ::testing::Test {
 protected:
     struct Config {
         const char* name;
-        std::uint8_t same_name_mode;
-        std::uint8_t naming_mode;
+        t_same_name same_name_mode;
+        t_naming naming_mode;
     };
     struct Counts {
         std::int32_t inputs = 0;
@@ -142,11 +142,11 @@ protected:
     // Shard index of count of the input folder into out, listed.
     void prepare(TestSession& t, const Config& config, const std::string& out, std::uint32_t index, std::uint32_t count)
     {
-        t.settings.output_format = codes::output_bmp;
+        t.settings.output_format = t_output_format::bmp;
         t.settings.same_name_mode = config.same_name_mode;
         t.settings.naming_mode = config.naming_mode;
-        t.settings.shard_index = index;
-        t.settings.shard_count = count;
+        t.run.shard.index = index;
+        t.run.shard.count = count;
         t.ui.name_base = "n";
         t.ui.digits = 3;
         t.ui.start_number = 7;
@@ -162,8 +162,8 @@ protected:
         prepare(t, config, out, index, count);
         start_batch(t.session);
         EXPECT_EQ(t.ui.messages.size(), 1u);
-        EXPECT_EQ(t.ui.progress_upper, t.settings.ticked_count);
-        return {t.settings.ticked_count, t.settings.done_count - t.window.failure_count};
+        EXPECT_EQ(t.ui.progress_upper, t.run.ticked_count);
+        return {t.run.ticked_count, t.run.done_count - t.run.failure_count};
     }
 
     // Output folders that already hold names the run will meet.
@@ -200,8 +200,10 @@ protected:
 
 TEST_F(ShardRun, ShardsTogetherGiveTheOneRunOutput)
 {
-    const Config configs[] = {
-        {"another name", 2, 0}, {"don't save", 0, 0}, {"overwrite", 1, 0}, {"numbered, another name", 2, 1}};
+    const Config configs[] = {{"another name", t_same_name::another_name, t_naming::from_input},
+                              {"don't save", t_same_name::dont_save, t_naming::from_input},
+                              {"overwrite", t_same_name::overwrite, t_naming::from_input},
+                              {"numbered, another name", t_same_name::another_name, t_naming::numbered}};
     for (const auto& config : configs) {
         SCOPED_TRACE(config.name);
         std::string whole = dir.file(std::string("whole ") + config.name);
@@ -234,7 +236,7 @@ TEST_F(ShardRun, NameCheckOfAShardIsItsPartOfTheWholeCheck)
     seed_output(out);
     auto check = [&](std::uint32_t index, std::uint32_t count) {
         TestSession t;
-        prepare(t, {"numbered, another name", 2, 1}, out, index, count);
+        prepare(t, {"numbered, another name", t_same_name::another_name, t_naming::numbered}, out, index, count);
         preview_names(t.session);
         return t.ui.name_check;
     };

@@ -1,6 +1,6 @@
 kelvane_test(kelvane_run_tests
   records/image_budget_test.cpp
-  records/load_image_test.cpp
+  records/image_test.cpp
   run/drop_conversion_test.cpp
   run/folder_history_test.cpp
   run/folder_list_test.cpp

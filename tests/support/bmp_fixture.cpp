@@ -65,7 +65,7 @@ std::uint32_t file_u32(const std::vector<std::uint8_t>& bytes, std::size_t at)
            static_cast<std::uint32_t>(bytes.at(at + 3)) << 24;
 }
 
-t_bmp_status load_bmp_file(const std::string& path, const std::vector<std::uint8_t>& bytes, t_load_image& image)
+t_bmp_status load_bmp_file(const std::string& path, const std::vector<std::uint8_t>& bytes, t_image& image)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

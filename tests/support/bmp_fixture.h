@@ -4,7 +4,7 @@
 
 #include "formats/bitfields.h"
 #include "formats/bmp.h"
-#include "records/load_image.h"
+#include "records/image.h"
 
 #include <cstdint>
 #include <optional>
@@ -41,6 +41,6 @@ std::vector<std::uint8_t> canonical_bmp(std::int32_t width, std::int32_t height,
 std::uint32_t file_u32(const std::vector<std::uint8_t>& bytes, std::size_t at);
 
 // Writes the bytes to path and loads them; the image is loaded on true.
-t_bmp_status load_bmp_file(const std::string& path, const std::vector<std::uint8_t>& bytes, t_load_image& image);
+t_bmp_status load_bmp_file(const std::string& path, const std::vector<std::uint8_t>& bytes, t_image& image);
 
 }  // namespace kelvane

@@ -100,7 +100,7 @@ std::string RecordingWindow::size_box_text() { return size_text; }
 void RecordingWindow::untick_shrink() { shrink_ticked = false; }
 void RecordingWindow::untick_comment() { comment_ticked = false; }
 
-void RecordingWindow::naming_read(t_save_image& settings)
+void RecordingWindow::naming_read(t_settings& settings)
 {
     settings.name_base = name_base;
     settings.name_digits = digits;

@@ -85,7 +85,7 @@ public:
     std::string size_box_text() override;
     void untick_shrink() override;
     void untick_comment() override;
-    void naming_read(t_save_image& settings) override;
+    void naming_read(t_settings& settings) override;
     void name_check_clear() override;
     bool name_check_insert(std::int32_t row, const std::string& input_name) override;
     bool name_check_set_output(std::int32_t row, const std::string& output_name) override;

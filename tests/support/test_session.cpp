@@ -1,6 +1,6 @@
 #include "tests/support/test_session.h"
 
-#include "run/settings.h"
+#include "run/settings_file.h"
 
 namespace kelvane {
 

@@ -11,13 +11,14 @@ struct TestSession {
     TestSession(const TestSession&) = delete;
     TestSession& operator=(const TestSession&) = delete;
 
-    t_save_image settings;
-    t_load_image image;
-    t_save_func steps;
-    t_active_window window;
+    t_settings settings;
+    t_image image;
+    t_plan plan;
+    t_window_settings window;
     std::string comment;
     RecordingWindow ui;
-    t_session session{settings, image, steps, window, comment, ui};
+    t_run_state run;
+    t_session session{settings, image, plan, window, comment, ui, run};
 };
 
 }  // namespace kelvane

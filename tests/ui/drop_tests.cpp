@@ -87,7 +87,7 @@ private Q_SLOTS:
         QCOMPARE(states[0].title, QString("処理中..."));
         QVERIFY(window.isEnabled());
         QCOMPARE(window.windowTitle(), QString("Kelvane"));
-        QCOMPARE(fixture.program.settings.input_format, 1002);
+        QCOMPARE(fixture.program.settings.input_format, t_input_format::png);
         // The dropped path did not land in the box under it.
         QCOMPARE(output_box->currentText().toStdString(), files.file("out"));
         QCOMPARE(window.history(folder_box::output), std::vector<std::string>{files.file("out")});

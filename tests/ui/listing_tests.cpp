@@ -59,7 +59,7 @@ private Q_SLOTS:
         fixture.click(ids::filter_all);
         QCOMPARE(fixture.listed(), (std::vector<std::string>{"c.jpg", "b.png", "d.png", "a.bmp"}));
         QCOMPARE(fixture.control<QLineEdit>(ids::file_count)->text(), QString("4"));
-        QCOMPARE(fixture.program.settings.input_format, 1000);
+        QCOMPARE(fixture.program.settings.input_format, t_input_format::all);
     }
 
     void choosing_a_history_entry_lists_it()

@@ -36,9 +36,9 @@ void retype(QLineEdit* box, const QString& text)
     QTest::keyClicks(box, text);
 }
 
-t_save_image read_naming(MainWindow& window)
+t_settings read_naming(MainWindow& window)
 {
-    t_save_image read;
+    t_settings read;
     window.naming_read(read);
     return read;
 }
@@ -73,7 +73,7 @@ private Q_SLOTS:
         WindowFixture fixture("[SImg]\nSetName=1\nPNum=2\nSNum=7\n");
         MainWindow& window = fixture.open();
         show_tab(fixture, name_tab);
-        t_save_image read = read_naming(window);
+        t_settings read = read_naming(window);
         QCOMPARE(read.name_base, std::string());
         QCOMPARE(read.name_digits, std::uint8_t{2});
         QCOMPARE(read.name_start, 7);
@@ -105,7 +105,7 @@ private Q_SLOTS:
         auto* start_box = fixture.control<QLineEdit>(ids::start_box);
         retype(digits_box, "");
         retype(start_box, "");
-        t_save_image read = read_naming(window);
+        t_settings read = read_naming(window);
         QCOMPARE(read.name_digits, std::uint8_t{2});
         QCOMPARE(read.name_start, 7);
         // Digits beyond the range are not taken at all.

@@ -1,5 +1,6 @@
 // The file-name, plug-in and options pages as built: every control's id,
-// text, place and first state, and the enable rules R3, R4 and R5.
+// text, place and first state, and the enable rules of the numbered-name
+// boxes and of the given start-up folders.
 #include "tests/ui/page_probe.h"
 #include "tests/ui/ui_test_main.h"
 #include "ui/control_ids.h"
@@ -67,7 +68,7 @@ const t_label name_labels[] = {
     {"ファイル名連番設定", {6, 109, 227, 97}},
     {"同名ファイルの処理", {6, 222, 118, 102}},
 };
-// The labels that R3 enables with the numbered-name boxes.
+// The labels that the naming rule enables with the numbered-name boxes.
 const t_label numbered_labels[] = {
     {"ファイル名", {22, 131, 55, 15}},
     {"+ 連番", {177, 148, 40, 15}},
@@ -170,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(fixture.control<QLineEdit>(ids::start_box)->text(), QString("0"));
         for (int id : {ids::name_base, ids::plugin_folder, ids::start_in_folder, ids::start_out_folder})
             QVERIFY2(fixture.control<QLineEdit>(id)->text().isEmpty(), qPrintable(QString::number(id)));
-        // R3, R4 and R5 at start; the rest of the pages is always enabled.
+        // The naming and start-up folder rules at start; the rest of the pages is always enabled.
         for (int id : {ids::name_base, ids::digits_spin, ids::start_spin, ids::start_in_folder,
                        ids::start_in_folder_set, ids::start_out_folder, ids::start_out_folder_set})
             QVERIFY2(!fixture.enabled(id), qPrintable(QString::number(id)));
@@ -189,14 +190,14 @@ private Q_SLOTS:
         fixture.open();
         show_tab(fixture, name_tab);
         fixture.click(ids::name_numbered);
-        QCOMPARE(fixture.program.settings.naming_mode, std::uint8_t{1});
+        QCOMPARE(fixture.program.settings.naming_mode, t_naming::numbered);
         for (int id : {ids::name_base, ids::digits_box, ids::start_box, ids::digits_spin, ids::start_spin})
             QVERIFY2(fixture.enabled(id), qPrintable(QString::number(id)));
         for (const t_label& l : numbered_labels)
             QVERIFY(label_at(page(fixture, name_tab), l.text, l.rect)->isEnabled());
         QTest::keyClicks(fixture.control<QLineEdit>(ids::name_base), "img");
         fixture.click(ids::name_from_input);
-        QCOMPARE(fixture.program.settings.naming_mode, std::uint8_t{0});
+        QCOMPARE(fixture.program.settings.naming_mode, t_naming::from_input);
         for (int id : {ids::name_base, ids::digits_box, ids::digits_spin, ids::start_spin})
             QVERIFY2(!fixture.enabled(id), qPrintable(QString::number(id)));
         for (const t_label& l : numbered_labels)
@@ -212,7 +213,7 @@ private Q_SLOTS:
         const struct {
             int none, last, given, box, button;
             QRect label;
-            std::uint8_t t_active_window::*mode;
+            std::uint8_t t_window_settings::*mode;
         } groups[] = {
             {ids::start_in_none,
              ids::start_in_last,
@@ -220,14 +221,14 @@ private Q_SLOTS:
              ids::start_in_folder,
              ids::start_in_folder_set,
              {22, 67, 40, 15},
-             &t_active_window::start_in_mode},
+             &t_window_settings::start_in_mode},
             {ids::start_out_none,
              ids::start_out_last,
              ids::start_out_given,
              ids::start_out_folder,
              ids::start_out_folder_set,
              {22, 162, 40, 15},
-             &t_active_window::start_out_mode},
+             &t_window_settings::start_out_mode},
         };
         for (const auto& g : groups) {
             const QString box_text = fixture.control<QLineEdit>(g.box)->text();
@@ -255,10 +256,11 @@ private Q_SLOTS:
         WindowFixture fixture;
         fixture.open();
         show_tab(fixture, name_tab);
-        for (const auto& [id, mode] :
-             {std::pair{ids::same_name_dont_save, 0}, {ids::same_name_overwrite, 1}, {ids::same_name_another, 2}}) {
+        for (const auto& [id, mode] : {std::pair{ids::same_name_dont_save, t_same_name::dont_save},
+                                       {ids::same_name_overwrite, t_same_name::overwrite},
+                                       {ids::same_name_another, t_same_name::another_name}}) {
             fixture.click(id);
-            QCOMPARE(fixture.program.settings.same_name_mode, std::uint8_t(mode));
+            QCOMPARE(fixture.program.settings.same_name_mode, mode);
         }
         show_tab(fixture, options_tab);
         fixture.click(ids::no_end_message);

@@ -162,7 +162,7 @@ private Q_SLOTS:
         QCOMPARE(run.fixture.program.image.shown_width, 120);
         QCOMPARE(run.fixture.program.image.shown_height, 80);
         QVERIFY(run.fixture.program.image.header == nullptr);
-        QCOMPARE(run.fixture.program.window.failure_count, 0);
+        QCOMPARE(run.fixture.program.run.failure_count, 0);
         QCOMPARE(window.preview()->path(), run.files.file("small.bmp"));
     }
 
@@ -188,7 +188,7 @@ private Q_SLOTS:
         PreviewFixture run;
         MainWindow& window = run.open();
         auto check_empty = [&](int failures) {
-            QCOMPARE(run.fixture.program.window.failure_count, failures);
+            QCOMPARE(run.fixture.program.run.failure_count, failures);
             QCOMPARE(run.size_text(), QString("0 x 0"));
             QVERIFY(!run.preview()->shows_image());
             QCOMPARE(run.client().pixel(100, 100), run.button_face());
@@ -222,10 +222,10 @@ private Q_SLOTS:
         const int first = static_cast<int>(std::find(names.begin(), names.end(), "broken.bmp") - names.begin());
         QCOMPARE(names.at(first + 1), std::string("broken2.bmp"));
         run.select("broken.bmp");
-        QCOMPARE(run.fixture.program.window.failure_count, 1);
+        QCOMPARE(run.fixture.program.run.failure_count, 1);
         QTest::keyClick(run.list(), Qt::Key_Down);
         QCOMPARE(run.list()->currentIndex().row(), first + 1);
-        QCOMPARE(run.fixture.program.window.failure_count, 2);
+        QCOMPARE(run.fixture.program.run.failure_count, 2);
         // The selected row again, its tick off and on, "OFF" and "ON".
         run.select("broken2.bmp");
         const QModelIndex row = run.list()->currentIndex().siblingAtColumn(0);
@@ -233,7 +233,7 @@ private Q_SLOTS:
         run.list()->model()->setData(row, Qt::Checked, Qt::CheckStateRole);
         run.fixture.click(ids::untick_all);
         run.fixture.click(ids::tick_all);
-        QCOMPARE(run.fixture.program.window.failure_count, 2);
+        QCOMPARE(run.fixture.program.run.failure_count, 2);
     }
 
     void listing_again_empties_the_preview_but_a_double_click_still_opens_the_last_file()

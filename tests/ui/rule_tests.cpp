@@ -1,6 +1,7 @@
-// The enable rules R1 and R2, the size rule and the comment switch as a user
+// The transform rule (lossless rotation only for JPEG input) and the format
+// rule (what each output format enables), the size rule and the comment switch as a user
 // meets them on the output page.
-#include "records/codes.h"
+#include "records/settings.h"
 #include "tests/ui/ui_test_main.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/control_ids.h"
@@ -14,7 +15,7 @@ namespace kelvane {
 
 namespace {
 
-// The R2 table: which controls each output format enables (besides the
+// The format rule's table: which controls each output format enables (besides the
 // shrink group, which also needs 縮小, and the rotation radios).
 struct t_format_case {
     int format_id;
@@ -92,20 +93,20 @@ private Q_SLOTS:
         fixture.click(ids::filter_jpeg);
         QVERIFY(fixture.enabled(ids::format_jpeg_transform));
         fixture.click(ids::format_jpeg_transform);
-        QCOMPARE(fixture.program.settings.output_format, codes::output_jpeg_transform);
+        QCOMPARE(fixture.program.settings.output_format, t_output_format::jpeg_transform);
         fixture.click(ids::filter_png);
-        QCOMPARE(fixture.program.settings.output_format, codes::output_jpeg);
+        QCOMPARE(fixture.program.settings.output_format, t_output_format::jpeg);
         QVERIFY(fixture.ticked(ids::format_jpeg));
         QVERIFY(!fixture.ticked(ids::format_jpeg_transform));
         QVERIFY(!fixture.enabled(ids::format_jpeg_transform));
-        QVERIFY(fixture.enabled(ids::quality_slider));  // R2 ran for JPEG
+        QVERIFY(fixture.enabled(ids::quality_slider));  // the format rule ran for JPEG
     }
 
     void a_stored_transform_without_jpeg_input_starts_as_jpeg()
     {
         WindowFixture fixture("[SImg]\nIFmt=0\nOFmt=3\n");
         fixture.open();
-        QCOMPARE(fixture.program.settings.output_format, codes::output_jpeg);
+        QCOMPARE(fixture.program.settings.output_format, t_output_format::jpeg);
         QVERIFY(fixture.ticked(ids::format_jpeg));
         QVERIFY(!fixture.enabled(ids::format_jpeg_transform));
     }
@@ -140,11 +141,11 @@ private Q_SLOTS:
     {
         WindowFixture fixture("[SImg]\nOFmt=2\nResize=1\nTurn=1\nIFmt=3\n");
         fixture.open();
-        const t_save_image& s = fixture.program.settings;
+        const t_settings& s = fixture.program.settings;
         fixture.click(ids::by_height);
         QCOMPARE(s.shrink_by_height, std::uint8_t{1});
         fixture.click(ids::rotate_right90);
-        QCOMPARE(s.rotation, std::uint8_t{codes::rotate_right90});
+        QCOMPARE(s.rotation, t_rotation::right90);
         fixture.click(ids::sample_1_1);
         QCOMPARE(s.jpeg_sampling, std::uint8_t{1});
         fixture.click(ids::jpeg_gray_check);
@@ -153,9 +154,9 @@ private Q_SLOTS:
         QCOMPARE(s.quick_shrink, std::uint8_t{0});
         fixture.click(ids::format_jpeg_transform);
         fixture.click(ids::markers_discard_all);
-        QCOMPARE(s.jpeg_markers, codes::markers_discard_all);
+        QCOMPARE(s.jpeg_markers, t_jpeg_markers::discard_all);
         fixture.click(ids::markers_keep_comments);
-        QCOMPARE(s.jpeg_markers, codes::markers_keep_comments);
+        QCOMPARE(s.jpeg_markers, t_jpeg_markers::keep_comments);
     }
 
     void a_conversion_start_reads_the_size_box_and_the_comment()

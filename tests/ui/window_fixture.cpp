@@ -1,6 +1,6 @@
 #include "tests/ui/window_fixture.h"
 
-#include "run/settings.h"
+#include "run/settings_file.h"
 #include "tests/support/bmp_fixture.h"
 #include "ui/input_page.h"
 #include "ui/output_page.h"

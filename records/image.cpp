@@ -1,4 +1,4 @@
-#include "records/load_image.h"
+#include "records/image.h"
 
 #include "records/image_budget.h"
 
@@ -120,14 +120,14 @@ void fill_bitmap_header(std::int32_t width, std::int32_t height, int bit_count, 
     block[15] = static_cast<std::uint8_t>(bit_count >> 8);
 }
 
-void record_loaded_image(t_load_image& image)
+void record_loaded_image(t_image& image)
 {
     image.width = get_i32(image.header + 4);
     image.height = get_i32(image.header + 8);
     image.bit_count = image.header[14];
 }
 
-void release_image(t_load_image& image)
+void release_image(t_image& image)
 {
     image.extras = t_image_extras{};
     image.storage.reset();
@@ -136,7 +136,7 @@ void release_image(t_load_image& image)
     image.pixels = nullptr;
 }
 
-void adopt_image(t_load_image& image, t_image_block block)
+void adopt_image(t_image& image, t_image_block block)
 {
     // The extras belong to the file, not to the block: they stay.
     image.storage = std::move(block.storage);
@@ -145,7 +145,7 @@ void adopt_image(t_load_image& image, t_image_block block)
     image.pixels = block.pixels;
 }
 
-void replace_image(t_load_image& image, t_image_block block)
+void replace_image(t_image& image, t_image_block block)
 {
     adopt_image(image, std::move(block));
     record_loaded_image(image);

@@ -13,7 +13,7 @@ namespace kelvane {
 
 // The image a run, a drop or the preview works on. It owns its block;
 // header, palette and pixels point into it.
-struct t_load_image {
+struct t_image {
     std::uint8_t* header = nullptr;
     std::uint8_t* palette = nullptr;
     std::uint8_t* pixels = nullptr;
@@ -28,7 +28,7 @@ struct t_load_image {
 
 inline constexpr std::uint32_t bitmap_header_size = 40;
 
-// A block being filled, before a t_load_image adopts it.
+// A block being filled, before a t_image adopts it.
 struct t_image_block {
     platform::PageBlock storage;
     std::uint8_t* header = nullptr;
@@ -70,13 +70,13 @@ std::optional<t_image_block> allocate_image(std::int32_t width, std::int32_t hei
 
 void fill_bitmap_header(std::int32_t width, std::int32_t height, int bit_count, std::uint8_t* block);
 // width, height and bit_count from the header at image.header.
-void record_loaded_image(t_load_image& image);
+void record_loaded_image(t_image& image);
 // Releases the block and forgets the extras.
-void release_image(t_load_image& image);
+void release_image(t_image& image);
 // Releases the image's block (keeping its extras) and adopts the new one;
 // the caller records it.
-void adopt_image(t_load_image& image, t_image_block block);
+void adopt_image(t_image& image, t_image_block block);
 // adopt_image, then record_loaded_image.
-void replace_image(t_load_image& image, t_image_block block);
+void replace_image(t_image& image, t_image_block block);
 
 }  // namespace kelvane

@@ -1,4 +1,5 @@
-// Conversion settings and the state of the current run.
+// The stored conversion settings: what the settings file holds and the
+// window's pages show. A run reads them; its own state lives elsewhere.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,22 @@ namespace kelvane {
 // The longest name base kept, in bytes.
 inline constexpr std::size_t name_base_limit = 260;
 
+// The enumerators carry the numbers the settings file stores (IFmt, OFmt,
+// TurnPos, JMarker, SetName, Save). A hand-edited file may hold a number
+// outside them; the value then keeps it, and whatever reads it treats it as
+// "none of these".
+enum class t_input_format : std::int32_t { all = 0, bmp = 1, png = 2, jpeg = 3, plugin = 4 };
+enum class t_output_format : std::int32_t { bmp = 0, png = 1, jpeg = 2, jpeg_transform = 3 };
+// Turning by a quarter or half turn.
+enum class t_rotation : std::uint8_t { left90 = 0, half_turn = 1, right90 = 2 };
+// Which markers a lossless JPEG rotation copies from its input.
+enum class t_jpeg_markers : std::int32_t { keep_all = 0, keep_comments = 1, discard_all = 2 };
+// How an output is named: after its input, or by number.
+enum class t_naming : std::uint8_t { from_input = 0, numbered = 1 };
+// What happens when the output name is taken: the file is not converted,
+// the file there is replaced, or "+" signs are added until a name is free.
+enum class t_same_name : std::uint8_t { dont_save = 0, overwrite = 1, another_name = 2 };
+
 struct t_spi_name {
     std::vector<std::string> names;  // file names of the plug-ins found in the user's folder
     // The program's own plug-in folder (the shipped plug-ins), set by the
@@ -19,17 +36,17 @@ struct t_spi_name {
     std::vector<std::string> program_names;  // file names of the plug-ins found there
 };
 
-struct t_save_image {
+struct t_settings {
     std::string input_folder;
     std::string output_folder;
-    std::int32_t input_format = 0;  // 1000..1004
-    std::int32_t output_format = 0;  // 2000..2003
+    t_input_format input_format = t_input_format::all;
+    t_output_format output_format = t_output_format::bmp;
     std::uint8_t output_depth = 0;  // 1, 4, 8 or 24 while a file is processed
     std::uint8_t comment_on = 0;
     std::uint8_t sharpen_on = 0;
     std::uint8_t shrink_on = 0;
     std::uint8_t rotate_on = 0;
-    std::uint8_t rotation = 0;  // 0 left 90, 1 180, 2 right 90
+    t_rotation rotation = t_rotation::left90;
     std::uint8_t shrink_by_height = 0;  // 0: shrink_size is the width
     std::int32_t shrink_size = 0;
     std::uint8_t quick_shrink = 0;
@@ -40,12 +57,12 @@ struct t_save_image {
     std::uint8_t jpeg_progressive = 0;
     std::uint8_t jpeg_gray = 0;
     std::uint8_t jpeg_sampling = 0;  // 2 "4 : 1", 1 "1 : 1"
-    std::int32_t jpeg_markers = 0;  // 5000..5002
-    std::uint8_t naming_mode = 0;  // 0 from the input name, 1 numbered
+    t_jpeg_markers jpeg_markers = t_jpeg_markers::keep_all;
+    t_naming naming_mode = t_naming::from_input;
     std::string name_base;
     std::uint8_t name_digits = 0;
     std::int32_t name_start = 0;
-    std::uint8_t same_name_mode = 0;  // 0 don't save, 1 overwrite, 2 another name
+    t_same_name same_name_mode = t_same_name::dont_save;
     std::int32_t threads = 0;  // files converted at once; 0 (or below) as many as there are cores
     std::uint8_t exif_turn = 0;  // 1: turned upright by the EXIF Orientation
     std::uint8_t to_srgb = 0;  // 1: embedded colour profiles converted to sRGB
@@ -53,16 +70,6 @@ struct t_save_image {
     std::uint8_t drop_gps = 0;  // 1: the GPS location taken out of the kept EXIF and XMP
     std::uint8_t alpha_background = 0;  // 1: transparency composited onto alpha_colour
     std::uint32_t alpha_colour = 0;  // 0xRRGGBB
-    std::int32_t list_count = 0;
-    std::int32_t next_item = 0;
-    std::int32_t ticked_count = 0;
-    std::int32_t done_count = 0;
-    // A sharded run converts only the ticked rows of its shard (index from 0,
-    // of shard_count); the ticked rows it passed to other shards count in
-    // other_shard_rows, so numbered names keep their place in the whole list.
-    std::uint32_t shard_index = 0;
-    std::uint32_t shard_count = 1;
-    std::int32_t other_shard_rows = 0;
     std::string plugin_folder;
     t_spi_name plugin_names;
 };

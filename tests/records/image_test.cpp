@@ -1,4 +1,4 @@
-#include "records/load_image.h"
+#include "records/image.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "run/settings.h"
+#include "run/settings_file.h"
 
 #include "run/control_rules.h"
 #include "run/place_failure.h"
@@ -37,7 +37,7 @@ std::string make_settings_path(const std::string& executable_path, const std::st
 
 std::string make_settings_path() { return make_settings_path(platform::executable_path(), platform::config_home()); }
 
-t_failure load_settings(const std::string& path, t_save_image& settings, t_active_window& window)
+t_failure load_settings(const std::string& path, t_settings& settings, t_window_settings& window)
 {
     auto profile = platform::Profile::load(path);
     for (const auto& entry : setting_keys()) {
@@ -117,7 +117,7 @@ t_failure save_settings(t_session& session, const std::string& path)
     return place_failure(saved.status, saved.error, path);
 }
 
-bool set_setting(t_save_image& settings, t_active_window& window, const std::string& key, const std::string& value)
+bool set_setting(t_settings& settings, t_window_settings& window, const std::string& key, const std::string& value)
 {
     const t_setting_key* entry = find_setting_key(key);
     if (!entry)

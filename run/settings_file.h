@@ -1,8 +1,8 @@
 // The settings file: where it lives, and loading and saving every key.
 #pragma once
 
-#include "records/active_window.h"
-#include "records/save_image.h"
+#include "records/window_settings.h"
+#include "records/settings.h"
 #include "records/failure.h"
 
 #include <array>
@@ -23,7 +23,7 @@ std::string make_settings_path();
 // The Awin flags, every SImg key and Path/SPI. A missing file, section or
 // key gives the defaults; so does a file beyond the size limit, which fails
 // with settings_too_large (it is then never saved over either).
-t_failure load_settings(const std::string& path, t_save_image& settings, t_active_window& window);
+t_failure load_settings(const std::string& path, t_settings& settings, t_window_settings& window);
 
 // The folder keys that the pages read while they are built.
 struct t_folder_settings {
@@ -46,6 +46,6 @@ t_failure save_settings(t_session& session, const std::string& path);
 
 // Sets one key (by its settings-file name, ignoring case) as the load would
 // read it. False for an unknown key or a folder key.
-bool set_setting(t_save_image& settings, t_active_window& window, const std::string& key, const std::string& value);
+bool set_setting(t_settings& settings, t_window_settings& window, const std::string& key, const std::string& value);
 
 }  // namespace kelvane

@@ -1,0 +1,72 @@
+#include "run/plan.h"
+
+#include "run/session.h"
+
+namespace kelvane {
+
+namespace {
+
+const char* extension_of(t_output_format format)
+{
+    switch (format) {
+    case t_output_format::bmp: return ".bmp";
+    case t_output_format::png: return ".png";
+    case t_output_format::jpeg:
+    case t_output_format::jpeg_transform: return ".jpg";
+    }
+    return nullptr;
+}
+
+template <typename t_enum>
+bool known(t_enum value, t_enum last)
+{
+    return static_cast<int>(value) >= 0 && static_cast<int>(value) <= static_cast<int>(last);
+}
+
+}  // namespace
+
+bool conversion_entries_chosen(const t_plan& plan) { return plan.same_name && plan.output; }
+
+t_placement placement_of(const t_plan& plan)
+{
+    switch (plan.same_name.value_or(t_same_name::dont_save)) {
+    case t_same_name::overwrite: return t_placement::replace;
+    case t_same_name::another_name: return t_placement::next_free_name;
+    case t_same_name::dont_save: break;
+    }
+    return t_placement::only_new;
+}
+
+bool shrinks_first(const t_plan& plan)
+{
+    return plan.output && *plan.output != t_output_format::jpeg_transform && !plan.rotate && plan.shrink;
+}
+
+void choose_plan(t_session& session)
+{
+    const auto& settings = session.settings;
+    auto& plan = session.plan;
+
+    if (known(settings.naming_mode, t_naming::numbered))
+        plan.naming = settings.naming_mode;
+    if (known(settings.output_format, t_output_format::jpeg_transform)) {
+        plan.output = settings.output_format;
+        plan.extension = extension_of(settings.output_format);
+    }
+    if (known(settings.same_name_mode, t_same_name::another_name))
+        plan.same_name = settings.same_name_mode;
+
+    plan.rotate = settings.rotate_on != 0;
+    if (plan.rotate && known(settings.rotation, t_rotation::right90))
+        plan.rotation = settings.rotation;
+
+    if (settings.shrink_on)
+        plan.shrink = settings.shrink_by_height ? t_shrink_by::height : t_shrink_by::width;
+    else
+        plan.shrink.reset();
+    plan.sharpen = settings.sharpen_on != 0;
+    plan.gray = (settings.output_format == t_output_format::png && settings.png_gray) ||
+                (settings.output_format == t_output_format::jpeg && settings.jpeg_gray);
+}
+
+}  // namespace kelvane
