@@ -30,7 +30,7 @@ struct t_setting_key {
     std::int32_t t_settings::*number = nullptr;
     std::string t_settings::*text = nullptr;
     std::uint32_t t_settings::*colour = nullptr;  // stored as RRGGBB hexadecimal
-    t_enum_field choice;
+    t_enum_field choice = {};
     int default_value = 0;
     t_read_back before = t_read_back::none;
     // The stored values the window's controls produce; the file itself is

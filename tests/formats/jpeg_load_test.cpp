@@ -207,7 +207,7 @@ TEST(JpegLoad, FourComponentFilesAreInvertedOnlyUnderAdobesMarker)
         ASSERT_TRUE(stored.ok);
         ASSERT_EQ(stored.saw_adobe, adobe);
         ASSERT_EQ(stored.color_space, JCS_CMYK);
-        t_load_image image;
+        t_image image;
         ASSERT_EQ(load_jpeg_bytes(dir, file, image), t_jpeg_status::ok);
         record_loaded_image(image);
         ASSERT_EQ(image.bit_count, 24);
