@@ -49,8 +49,10 @@ void convert_dropped_file(t_session& session, const std::string& dropped)
     else
         record.failure = apply_same_name(session, *plan.same_name, output_path, base_name);
     if (!record.failure.failed())
-        record.failure =
-            convert_file(session, path, output_path, settings.output_format == t_output_format::jpeg_transform);
+        record.failure = convert_file(session.conversion(), path, output_path);
+    // The lossless rotation of a dropped file says so when it is no JPEG.
+    if (record.failure.reason == failure_reason::not_jpeg)
+        ui.message_box("入力ファイルがJPEGではありません。", "Error", message_icon::warning);
     if (record.failure.failed())
         ++run.failure_count;
     else

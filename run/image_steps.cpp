@@ -6,7 +6,7 @@
 #include "imaging/rotate.h"
 #include "imaging/sharpen.h"
 #include "imaging/shrink.h"
-#include "run/session.h"
+#include "run/conversion.h"
 
 namespace kelvane {
 
@@ -29,44 +29,40 @@ t_rotate_pixels rotate_pixels(t_rotation rotation)
     return nullptr;
 }
 
-t_step_status rotate_step(t_session& session)
+t_step_status rotate_step(const t_conversion& conversion)
 {
-    if (!session.plan.rotation)
+    if (!conversion.plan.rotation)
         return t_step_status::no_memory;
-    return rotate_image(session.image, rotate_pixels(*session.plan.rotation)) ? t_step_status::ok
-                                                                              : t_step_status::no_memory;
+    return rotate_image(conversion.image, rotate_pixels(*conversion.plan.rotation)) ? t_step_status::ok
+                                                                                    : t_step_status::no_memory;
 }
 
 // The comparison uses the image as the rotation left it.
-t_step_status shrink_step(t_session& session, t_shrink_by by)
+t_step_status shrink_step(const t_conversion& conversion, t_shrink_by by)
 {
-    const std::int32_t side = by == t_shrink_by::height ? session.image.height : session.image.width;
-    if (session.settings.shrink_size >= side)
+    const std::int32_t side = by == t_shrink_by::height ? conversion.image.height : conversion.image.width;
+    if (conversion.settings.shrink_size >= side)
         return t_step_status::ok;
-    if (!shrink_image(session.image, session.settings))
+    if (!shrink_image(conversion.image, conversion.settings))
         return t_step_status::no_memory;
-    session.settings.output_depth = 24;
+    conversion.settings.output_depth = 24;
     return t_step_status::ok;
 }
 
-t_step_status sharpen_step(t_session& session)
+t_step_status sharpen_step(const t_conversion& conversion)
 {
-    if (!sharpen_image(session.image))
+    if (!sharpen_image(conversion.image))
         return t_step_status::no_memory;
-    session.settings.output_depth = 24;
+    conversion.settings.output_depth = 24;
     return t_step_status::ok;
 }
 
-t_failure save_jpeg_transform(t_session& session, const std::string& input_path, platform::File& output,
-                              bool message_flag)
+t_failure save_jpeg_transform(const t_conversion& conversion, const std::string& input_path, platform::File& output)
 {
-    switch (jpeg_transform(session.settings, input_path, output)) {
+    switch (jpeg_transform(conversion.settings, input_path, output)) {
     case t_jpeg_transform_status::ok: return {};
     case t_jpeg_transform_status::unreadable: return make_failure(failure_reason::unreadable_file);
-    case t_jpeg_transform_status::not_jpeg:
-        if (message_flag)
-            session.ui.message_box("入力ファイルがJPEGではありません。", "Error", message_icon::warning);
-        return make_failure(failure_reason::not_jpeg);
+    case t_jpeg_transform_status::not_jpeg: return make_failure(failure_reason::not_jpeg);
     case t_jpeg_transform_status::damaged_header: return make_failure(failure_reason::damaged_header);
     case t_jpeg_transform_status::damaged_data: return make_failure(failure_reason::damaged_data);
     case t_jpeg_transform_status::too_large: return make_failure(failure_reason::too_large);
@@ -79,33 +75,33 @@ t_failure save_jpeg_transform(t_session& session, const std::string& input_path,
 
 }  // namespace
 
-t_failure process_image(t_session& session)
+t_failure process_image(const t_conversion& conversion)
 {
-    const t_plan& plan = session.plan;
+    const t_plan& plan = conversion.plan;
     if (plan.output == t_output_format::jpeg_transform)
         return {};
-    session.settings.output_depth = session.image.bit_count;
-    if ((plan.rotate && rotate_step(session) != t_step_status::ok) ||
-        (plan.shrink && shrink_step(session, *plan.shrink) != t_step_status::ok) ||
-        (plan.sharpen && sharpen_step(session) != t_step_status::ok))
+    conversion.settings.output_depth = conversion.image.bit_count;
+    if ((plan.rotate && rotate_step(conversion) != t_step_status::ok) ||
+        (plan.shrink && shrink_step(conversion, *plan.shrink) != t_step_status::ok) ||
+        (plan.sharpen && sharpen_step(conversion) != t_step_status::ok))
         return make_failure(failure_reason::too_large);
     if (plan.gray)
-        session.settings.output_depth = 8;
+        conversion.settings.output_depth = 8;
     return {};
 }
 
-t_failure save_output(t_session& session, const std::string& input_path, platform::File& output, bool message_flag)
+t_failure save_output(const t_conversion& conversion, const std::string& input_path, platform::File& output)
 {
-    const std::uint8_t depth = session.settings.output_depth;
-    if (!session.plan.output)
+    const std::uint8_t depth = conversion.settings.output_depth;
+    if (!conversion.plan.output)
         return make_failure(failure_reason::no_conversion_chosen);
-    switch (*session.plan.output) {
-    case t_output_format::bmp: return saved_or_failure(bmp_save(session.image, depth, output), output);
+    switch (*conversion.plan.output) {
+    case t_output_format::bmp: return saved_or_failure(bmp_save(conversion.image, depth, output), output);
     case t_output_format::png:
-        return saved_or_failure(png_save(session.settings, session.image, session.comment, output), output);
+        return saved_or_failure(png_save(conversion.settings, conversion.image, conversion.comment, output), output);
     case t_output_format::jpeg:
-        return saved_or_failure(jpeg_save(session.settings, session.image, session.comment, output), output);
-    case t_output_format::jpeg_transform: return save_jpeg_transform(session, input_path, output, message_flag);
+        return saved_or_failure(jpeg_save(conversion.settings, conversion.image, conversion.comment, output), output);
+    case t_output_format::jpeg_transform: return save_jpeg_transform(conversion, input_path, output);
     }
     return make_failure(failure_reason::no_conversion_chosen);
 }

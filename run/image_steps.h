@@ -8,15 +8,15 @@
 
 namespace kelvane {
 
-struct t_session;
+struct t_conversion;
 
-// Turns, shrinks, sharpens and chooses the depth of the session's image, in
-// that order, as the plan says.
-t_failure process_image(t_session& session);
+// Turns, shrinks, sharpens and chooses the depth of the conversion's image,
+// in that order, as the plan says.
+t_failure process_image(const t_conversion& conversion);
 
 // Writes the output in the plan's format: the session's image, or for the
 // lossless JPEG rotation the input file itself. A failure is the output's
 // write error, or memory when no write failed.
-t_failure save_output(t_session& session, const std::string& input_path, platform::File& output, bool message_flag);
+t_failure save_output(const t_conversion& conversion, const std::string& input_path, platform::File& output);
 
 }  // namespace kelvane

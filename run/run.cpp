@@ -68,15 +68,15 @@ t_failure correct_image(const t_settings& settings, t_image& image)
 enum class t_load_for { viewing, conversion };
 enum class t_loaded { as_stored, corrected_and_shrunk };
 
-t_failure read_image_file(t_session& session, const std::string& path, t_load_for purpose, t_loaded& loaded)
+t_failure read_image_file(const t_conversion& conversion, const std::string& path, t_load_for purpose, t_loaded& loaded)
 {
     switch (path_kind(path)) {
     case platform::path_type::none: return make_failure(failure_reason::missing_file);
     case platform::path_type::folder: return make_failure(failure_reason::not_a_file);
     case platform::path_type::file: break;
     }
-    auto& image = session.image;
-    const t_input_format filter = session.settings.input_format;
+    auto& image = conversion.image;
+    const t_input_format filter = conversion.settings.input_format;
     auto file = platform::File::open_read(path);
     if (!file.is_open())
         return make_failure(failure_reason::unreadable_file, {}, file.error());
@@ -89,39 +89,39 @@ t_failure read_image_file(t_session& session, const std::string& path, t_load_fo
                                                          : failure_reason::other_input_format);
     switch (format) {
     case t_file_kind::bmp: return failure_of(bmp_load(image, file, *size));
-    case t_file_kind::png: return failure_of(png_load(image, file, load_options(session.settings)));
+    case t_file_kind::png: return failure_of(png_load(image, file, load_options(conversion.settings)));
     case t_file_kind::jpeg:
-        if (purpose == t_load_for::conversion && shrinks_first(session.plan)) {
+        if (purpose == t_load_for::conversion && shrinks_first(conversion.plan)) {
             bool shrunk = false;
             const t_jpeg_status status =
-                jpeg_load_shrinking(image, file, load_options(session.settings), session.settings, shrunk);
+                jpeg_load_shrinking(image, file, load_options(conversion.settings), conversion.settings, shrunk);
             if (shrunk)
                 loaded = t_loaded::corrected_and_shrunk;
             return failure_of(status);
         }
-        return failure_of(jpeg_load(image, file, load_options(session.settings)));
+        return failure_of(jpeg_load(image, file, load_options(conversion.settings)));
     case t_file_kind::other: break;
     }
     file.close();
-    if (!spi_available(session.settings))
+    if (!spi_available(conversion.settings))
         return make_failure(failure_reason::unknown_format);
-    return failure_of(spi_load(image, session.settings, path, load_options(session.settings)));
+    return failure_of(spi_load(image, conversion.settings, path, load_options(conversion.settings)));
 }
 
-t_failure load_image(t_session& session, const std::string& path, t_load_for purpose)
+t_failure load_image(const t_conversion& conversion, const std::string& path, t_load_for purpose)
 {
     // The image record owns one block at a time.
-    release_image(session.image);
+    release_image(conversion.image);
     t_loaded loaded = t_loaded::as_stored;
-    t_failure failure = read_image_file(session, path, purpose, loaded);
+    t_failure failure = read_image_file(conversion, path, purpose, loaded);
     if (failure.failed())
         return failure;
-    record_loaded_image(session.image);
+    record_loaded_image(conversion.image);
     // A shrunk picture needs nothing more from the steps before the
     // shrink: the shrink step finds it at its size already.
     if (loaded == t_loaded::corrected_and_shrunk)
         return {};
-    return correct_image(session.settings, session.image);
+    return correct_image(conversion.settings, conversion.image);
 }
 
 }  // namespace
@@ -262,51 +262,49 @@ t_file_kind detect_format(platform::File& file)
     return format;
 }
 
-t_failure load_image_file(t_session& session, const std::string& path)
+t_failure load_image_file(const t_conversion& conversion, const std::string& path)
 {
-    return load_image(session, path, t_load_for::viewing);
+    return load_image(conversion, path, t_load_for::viewing);
 }
 
-t_failure convert_file(t_session& session, const std::string& input_path, std::string& output_path, bool message_flag)
+t_failure convert_file(const t_conversion& conversion, const std::string& input_path, std::string& output_path)
 {
-    if (session.plan.output == t_output_format::jpeg_transform)
-        return convert_by_transform(session, input_path, output_path, message_flag);
-    return convert_by_loading(session, input_path, output_path, message_flag);
+    if (conversion.plan.output == t_output_format::jpeg_transform)
+        return convert_by_transform(conversion, input_path, output_path);
+    return convert_by_loading(conversion, input_path, output_path);
 }
 
-t_failure convert_by_loading(t_session& session, const std::string& input_path, std::string& output_path,
-                             bool message_flag)
+t_failure convert_by_loading(const t_conversion& conversion, const std::string& input_path, std::string& output_path)
 {
-    t_failure failure = load_image(session, input_path, t_load_for::conversion);
+    t_failure failure = load_image(conversion, input_path, t_load_for::conversion);
     if (!failure.failed())
-        failure = write_via_temp(session, input_path, output_path, message_flag);
-    release_image(session.image);
+        failure = write_via_temp(conversion, input_path, output_path);
+    release_image(conversion.image);
     return failure;
 }
 
-t_failure convert_by_transform(t_session& session, const std::string& input_path, std::string& output_path,
-                               bool message_flag)
+t_failure convert_by_transform(const t_conversion& conversion, const std::string& input_path, std::string& output_path)
 {
     switch (path_kind(input_path)) {
     case platform::path_type::none: return make_failure(failure_reason::missing_file);
     case platform::path_type::folder: return make_failure(failure_reason::not_a_file);
     case platform::path_type::file: break;
     }
-    return write_via_temp(session, input_path, output_path, message_flag);
+    return write_via_temp(conversion, input_path, output_path);
 }
 
-t_failure write_via_temp(t_session& session, const std::string& input_path, std::string& output_path, bool message_flag)
+t_failure write_via_temp(const t_conversion& conversion, const std::string& input_path, std::string& output_path)
 {
     platform::OutputFile output = platform::OutputFile::create(directory_part(output_path));
     if (!output.is_open())
         return make_failure(failure_reason::temporary_file_failed, {}, output.error());
-    t_failure failure = process_image(session);
+    t_failure failure = process_image(conversion);
     if (!failure.failed())
-        failure = save_output(session, input_path, output.file(), message_flag);
+        failure = save_output(conversion, input_path, output.file());
     if (failure.failed())
         return failure;
     std::string name = last_component(output_path);
-    failure = place_output(output, placement_of(session.plan), name, session.plan.extension);
+    failure = place_output(output, placement_of(conversion.plan), name, conversion.plan.extension);
     output_path = directory_part(output_path) + name;
     return failure;
 }

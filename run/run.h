@@ -28,10 +28,11 @@ std::string check_folder(t_session& session, folder_box box, const std::string& 
 bool check_run_folders(t_session& session);
 std::int32_t count_ticked(t_session& session, std::int32_t item_count);
 // Converts one file: the path given by the plan's output format (loading,
-// or handing the input itself to the lossless JPEG rotation).
-using t_convert_file = t_failure (*)(t_session& session, const std::string& input_path, std::string& output_path,
-                                     bool message_flag);
-t_failure convert_file(t_session& session, const std::string& input_path, std::string& output_path, bool message_flag);
+// or handing the input itself to the lossless JPEG rotation). Runs on the
+// worker threads of a run, which hold nothing that reaches the window.
+using t_convert_file = t_failure (*)(const t_conversion& conversion, const std::string& input_path,
+                                     std::string& output_path);
+t_failure convert_file(const t_conversion& conversion, const std::string& input_path, std::string& output_path);
 // The run from the run state's next_item on; each file converted by convert.
 t_run_result run_batch(t_session& session, t_convert_file convert = convert_file);
 // The naming that decides a row's shard: the plan's own, or the input name
@@ -46,21 +47,18 @@ enum class ticked_item { found, none_left, unreadable };
 ticked_item next_ticked_item(t_session& session, std::string& item_text);
 
 // The load step, also used by the preview. The caller counts a failure.
-t_failure load_image_file(t_session& session, const std::string& path);
+t_failure load_image_file(const t_conversion& conversion, const std::string& path);
 // The format by the file's first bytes; leaves the file at 0.
 t_file_kind detect_format(platform::File& file);
 // The two ways of convert_file: load, process and save, or hand the input
 // file itself to the lossless JPEG rotation.
-t_failure convert_by_loading(t_session& session, const std::string& input_path, std::string& output_path,
-                             bool message_flag);
-t_failure convert_by_transform(t_session& session, const std::string& input_path, std::string& output_path,
-                               bool message_flag);
+t_failure convert_by_loading(const t_conversion& conversion, const std::string& input_path, std::string& output_path);
+t_failure convert_by_transform(const t_conversion& conversion, const std::string& input_path, std::string& output_path);
 // The output is written once, into an unnamed file in the output folder,
 // and then takes its name by the plan's placement (in the "+"
 // placement output_path may become the next free name); the input is never
 // written.
-t_failure write_via_temp(t_session& session, const std::string& input_path, std::string& output_path,
-                         bool message_flag);
+t_failure write_via_temp(const t_conversion& conversion, const std::string& input_path, std::string& output_path);
 // Gives a finished output its name by the placement; in the "+" placement
 // the name may become the next free one. An output that cannot be placed
 // leaves nothing behind.

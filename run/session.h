@@ -5,6 +5,7 @@
 #include "records/image.h"
 #include "records/settings.h"
 #include "records/window_settings.h"
+#include "run/conversion.h"
 #include "run/plan.h"
 #include "run/run_state.h"
 #include "run/window_ui.h"
@@ -25,6 +26,9 @@ struct t_session {
     t_run_state& run;
     // While a run converts several files at once: the names it gave out.
     t_name_owner* names = nullptr;
+
+    // The records a conversion on this thread works on.
+    t_conversion conversion() const { return {settings, image, plan, comment}; }
 };
 
 }  // namespace kelvane

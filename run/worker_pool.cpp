@@ -5,16 +5,12 @@
 namespace kelvane {
 
 struct t_worker_pool::t_worker {
-    explicit t_worker(const t_session& run)
-        : settings(run.settings),
-          window(run.window), session{settings, image, run.plan, window, run.comment, run.ui, state}
+    explicit t_worker(const t_session& run) : settings(run.settings), conversion{settings, image, run.plan, run.comment}
     {}
 
     t_settings settings;
     t_image image;
-    t_window_settings window;
-    t_run_state state;
-    t_session session;
+    t_conversion conversion;
     std::thread thread;
 };
 
@@ -74,7 +70,7 @@ void t_worker_pool::work(t_worker& worker)
         {
             t_budget_claim claim(budget_);
             platform::ProcessorClaim processor;
-            done.failure = convert_(worker.session, job.input_path, done.output_path, false);
+            done.failure = convert_(worker.conversion, job.input_path, done.output_path);
             // The file's blocks go before its claim does.
             release_image(worker.image);
         }

@@ -1,8 +1,8 @@
 // The threads that convert the files of a run. Each worker has its own
-// settings copy (the writers read the run's current output depth from it),
-// its own image record, window record and run state; the plan and the
-// comment are shared and only read. A worker never reaches the window: the run
-// passes the message flag false, so no entry of a conversion calls it.
+// settings copy (the writers read the run's current output depth from it)
+// and its own image record; the plan and the comment are shared and only
+// read. A worker holds a t_conversion and nothing else of the session, so it
+// has no way to the window.
 #pragma once
 
 #include "records/failure.h"

@@ -52,7 +52,7 @@ void Preview::update(int row)
     t_image& image = session_.image;
     QImage shown;
     // A file that does not load counts as a failure, as in a run.
-    if (load_image_file(session_, path).failed())
+    if (load_image_file(session_.conversion(), path).failed())
         ++session_.run.failure_count;
     else
         shown = image_from_block(image);

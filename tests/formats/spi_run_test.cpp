@@ -89,7 +89,7 @@ TEST_F(SpiRun, TheLoadStepUsesPluginsForOtherContent)
         test.settings.input_format = c.filter;
         test.settings.plugin_folder = c.folder_set ? folder.path() : "";
         test.run.failure_count = 0;
-        EXPECT_EQ(!load_image_file(test.session, input + "/a.kvx").failed(), c.loads)
+        EXPECT_EQ(!load_image_file(test.session.conversion(), input + "/a.kvx").failed(), c.loads)
             << static_cast<int>(c.filter) << " " << c.folder_set;
         if (c.loads) {
             EXPECT_EQ(test.image.width, 3);

@@ -337,13 +337,13 @@ t_failure convert_one(TestSession& t, const std::string& input, const std::strin
     // An output left by an earlier conversion is replaced, not renamed around.
     std::filesystem::remove(output);
     std::string output_path = output;
-    return convert_file(t.session, input, output_path, false);
+    return convert_file(t.session.conversion(), input, output_path);
 }
 
 t_failure load_one(TestSession& t, const std::string& path)
 {
     choose_plan(t.session);
-    return load_image_file(t.session, path);
+    return load_image_file(t.session.conversion(), path);
 }
 
 t_rgb pixel_rgb(const t_image& image, int x, int y)

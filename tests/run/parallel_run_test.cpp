@@ -277,7 +277,7 @@ TEST_P(ParallelRun, EightAtOnceGiveWhatOneAtATimeGives)
 // it ("full..." inputs: always), and writes its output otherwise.
 std::atomic<int> converting{0};
 
-t_failure room_for_one(t_session&, const std::string& input_path, std::string& output_path, bool)
+t_failure room_for_one(const t_conversion&, const std::string& input_path, std::string& output_path)
 {
     const int at_start = ++converting;
     // Give a second file a moment to start beside this one.
