@@ -91,7 +91,7 @@ TEST_F(NamePreviewTest, TheNinetyNinthPlusNameIsTheLast)
         SCOPED_TRACE(std::to_string(c.taken) + " taken");
         for (int signs = 0; signs <= c.taken; ++signs)
             dir.write("out/" + plus(signs), "x");
-        EXPECT_EQ(preview(2000, 2), (Rows{{"a.png", c.first}, {"a.bmp", c.second}}));
+        EXPECT_EQ(preview(t_output_format::bmp, t_same_name::another_name), (Rows{{"a.png", c.first}, {"a.bmp", c.second}}));
     }
 }
 

@@ -152,15 +152,16 @@ TEST_F(RunTest, SameNameModesForTwoInputsWithOneBaseName)
 }
 
 // Another program that takes a name in the output folder while a file is
-// converted: the conversion's process step writes it there first.
+// converted: the conversion writes it there first, after the run chose the
+// output's name.
 std::string taken_meanwhile;
-t_process process_of_the_run = nullptr;
 
-t_failure process_while_another_takes(t_session& session)
+t_failure convert_while_another_takes(const t_conversion& conversion, const std::string& input_path,
+                                      std::string& output_path)
 {
     if (!taken_meanwhile.empty())
         std::ofstream(taken_meanwhile) << "theirs";
-    return process_of_the_run(session);
+    return convert_file(conversion, input_path, output_path);
 }
 
 // The 99th "+" name is the last a run gives: with a.bmp and its first 98
@@ -196,15 +197,13 @@ TEST(RunPlusNames, TheNinetyNinthIsTheLast)
         TestSession t;
         t.ui.input_folder_text = dir.file("in");
         t.ui.output_folder_text = dir.file("out");
-        t.settings.output_format = codes::output_bmp;
-        t.settings.same_name_mode = 2;
+        t.settings.output_format = t_output_format::bmp;
+        t.settings.same_name_mode = t_same_name::another_name;
         list_folder(t.session, dir.file("in"));
         ASSERT_TRUE(check_run_folders(t.session));
-        build_step_table(t.session);
-        process_of_the_run = t.steps.process;
-        t.steps.process = process_while_another_takes;
+        choose_plan(t.session);
         taken_meanwhile = c.meanwhile < 0 ? "" : dir.file("out/" + plus(c.meanwhile));
-        const t_run_result result = run_batch(t.session);
+        const t_run_result result = run_batch(t.session, convert_while_another_takes);
         taken_meanwhile.clear();
 
         ASSERT_EQ(result.files.size(), 1u);

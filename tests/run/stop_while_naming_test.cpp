@@ -24,22 +24,19 @@ namespace kelvane {
 
 namespace {
 
-// What the conversions and the rule share with the test (the step table
-// holds plain functions).
+// What the conversions share with the test (the run takes a plain
+// function).
 struct t_stop_script {
     std::mutex mutex;
     std::condition_variable released_signal;
     bool released = false;
     std::vector<std::string> converted;  // inputs, as their conversions began
-    t_same_name rule = nullptr;
-    int names_asked = 0;
-    bool second_naming = false;  // the second file's name is being decided
 };
 
 t_stop_script* script = nullptr;
 
 // The first file holds its output until released.
-t_failure held_conversion(t_session&, const std::string& input_path, std::string& output_path, bool)
+t_failure held_conversion(const t_conversion&, const std::string& input_path, std::string& output_path)
 {
     std::unique_lock lock(script->mutex);
     const std::string input = last_component(input_path);
@@ -51,31 +48,24 @@ t_failure held_conversion(t_session&, const std::string& input_path, std::string
     return {};
 }
 
-t_failure marking_rule(t_session& session, std::string& output_path, std::string& base_name)
-{
-    if (++script->names_asked == 2)
-        script->second_naming = true;
-    return script->rule(session, output_path, base_name);
-}
-
 // a.png and a.bmp both want a.txt: the second waits for the first, in the
 // overwrite rule before it starts, in the "+" rule to learn whether a.txt is
-// there. c.bmp comes after.
+// there. c.bmp comes after. The driving thread pumps once beside the first
+// file before it names the second (waiting pump 0); every later waiting
+// pump comes while the second waits for its name.
 TEST(StopWhileNaming, TheFileWaitingForItsNameAndLaterOnesNeverStart)
 {
     struct Case {
         const char* what;
         t_same_name rule;
-        t_placement placement;
     };
     const Case cases[] = {
-        {"overwrite", same_name_overwrite, t_placement::replace},
-        {"another name", same_name_another, t_placement::next_free_name},
+        {"overwrite", t_same_name::overwrite},
+        {"another name", t_same_name::another_name},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         t_stop_script shared;
-        shared.rule = c.rule;
         script = &shared;
         TempDir dir;
         std::filesystem::create_directories(dir.file("in"));
@@ -90,18 +80,15 @@ TEST(StopWhileNaming, TheFileWaitingForItsNameAndLaterOnesNeverStart)
         ASSERT_EQ(t.ui.names().size(), 3u);
         ASSERT_EQ(t.ui.names()[2], "c.bmp");
         const std::string first = t.ui.names()[0];
-        t.settings.list_count = t.ui.list_count();
-        t.settings.ticked_count = t.settings.list_count;
-        t.steps.make_name = name_from_input;
-        t.steps.extension = ".txt";
-        t.steps.same_name = marking_rule;
-        t.steps.placement = c.placement;
-        t.steps.convert_file = held_conversion;
-        t.steps.process = process_nothing;
-        t.steps.save = save_bmp;
+        t.run.list_count = t.ui.list_count();
+        t.run.ticked_count = t.run.list_count;
+        t.plan.naming = t_naming::from_input;
+        t.plan.output = t_output_format::bmp;
+        t.plan.extension = ".txt";
+        t.plan.same_name = c.rule;
         int stop_answers = 0;
-        t.ui.waiting_answer = [&](int) {
-            if (!shared.second_naming)
+        t.ui.waiting_answer = [&](int waiting_pump) {
+            if (waiting_pump == 0)
                 return false;
             std::lock_guard lock(shared.mutex);
             shared.released = true;
@@ -109,7 +96,7 @@ TEST(StopWhileNaming, TheFileWaitingForItsNameAndLaterOnesNeverStart)
             ++stop_answers;
             return true;
         };
-        const t_run_result result = run_batch(t.session);
+        const t_run_result result = run_batch(t.session, held_conversion);
 
         EXPECT_GE(stop_answers, 1);
         EXPECT_TRUE(result.stopped);
