@@ -5,7 +5,7 @@
 // format's own decoder makes of the file. Pictures of 16-bit samples are
 // compared with tificc on the 16-bit samples.
 #include "formats/spi.h"
-#include "records/codes.h"
+#include "records/settings.h"
 #include "tests/photos/photo_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -240,7 +240,7 @@ t_bytes reference_rgb(TempDir& dir, const std::vector<std::uint16_t>& decoded, i
     return read_rgb(dir.file("ref_out.tif"), w, h);
 }
 
-const t_save_image& with_shipped_plugins(t_save_image& settings)
+const t_settings& with_shipped_plugins(t_settings& settings)
 {
     settings.plugin_names.program_folder = KELVANE_SHIPPED_PLUGIN_DIR;
     spi_scan(settings);
@@ -251,7 +251,7 @@ t_bytes converted_rgb(TempDir& dir, const std::string& input, bool to_srgb)
 {
     TestSession t;
     with_shipped_plugins(t.settings);
-    t.settings.output_format = codes::output_bmp;
+    t.settings.output_format = t_output_format::bmp;
     t.settings.to_srgb = to_srgb;
     EXPECT_FALSE(convert_one(t, input, dir.file("out.bmp")).failed());
     int w = 0, h = 0;
