@@ -65,7 +65,6 @@ public:
     t_cmyk_converter(std::span<const std::uint8_t> icc, bool inverted);
 
     void convert(const std::uint8_t* cmyk, std::uint8_t* bgr, std::uint32_t pixels) const;
-    bool uses_profile() const { return transform_ != nullptr; }
 
 private:
     t_colour_transform transform_;

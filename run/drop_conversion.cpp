@@ -24,18 +24,9 @@ void convert_dropped_file(t_session& session, const std::string& dropped)
     if (output_folder.empty())
         return;
     settings.output_folder = output_folder;
-    platform::remove_stale_temporaries(output_folder);
 
     ui.set_window_enabled(false);
-    ui.set_title("処理中...");
-    ui.set_busy_cursor(true);
-    apply_size_rule(session);
-    choose_plan(session);
-    spi_scan(settings);
-    run.failure_count = 0;
-    // Every format the program reads is accepted for a dropped file.
-    const t_input_format filter = settings.input_format;
-    settings.input_format = t_input_format::all;
+    begin_conversion(session, "処理中...");
 
     // The naming mode and the numbered-name fields play no part here.
     std::string base_name = strip_extension(last_component(path));
@@ -48,8 +39,12 @@ void convert_dropped_file(t_session& session, const std::string& dropped)
         record.failure = make_failure(failure_reason::no_conversion_chosen);
     else
         record.failure = apply_same_name(session, *plan.same_name, output_path, base_name);
-    if (!record.failure.failed())
-        record.failure = convert_file(session.conversion(), path, output_path);
+    if (!record.failure.failed()) {
+        // Every format the program reads is accepted for a dropped file.
+        t_settings for_drop = settings;
+        for_drop.input_format = t_input_format::all;
+        record.failure = convert_file({for_drop, session.image, plan, session.comment}, path, output_path);
+    }
     // The lossless rotation of a dropped file says so when it is no JPEG.
     if (record.failure.reason == failure_reason::not_jpeg)
         ui.message_box("入力ファイルがJPEGではありません。", "Error", message_icon::warning);
@@ -60,12 +55,9 @@ void convert_dropped_file(t_session& session, const std::string& dropped)
     result.output_files = 1 - run.failure_count;
     result.files.push_back(std::move(record));
 
-    settings.input_format = filter;
-    ui.message_box("入力ファイル数  1\r\n\r\n出力ファイル数  " + std::to_string(result.output_files) + "    ",
-                   "処理終了", message_icon::information, failure_lines(result, text_language::japanese));
-    run.failure_count = 0;
-    ui.set_busy_cursor(false);
-    ui.set_title("Kelvane");
+    ui.message_box(summary_text(result), "処理終了", message_icon::information,
+                   failure_lines(result, text_language::japanese));
+    end_conversion(session);
     ui.set_window_enabled(true);
 }
 

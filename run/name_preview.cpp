@@ -27,7 +27,7 @@ std::string free_preview_name(const t_settings& settings, std::string base_name,
         std::string name = base_name + extension;
         if (!collides(name))
             return name;
-        if (signs == 99)
+        if (signs == most_plus_signs)
             return {};
         base_name += "+";
     }

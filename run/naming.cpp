@@ -53,7 +53,7 @@ t_failure same_name_another(t_session& session, std::string& output_path, std::s
     if (!output_exists(session, output_path))
         return {};
     const std::string wanted = last_component(output_path);
-    for (int signs = 1; signs <= 99; ++signs) {
+    for (int signs = 1; signs <= most_plus_signs; ++signs) {
         base_name += "+";
         output_path = session.settings.output_folder + "/" + base_name + session.plan.extension;
         if (!output_exists(session, output_path))

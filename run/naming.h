@@ -15,11 +15,14 @@ std::string name_from_number(t_session& session, const std::string& item_text);
 // The output base name of a row by the naming.
 std::string output_base_name(t_session& session, t_naming naming, const std::string& item_text);
 
+// The most "+" signs the another-name rule appends to a base name.
+inline constexpr int most_plus_signs = 99;
+
 // The same-name rules: no failure when the file may be written at
 // output_path (which "another name" may change).
 t_failure same_name_dont_save(t_session& session, std::string& output_path, std::string& base_name);
 t_failure same_name_overwrite(t_session& session, std::string& output_path, std::string& base_name);
-// Appends up to 99 "+" signs until the path is free.
+// Appends up to most_plus_signs "+" signs until the path is free.
 t_failure same_name_another(t_session& session, std::string& output_path, std::string& base_name);
 t_failure apply_same_name(t_session& session, t_same_name rule, std::string& output_path, std::string& base_name);
 

@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "formats/jpeg.h"
 #include "formats/png.h"
+#include "formats/png_chunk.h"
 #include "formats/spi.h"
 #include "imaging/colour_profile.h"
 #include "imaging/orient.h"
@@ -176,32 +177,49 @@ bool check_run_folders(t_session& session)
     return true;
 }
 
+void begin_conversion(t_session& session, const char* title)
+{
+    platform::remove_stale_temporaries(session.settings.output_folder);
+    session.ui.set_title(title);
+    session.ui.set_busy_cursor(true);
+    session.run.failure_count = 0;
+    apply_size_rule(session);
+    choose_plan(session);
+    // One scan for the whole run: plug-ins added since the listing are used.
+    spi_scan(session.settings);
+}
+
+void end_conversion(t_session& session)
+{
+    session.run.failure_count = 0;
+    session.ui.set_busy_cursor(false);
+    session.ui.set_title(idle_title);
+}
+
+std::string summary_text(const t_run_result& result)
+{
+    return "入力ファイル数  " + std::to_string(result.input_files) + "\r\n\r\n" + "出力ファイル数  " +
+           std::to_string(result.output_files) + "    ";
+}
+
 std::optional<t_run_result> start_batch(t_session& session)
 {
-    auto& settings = session.settings;
     auto& run = session.run;
     auto& ui = session.ui;
     apply_comment_switch(session);
     if (!check_run_folders(session))
         return std::nullopt;
-    platform::remove_stale_temporaries(settings.output_folder);
-    ui.set_title(busy_title);
-    ui.set_busy_cursor(true);
+    begin_conversion(session, busy_title);
     ui.progress_set_range(run.ticked_count);
-    run.failure_count = 0;
     run.next_item = 0;
     run.done_count = 0;
     run.other_shard_rows = 0;
-    apply_size_rule(session);
-    ui.naming_read(settings);
-    choose_plan(session);
+    ui.naming_read(session.settings);
     if (run.shard.count > 1) {
         // A shard's share can only be told once names can be made.
         run.ticked_count = count_shard_rows(session, row_naming(session.plan));
         ui.progress_set_range(run.ticked_count);
     }
-    // One scan for the whole run: plug-ins added since the listing are used.
-    spi_scan(settings);
     return run_batch(session);
 }
 
@@ -231,14 +249,10 @@ void finish_batch(t_session& session, const t_run_result& result)
     auto& settings = session.settings;
     auto& ui = session.ui;
     ui.progress_reset();
-    ui.set_busy_cursor(false);
-    ui.set_title(idle_title);
-    if (!session.window.no_end_message) {
-        std::string text = "入力ファイル数  " + std::to_string(result.input_files) + "\r\n\r\n" + "出力ファイル数  " +
-                           std::to_string(result.output_files) + "    ";
-        ui.message_box(text, "変換終了", message_icon::information, failure_lines(result, text_language::japanese));
-    }
-    session.run.failure_count = 0;
+    end_conversion(session);
+    if (!session.window.no_end_message)
+        ui.message_box(summary_text(result), "変換終了", message_icon::information,
+                       failure_lines(result, text_language::japanese));
     if (settings.input_folder == settings.output_folder && settings.same_name_mode != t_same_name::dont_save)
         list_folder(session, settings.input_folder);
 }
@@ -250,10 +264,9 @@ t_file_kind detect_format(platform::File& file)
     t_file_kind format = t_file_kind::other;
     if (got == 2 && bytes[0] == 0x42 && bytes[1] == 0x4D) {
         format = t_file_kind::bmp;
-    } else if (got == 2 && bytes[0] == 0x89 && bytes[1] == 0x50) {
+    } else if (got == 2 && bytes[0] == png_signature[0] && bytes[1] == png_signature[1]) {
         got = file.read(bytes + 2, 6);
-        static const unsigned char rest[6] = {0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-        if (got == 6 && std::equal(rest, rest + 6, bytes + 2))
+        if (got == 6 && std::equal(png_signature + 2, png_signature + 8, bytes + 2))
             format = t_file_kind::png;
     } else if (got == 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
         format = t_file_kind::jpeg;
@@ -319,7 +332,7 @@ t_failure place_output(platform::OutputFile& output, t_placement placement, std:
     if (status != platform::place_status::name_taken || placement != t_placement::next_free_name)
         return place_failure(status, output.error(), name);
     // Another program took the name after it was chosen: the next "+" name,
-    // up to the rule's 99 signs.
+    // up to the rule's most_plus_signs.
     if (name.size() < extension.size() ||
         name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
         return make_failure(failure_reason::no_free_name, chosen);
@@ -327,7 +340,7 @@ t_failure place_output(platform::OutputFile& output, t_placement placement, std:
     const std::size_t last_other = base.find_last_not_of('+');
     std::size_t signs = last_other == std::string::npos ? base.size() : base.size() - last_other - 1;
     while (status == platform::place_status::name_taken) {
-        if (signs >= 99) {
+        if (signs >= most_plus_signs) {
             name = chosen;
             return make_failure(failure_reason::no_free_name, chosen);
         }

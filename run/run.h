@@ -16,6 +16,16 @@
 
 namespace kelvane {
 
+// The start and end that a run and a drop share. begin_conversion: the
+// temporaries a killed run left in the output folder go, the window shows
+// the title and a busy cursor, the failure count starts at 0, the size rule
+// is read, the plan chosen and the plug-ins scanned once for the whole run.
+// end_conversion: the count back to 0, the cursor and title as before.
+void begin_conversion(t_session& session, const char* title);
+void end_conversion(t_session& session);
+// The summary box's text: the input and output file counts.
+std::string summary_text(const t_run_result& result);
+
 // The window's start button and kelvane-batch: the folder checks, the
 // plan, then the run. Nothing when the checks stopped it before any file
 // (after their message).
