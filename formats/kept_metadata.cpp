@@ -7,7 +7,7 @@ namespace kelvane {
 
 namespace {
 
-std::vector<std::uint8_t> kept_exif(const t_save_image& settings, const t_load_image& image)
+std::vector<std::uint8_t> kept_exif(const t_settings& settings, const t_image& image)
 {
     std::vector<std::uint8_t> exif = image.extras.exif;
     t_exif_changes changes;
@@ -24,7 +24,7 @@ std::vector<std::uint8_t> kept_exif(const t_save_image& settings, const t_load_i
 
 }  // namespace
 
-t_kept_metadata kept_metadata(const t_save_image& settings, const t_load_image& image, bool gray)
+t_kept_metadata kept_metadata(const t_settings& settings, const t_image& image, bool gray)
 {
     t_kept_metadata kept;
     if (settings.keep_exif) {

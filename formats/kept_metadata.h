@@ -6,8 +6,8 @@
 // damaged is left out.
 #pragma once
 
-#include "records/load_image.h"
-#include "records/save_image.h"
+#include "records/image.h"
+#include "records/settings.h"
 
 #include <cstdint>
 #include <vector>
@@ -22,6 +22,6 @@ struct t_kept_metadata {
 };
 
 // gray: the output is grayscale, which an RGB profile does not describe.
-t_kept_metadata kept_metadata(const t_save_image& settings, const t_load_image& image, bool gray);
+t_kept_metadata kept_metadata(const t_settings& settings, const t_image& image, bool gray);
 
 }  // namespace kelvane

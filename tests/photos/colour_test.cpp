@@ -203,7 +203,7 @@ TEST(ColourProfiles, SrgbDamagedOrSwitchedOffGiveTodaysBytes)
         {"a chunk missing", incomplete, true},
         {"ToSRGB 0", icc_markers(make_rgb_profile(t_test_space::adobe_rgb), 60000), false},
     };
-    for (int format : {t_output_format::bmp, t_output_format::png, t_output_format::jpeg}) {
+    for (t_output_format format : {t_output_format::bmp, t_output_format::png, t_output_format::jpeg}) {
         TestSession plain;
         plain.settings.output_format = format;
         ASSERT_FALSE(convert_one(plain, bare, dir.file("plain")).failed());
@@ -212,7 +212,7 @@ TEST(ColourProfiles, SrgbDamagedOrSwitchedOffGiveTodaysBytes)
             // (metadata_test.cpp); their pixels are BMP's.
             if (!c.to_srgb && format != t_output_format::bmp)
                 continue;
-            SCOPED_TRACE(std::string(c.what) + ", format " + std::to_string(format));
+            SCOPED_TRACE(std::string(c.what) + ", format " + std::to_string(static_cast<int>(format)));
             const std::string input = dir.write("in.jpg", jpeg_with(picture, c.markers, JCS_YCbCr));
             TestSession t;
             t.settings.output_format = format;

@@ -2,7 +2,7 @@
 // output with KeepExif, the GPS location gone from the EXIF and the XMP with
 // DropGPS, and the input's ICC profile in the output with ToSRGB 0.
 #include "formats/xmp.h"
-#include "records/codes.h"
+#include "records/settings.h"
 #include "tests/photos/photo_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -62,15 +62,15 @@ TEST(KeptMetadata, ExifXmpAndIptcInJpegAndPngOutputWithOrWithoutTheLocation)
                                         tags_of(input, {"EXIF:ThumbnailLength"}).at(0)}));
     struct t_case {
         const char* what;
-        int format;
+        t_output_format format;
         const char* extension;
         bool drop_gps;
     };
     const t_case cases[] = {
-        {"JPEG", codes::output_jpeg, ".jpg", false},
-        {"JPEG without the location", codes::output_jpeg, ".jpg", true},
-        {"PNG", codes::output_png, ".png", false},
-        {"PNG without the location", codes::output_png, ".png", true},
+        {"JPEG", t_output_format::jpeg, ".jpg", false},
+        {"JPEG without the location", t_output_format::jpeg, ".jpg", true},
+        {"PNG", t_output_format::png, ".png", false},
+        {"PNG without the location", t_output_format::png, ".png", true},
     };
     for (const t_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -86,7 +86,7 @@ TEST(KeptMetadata, ExifXmpAndIptcInJpegAndPngOutputWithOrWithoutTheLocation)
         EXPECT_EQ(tags_of(output, asked), want);
         // Read back from the output, as an input: the same again.
         TestSession again;
-        again.settings.output_format = codes::output_jpeg;
+        again.settings.output_format = t_output_format::jpeg;
         again.settings.keep_exif = 1;
         const std::string second = dir.file(std::string("again_") + c.extension + ".jpg");
         ASSERT_FALSE(convert_one(again, output, second).failed());
@@ -95,7 +95,7 @@ TEST(KeptMetadata, ExifXmpAndIptcInJpegAndPngOutputWithOrWithoutTheLocation)
                   (std::vector<std::string>(2, c.drop_gps ? "-" : "139.7454")));
     }
     // Without KeepExif nothing is kept.
-    for (int format : {codes::output_jpeg, codes::output_png}) {
+    for (t_output_format format : {t_output_format::jpeg, t_output_format::png}) {
         TestSession plain;
         plain.settings.output_format = format;
         ASSERT_FALSE(convert_one(plain, input, dir.file("plain")).failed());
@@ -115,18 +115,18 @@ TEST(KeptMetadata, UnconvertedColoursKeepTheirProfile)
     const std::string input = dir.write("in.jpg", encode_jpeg(photo_picture(48, 32), options));
     struct t_case {
         const char* what;
-        int format;
+        t_output_format format;
         bool to_srgb;
         bool gray;
         bool carries;
     };
     const t_case cases[] = {
-        {"JPEG", codes::output_jpeg, false, false, true},
-        {"PNG", codes::output_png, false, false, true},
-        {"JPEG converted", codes::output_jpeg, true, false, false},
-        {"PNG converted", codes::output_png, true, false, false},
-        {"gray JPEG", codes::output_jpeg, false, true, false},
-        {"gray PNG", codes::output_png, false, true, false},
+        {"JPEG", t_output_format::jpeg, false, false, true},
+        {"PNG", t_output_format::png, false, false, true},
+        {"JPEG converted", t_output_format::jpeg, true, false, false},
+        {"PNG converted", t_output_format::png, true, false, false},
+        {"gray JPEG", t_output_format::jpeg, false, true, false},
+        {"gray PNG", t_output_format::png, false, true, false},
     };
     for (const t_case& c : cases) {
         SCOPED_TRACE(c.what);
