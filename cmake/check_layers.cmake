@@ -25,7 +25,7 @@ function(kelvane_layer_folders target result)
   set(${result} ${folders} PARENT_SCOPE)
 endfunction()
 
-set(core_layers kelvane_platform kelvane_records kelvane_imaging kelvane_formats kelvane_run)
+set(core_layers kelvane_platform kelvane_records kelvane_imaging kelvane_formats kelvane_run kelvane_api)
 foreach(target IN LISTS core_layers)
   get_target_property(libs ${target} LINK_LIBRARIES)
   foreach(lib IN LISTS libs)
@@ -45,7 +45,7 @@ endforeach()
 
 file(GLOB_RECURSE project_sources
   ${CMAKE_SOURCE_DIR}/platform/* ${CMAKE_SOURCE_DIR}/records/* ${CMAKE_SOURCE_DIR}/imaging/*
-  ${CMAKE_SOURCE_DIR}/formats/* ${CMAKE_SOURCE_DIR}/run/* ${CMAKE_SOURCE_DIR}/batch/*
+  ${CMAKE_SOURCE_DIR}/formats/* ${CMAKE_SOURCE_DIR}/run/* ${CMAKE_SOURCE_DIR}/api/* ${CMAKE_SOURCE_DIR}/batch/*
   ${CMAKE_SOURCE_DIR}/ui/*)
 list(FILTER project_sources INCLUDE REGEX "\\.(h|cpp|c)$")
 foreach(file IN LISTS project_sources)
@@ -61,7 +61,8 @@ set(layer_checks
   "kelvane_records|records/settings.h|imaging/rotate.h"
   "kelvane_imaging|imaging/rotate.h|formats/bmp.h"
   "kelvane_formats|formats/bmp.h|run/run.h"
-  "kelvane_run|run/run.h|batch/options.h")
+  "kelvane_run|run/run.h|api/kelvane.h"
+  "kelvane_api|api/kelvane.h|batch/options.h")
 foreach(check IN LISTS layer_checks)
   string(REPLACE "|" ";" check "${check}")
   list(GET check 0 target)

@@ -173,6 +173,7 @@ void t_batch_driver::file_finished(const t_file_done& done)
     else
         record.output = last_component(done.output_path);
     in_flight_.erase(file);
+    session_.ui.file_done(record);
     after_file();
 }
 
@@ -190,6 +191,7 @@ void t_batch_driver::file_refused(t_file_record record)
     ++session_.run.failure_count;
     ++session_.run.done_count;
     records_.push_back(std::move(record));
+    session_.ui.file_done(records_.back());
     after_file();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "records/settings.h"
+#include "run/run_result.h"
 
 #include <cstdint>
 #include <string>
@@ -59,6 +60,8 @@ public:
     // A drop keeps the main window disabled while it converts its file.
     virtual void set_window_enabled(bool enabled) = 0;
     virtual void progress_set_range(std::int32_t upper) = 0;
+    // A file of a run ended, converted or not, just before its progress step.
+    virtual void file_done(const t_file_record& record) { static_cast<void>(record); }
     virtual void progress_step() = 0;
     virtual void progress_reset() = 0;
     virtual bool pump_run_messages() = 0;
