@@ -1,11 +1,16 @@
 #include "platform/output_file.h"
 
+#include "platform/system_calls.h"
+
 #include <atomic>
 #include <cerrno>
-#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,34 +22,48 @@ namespace {
 
 constexpr const char* hidden_prefix = ".kelvane-";
 constexpr const char* hidden_suffix = ".tmp";
+constexpr std::size_t host_part_limit = 64;
 
-// Short, so that a name near the length limit still has room beside it;
-// pid and counter make collisions rare, O_EXCL makes them harmless.
-std::string hidden_candidate()
+// This machine's name as it may stand in a file name: bytes other than
+// letters, digits, "-" and "." become "_"; "" when the system has none.
+std::string host_part()
 {
-    static std::atomic<unsigned> counter{0};
-    return hidden_prefix + std::to_string(::getpid()) + "-" + std::to_string(counter++) + hidden_suffix;
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0)
+        return {};
+    std::string part;
+    for (const char* at = host; *at != '\0' && part.size() < host_part_limit; ++at) {
+        const char c = *at;
+        const bool kept =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        part += kept ? c : '_';
+    }
+    return part;
 }
 
-// The writer's pid of a hidden name, or 0 for any other name.
-pid_t hidden_name_owner(const std::string& name)
+// The host and 64 random bits: two runs on machines or in PID namespaces
+// that share the folder never pick the same name but by a chance that
+// O_EXCL then makes harmless.
+std::string hidden_candidate()
+{
+    static const std::string host = host_part();
+    std::uint64_t random = 0;
+    if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        static std::atomic<std::uint64_t> fallback{0};
+        random = (static_cast<std::uint64_t>(::getpid()) << 32) ^ fallback++ ^
+                 static_cast<std::uint64_t>(std::time(nullptr));
+    }
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random));
+    return hidden_prefix + host + "-" + digits + hidden_suffix;
+}
+
+bool is_hidden_name(const std::string& name)
 {
     const std::string prefix = hidden_prefix;
     const std::string suffix = hidden_suffix;
-    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-        return 0;
-    long pid = 0;
-    std::size_t at = prefix.size();
-    for (; at < name.size() && name[at] >= '0' && name[at] <= '9' && pid < (1L << 30); ++at)
-        pid = pid * 10 + (name[at] - '0');
-    // The pid, a "-" and a counter of at least one digit.
-    if (at == prefix.size() || name[at] != '-' || at + 1 == name.size() - suffix.size())
-        return 0;
-    for (++at; at < name.size() - suffix.size(); ++at)
-        if (name[at] < '0' || name[at] > '9')
-            return 0;
-    return static_cast<pid_t>(pid);
+    return name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 constexpr int hidden_attempts = 100;
@@ -61,15 +80,22 @@ bool lacks_unnamed_files(int error)
 // everyone.
 int link_unnamed(int fd, int folder_fd, const std::string& name)
 {
-    if (::linkat(fd, "", folder_fd, name.c_str(), AT_EMPTY_PATH) == 0)
+    t_system_calls& calls = system_calls();
+    if (calls.link_at(fd, "", folder_fd, name.c_str(), AT_EMPTY_PATH) == 0)
         return 0;
     if (errno == EEXIST)
         return -1;
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), folder_fd, name.c_str(), AT_SYMLINK_FOLLOW);
+    return calls.link_at(AT_FDCWD, self.c_str(), folder_fd, name.c_str(), AT_SYMLINK_FOLLOW);
 }
 
+// The folder's entries on the disk. A file system that cannot sync a folder
+// (EINVAL) keeps its entries by other means.
+bool sync_folder(int folder_fd) { return system_calls().fsync(folder_fd) == 0 || errno == EINVAL; }
+
 }  // namespace
+
+bool hidden_name_is_stale(std::int64_t age_seconds) { return age_seconds > stale_temporary_age_seconds; }
 
 void remove_stale_temporaries(const std::string& folder)
 {
@@ -77,9 +103,13 @@ void remove_stale_temporaries(const std::string& folder)
     DIR* entries = ::opendir(where.c_str());
     if (!entries)
         return;
+    const std::time_t now = std::time(nullptr);
     while (const dirent* entry = ::readdir(entries)) {
-        const pid_t owner = hidden_name_owner(entry->d_name);
-        if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH)
+        struct stat info {};
+        if (!is_hidden_name(entry->d_name) ||
+            ::fstatat(::dirfd(entries), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (hidden_name_is_stale(static_cast<std::int64_t>(now) - static_cast<std::int64_t>(info.st_mtime)))
             ::unlinkat(::dirfd(entries), entry->d_name, 0);
     }
     ::closedir(entries);
@@ -102,7 +132,7 @@ OutputFile OutputFile::create(const std::string& folder, temporary_kind kind)
     }
     const int folder_fd = output.folder_.fd_;
     if (kind == temporary_kind::unnamed) {
-        output.file_ = File(::openat(folder_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        output.file_ = File(system_calls().open_at(folder_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
         if (output.file_.is_open() || !lacks_unnamed_files(errno)) {
             output.error_ = output.file_.is_open() ? 0 : errno;
             return output;
@@ -110,8 +140,8 @@ OutputFile OutputFile::create(const std::string& folder, temporary_kind kind)
     }
     for (int attempt = 0; attempt < hidden_attempts; ++attempt) {
         std::string name = hidden_candidate();
-        output.file_ =
-            File(::openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        output.file_ = File(system_calls().open_at(folder_fd, name.c_str(),
+                                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (output.file_.is_open()) {
             output.hidden_name_ = std::move(name);
             output.error_ = 0;
@@ -158,22 +188,31 @@ place_status OutputFile::place_new(const std::string& name)
         return place_status::bad_name;
     if (!is_open())
         return place_status::failed;
+    // The bytes reach the disk before the name does, so that no power cut
+    // leaves the name on an empty or partial file.
+    if (system_calls().fsync(file_.fd_) != 0)
+        return fail();
     const int folder_fd = folder_.fd_;
     int linked = 0;
     if (has_hidden_name()) {
-        linked = ::linkat(folder_fd, hidden_name_.c_str(), folder_fd, name.c_str(), 0);
+        linked = system_calls().link_at(folder_fd, hidden_name_.c_str(), folder_fd, name.c_str(), 0);
     } else {
         linked = link_unnamed(file_.fd_, folder_fd, name);
     }
     if (linked != 0)
         return errno == EEXIST ? place_status::name_taken : fail();
-    // A failed close can be the first sign of lost bytes: the name goes again.
-    if (!file_.close()) {
+    // A failed close can be the first sign of lost bytes, and an entry not
+    // synced may vanish in a power cut: either way the name goes again.
+    const bool closed = file_.close();
+    discard();
+    if (!closed)
         errno = EIO;
+    if (!closed || !sync_folder(folder_fd)) {
+        const int error = errno;
         ::unlinkat(folder_fd, name.c_str(), 0);
+        errno = error;
         return fail();
     }
-    discard();
     return place_status::placed;
 }
 
@@ -216,19 +255,27 @@ place_status OutputFile::replace(const std::string& name)
         mode_t mode = old.st_mode & 0777;
         if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
             mode &= ~((~mode & S_IRWXO) << 3);
-        if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+        if (::fchmod(fd, mode) != 0)
             return fail();
     } else if (errno != ENOENT) {
         return fail();
     }
+    // The data on the disk before the old file goes: a failed sync leaves
+    // it in place.
+    if (system_calls().fsync(fd) != 0)
+        return fail();
     if (!has_hidden_name() && give_hidden_name() != place_status::placed)
         return place_status::failed;
     // rename() replaces whatever has the name by then, a link included,
     // never what a link points at.
-    if (::renameat(folder_fd, hidden_name_.c_str(), folder_fd, name.c_str()) != 0)
+    if (system_calls().rename_at(folder_fd, hidden_name_.c_str(), folder_fd, name.c_str()) != 0)
         return fail();
     hidden_name_.clear();
     file_.close();
+    // The new file has the name; only its entry on the disk is left to
+    // make sure of. Should that fail, the output is not counted.
+    if (!sync_folder(folder_fd))
+        return fail();
     return place_status::placed;
 }
 

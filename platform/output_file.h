@@ -5,11 +5,13 @@
 // regular file there. Nothing at the name changes before that, nothing is
 // ever written through a link at it, and an output never placed leaves
 // nothing behind: the unnamed file vanishes with its descriptor, even when
-// the process is killed.
+// the process is killed. A placed output is durable: its bytes are synced
+// to the disk before it takes the name, and the folder after.
 #pragma once
 
 #include "platform/file.h"
 
+#include <cstdint>
 #include <string>
 
 namespace kelvane {
@@ -75,10 +77,19 @@ private:
     int error_ = 0;
 };
 
-// Removes the hidden names that outputs of processes no longer running
-// left in the folder: a process killed while a finished output took its
-// name, or one on a file system without unnamed files. Hidden names of
-// running processes stay.
+// A hidden name is ".kelvane-HOST-RANDOM.tmp": the machine's name and 64
+// random bits, never a process id, since runs on other machines or in other
+// PID namespaces may share the folder (NFS, FUSE) and their processes are
+// not visible here. A live run keeps writing to its hidden files and gives
+// each its name within the time one file takes to convert; one that has
+// not changed for a day belongs to no live run but to one that was killed.
+constexpr std::int64_t stale_temporary_age_seconds = 24 * 60 * 60;
+// Whether a hidden file last changed age_seconds ago is stale by that rule.
+bool hidden_name_is_stale(std::int64_t age_seconds);
+
+// Removes the stale hidden files of the folder (older ones of the form
+// ".kelvane-PID-N.tmp" too) by that rule, and only those: regular files,
+// never what a link points at.
 void remove_stale_temporaries(const std::string& folder);
 
 // True for a plain name of an entry: not empty, not "." or "..", no "/".

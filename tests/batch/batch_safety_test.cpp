@@ -4,7 +4,9 @@
 #include "platform/profile.h"
 #include "tests/batch/batch_process.h"
 #include "tests/batch/batch_runner.h"
+#include "platform/output_file.h"
 #include "tests/support/bmp_fixture.h"
+#include "tests/support/recording_system_calls.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +23,9 @@
 #include <set>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -279,10 +284,12 @@ TEST_F(BatchSafety, KilledRunsLeaveOldOrCompleteFilesAndNothingElse)
     std::mt19937 random(seed);
     std::uniform_int_distribution<long long> moment(
         0, std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count());
-    std::vector<std::string> killed;  // the hidden-name prefixes of the killed runs
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    // The hidden names of this machine's runs.
+    const std::string hidden_prefix = std::string(".kelvane-") + host + "-";
     for (int kill = 0; kill < 20; ++kill) {
         BatchProcess run(arguments(out), dir.file("killed"));
-        killed.push_back(".kelvane-" + std::to_string(run.pid()) + "-");
         std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
         run.send(SIGKILL);
         run.wait();
@@ -293,10 +300,8 @@ TEST_F(BatchSafety, KilledRunsLeaveOldOrCompleteFilesAndNothingElse)
                 continue;
             }
             // Only a finished output of a killed run, caught between its two
-            // names; it stays until a run gets as far as its start.
-            EXPECT_TRUE(std::any_of(killed.begin(), killed.end(), [&](const std::string& prefix) {
-                return name.starts_with(prefix);
-            })) << name;
+            // names; it stays until its age shows that no live run owns it.
+            EXPECT_TRUE(name.starts_with(hidden_prefix)) << name;
             EXPECT_TRUE(
                 std::any_of(new_bytes.begin(), new_bytes.end(), [&](const auto& entry) { return entry.second == now; }))
                 << name << " is no complete output";
@@ -306,9 +311,51 @@ TEST_F(BatchSafety, KilledRunsLeaveOldOrCompleteFilesAndNothingElse)
             dir.write("out/" + name, old_bytes[name]);
     }
     ASSERT_EQ(batch(arguments(out)).status, 0);
-    EXPECT_EQ(folder_entries(out), folder_entries(reference));
+    std::vector<std::string> placed = folder_entries(out);
+    std::erase_if(placed, [&](const std::string& name) { return name.starts_with(hidden_prefix); });
+    EXPECT_EQ(placed, folder_entries(reference));
     for (const std::string& name : names)
         EXPECT_EQ(read_file_bytes(out + "/" + name), new_bytes[name]) << name;
+}
+
+// A folder shared with runs that this one cannot see (other machines on NFS,
+// other PID namespaces on one machine): a run in a PID namespace of its own,
+// where no process of this one exists, keeps the files that this process
+// has in flight, and removes only one whose age shows it stale.
+TEST_F(BatchSafety, ARunInAnotherPidNamespaceKeepsTheFilesInFlightOfThisOne)
+{
+    dir.write("in/a.bmp", make_bmp24(8, 8, 1));
+    RecordingSystemCalls calls;
+    calls.unnamed_open_error = EOPNOTSUPP;  // as on NFS
+    platform::OutputFile in_flight = platform::OutputFile::create(out);
+    ASSERT_TRUE(in_flight.has_hidden_name());
+    ASSERT_TRUE(in_flight.file().write("in flight", 9));
+    // As an older version names them: this process's id, unknown in the namespace.
+    const std::string by_pid = ".kelvane-" + std::to_string(::getpid()) + "-0.tmp";
+    dir.write("out/" + by_pid, "in flight too");
+    const std::vector<std::string> before = folder_entries(out);
+    ASSERT_EQ(before.size(), 2u);
+    const auto run_elsewhere = [&] {
+        const std::string command = "LANGUAGE= LC_ALL=C unshare --pid --fork --map-root-user " +
+                                    std::string(KELVANE_BINARY_DIR) + "/batch/kelvane-batch --settings " +
+                                    shell_quoted(dir.file("absent.ini")) + " --set Save=1 " + shell_quoted(in) + " " +
+                                    shell_quoted(out) + " 2>" + shell_quoted(dir.file("stderr"));
+        const int raw = std::system(command.c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    };
+    ASSERT_EQ(run_elsewhere(), 0) << read_all(dir.file("stderr"));
+    std::vector<std::string> expected = before;
+    expected.push_back("a.bmp");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder_entries(out), expected);
+
+    const timespec two_days_ago[2] = {{std::time(nullptr) - 2 * 24 * 60 * 60, 0},
+                                      {std::time(nullptr) - 2 * 24 * 60 * 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (out + "/" + by_pid).c_str(), two_days_ago, 0), 0);
+    ASSERT_EQ(run_elsewhere(), 0) << read_all(dir.file("stderr"));
+    ASSERT_EQ(in_flight.place_new("held.bmp"), platform::place_status::placed);
+    EXPECT_EQ(folder_entries(out), (std::vector<std::string>{"a.bmp", "held.bmp"}));
+    EXPECT_EQ(read_all(out + "/held.bmp"), "in flight");
 }
 
 TEST_F(BatchSafety, TermAndHangupStopAfterTheCurrentFileLikeCtrlC)

@@ -1,9 +1,12 @@
 #include "platform/output_file.h"
 
+#include "tests/support/recording_system_calls.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <grp.h>
 #include <string>
@@ -158,6 +161,76 @@ TEST_P(OutputFileTest, NamesThatLeaveTheFolderAreRefused)
     EXPECT_TRUE(folder_entries(dir.file("out")).empty());
 }
 
+// What reaches the disk, in order: the file's data before the name, the
+// folder's entry after it, for a new name, an overwrite and an overwrite of
+// nothing alike.
+TEST_P(OutputFileTest, TheDataReachesTheDiskBeforeTheNameAndTheFolderAfter)
+{
+    dir.write("old.bmp", "old");
+    struct Case {
+        const char* name;
+        bool replace;
+        t_call_kind naming;
+    };
+    const Case cases[] = {
+        {"new.bmp", false, t_call_kind::link},
+        {"old.bmp", true, t_call_kind::rename},
+        {"nothing-yet.bmp", true, t_call_kind::rename},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSystemCalls calls;
+        OutputFile output = written(dir.path(), GetParam(), "data");
+        ASSERT_EQ(c.replace ? output.replace(c.name) : output.place_new(c.name), place_status::placed);
+        const std::uint64_t file = inode_of(dir.file(c.name));
+        std::vector<t_recorded_call> seen = calls.calls();
+        // Links to a hidden name on the way are no concern here.
+        std::erase_if(seen, [&](const t_recorded_call& call) {
+            return (call.kind == t_call_kind::link || call.kind == t_call_kind::rename) && call.name != c.name;
+        });
+        const std::vector<t_recorded_call> expected = {
+            {t_call_kind::sync_file, file, {}},
+            {c.naming, 0, c.name},
+            {t_call_kind::sync_folder, inode_of(dir.path()), {}},
+        };
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(read_file_bytes(dir.file(c.name)), bytes_of("data"));
+    }
+}
+
+// A disk that cannot keep the data (EIO, ENOSPC at the sync): the old file
+// stays at its name with its bytes, a new name is never taken, and nothing
+// is left beside them. A folder whose entry cannot be synced gives the new
+// name back.
+TEST_P(OutputFileTest, AFailedSyncLeavesTheOldFileAndNoNewName)
+{
+    dir.write("old.bmp", "old");
+    struct Case {
+        const char* what;
+        int file_error, folder_error;
+        bool replace;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"overwrite, file sync fails", EIO, 0, true, "old.bmp"},
+        {"new name, file sync fails", ENOSPC, 0, false, "new.bmp"},
+        {"new name, folder sync fails", 0, EIO, false, "new.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            RecordingSystemCalls calls;
+            calls.file_sync_error = c.file_error;
+            calls.folder_sync_error = c.folder_error;
+            OutputFile output = written(dir.path(), GetParam(), "new");
+            EXPECT_EQ(c.replace ? output.replace(c.name) : output.place_new(c.name), place_status::failed);
+            EXPECT_EQ(output.error(), c.file_error != 0 ? c.file_error : c.folder_error);
+        }
+        EXPECT_EQ(read_file_bytes(dir.file("old.bmp")), bytes_of("old"));
+        EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"old.bmp"});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, OutputFileTest, ::testing::Values(temporary_kind::unnamed, temporary_kind::hidden_name),
                          [](const auto& info) {
                              return info.param == temporary_kind::unnamed ? "Unnamed" : "HiddenName";
@@ -170,6 +243,42 @@ TEST(OutputFile, AMissingFolderGivesNoFileAndItsReason)
     EXPECT_FALSE(output.is_open());
     EXPECT_EQ(output.error(), ENOENT);
     EXPECT_EQ(output.place_new("a.bmp"), place_status::failed);
+}
+
+// A folder on a file system without unnamed files (NFS, FUSE): the output
+// waits under a hidden name that carries this machine's name and a random
+// part, never a process id, and is placed as anywhere else.
+TEST(OutputFile, WithoutUnnamedFilesTheHiddenNameCarriesTheHostAndARandomPart)
+{
+    TempDir dir;
+    RecordingSystemCalls calls;
+    calls.unnamed_open_error = EOPNOTSUPP;
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    std::vector<std::string> hidden;
+    {
+        OutputFile first = written(dir.path(), temporary_kind::unnamed, "one");
+        OutputFile second = written(dir.path(), temporary_kind::unnamed, "two");
+        EXPECT_TRUE(first.has_hidden_name());
+        hidden = folder_entries(dir.path());
+        ASSERT_EQ(hidden.size(), 2u);
+        ASSERT_EQ(first.place_new("a.png"), place_status::placed);
+        ASSERT_EQ(second.replace("b.png"), place_status::placed);
+    }
+    for (const std::string& name : hidden) {
+        SCOPED_TRACE(name);
+        const std::string prefix = std::string(".kelvane-") + host + "-";
+        ASSERT_EQ(name.compare(0, prefix.size(), prefix), 0);
+        const std::string random = name.substr(prefix.size());
+        EXPECT_EQ(random.size(), 16u + 4u);
+        EXPECT_EQ(random.substr(16), ".tmp");
+        EXPECT_TRUE(std::all_of(random.begin(), random.begin() + 16, [](char c) { return std::isxdigit(c) != 0; }));
+        EXPECT_EQ(name.find(std::to_string(::getpid()) + "-"), std::string::npos);
+    }
+    EXPECT_NE(hidden[0], hidden[1]);
+    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"a.png", "b.png"}));
+    EXPECT_EQ(read_file_bytes(dir.file("a.png")), bytes_of("one"));
+    EXPECT_EQ(read_file_bytes(dir.file("b.png")), bytes_of("two"));
 }
 
 // Only a privileged process may link a descriptor by AT_EMPTY_PATH; any

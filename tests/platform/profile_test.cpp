@@ -1,9 +1,12 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 
+#include "tests/support/recording_system_calls.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <sys/stat.h>
 
@@ -176,6 +179,34 @@ TEST(Profile, SaveCreatesOrReplacesTheFileAndLeavesNothingElse)
     ASSERT_EQ(::mkdir(dir.file("folder.ini").c_str(), 0755), 0);
     EXPECT_EQ(reloaded.save(dir.file("folder.ini")).status, platform::place_status::not_regular);
     EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"folder.ini", "kelvane.ini"}));
+}
+
+// The settings file reaches the disk as an output does: its data before
+// it takes the name, the folder's entry after; a failed sync leaves the
+// old settings.
+TEST(Profile, SavedSettingsReachTheDiskBeforeTheyCount)
+{
+    TempDir dir;
+    const std::string path = dir.write("kelvane.ini", "[SImg]\nLevel=1\n");
+    platform::Profile profile = platform::Profile::load(path);
+    profile.set_string("SImg", "Level", "9");
+    {
+        RecordingSystemCalls calls;
+        calls.file_sync_error = EIO;
+        EXPECT_EQ(profile.save(path).error, EIO);
+    }
+    EXPECT_EQ(text_of(path), "[SImg]\nLevel=1\n");
+    RecordingSystemCalls calls;
+    ASSERT_TRUE(profile.save(path).placed());
+    EXPECT_EQ(text_of(path), "[SImg]\nLevel=9\n");
+    std::vector<t_recorded_call> seen = calls.calls();
+    std::erase_if(seen, [](const t_recorded_call& call) { return call.kind == t_call_kind::link; });
+    const std::vector<t_recorded_call> expected = {
+        {t_call_kind::sync_file, inode_of(path), {}},
+        {t_call_kind::rename, 0, "kelvane.ini"},
+        {t_call_kind::sync_folder, inode_of(dir.path()), {}},
+    };
+    EXPECT_EQ(seen, expected);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <ctime>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -78,33 +79,67 @@ TEST(PlaceOutput, NamesTakenMeanwhileAreKeptOrPassedOver)
     }
 }
 
-TEST(StaleTemporaries, OnlyHiddenNamesOfWritersThatNoLongerRunGo)
+// Sets the file's times to the given number of seconds ago (a link itself, not its target).
+void age_by(const std::string& path, std::int64_t seconds)
 {
+    const timespec then{static_cast<std::time_t>(std::time(nullptr) - seconds), 0};
+    const timespec times[2] = {then, then};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// A hidden file goes only when its age shows that no live run can own it,
+// whatever process id or machine its name tells: runs on other machines or
+// in other PID namespaces share folders on NFS and FUSE, and their files in
+// flight must stay.
+TEST(StaleTemporaries, OnlyHiddenFilesUnchangedForADayGoWhoeverWroteThem)
+{
+    constexpr std::int64_t hour = 60 * 60;
+    constexpr std::int64_t day = 24 * hour;
+    EXPECT_FALSE(platform::hidden_name_is_stale(day));
+    EXPECT_TRUE(platform::hidden_name_is_stale(day + 1));
+
     TempDir dir;
     const pid_t gone = ::fork();
     if (gone == 0)
         ::_exit(0);
     ASSERT_GT(gone, 0);
     ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
-    const std::string dead = ".kelvane-" + std::to_string(gone) + "-3.tmp";
-    const std::string mine = ".kelvane-" + std::to_string(::getpid()) + "-1.tmp";
-    const std::string pid = std::to_string(gone);
-    const Names others = {".kelvane--1.tmp",
-                          ".kelvane-" + pid + "-.tmp",
-                          ".kelvane-" + pid + "-1x.tmp",
-                          ".kelvane-" + pid + "-2.tmp.bmp",
-                          "kelvane-" + pid + "-1.tmp",
-                          ".kelvane-x-1.tmp",
-                          "a.bmp"};
-    dir.write(dead, "left by a killed run");
-    dir.write(mine, "being written");
-    for (const std::string& name : others)
-        dir.write(name, "x");
+    const std::string dead_pid = ".kelvane-" + std::to_string(gone) + "-3.tmp";
+    struct Case {
+        std::string name;
+        std::int64_t age;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".kelvane-node7-00ff00ff00ff00ff.tmp", hour, false},  // another machine's run, in flight
+        {dead_pid, hour, false},  // a process id unknown here says nothing
+        {".kelvane-node7-0123456789abcdef.tmp", day - 60, false},
+        {".kelvane-node7-fedcba9876543210.tmp", day + 60, true},
+        {".kelvane-" + std::to_string(gone) + "-4.tmp", 2 * day, true},  // left by an older version
+        {"a.bmp", 2 * day, false},
+        {".kelvane-node7-1.tmp.bmp", 2 * day, false},
+        {"kelvane-node7-1.tmp", 2 * day, false},
+    };
+    for (const Case& c : cases) {
+        dir.write(c.name, "x");
+        age_by(dir.file(c.name), c.age);
+    }
+    // Neither a folder nor a link with such a name, nor what the link points at.
+    const std::string target = dir.write("target.bmp", "kept");
+    age_by(target, 2 * day);
+    ASSERT_EQ(::symlink("target.bmp", dir.file(".kelvane-node7-link.tmp").c_str()), 0);
+    age_by(dir.file(".kelvane-node7-link.tmp"), 2 * day);
+    ASSERT_EQ(::mkdir(dir.file(".kelvane-node7-folder.tmp").c_str(), 0755), 0);
+    age_by(dir.file(".kelvane-node7-folder.tmp"), 2 * day);
+
     platform::remove_stale_temporaries(dir.path());
-    Names expected = others;
-    expected.push_back(mine);
+    Names expected = {"target.bmp", ".kelvane-node7-link.tmp", ".kelvane-node7-folder.tmp"};
+    for (const Case& c : cases)
+        if (!c.removed)
+            expected.push_back(c.name);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(folder_entries(dir.path()), expected);
+    EXPECT_EQ(read_all(target), "kept");
 }
 
 }  // namespace
