@@ -4,3 +4,7 @@ target_link_libraries(make_bmp_batch PRIVATE kelvane_run)
 
 add_executable(bmp_copy_floor bmp_copy_floor.cpp)
 target_link_libraries(bmp_copy_floor PRIVATE kelvane_platform)
+
+# The cost of durable outputs: the same outputs written with and without syncing them.
+add_executable(durable_outputs durable_outputs.cpp)
+target_link_libraries(durable_outputs PRIVATE kelvane_platform)
