@@ -96,9 +96,14 @@ std::optional<std::vector<std::string>> parse_files_from(const std::string& text
 {
     const bool nul_separated = text.find('\0') != std::string::npos;
     std::vector<std::string> entries;
-    for (auto& entry : split(text, nul_separated ? '\0' : '\n'))
+    for (auto& entry : split(text, nul_separated ? '\0' : '\n')) {
+        // Lines may end in CR LF (a list made or edited on Windows); a name
+        // ending in CR comes escaped in --list rows or raw in NUL-ended ones.
+        if (!nul_separated && !entry.empty() && entry.back() == '\r')
+            entry.pop_back();
         if (!entry.empty())
             entries.push_back(std::move(entry));
+    }
     // The --list output when every entry is one of its rows (lines with
     // escaped names, or with --null raw names ending in NUL); a list of names
     // that happen to hold tabs stays a list of names.

@@ -1,6 +1,6 @@
 // The frozen input list of --files-from, so that every task of an array job
 // converts from one list while the folder changes: the --list output, one
-// name a line, or names separated by NUL bytes.
+// name a line (ending in LF or CR LF), or names separated by NUL bytes.
 #pragma once
 
 #include <optional>

@@ -351,6 +351,13 @@ int batch_main(int argc, char** argv)
         return nothing_ran;
     if (options.dry_run)
         return dry_run(session, ui, *jobs, options.files_from, rows_end);
+    if (!options.report_file.empty()) {
+        if (const auto refused = report_refusal(options.report_file)) {
+            print_error(fill(translate("{1}: cannot write the report"), {options.report_file}) + ": " +
+                        failure_text(*refused, message_language()));
+            return nothing_ran;
+        }
+    }
 
     // The summary is the batch's result, whatever the window would show.
     window.no_end_message = 0;
@@ -386,9 +393,12 @@ int batch_main(int argc, char** argv)
     if (!options.quiet)
         print_totals(std::to_string(total->input_files), std::to_string(total->output_files));
     print_failures(stderr, *total, message_language());
-    if (!options.report_file.empty() && !write_report(options.report_file, *total)) {
-        print_error(fill(translate("{1}: cannot write the report"), {options.report_file}));
-        return some_failed;
+    if (!options.report_file.empty()) {
+        if (const t_failure failure = write_report(options.report_file, *total); failure.failed()) {
+            print_error(fill(translate("{1}: cannot write the report"), {options.report_file}) + ": " +
+                        failure_text(failure, message_language()));
+            return some_failed;
+        }
     }
     if (total->stopped)
         return interrupted;

@@ -1,17 +1,65 @@
 #include "batch/report.h"
 
-#include "platform/file.h"
+#include "batch/row_text.h"
+#include "platform/file_system.h"
+#include "platform/output_file.h"
+#include "platform/paths.h"
+#include "run/place_failure.h"
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace kelvane {
 
 namespace {
 
+// The length of the UTF-8 sequence at the start of the bytes, or 0 when
+// they start none (a stray continuation byte, an overlong form, a
+// surrogate, beyond U+10FFFF, cut short).
+std::size_t utf8_length(const unsigned char* bytes, std::size_t left)
+{
+    const unsigned char lead = bytes[0];
+    std::size_t length = 0;
+    unsigned low = 0x80;
+    unsigned high = 0xBF;  // the range of the byte after the lead
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (left < length || bytes[1] < low || bytes[1] > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (bytes[i] < 0x80 || bytes[i] > 0xBF)
+            return 0;
+    return length;
+}
+
+void append_u_escape(std::string& quoted, unsigned code)
+{
+    static const char hex[] = "0123456789abcdef";
+    quoted += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        quoted += hex[(code >> shift) & 15];
+}
+
 std::string json_string(const std::string& text)
 {
     std::string quoted = "\"";
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t at = 0; at < text.size();) {
+        const unsigned char byte = bytes[at];
+        switch (byte) {
         case '"': quoted += "\\\""; break;
         case '\\': quoted += "\\\\"; break;
         case '\n': quoted += "\\n"; break;
@@ -19,14 +67,16 @@ std::string json_string(const std::string& text)
         case '\r': quoted += "\\r"; break;
         default:
             if (byte < 0x20 || byte == 0x7F) {
-                static const char hex[] = "0123456789abcdef";
-                quoted += "\\u00";
-                quoted += hex[byte >> 4];
-                quoted += hex[byte & 15];
+                append_u_escape(quoted, byte);
+            } else if (const std::size_t length = utf8_length(bytes + at, text.size() - at); length != 0) {
+                quoted.append(text, at, length);
+                at += length;
+                continue;
             } else {
-                quoted += c;
+                append_u_escape(quoted, invalid_byte_surrogate + byte);
             }
         }
+        ++at;
     }
     return quoted + "\"";
 }
@@ -54,22 +104,55 @@ std::string report_line(const t_file_record& record)
            ",\"milliseconds\":" + std::to_string(record.milliseconds) + "}\n";
 }
 
-bool write_report(const std::string& path, const t_run_result& result)
+std::optional<t_failure> report_refusal(const std::string& path)
 {
-    auto file = platform::File::create(path);
-    if (!file.is_open())
-        return false;
-    bool written = true;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT)
+            return write_failure(errno);
+        const std::string folder = directory_part(path);
+        if (platform::stat_path(folder.empty() ? "." : folder) != platform::path_type::folder)
+            return write_failure(ENOENT);
+        return std::nullopt;
+    }
+    if (S_ISLNK(info.st_mode))
+        return make_failure(failure_reason::output_is_link, path);
+    if (!S_ISREG(info.st_mode))
+        return make_failure(failure_reason::output_not_regular, path);
+    return make_failure(failure_reason::report_exists, path);
+}
+
+t_failure write_report(const std::string& path, const t_run_result& result)
+{
+    if (auto refused = report_refusal(path))
+        return *refused;
+    platform::OutputFile output = platform::OutputFile::create(directory_part(path));
+    if (!output.is_open())
+        return write_failure(output.error());
     for (const auto& record : result.files) {
         const std::string line = report_line(record);
-        written = written && file.write(line.data(), line.size());
+        if (!output.file().write(line.data(), line.size()))
+            return write_failure(output.file().error());
     }
-    return file.close() && written;
+    // Taken meanwhile, the name is refused as it would have been before the run.
+    const platform::place_status placed = output.place_new(last_component(path));
+    if (placed == platform::place_status::name_taken) {
+        auto refused = report_refusal(path);
+        return refused ? *refused : make_failure(failure_reason::report_exists, path);
+    }
+    return place_failure(placed, output.error(), path);
+}
+
+std::string escaped_failure_line(const std::string& name, const std::string& reason)
+{
+    return escape_field(name) + ": " + escape_field(reason) + "\n";
 }
 
 void print_failures(std::FILE* stream, const t_run_result& result, text_language language)
 {
-    std::fputs(failure_lines(result, language).c_str(), stream);
+    for (const auto& file : result.files)
+        if (file.failure.failed())
+            std::fputs(escaped_failure_line(file.input, failure_text(file.failure, language)).c_str(), stream);
 }
 
 }  // namespace kelvane

@@ -1,6 +1,7 @@
 #include "batch/report_summary.h"
 
 #include "batch/messages.h"
+#include "batch/report.h"
 #include "batch/text_file.h"
 
 #include <map>
@@ -139,6 +140,10 @@ private:
                 if (!low || *low < 0xDC00 || *low >= 0xE000)
                     return std::nullopt;
                 *code = 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00);
+            } else if (*code >= invalid_byte_surrogate + 0x80 && *code <= invalid_byte_surrogate + 0xFF) {
+                // A byte of a name that is not UTF-8, as report_line writes it.
+                text += static_cast<char>(*code - invalid_byte_surrogate);
+                continue;
             } else if (*code >= 0xDC00 && *code < 0xE000) {
                 return std::nullopt;
             }
@@ -242,7 +247,7 @@ bool add_report(const std::string& text, t_report_totals& totals, std::string& e
         if ((*fields)["status"].text == "converted")
             ++added.output_files;
         if (const auto& reason = (*fields)["reason"]; reason.is_string)
-            added.failure_lines += (*fields)["input"].text + ": " + reason.text + "\n";
+            added.failure_lines += escaped_failure_line((*fields)["input"].text, reason.text);
     }
     totals.input_files += added.input_files;
     totals.output_files += added.output_files;

@@ -11,7 +11,7 @@ namespace kelvane {
 struct t_report_totals {
     std::int64_t input_files = 0;  // records
     std::int64_t output_files = 0;  // records whose status is "converted"
-    std::string failure_lines;  // "input: reason" for each record with a reason
+    std::string failure_lines;  // "input: reason" for each record with a reason, escaped for people
 };
 
 // Adds the records of one report's text (one JSON object a line, as --report

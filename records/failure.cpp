@@ -46,6 +46,7 @@ constexpr t_reason_texts reason_texts[] = {
     {failure_reason::settings_too_large, "settings_too_large",
      for_catalog("%s is larger than 1 MiB, not a settings file")},
     {failure_reason::name_base_refused, "name_base_refused", for_catalog("the name base %s holds \"/\" or NUL")},
+    {failure_reason::report_exists, "report_exists", for_catalog("%s exists already; a report never replaces a file")},
 };
 
 const t_reason_texts& texts_of(failure_reason reason)

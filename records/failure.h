@@ -40,6 +40,7 @@ enum class failure_reason {
     // The settings and the command line.
     settings_too_large,  // detail: the settings file
     name_base_refused,  // detail: the name base holding "/" or NUL
+    report_exists,  // detail: the --report file, which is never replaced
 };
 
 struct t_failure {

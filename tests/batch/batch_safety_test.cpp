@@ -497,6 +497,114 @@ TEST_F(BatchSafety, ReportLinesEscapeNamesSoJqAndSummaryReadThem)
     EXPECT_EQ(summed.out, "Input files  6\nOutput files  5\n");
 }
 
+// Names that fail, with control bytes and bytes that are not UTF-8: the
+// lines for people (the run's standard error, --summary's) escape them as
+// --list does; the report is valid JSON whose names come back byte for byte
+// (read by another JSON reader too: Python maps the lone surrogates
+// \udc80..\udcff back to the bytes, as the report means them).
+TEST_F(BatchSafety, NamesOfAnyBytesAreEscapedForPeopleAndKeptWholeInTheReport)
+{
+    const std::vector<std::string> names = {"\x1b[31mred.bmp",           "tab\tand\\.bmp",
+                                            "latin\xe9\xff.bmp",         "cut\xe3\x81.bmp",
+                                            "\xed\xa0\x80surrogate.bmp", "\xe5\x86\x99\xe7\x9c\x9f.bmp"};
+    const std::vector<std::string> escaped = {"\\x1b[31mred.bmp",          "tab\\tand\\\\.bmp",
+                                              "latin\xe9\xff.bmp",         "cut\xe3\x81.bmp",
+                                              "\xed\xa0\x80surrogate.bmp", "\xe5\x86\x99\xe7\x9c\x9f.bmp"};
+    for (const std::string& name : names)
+        dir.write("in/" + name, "BM not a bitmap");
+    const std::string report = dir.file("report.jsonl");
+    const BatchResult run = batch({"--report", report, in, out});
+    EXPECT_EQ(run.status, 1);
+    std::set<std::string> expected_lines;
+    for (const std::string& name : escaped)
+        expected_lines.insert(name + ": damaged file (header)");
+    const auto lines_of = [](const std::string& text) {
+        std::set<std::string> lines;
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = text.find('\n', start);
+            lines.insert(text.substr(start, end - start));
+            start = end == std::string::npos ? text.size() : end + 1;
+        }
+        return lines;
+    };
+    EXPECT_EQ(lines_of(run.err), expected_lines);
+
+    const std::string text = read_all(report);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    EXPECT_NE(text.find("\\u001b[31mred.bmp"), std::string::npos) << text;
+    EXPECT_NE(text.find("latin\\udce9\\udcff.bmp"), std::string::npos) << text;
+    EXPECT_NE(text.find("\xe5\x86\x99\xe7\x9c\x9f.bmp"), std::string::npos) << text;  // UTF-8 stays as it is
+    const std::string python = "import json, os, sys\n"
+                               "for line in open(sys.argv[1], encoding='utf-8'):\n"
+                               "    sys.stdout.buffer.write(os.fsencode(json.loads(line)['input']) + b'\\0')\n";
+    dir.write("names.py", python);
+    ASSERT_EQ(std::system(("python3 " + shell_quoted(dir.file("names.py")) + " " + shell_quoted(report) + " >" +
+                           shell_quoted(dir.file("names")))
+                              .c_str()),
+              0);
+    std::set<std::string> read_back;
+    const std::string raw = read_all(dir.file("names"));
+    for (std::size_t start = 0; start < raw.size(); start = raw.find('\0', start) + 1)
+        read_back.insert(raw.substr(start, raw.find('\0', start) - start));
+    EXPECT_EQ(read_back, std::set<std::string>(names.begin(), names.end()));
+
+    // A NUL inside a name of a report cuts off nothing after it.
+    const std::string forged =
+        dir.write("forged.jsonl", R"({"input":"nul\u0000here.bmp","output":null,"status":"failed","reason":"r"})"
+                                  "\n"
+                                  R"({"input":"after.bmp","output":null,"status":"failed","reason":"r"})"
+                                  "\n");
+    const BatchResult summed = batch({"--summary", report, forged});
+    EXPECT_EQ(summed.status, 1);
+    expected_lines.insert("nul\\x00here.bmp: r");
+    expected_lines.insert("after.bmp: r");
+    EXPECT_EQ(lines_of(summed.err), expected_lines);
+}
+
+// --report goes only to a name nothing has, like an output: a link, a FIFO,
+// a device or a file already there is refused with its reason before
+// anything is converted, without waiting for a reader of the FIFO.
+TEST_F(BatchSafety, TheReportGoesOnlyToANewFile)
+{
+    dir.write("in/a.bmp", make_bmp24(2, 2));
+    const std::string victim = dir.write("victim.txt", "keep");
+    ASSERT_EQ(::symlink(victim.c_str(), dir.file("link.jsonl").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", dir.file("dangling.jsonl").c_str()), 0);
+    ASSERT_EQ(::mkfifo(dir.file("fifo.jsonl").c_str(), 0644), 0);
+    const std::string old = dir.write("old.jsonl", "old report\n");
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {dir.file("link.jsonl"), dir.file("link.jsonl") + " is a symbolic link, never written through"},
+        {dir.file("dangling.jsonl"), dir.file("dangling.jsonl") + " is a symbolic link, never written through"},
+        {dir.file("fifo.jsonl"), dir.file("fifo.jsonl") + " is not a regular file"},
+        {"/dev/null", "/dev/null is not a regular file"},
+        {old, old + " exists already; a report never replaces a file"},
+        {dir.file("missing/r.jsonl"), "cannot write the output (No such file or directory)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const BatchResult result = batch({"--report", c.path, in, out});
+        EXPECT_EQ(result.err, "kelvane-batch: " + c.path + ": cannot write the report: " + c.reason + "\n");
+        EXPECT_EQ(result.status, 2);
+        EXPECT_TRUE(folder_entries(out).empty());
+    }
+    EXPECT_EQ(read_all(victim), "keep");
+    EXPECT_EQ(read_all(old), "old report\n");
+    EXPECT_TRUE(is_link(dir.file("dangling.jsonl")));
+
+    fs::remove_all(out);
+    fs::create_directory(out);
+    const std::string report = dir.file("new.jsonl");
+    const BatchResult made = batch({"--report", report, in, out});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(read_all(report).substr(0, 21), R"({"input":"a.bmp","out)");
+    EXPECT_TRUE(S_ISREG(mode_of(report)));
+    EXPECT_EQ(folder_entries(out), std::vector<std::string>{"a.bmp"});
+}
+
 // A small file system of its own, mounted for one test.
 class SmallDisk {
 public:

@@ -34,6 +34,13 @@ TEST(FilesFrom, ReadsEachForm)
         {"names with tabs, not --list rows", "a\tb.jpg\nc\t1 KB\td\t\n", {"a\tb.jpg", "c\t1 KB\td\t"}},
         {"NUL-separated", std::string("a\nb.jpg\0c.png\0\0d.bmp\0", 20), {"a\nb.jpg", "c.png", "d.bmp"}},
         {"empty", "", {}},
+        {"--list rows ending in CR LF",
+         "b.jpg\t12 KB\t2003/05/07 09:04:02\tRA\r\na\\x0d.png\t0 KB\t2024/12/31 23:59:59\t\r\n",
+         {"b.jpg", "a\r.png"}},
+        {"one name a line ending in CR LF, the last without",
+         "z.jpg\r\n\r\nphoto 1.png\r\nc.bmp",
+         {"z.jpg", "photo 1.png", "c.bmp"}},
+        {"NUL-separated names keep a CR", std::string("a.jpg\r\0b.png\0", 13), {"a.jpg\r", "b.png"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -23,8 +23,9 @@ TEST(ReportSummary, AddsUpRecords)
     ASSERT_TRUE(add_report("", totals, error)) << error;
     EXPECT_EQ(totals.input_files, 4);
     EXPECT_EQ(totals.output_files, 2);
+    // The lines for people escape the tab and the backslash as --list does.
     EXPECT_EQ(totals.failure_lines,
-              "b.jpg: skipped, b.png exists\nc\tq.jpg: damaged \"data\"\xE3\x81\x82\xF0\x9F\x98\x80/\\\n");
+              "b.jpg: skipped, b.png exists\nc\\tq.jpg: damaged \"data\"\xE3\x81\x82\xF0\x9F\x98\x80/\\\\\n");
 }
 
 TEST(ReportSummary, RefusesWhatIsNoRecord)
