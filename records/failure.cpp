@@ -45,6 +45,8 @@ constexpr t_reason_texts reason_texts[] = {
     {failure_reason::no_conversion_chosen, "no_conversion_chosen", for_catalog("the settings choose no conversion")},
     {failure_reason::settings_too_large, "settings_too_large",
      for_catalog("%s is larger than 1 MiB, not a settings file")},
+    {failure_reason::setting_out_of_range, "setting_out_of_range",
+     for_catalog("the settings file holds %s, out of range (see --help-settings)")},
     {failure_reason::name_base_refused, "name_base_refused", for_catalog("the name base %s holds \"/\" or NUL")},
     {failure_reason::report_exists, "report_exists", for_catalog("%s exists already; a report never replaces a file")},
 };

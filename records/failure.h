@@ -39,6 +39,7 @@ enum class failure_reason {
     no_conversion_chosen,
     // The settings and the command line.
     settings_too_large,  // detail: the settings file
+    setting_out_of_range,  // detail: KEY=VALUE as the settings file holds it
     name_base_refused,  // detail: the name base holding "/" or NUL
     report_exists,  // detail: the --report file, which is never replaced
 };

@@ -22,7 +22,9 @@ std::string make_settings_path();
 
 // The Awin flags, every SImg key and Path/SPI. A missing file, section or
 // key gives the defaults; so does a file beyond the size limit, which fails
-// with settings_too_large (it is then never saved over either).
+// with settings_too_large (it is then never saved over either). A value with
+// no reading fails with setting_out_of_range, naming its key, and gives
+// that key's default.
 t_failure load_settings(const std::string& path, t_settings& settings, t_window_settings& window);
 
 // The folder keys that the pages read while they are built.

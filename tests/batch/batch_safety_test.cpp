@@ -202,6 +202,18 @@ TEST_F(BatchSafety, ASettingsFileWithoutEndOrTooLargeIsRefused)
     EXPECT_EQ(folder_entries(out), std::vector<std::string>{"a.bmp"});
 }
 
+// A value the settings file holds with no reading (a turn of 6) is refused
+// before any file, naming its key, not as every file "too large".
+TEST_F(BatchSafety, ASettingsValueWithoutAReadingIsRefusedNamingItsKey)
+{
+    dir.write("in/a.bmp", make_bmp24(2, 2));
+    const std::string settings = dir.write("turn.ini", "[SImg]\nTurn=1\nTurnPos=6\n");
+    const BatchResult result = batch({"--settings", settings, in, out});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "kelvane-batch: the settings file holds TurnPos=6, out of range (see --help-settings)\n");
+    EXPECT_TRUE(folder_entries(out).empty());
+}
+
 // Three runs at once into one folder: every run writes every file, none is
 // lost to another run's file of the same name.
 TEST_F(BatchSafety, ThreeConcurrentRunsLoseNoOutput)

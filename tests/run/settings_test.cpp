@@ -93,6 +93,53 @@ TEST(Settings, StoredValuesAreReadWithOffsetsAndEightBitFields)
     EXPECT_NE(text.find("Resize=0\n"), std::string::npos);
 }
 
+// Values the file may hold but the window never writes: those with a
+// reading are read so (an 8-bit field's low bits), those without are
+// refused with their key and give the key's default, at either end of
+// their range.
+TEST(Settings, ValuesWithoutAReadingAreRefusedNamingTheirKey)
+{
+    struct Case {
+        const char* line;
+        const char* refused;  // the detail of the refusal, or "" when read
+    };
+    const Case cases[] = {
+        {"TurnPos=6", "TurnPos=6"},
+        {"TurnPos=2", ""},
+        {"TurnPos=258", ""},  // its low 8 bits: 2
+        {"TurnPos=-1", "TurnPos=255"},
+        {"Level=12", "Level=12"},
+        {"Level=0", ""},
+        {"Level=9", ""},
+        {"Sample=9", "Sample=9"},
+        {"Sample=0", "Sample=0"},
+        {"Sample=1", ""},
+        {"SNum=2147483646", "SNum=2147483646"},
+        {"SNum=1000000000", "SNum=1000000000"},
+        {"SNum=999999999", ""},
+        {"SNum=-5", "SNum=-5"},
+        {"Quality=0", ""},  // the library's nearest quality, 1
+        {"Save=7", ""},  // no conversion chosen
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        TempDir dir;
+        const std::string path = dir.write("k.ini", std::string("[SImg]\n") + c.line + "\n");
+        TestSession t;
+        const t_failure failure = load_settings(path, t.settings, t.window);
+        if (*c.refused == '\0') {
+            EXPECT_FALSE(failure.failed()) << failure_text(failure);
+            continue;
+        }
+        EXPECT_EQ(failure.reason, failure_reason::setting_out_of_range);
+        EXPECT_EQ(failure.detail, c.refused);
+        const std::string key = std::string(c.line).substr(0, std::string(c.line).find('='));
+        const t_setting_key* entry = find_setting_key(key);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(stored_value(*entry, t.settings, t.window), std::to_string(entry->default_value));
+    }
+}
+
 TEST(Settings, SavingKeepsUnknownLinesAndWritesFolderBoxes)
 {
     TempDir dir;
