@@ -5,6 +5,7 @@
 #include "platform/file_system.h"
 
 #include <set>
+#include <sys/stat.h>
 
 namespace kelvane {
 
@@ -38,6 +39,23 @@ void walk(t_walk& state, const std::string& folder, const std::string& output, c
 }
 
 }  // namespace
+
+std::optional<std::string> linked_output_folder(const t_batch_job& job, const std::string& output)
+{
+    std::string path = without_trailing_slashes(output);
+    for (std::size_t start = 0; start < job.relative.size();) {
+        const std::size_t slash = job.relative.find('/', start);
+        const std::size_t end = slash == std::string::npos ? job.relative.size() : slash;
+        path += "/" + job.relative.substr(start, end - start);
+        start = end + 1;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0)
+            return std::nullopt;  // made as a folder when the job starts
+        if (S_ISLNK(info.st_mode))
+            return path;
+    }
+    return std::nullopt;
+}
 
 std::optional<std::vector<t_batch_job>> plan_jobs(const std::vector<std::string>& inputs, const std::string& output,
                                                   bool recursive, std::string& error)

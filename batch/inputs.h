@@ -19,6 +19,11 @@ struct t_batch_job {
 // The jobs in command-line order, or nothing with a message naming the path
 // that is neither file nor folder. Folders reached twice (symlinks) and the
 // output folder itself are not walked into.
+// The first folder of the job's output below the OUTPUT folder given
+// (out/a, then out/a/b) that is a symbolic link, or nothing: a subtree
+// whose output goes through one is never written.
+std::optional<std::string> linked_output_folder(const t_batch_job& job, const std::string& output);
+
 std::optional<std::vector<t_batch_job>> plan_jobs(const std::vector<std::string>& inputs, const std::string& output,
                                                   bool recursive, std::string& error);
 

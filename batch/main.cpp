@@ -364,11 +364,17 @@ int batch_main(int argc, char** argv)
     ui.show_progress = !options.quiet && platform::stderr_is_terminal();
     t_numbering numbering(settings);
     std::optional<t_run_result> total;
+    std::set<std::string> refused_links;  // each said once, for all the subtree's jobs
     for (const auto& job : *jobs) {
         if (!list_job(session, ui, job, options.files_from))
             return nothing_ran;
         if (count_ticked(session, ui.list_count()) == 0)
             continue;
+        if (const auto link = linked_output_folder(job, options.output)) {
+            if (refused_links.insert(*link).second)
+                print_error(failure_text(make_failure(failure_reason::output_is_link, *link), message_language()));
+            continue;
+        }
         if (platform::stat_path(job.output_folder) != platform::path_type::folder &&
             !platform::make_folders(job.output_folder)) {
             print_error(fill(translate("{1}: cannot make the folder"), {job.output_folder}));
@@ -387,7 +393,8 @@ int batch_main(int argc, char** argv)
             break;
     }
     if (!total) {
-        print_error(fill(translate("{1}: no files to convert"), {joined(options.inputs)}));
+        if (refused_links.empty())
+            print_error(fill(translate("{1}: no files to convert"), {joined(options.inputs)}));
         return nothing_ran;
     }
     if (!options.quiet)
@@ -402,7 +409,7 @@ int batch_main(int argc, char** argv)
     }
     if (total->stopped)
         return interrupted;
-    return total->output_files == total->input_files ? all_converted : some_failed;
+    return total->output_files == total->input_files && refused_links.empty() ? all_converted : some_failed;
 }
 
 }  // namespace kelvane

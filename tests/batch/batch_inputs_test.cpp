@@ -63,6 +63,33 @@ TEST_F(BatchInputs, RecursiveRunMirrorsTheTreeIntoAFolderItMakes)
     EXPECT_EQ(tree(dir.file("flat")), std::vector<std::string>{"a.bmp"});
 }
 
+// An output subfolder that is a symbolic link (to a folder elsewhere, or
+// dangling) is refused for its whole subtree with its reason, said once;
+// the rest of the tree converts and the run says that some files did not.
+TEST_F(BatchInputs, AnOutputSubfolderThatIsALinkIsRefusedForItsSubtree)
+{
+    for (const char* folder : {"out", "out/trip", "elsewhere"})
+        fs::create_directory(dir.file(folder));
+    fs::create_directory_symlink(dir.file("elsewhere"), dir.file("out/trip/day 2"));
+    auto result = run("-r " + quoted("in") + " " + quoted("out"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "kelvane-batch: " + dir.file("out") + "/trip/day 2 is a symbolic link, never written through\n");
+    EXPECT_EQ(result.out, "Input files  2\nOutput files  2\n");
+    EXPECT_EQ(tree(dir.file("elsewhere")), std::vector<std::string>{});
+    EXPECT_EQ(read_file_bytes(dir.file("out/trip/b.bmp")), make_bmp24(4, 2, 2));
+
+    // A link higher up takes every folder below it, itself dangling or not.
+    fs::remove_all(dir.file("out"));
+    fs::create_directory(dir.file("out"));
+    fs::create_directory_symlink(dir.file("nowhere"), dir.file("out/trip"));
+    result = run("-r " + quoted("in") + " " + quoted("out"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "kelvane-batch: " + dir.file("out") + "/trip is a symbolic link, never written through\n");
+    EXPECT_EQ(tree(dir.file("out")), (std::vector<std::string>{"a.bmp", "trip"}));
+    EXPECT_FALSE(fs::exists(dir.file("nowhere")));
+}
+
 TEST_F(BatchInputs, AnOutputFolderInsideTheTreeIsNotWalked)
 {
     fs::create_directory(dir.file("in/converted"));
