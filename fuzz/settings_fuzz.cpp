@@ -1,7 +1,9 @@
 // Any bytes as the settings file: reading them never fails but by the size
-// limit, and whatever they give survives a save and a second reading.
+// limit or a value with no reading (which then gives its default), and
+// whatever they give survives a save and a second reading.
 #include "fuzz/fuzz_input.h"
 #include "platform/profile.h"
+#include "platform/system_calls.h"
 #include "records/settings_keys.h"
 #include "run/settings_file.h"
 
@@ -14,6 +16,11 @@
 using namespace kelvane;
 
 namespace {
+
+class NoSync : public platform::t_system_calls {
+public:
+    int fsync(int) override { return 0; }
+};
 
 void require(bool holds)
 {
@@ -44,9 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& path = fuzz_input_path(".ini");
     t_settings settings;
     t_window_settings window;
-    const bool read = !load_settings(path, settings, window).failed();
-    require(read == (size <= platform::profile_size_limit));
-    if (!read)
+    const failure_reason reason = load_settings(path, settings, window).reason;
+    require((reason == failure_reason::settings_too_large) == (size > platform::profile_size_limit));
+    require(reason == failure_reason::none || reason == failure_reason::settings_too_large ||
+            reason == failure_reason::setting_out_of_range);
+    if (reason == failure_reason::settings_too_large)
         return 0;
     t_folder_settings folders = load_folder_settings(path);
 
@@ -57,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            entry.text ? settings.*entry.text : stored_value(entry, settings, window));
     each_folder_key(folders,
                     [&](const std::string& key, const std::string& value) { profile.set_string("Awin", key, value); });
-    // Saved as a new file: replacing one would wait for the disk every time.
+    // Saved without waiting for the disk every time.
+    static NoSync no_sync;
+    static platform::t_system_calls_swap swap(no_sync);
     const std::string& saved_path = fuzz_input_path(".saved.ini");
     std::filesystem::remove(saved_path);
     require(profile.save(saved_path).placed());

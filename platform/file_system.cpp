@@ -1,9 +1,12 @@
 #include "platform/file_system.h"
 
+#include "platform/system_calls.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <memory>
@@ -37,6 +40,14 @@ bool same_entry(const std::string& a, const std::string& b)
     struct stat second {};
     return !a.empty() && !b.empty() && ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::uint64_t free_bytes(const std::string& folder)
+{
+    struct statvfs info {};
+    if (system_calls().stat_vfs(folder.empty() ? "." : folder.c_str(), &info) != 0)
+        return 0;
+    return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
 }
 
 bool folder_writable(const std::string& folder)

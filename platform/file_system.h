@@ -22,6 +22,9 @@ bool delete_file(const std::string& path);
 bool same_entry(const std::string& a, const std::string& b);
 // Whether files can be created in the folder.
 bool folder_writable(const std::string& folder);
+// Bytes an unprivileged writer may still put on the folder's file system;
+// 0 when the system does not say.
+std::uint64_t free_bytes(const std::string& folder);
 // Creates the folder and its missing parents.
 bool make_folders(const std::string& folder);
 // The absolute path with no symlink, "." or ".." in it; empty when the path

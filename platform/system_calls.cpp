@@ -38,6 +38,8 @@ int t_system_calls::rename_at(int from_folder_fd, const char* from, int to_folde
     return ::renameat(from_folder_fd, from, to_folder_fd, to);
 }
 
+int t_system_calls::stat_vfs(const char* path, struct statvfs* info) { return ::statvfs(path, info); }
+
 t_system_calls& system_calls()
 {
     t_system_calls* swapped = calls_in_use.load(std::memory_order_acquire);

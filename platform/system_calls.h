@@ -1,9 +1,11 @@
-// The system calls by which an output takes its place and reaches the disk.
+// The system calls by which an output takes its place and reaches the disk,
+// and the one that tells how much room the disk has left.
 // Everything here goes through system_calls(), so that a test can put its
 // own in their place (t_system_calls_swap) to watch the order of the calls
 // or to make one of them fail as a disk or a file system would.
 #pragma once
 
+#include <sys/statvfs.h>
 #include <sys/types.h>
 
 namespace kelvane {
@@ -18,6 +20,7 @@ public:
     virtual int fsync(int fd);
     virtual int link_at(int from_folder_fd, const char* from, int to_folder_fd, const char* to, int flags);
     virtual int rename_at(int from_folder_fd, const char* from, int to_folder_fd, const char* to);
+    virtual int stat_vfs(const char* path, struct statvfs* info);
 };
 
 // The calls in use: the system's own unless a swap holds others.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 namespace kelvane {
@@ -27,7 +28,10 @@ constexpr std::uint64_t fallback_budget = std::uint64_t{1} << 30;
 
 // Failures for want of disk space or memory, which the files beside it may
 // have taken: such a file is converted again once it is alone, as it would
-// have been one file after another.
+// have been one file after another. A file short of disk space only when
+// the disk has more room by then than it had when the file failed (the
+// files beside it gave some back): otherwise it would fail the same way
+// again, and its first failure stands.
 bool short_of_room(failure_reason reason)
 {
     return reason == failure_reason::disk_full || reason == failure_reason::too_large;
@@ -57,12 +61,15 @@ private:
         std::string input_path;
         std::string output_path;
         bool alone = false;  // converted again with no other file beside it
+        std::optional<t_file_done> first_try = std::nullopt;  // short of room beside others
     };
 
     // Names the next row and starts it; false when the run is over.
     bool start_next_file();
     void wait_until(const std::function<bool()>& condition);
     void file_finished(const t_file_done& done);
+    // Counts the file as done, as the worker ended it.
+    void record_done(const t_file_done& done);
     // The first file waiting to be converted again, now that it is alone.
     void convert_again_alone();
     // A file that ends before it is converted; its record is complete.
@@ -161,9 +168,16 @@ void t_batch_driver::file_finished(const t_file_done& done)
 {
     auto file = in_flight_.find(done.index);
     if (slots_ > 1 && !file->second.alone && short_of_room(done.failure.reason)) {
+        file->second.first_try = done;
         again_.insert(std::upper_bound(again_.begin(), again_.end(), done.index), done.index);
         return;
     }
+    record_done(done);
+}
+
+void t_batch_driver::record_done(const t_file_done& done)
+{
+    auto file = in_flight_.find(done.index);
     names_.finished(file->second.item_text, file->second.output_path);
     t_file_record& record = records_[static_cast<std::size_t>(done.index)];
     record.failure = done.failure;
@@ -183,6 +197,11 @@ void t_batch_driver::convert_again_alone()
     again_.erase(again_.begin());
     t_in_flight& file = in_flight_.at(index);
     file.alone = true;
+    if (file.first_try->failure.reason == failure_reason::disk_full &&
+        platform::free_bytes(directory_part(file.output_path)) <= file.first_try->room_after) {
+        record_done(*file.first_try);
+        return;
+    }
     pool_.submit({index, file.input_path, file.output_path});
 }
 

@@ -24,10 +24,11 @@ std::string history_key(const char* prefix, std::size_t index) { return prefix +
 // reading: a flag is on for anything but 0, an 8-bit field keeps its low 8
 // bits, an output format, Save or SetName code the program has no step for
 // chooses no conversion and an input format code matches no file, a quality
-// beyond 1 to 100 is the nearest of them. These
-// have none and are refused, their key named: a turn, PNG level or JPEG
-// sampling other than those the program writes, and a start number below 0
-// or of more than nine digits (numbered names would pass the 32-bit limit).
+// beyond 1 to 100 is the nearest of them, a JPEG sampling but 2 (4:1) is
+// 1:1, as the window shows it. These have none and are refused, their key
+// named: a turn or PNG level other than those the program makes, and a start
+// number below 0 or of more than nine digits (numbered names would pass the
+// 32-bit limit).
 struct t_file_range {
     const char* key;
     std::int64_t lowest, highest;
@@ -35,24 +36,27 @@ struct t_file_range {
 constexpr t_file_range file_ranges[] = {
     {"TurnPos", 0, 2},
     {"Level", 0, 9},
-    {"Sample", 1, 2},
     {"SNum", 0, 999999999},
 };
 
-// The first key of those whose value, as read, has no reading; nothing when none.
-t_failure check_file_ranges(t_save_image& settings, t_active_window& window)
+// Every value the file holds with no reading gives its key's default; the
+// first of them is the failure. Nothing when there is none.
+t_failure read_out_of_range(t_save_image& settings, t_active_window& window)
 {
+    if (settings.jpeg_sampling != 2)
+        settings.jpeg_sampling = 1;
+    t_failure first;
     for (const t_file_range& range : file_ranges) {
         const t_setting_key* entry = find_setting_key(range.key);
         const std::string value = stored_value(*entry, settings, window);
         const std::int64_t number = std::stoll(value);
-        if (number < range.lowest || number > range.highest) {
-            // The default instead, for a program that goes on (the window).
-            apply_stored_value(*entry, entry->default_value, settings, window);
-            return make_failure(failure_reason::setting_out_of_range, std::string(range.key) + "=" + value);
-        }
+        if (number >= range.lowest && number <= range.highest)
+            continue;
+        apply_stored_value(*entry, entry->default_value, settings, window);
+        if (!first.failed())
+            first = make_failure(failure_reason::setting_out_of_range, std::string(range.key) + "=" + value);
     }
-    return {};
+    return first;
 }
 
 }  // namespace
@@ -88,7 +92,7 @@ t_failure load_settings(const std::string& path, t_settings& settings, t_window_
     }
     if (profile.status() == platform::profile_status::too_large)
         return make_failure(failure_reason::settings_too_large, path);
-    return check_file_ranges(settings, window);
+    return read_out_of_range(settings, window);
 }
 
 t_folder_settings load_folder_settings(const std::string& path)

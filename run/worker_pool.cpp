@@ -1,5 +1,7 @@
 #include "run/worker_pool.h"
 
+#include "platform/file_system.h"
+#include "platform/paths.h"
 #include "platform/processor_share.h"
 
 namespace kelvane {
@@ -75,6 +77,9 @@ void t_worker_pool::work(t_worker& worker)
             release_image(worker.image);
         }
         done.time_taken = std::chrono::steady_clock::now() - started;
+        // The room the disk has once this file's bytes are gone again.
+        if (done.failure.reason == failure_reason::disk_full)
+            done.room_after = platform::free_bytes(directory_part(done.output_path));
         {
             std::lock_guard lock(mutex_);
             done_.push_back(std::move(done));

@@ -36,6 +36,8 @@ struct t_file_done {
     // took that name while the file was converted.
     std::string output_path;
     std::chrono::steady_clock::duration time_taken{};
+    // Free bytes of the output's disk just after a disk-full failure.
+    std::uint64_t room_after = 0;
 };
 
 class t_worker_pool {

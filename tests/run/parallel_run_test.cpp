@@ -11,6 +11,7 @@
 #include "run/naming.h"
 #include "run/run.h"
 #include "platform/paths.h"
+#include "platform/system_calls.h"
 #include "tests/formats/jpeg_fixture.h"
 #include "tests/formats/png_test_files.h"
 #include "tests/formats/spi_fixture.h"
@@ -29,6 +30,7 @@
 #include <fstream>
 #include <thread>
 #include <map>
+#include <mutex>
 
 namespace kelvane {
 
@@ -273,29 +275,66 @@ TEST_P(ParallelRun, EightAtOnceGiveWhatOneAtATimeGives)
     EXPECT_LT(one.counts[2], one.counts[0]);
 }
 
-// A conversion that is short of room while another file is converted beside
-// it ("full..." inputs: always), and writes its output otherwise.
-std::atomic<int> converting{0};
+// A disk of a few units of room, which the run reads through the system
+// calls: each small file holds one unit while it is written and keeps it as
+// its output; "full.bmp" needs four and never fits. Beside others (Threads
+// above 1) the order is forced: full.bmp holds three units until the three
+// small files have failed for want of room and the run has asked the disk
+// for its room after each, then fails and gives them back.
+struct t_room_disk : platform::t_system_calls {
+    std::atomic<std::int64_t> room{3};
+    std::atomic<bool> full_holds{false};
+    std::atomic<int> asked{0};
+    std::map<std::string, int> tries;  // by input name, under its own lock
+    std::mutex tries_lock;
+    int stat_vfs(const char*, struct statvfs* info) override
+    {
+        *info = {};
+        info->f_bavail = static_cast<fsblkcnt_t>(std::max<std::int64_t>(room.load(), 0));
+        info->f_frsize = 1;
+        ++asked;
+        asked.notify_all();
+        return 0;
+    }
+};
+t_room_disk* room_disk = nullptr;
 
-t_failure room_for_one(const t_conversion&, const std::string& input_path, std::string& output_path)
+t_failure convert_on_room_disk(const t_conversion& conversion, const std::string& input_path, std::string& output_path)
 {
-    const int at_start = ++converting;
-    // Give a second file a moment to start beside this one.
-    for (int wait = 0; wait < 50 && converting.load() < 2; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    const bool beside = at_start > 1 || converting.load() > 1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    --converting;
-    if (beside || last_component(input_path).rfind("full", 0) == 0)
+    t_room_disk& disk = *room_disk;
+    const std::string name = last_component(input_path);
+    int tries = 0;
+    {
+        std::lock_guard<std::mutex> lock(disk.tries_lock);
+        tries = ++disk.tries[name];
+    }
+    const bool beside = conversion.settings.threads > 1 && tries == 1;
+    if (name == "full.bmp") {
+        if (beside) {
+            disk.room -= 3;
+            disk.full_holds = true;
+            disk.full_holds.notify_all();
+            for (int asked = disk.asked.load(); asked < 3; asked = disk.asked.load())
+                disk.asked.wait(asked);
+            disk.room += 3;
+        }
         return make_failure(failure_reason::disk_full, {}, ENOSPC);
-    std::ofstream(output_path) << last_component(input_path);
+    }
+    if (beside)
+        disk.full_holds.wait(false);
+    if (--disk.room < 0) {
+        ++disk.room;
+        return make_failure(failure_reason::disk_full, {}, ENOSPC);
+    }
+    std::ofstream(output_path) << name;
     return {};
 }
 
 // Files that failed for want of room beside others are converted again
-// alone, so the records are those of one file after another; a file short
-// of room even alone fails once.
-TEST(ParallelRunRoom, FilesShortOfRoomBesideOthersAreConvertedAgainAlone)
+// alone when the disk has more room than when they failed, so the records
+// are those of one file after another; a file short of room with no room
+// freed since is not converted a second time.
+TEST(ParallelRunRoom, FilesShortOfRoomBesideOthersAreConvertedAgainWhenRoomCameBack)
 {
     for (std::int32_t threads : {1, 4}) {
         SCOPED_TRACE(threads);
@@ -304,6 +343,9 @@ TEST(ParallelRunRoom, FilesShortOfRoomBesideOthersAreConvertedAgainAlone)
         std::filesystem::create_directories(dir.file("out"));
         for (const char* name : {"a.bmp", "b.bmp", "full.bmp", "c.bmp"})
             dir.write(std::string("in/") + name, "x");
+        t_room_disk disk;
+        room_disk = &disk;
+        platform::t_system_calls_swap swap(disk);
         TestSession t;
         t.settings.input_folder = dir.file("in");
         t.settings.output_folder = dir.file("out");
@@ -315,7 +357,8 @@ TEST(ParallelRunRoom, FilesShortOfRoomBesideOthersAreConvertedAgainAlone)
         t.plan.output = t_output_format::bmp;
         t.plan.extension = ".txt";
         t.plan.same_name = t_same_name::overwrite;
-        const t_run_result result = run_batch(t.session, room_for_one);
+        const t_run_result result = run_batch(t.session, convert_on_room_disk);
+        room_disk = nullptr;
 
         ASSERT_EQ(result.files.size(), 4u);
         for (std::size_t i = 0; i < 4; ++i) {
@@ -326,6 +369,11 @@ TEST(ParallelRunRoom, FilesShortOfRoomBesideOthersAreConvertedAgainAlone)
         }
         EXPECT_EQ(result.output_files, 3);
         EXPECT_EQ(folder_entries(dir.file("out")), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+        const int small_tries = threads > 1 ? 2 : 1;
+        EXPECT_EQ(disk.tries,
+                  (std::map<std::string, int>{
+                      {"a.bmp", small_tries}, {"b.bmp", small_tries}, {"c.bmp", small_tries}, {"full.bmp", 1}}));
+        EXPECT_EQ(disk.room.load(), 0);
         EXPECT_EQ(t.ui.progress_position, 0);
         EXPECT_EQ(t.ui.messages.size(), 1u);
     }

@@ -111,9 +111,8 @@ TEST(Settings, ValuesWithoutAReadingAreRefusedNamingTheirKey)
         {"Level=12", "Level=12"},
         {"Level=0", ""},
         {"Level=9", ""},
-        {"Sample=9", "Sample=9"},
-        {"Sample=0", "Sample=0"},
-        {"Sample=1", ""},
+        {"Sample=9", ""},  // as the window shows it: 1:1
+        {"Sample=0", ""},
         {"SNum=2147483646", "SNum=2147483646"},
         {"SNum=1000000000", "SNum=1000000000"},
         {"SNum=999999999", ""},
@@ -121,6 +120,17 @@ TEST(Settings, ValuesWithoutAReadingAreRefusedNamingTheirKey)
         {"Quality=0", ""},  // the library's nearest quality, 1
         {"Save=7", ""},  // no conversion chosen
     };
+    // Every key without a reading gives its default; the first is named.
+    {
+        TempDir dir;
+        TestSession t;
+        const t_failure failure =
+            load_settings(dir.write("k.ini", "[SImg]\nLevel=10\nTurnPos=3\nSNum=-1\nSample=2\n"), t.settings, t.window);
+        EXPECT_EQ(failure.detail, "TurnPos=3");
+        EXPECT_EQ(t.settings.png_level, 6);
+        EXPECT_EQ(t.settings.name_start, 0);
+        EXPECT_EQ(t.settings.jpeg_sampling, 2);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         TempDir dir;
@@ -129,6 +139,9 @@ TEST(Settings, ValuesWithoutAReadingAreRefusedNamingTheirKey)
         const t_failure failure = load_settings(path, t.settings, t.window);
         if (*c.refused == '\0') {
             EXPECT_FALSE(failure.failed()) << failure_text(failure);
+            if (std::string(c.line).starts_with("Sample")) {
+                EXPECT_EQ(t.settings.jpeg_sampling, 1);
+            }
             continue;
         }
         EXPECT_EQ(failure.reason, failure_reason::setting_out_of_range);
