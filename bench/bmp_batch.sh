@@ -11,9 +11,10 @@
 # 2): its settings file is one that does not exist.
 # Target: kelvane-batch takes at most 1.5 times the floor. BATCH names
 # another kelvane-batch to time.
-# A third run replaces outputs that exist (same-name mode 1): each output's
-# data reaches the disk before it replaces the old file, and the report
-# shows what that costs against writing new files.
+# A third run replaces outputs that exist (same-name mode 1), and the report
+# shows what that costs against writing new files. Every output, new or
+# replacing, and the floor's copies too reach the disk (data, then folder)
+# before they count; bench/durable_outputs shows what that costs alone.
 set -eu
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
@@ -82,5 +83,5 @@ awk -v n="$count" -v runs="$runs" -v bytes="$bytes" -v f="$floor_time" -v b="$ba
     printf "floor (unnamed file, linked) %7.3f s  %7.1f files/s  %7.1f MB/s\n", f, n / f, mb / f
     printf "kelvane-batch, new files     %7.3f s  %7.1f files/s  %7.1f MB/s\n", b, n / b, mb / b
     printf "kelvane-batch, replacing     %7.3f s  %7.1f files/s  %7.1f MB/s\n", r, n / r, mb / r
-    printf "ratio %.2f (target <= 1.5); replacing (data on disk first) costs %.1f ms a file\n", b / f, (r - b) * 1000 / n
+    printf "ratio %.2f (target <= 1.5); replacing costs %.1f ms a file\n", b / f, (r - b) * 1000 / n
 }'

@@ -1,7 +1,7 @@
 // The floor for BMP to BMP batch runs: the bytes of every input file moved
 // the way the converter moves them, with no decoding: read the whole file
 // into one reused buffer, write it into an unnamed file in the output folder
-// and give that its name.
+// and give that its name, synced as every output is.
 #include "platform/file.h"
 #include "platform/output_file.h"
 
