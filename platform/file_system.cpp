@@ -64,7 +64,20 @@ bool make_folders(const std::string& folder)
         if (at < folder.size() && folder[at] != '/')
             continue;
         const std::string prefix = folder.substr(0, at);
-        if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST)
+        if (::mkdir(prefix.c_str(), 0777) != 0) {
+            if (errno != EEXIST)
+                return false;
+            continue;
+        }
+        // The new folder's entry on the disk, so that the outputs counted
+        // in it do not vanish with it in a power cut.
+        const std::size_t slash = prefix.find_last_of('/');
+        const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : prefix.substr(0, slash);
+        const int parent_fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool synced = parent_fd >= 0 && (system_calls().fsync(parent_fd) == 0 || errno == EINVAL);
+        if (parent_fd >= 0)
+            ::close(parent_fd);
+        if (!synced)
             return false;
     }
     return stat_path(folder) == path_type::folder;

@@ -25,7 +25,8 @@ bool folder_writable(const std::string& folder);
 // Bytes an unprivileged writer may still put on the folder's file system;
 // 0 when the system does not say.
 std::uint64_t free_bytes(const std::string& folder);
-// Creates the folder and its missing parents.
+// Creates the folder and its missing parents, each new one's entry synced
+// to the disk.
 bool make_folders(const std::string& folder);
 // The absolute path with no symlink, "." or ".." in it; empty when the path
 // does not exist.

@@ -1,9 +1,11 @@
 #include "platform/file_system.h"
 
+#include "tests/support/recording_system_calls.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -70,6 +72,27 @@ TEST(MakeFolders, CreatesMissingParentsAndAcceptsExistingOnes)
     dir.write("plain", "");
     EXPECT_FALSE(platform::make_folders(dir.file("plain")));
     EXPECT_FALSE(platform::make_folders(dir.file("plain/sub")));
+}
+
+// Each folder made reaches the disk in its parent before outputs count in
+// it; a parent that cannot be synced fails the making.
+TEST(MakeFolders, EachNewFolderIsSyncedInItsParent)
+{
+    TempDir dir;
+    ASSERT_TRUE(platform::make_folders(dir.file("a")));
+    {
+        RecordingSystemCalls calls;
+        ASSERT_TRUE(platform::make_folders(dir.file("a/b/c")));
+        const std::vector<t_recorded_call> expected = {
+            {t_call_kind::sync_folder, inode_of(dir.file("a")), {}},
+            {t_call_kind::sync_folder, inode_of(dir.file("a/b")), {}},
+        };
+        EXPECT_EQ(calls.calls(), expected);
+    }
+    RecordingSystemCalls failing;
+    failing.folder_sync_error = EIO;
+    EXPECT_FALSE(platform::make_folders(dir.file("a/d")));
+    EXPECT_TRUE(platform::make_folders(dir.file("a/b")));  // nothing new to sync
 }
 
 TEST(TempFolder, UsesTmpdirOnlyWhenItNamesAFolder)
