@@ -185,16 +185,23 @@ private:
 
 // Each job's input and output names, as the run would give them; a missing
 // output folder previews as an empty one.
-int dry_run(t_session& session, BatchWindow& ui, const std::vector<t_batch_job>& jobs, const std::string& list_file,
-            row_end end)
+int dry_run(t_session& session, BatchWindow& ui, const std::vector<t_batch_job>& jobs, const std::string& output,
+            const std::string& list_file, row_end end)
 {
     std::int32_t files = 0;
     t_numbering numbering(session.settings);
+    std::set<std::string> refused_links;
     for (const auto& job : jobs) {
         if (!list_job(session, ui, job, list_file))
             return nothing_ran;
         if (ui.list_count() == 0)
             continue;
+        // As the run would refuse it.
+        if (const auto link = linked_output_folder(job, output)) {
+            if (refused_links.insert(*link).second)
+                print_error(failure_text(make_failure(failure_reason::output_is_link, *link), message_language()));
+            continue;
+        }
         numbering.start(session.settings, job);
         std::string empty_folder;
         if (platform::stat_path(job.output_folder) != platform::path_type::folder)
@@ -208,7 +215,9 @@ int dry_run(t_session& session, BatchWindow& ui, const std::vector<t_batch_job>&
         numbering.add(job, session.run.shard.count > 1 ? count_ticked(session, ui.list_count())
                                                        : static_cast<std::int32_t>(ui.name_check.size()));
     }
-    return ui.error_shown || files == 0 ? nothing_ran : all_converted;
+    if (ui.error_shown || files == 0)
+        return nothing_ran;
+    return refused_links.empty() ? all_converted : some_failed;
 }
 
 // Adds one job's run to the whole: names below the input get their folder.
@@ -350,7 +359,7 @@ int batch_main(int argc, char** argv)
     if (!choose_shard(run.shard, options))
         return nothing_ran;
     if (options.dry_run)
-        return dry_run(session, ui, *jobs, options.files_from, rows_end);
+        return dry_run(session, ui, *jobs, options.output, options.files_from, rows_end);
     if (!options.report_file.empty()) {
         if (const auto refused = report_refusal(options.report_file)) {
             print_error(fill(translate("{1}: cannot write the report"), {options.report_file}) + ": " +

@@ -78,6 +78,11 @@ TEST_F(BatchInputs, AnOutputSubfolderThatIsALinkIsRefusedForItsSubtree)
     EXPECT_EQ(result.out, "Input files  2\nOutput files  2\n");
     EXPECT_EQ(tree(dir.file("elsewhere")), std::vector<std::string>{});
     EXPECT_EQ(read_file_bytes(dir.file("out/trip/b.bmp")), make_bmp24(4, 2, 2));
+    // The dry run says the same and names only what the run writes.
+    const auto dry = run("-r -n " + quoted("in") + " " + quoted("out"));
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_EQ(dry.err, result.err);
+    EXPECT_EQ(dry.out, "a.bmp\ta+.bmp\ntrip/b.bmp\ttrip/b+.bmp\n");  // the run wrote a.bmp and b.bmp
 
     // A link higher up takes every folder below it, itself dangling or not.
     fs::remove_all(dir.file("out"));
