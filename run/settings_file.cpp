@@ -41,7 +41,7 @@ constexpr t_file_range file_ranges[] = {
 
 // Every value the file holds with no reading gives its key's default; the
 // first of them is the failure. Nothing when there is none.
-t_failure read_out_of_range(t_save_image& settings, t_active_window& window)
+t_failure read_out_of_range(t_settings& settings, t_window_settings& window)
 {
     if (settings.jpeg_sampling != 2)
         settings.jpeg_sampling = 1;
