@@ -13,8 +13,10 @@
  *
  * CMYK is stored as what is left of each ink's white (255 for no ink), and
  * becomes red = C x K / 255 truncated, likewise green of M and blue of Y,
- * the program's own conversion of CMYK without a profile. The layers, and
- * the document's resources, are not read.
+ * the program's own conversion of CMYK without a profile. The ICC profile
+ * among the document's resources is handed over with gray, indexed and RGB
+ * pictures through GetPictureEx; a CMYK picture's describes inks that are
+ * RGB by then, and is not. The layers are not read.
  */
 #include "spi_bitmap.h"
 #include "spi_cursor.h"
@@ -34,6 +36,7 @@ enum psd_mode { PSD_GRAY = 1, PSD_INDEXED = 2, PSD_RGB = 3, PSD_CMYK = 4 };
 enum psd_compression { PSD_RAW = 0, PSD_PACKBITS = 1 };
 #define PSD_HEADER_BYTES 26
 #define PSD_PALETTE_BYTES 768
+#define PSD_ICC_PROFILE 1039 /* the image resource of the ICC profile */
 
 struct header {
     uint16_t version; /* 1 PSD, 2 PSB */
@@ -84,6 +87,7 @@ struct document {
     unsigned char* bytes;
     struct header header;
     const unsigned char* palette; /* indexed: 256 reds, greens, blues */
+    struct spi_cursor resources; /* the image resources */
     int alpha; /* the channel after the colours is the transparency */
     uint16_t compression;
     const unsigned char* counts; /* PackBits: the bytes of each row */
@@ -155,7 +159,8 @@ static int open_document(const char* path, long offset, struct document* documen
     document->palette = spi_take(&cursor, colour_data);
     if (header->mode == PSD_INDEXED && colour_data < PSD_PALETTE_BYTES)
         return KELVANE_SPI_BROKEN_DATA;
-    spi_take(&cursor, spi_u32be(&cursor)); /* the resources */
+    const uint32_t resource_bytes = spi_u32be(&cursor);
+    document->resources = spi_cursor_of(spi_take(&cursor, resource_bytes), resource_bytes);
     const uint64_t layers_and_masks = length_of(&cursor, header, 1);
     const unsigned char* layers = spi_take(&cursor, layers_and_masks);
     document->compression = spi_u16be(&cursor);
@@ -299,6 +304,29 @@ static int read_planes(const struct document* document, struct spi_bitmap* bitma
     return result;
 }
 
+/* The data of the image resource id, or NULL. Each resource is a
+ * signature, its id, a name (a length byte and that many bytes, padded to
+ * an even count), the data's length and the data, padded to an even
+ * count. */
+static const unsigned char* find_resource(const struct document* document, uint16_t id, uint32_t* length)
+{
+    struct spi_cursor cursor = document->resources;
+    while (cursor.left > 0) {
+        spi_take(&cursor, 4);
+        const uint16_t found = spi_u16be(&cursor);
+        const uint8_t name = spi_u8(&cursor);
+        spi_take(&cursor, (uint64_t)name + (name % 2 == 0));
+        *length = spi_u32be(&cursor);
+        const unsigned char* data = spi_take(&cursor, *length);
+        if (cursor.failed)
+            return NULL;
+        if (found == id)
+            return data;
+        spi_take(&cursor, *length % 2);
+    }
+    return NULL;
+}
+
 KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned int flag,
                                       struct kelvane_spi_picture_info* info)
 {
@@ -314,12 +342,8 @@ KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned in
     return result;
 }
 
-KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int flag, kelvane_spi_handle* bitmap_info,
-                                  kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data)
+static int read_picture(const char* path, long offset, struct kelvane_spi_picture* picture)
 {
-    (void)flag;
-    (void)progress;
-    (void)data;
     struct document document;
     struct spi_bitmap out;
     memset(&out, 0, sizeof out);
@@ -333,7 +357,33 @@ KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int fl
             spi_bitmap_set_colour(&out, i, document.palette[i], document.palette[256 + i], document.palette[512 + i]);
         result = read_planes(&document, &out);
     }
-    result = spi_bitmap_finish(&out, result, bitmap_info, bitmap);
+    uint32_t icc_bytes = 0;
+    const unsigned char* icc = find_resource(&document, PSD_ICC_PROFILE, &icc_bytes);
+    if (result == KELVANE_SPI_OK && icc && icc_bytes > 0 && document.header.mode != PSD_CMYK)
+        result = spi_picture_set_icc(picture, icc, icc_bytes);
+    if (result == KELVANE_SPI_OK) {
+        spi_bitmap_hand_over_picture(&out, picture);
+    } else {
+        spi_bitmap_discard(&out);
+        spi_picture_discard(picture);
+    }
     free(document.bytes);
     return result;
+}
+
+KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int flag, kelvane_spi_handle* bitmap_info,
+                                  kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data)
+{
+    (void)flag;
+    (void)progress;
+    (void)data;
+    return spi_picture_bitmap_only(read_picture, path, offset, bitmap_info, bitmap);
+}
+
+KELVANE_SPI_EXPORT int GetPictureEx(const char* path, long offset, struct kelvane_spi_picture* picture,
+                                    kelvane_spi_progress progress, long data)
+{
+    (void)progress;
+    (void)data;
+    return read_picture(path, offset, picture);
 }

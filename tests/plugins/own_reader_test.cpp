@@ -3,6 +3,7 @@
 // bytes, the reason each refusal gives (cut short, too large, a kind not
 // read, broken runs), and what no tool here shows.
 #include "formats/kelvane_spi.h"
+#include "tests/plugins/plugin_fixture.h"
 #include "tests/support/temp_dir.h"
 
 #include <cstdlib>
@@ -26,6 +27,7 @@ public:
             return;
         is_supported_ = reinterpret_cast<kelvane_spi_is_supported>(dlsym(handle_, "IsSupported"));
         get_picture_ = reinterpret_cast<kelvane_spi_get_picture>(dlsym(handle_, "GetPicture"));
+        get_picture_ex_ = reinterpret_cast<kelvane_spi_get_picture_ex>(dlsym(handle_, "GetPictureEx"));
     }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
@@ -68,10 +70,31 @@ public:
         return result;
     }
 
+    // GetPictureEx's result on the file; on success the profile handed over
+    // (empty for none).
+    int read_profile(const std::string& path, std::string& profile) const
+    {
+        if (!get_picture_ex_)
+            return KELVANE_SPI_NOT_IMPLEMENTED;
+        kelvane_spi_picture picture{};
+        picture.size = sizeof picture;
+        const int result = get_picture_ex_(path.c_str(), 0, &picture, nullptr, 0);
+        if (result != KELVANE_SPI_OK)
+            return result;
+        profile.clear();
+        if (picture.colour.kind == KELVANE_SPI_COLOUR_ICC)
+            profile.assign(static_cast<const char*>(picture.colour.icc), picture.colour.icc_bytes);
+        std::free(picture.colour.icc);
+        std::free(picture.bitmap_info);
+        std::free(picture.bitmap);
+        return result;
+    }
+
 private:
     void* handle_ = nullptr;
     kelvane_spi_is_supported is_supported_ = nullptr;
     kelvane_spi_get_picture get_picture_ = nullptr;
+    kelvane_spi_get_picture_ex get_picture_ex_ = nullptr;
     TempDir dir_;
 };
 
@@ -102,12 +125,12 @@ std::string tga(int type, unsigned width, unsigned height, int bits, int descrip
 // and no resources, and a layer section holding only the layer count when
 // one is given.
 std::string psd(int version, int channels, std::uint32_t height, std::uint32_t width, int depth, int mode,
-                int compression, std::optional<int> layer_count = std::nullopt)
+                int compression, std::optional<int> layer_count = std::nullopt, const std::string& resources = "")
 {
     const int length_bytes = version == 2 ? 8 : 4;
     std::string out = "8BPS" + big_endian(version, 2) + std::string(6, '\0') + big_endian(channels, 2);
     out += big_endian(height, 4) + big_endian(width, 4) + big_endian(depth, 2) + big_endian(mode, 2);
-    out += big_endian(0, 4) + big_endian(0, 4);
+    out += big_endian(0, 4) + big_endian(resources.size(), 4) + resources;
     if (layer_count)
         out += big_endian(length_bytes + 2, length_bytes) + big_endian(2, length_bytes) +
                big_endian(static_cast<std::uint16_t>(*layer_count), 2);
@@ -238,6 +261,63 @@ TEST(OwnReaders, PsdColoursWithAlphaComeOffTheWhite)
     EXPECT_EQ(header.compression, static_cast<std::uint32_t>(KELVANE_SPI_ALPHA_BITFIELDS));
     // (128 + 128 - 255) x 255 / 128 to the nearest is 2.
     EXPECT_EQ(bits, (std::vector<std::uint8_t>{2, 2, 255, 128, 30, 20, 10, 0}));
+}
+
+// An image resource: its id, name and data, each padded to an even count.
+std::string resource(int id, const std::string& name, const std::string& data)
+{
+    std::string out = "8BIM" + big_endian(id, 2) + static_cast<char>(name.size()) + name;
+    if (name.size() % 2 == 0)
+        out += '\0';
+    out += big_endian(data.size(), 4) + data;
+    return data.size() % 2 ? out + '\0' : out;
+}
+
+struct ProfileCase {
+    const char* name;
+    std::string make;  // shell commands making {file}, or empty
+    std::string bytes;  // else the file
+    std::string profile;  // the profile handed over, empty for none
+};
+
+// The ICC profile among a PSD's resources is handed over through
+// GetPictureEx with gray and RGB pictures; a CMYK picture, RGB by the time
+// it is handed over, goes without its profile.
+TEST(OwnReaders, PsdHandsOverItsProfile)
+{
+    TempDir dir;
+    const std::string profiles = "/usr/share/color/icc/ghostscript/";
+    const std::string rgb_profile = read_all(profiles + "a98.icc");
+    const std::string gray_profile = read_all(profiles + "default_gray.icc");
+    ASSERT_FALSE(rgb_profile.empty() || gray_profile.empty()) << "libgs-common is not installed";
+    const std::string picture = "convert-im6.q16 -size 6x4 gradient:red-blue ";
+    const std::string two_gray_pixels = std::string("\x10\x20", 2);
+    const ProfileCase cases[] = {
+        {"RGB", picture + "-profile " + profiles + "a98.icc PSD:{file}", "", rgb_profile},
+        {"gray", picture + "-colorspace Gray -profile " + profiles + "default_gray.icc PSD:{file}", "", gray_profile},
+        {"CMYK", picture + "-colorspace CMYK -profile " + profiles + "default_cmyk.icc PSD:{file}", "", ""},
+        {"without one", picture + "PSD:{file}", "", ""},
+        // Names and data of odd and even lengths before the profile.
+        {"after other resources", "",
+         psd(1, 1, 1, 2, 8, 1, 0, std::nullopt,
+             resource(1005, "", "abc") + resource(1000, "a", "wxyz") + resource(1039, "icc", "PROFILE")) +
+             two_gray_pixels,
+         "PROFILE"},
+        {"longer than the resources", "",
+         psd(1, 1, 1, 2, 8, 1, 0, std::nullopt, resource(1039, "", "PROFILE").substr(0, 15)) + two_gray_pixels, ""},
+    };
+    Reader reader("psd.spi");
+    for (const ProfileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.file(std::string(c.name) + ".psd");
+        if (c.make.empty())
+            dir.write(std::string(c.name) + ".psd", c.bytes);
+        else
+            run_tool(c.make.substr(0, c.make.find("{file}")) + quoted(file));
+        std::string profile = "not read";
+        EXPECT_EQ(reader.read_profile(file, profile), KELVANE_SPI_OK);
+        EXPECT_EQ(profile, c.profile);
+    }
 }
 
 }  // namespace
