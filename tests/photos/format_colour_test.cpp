@@ -25,7 +25,7 @@ namespace {
 constexpr int width = 48;
 constexpr int height = 32;
 
-enum class t_format { jpeg, png, tiff, webp, heic, avif, jxl };
+enum class t_format { jpeg, png, tiff, webp, heic, avif, jxl, psd };
 // How the colour travels: as an ICC profile or as the format's coded
 // description (nclx for HEIF and AVIF, the colour encoding of JPEG XL).
 enum class t_carried { icc, coded };
@@ -201,6 +201,14 @@ t_made make_input(TempDir& dir, const t_case& c, const t_bytes& profile)
         }
         return {file, decoded_by(dir, "heif-convert " + q(file) + " " + q(decoded_png), decoded_png)};
     }
+    case t_format::psd: {
+        // ImageMagick keeps the PNG's profile among the document's
+        // resources; a picture of few colours it would write indexed.
+        const std::string png = write_png(dir, "source.png", samples, 8, icc);
+        const std::string file = dir.file("in.psd");
+        EXPECT_TRUE(run_tool("convert " + q(png) + " -type TrueColor PSD:" + q(file)));
+        return {file, decoded_by(dir, "convert " + q(file + "[0]") + " " + q(decoded_png), decoded_png)};
+    }
     case t_format::jxl: {
         const std::string file = dir.file("in.jxl");
         if (c.carried == t_carried::icc) {
@@ -309,6 +317,8 @@ TEST(FormatColour, EveryFormatMatchesTificc)
         {"JPEG XL, P3 as its colour encoding", jxl, 8, display_p3, t_carried::coded},
         {"JPEG XL 16 bits, P3 as its colour encoding", jxl, 16, display_p3, t_carried::coded},
         {"JPEG XL, linear light as its colour encoding", jxl, 8, srgb_linear, t_carried::coded},
+        {"PSD, P3", psd, 8, display_p3},
+        {"PSD, Adobe RGB", psd, 8, adobe_rgb},
     };
     for (const t_case& c : cases) {
         SCOPED_TRACE(c.name);
