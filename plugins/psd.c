@@ -160,7 +160,8 @@ static int open_document(const char* path, long offset, struct document* documen
     if (header->mode == PSD_INDEXED && colour_data < PSD_PALETTE_BYTES)
         return KELVANE_SPI_BROKEN_DATA;
     const uint32_t resource_bytes = spi_u32be(&cursor);
-    document->resources = spi_cursor_of(spi_take(&cursor, resource_bytes), resource_bytes);
+    const unsigned char* resources = spi_take(&cursor, resource_bytes);
+    document->resources = spi_cursor_of(resources, resources ? resource_bytes : 0);
     const uint64_t layers_and_masks = length_of(&cursor, header, 1);
     const unsigned char* layers = spi_take(&cursor, layers_and_masks);
     document->compression = spi_u16be(&cursor);
@@ -357,10 +358,12 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
             spi_bitmap_set_colour(&out, i, document.palette[i], document.palette[256 + i], document.palette[512 + i]);
         result = read_planes(&document, &out);
     }
-    uint32_t icc_bytes = 0;
-    const unsigned char* icc = find_resource(&document, PSD_ICC_PROFILE, &icc_bytes);
-    if (result == KELVANE_SPI_OK && icc && icc_bytes > 0 && document.header.mode != PSD_CMYK)
-        result = spi_picture_set_icc(picture, icc, icc_bytes);
+    if (result == KELVANE_SPI_OK && document.header.mode != PSD_CMYK) {
+        uint32_t icc_bytes = 0;
+        const unsigned char* icc = find_resource(&document, PSD_ICC_PROFILE, &icc_bytes);
+        if (icc && icc_bytes > 0)
+            result = spi_picture_set_icc(picture, icc, icc_bytes);
+    }
     if (result == KELVANE_SPI_OK) {
         spi_bitmap_hand_over_picture(&out, picture);
     } else {
