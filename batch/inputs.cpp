@@ -5,7 +5,6 @@
 #include "platform/file_system.h"
 
 #include <set>
-#include <sys/stat.h>
 
 namespace kelvane {
 
@@ -48,11 +47,13 @@ std::optional<std::string> linked_output_folder(const t_batch_job& job, const st
         const std::size_t end = slash == std::string::npos ? job.relative.size() : slash;
         path += "/" + job.relative.substr(start, end - start);
         start = end + 1;
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0)
-            return std::nullopt;  // made as a folder when the job starts
-        if (S_ISLNK(info.st_mode))
-            return path;
+        switch (platform::entry_kind_of(path)) {
+        case platform::entry_kind::failed: return std::nullopt;  // made as a folder when the job starts
+        case platform::entry_kind::link: return path;
+        case platform::entry_kind::folder:
+        case platform::entry_kind::regular_file:
+        case platform::entry_kind::other: break;
+        }
     }
     return std::nullopt;
 }

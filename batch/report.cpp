@@ -7,7 +7,6 @@
 #include "run/place_failure.h"
 
 #include <cerrno>
-#include <sys/stat.h>
 
 namespace kelvane {
 
@@ -106,8 +105,8 @@ std::string report_line(const t_file_record& record)
 
 std::optional<t_failure> report_refusal(const std::string& path)
 {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
+    switch (platform::entry_kind_of(path)) {
+    case platform::entry_kind::failed: {
         if (errno != ENOENT)
             return write_failure(errno);
         const std::string folder = directory_part(path);
@@ -115,11 +114,12 @@ std::optional<t_failure> report_refusal(const std::string& path)
             return write_failure(ENOENT);
         return std::nullopt;
     }
-    if (S_ISLNK(info.st_mode))
-        return make_failure(failure_reason::output_is_link, path);
-    if (!S_ISREG(info.st_mode))
-        return make_failure(failure_reason::output_not_regular, path);
-    return make_failure(failure_reason::report_exists, path);
+    case platform::entry_kind::link: return make_failure(failure_reason::output_is_link, path);
+    case platform::entry_kind::regular_file: return make_failure(failure_reason::report_exists, path);
+    case platform::entry_kind::folder:
+    case platform::entry_kind::other: break;
+    }
+    return make_failure(failure_reason::output_not_regular, path);
 }
 
 t_failure write_report(const std::string& path, const t_run_result& result)

@@ -32,6 +32,18 @@ bool entry_exists(const std::string& path)
     return !path.empty() && ::lstat(path.c_str(), &info) == 0;
 }
 
+entry_kind entry_kind_of(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return entry_kind::failed;
+    if (S_ISLNK(info.st_mode))
+        return entry_kind::link;
+    if (S_ISDIR(info.st_mode))
+        return entry_kind::folder;
+    return S_ISREG(info.st_mode) ? entry_kind::regular_file : entry_kind::other;
+}
+
 bool delete_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool same_entry(const std::string& a, const std::string& b)

@@ -16,6 +16,11 @@ enum class path_type { none, folder, file };
 path_type stat_path(const std::string& path);
 // Anything at all exists at the path, a dangling symlink included.
 bool entry_exists(const std::string& path);
+
+// What the path itself names, a symbolic link not followed; failed: the
+// entry could not be looked at (errno tells why, ENOENT when there is none).
+enum class entry_kind { failed, link, folder, regular_file, other };
+entry_kind entry_kind_of(const std::string& path);
 bool delete_file(const std::string& path);
 // Whether both paths name the same file or folder (same device and inode,
 // symlinks followed); false when either does not exist.
