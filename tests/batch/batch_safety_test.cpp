@@ -348,10 +348,12 @@ TEST_F(BatchSafety, ARunInAnotherPidNamespaceKeepsTheFilesInFlightOfThisOne)
     const std::vector<std::string> before = folder_entries(out);
     ASSERT_EQ(before.size(), 2u);
     const auto run_elsewhere = [&] {
-        const std::string command = "LANGUAGE= LC_ALL=C unshare --pid --fork --map-root-user " +
-                                    std::string(KELVANE_BINARY_DIR) + "/batch/kelvane-batch --settings " +
-                                    shell_quoted(dir.file("absent.ini")) + " --set Save=1 " + shell_quoted(in) + " " +
-                                    shell_quoted(out) + " 2>" + shell_quoted(dir.file("stderr"));
+        // Root needs no user namespace, which a chroot does not allow.
+        const std::string command = std::string("LANGUAGE= LC_ALL=C unshare --pid --fork ") +
+                                    (::geteuid() == 0 ? "" : "--map-root-user ") + std::string(KELVANE_BINARY_DIR) +
+                                    "/batch/kelvane-batch --settings " + shell_quoted(dir.file("absent.ini")) +
+                                    " --set Save=1 " + shell_quoted(in) + " " + shell_quoted(out) + " 2>" +
+                                    shell_quoted(dir.file("stderr"));
         const int raw = std::system(command.c_str());
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     };
