@@ -19,6 +19,65 @@ except ImportError as missing:
     sys.exit("check_job_manifest: %s (scripts/install-deps.sh installs python3-jsonschema and python3-yaml)" % missing)
 
 
+# What a pod of the example must have, beyond what the API server takes:
+# (where, what it must be, the fault when it is not).
+REQUIRED = [
+    (("spec", "backoffLimitPerIndex"), lambda v: isinstance(v, int) and v >= 1, "no per-index retry (backoffLimitPerIndex >= 1)"),
+    (("spec", "template", "spec", "securityContext", "runAsNonRoot"), lambda v: v is True, "the pod may run as root (runAsNonRoot)"),
+    (("spec", "template", "spec", "securityContext", "runAsUser"), lambda v: isinstance(v, int) and v > 0, "no non-root runAsUser"),
+    (("spec", "template", "spec", "containers", 0, "securityContext", "allowPrivilegeEscalation"), lambda v: v is False, "privilege escalation allowed"),
+    (("spec", "template", "spec", "containers", 0, "securityContext", "readOnlyRootFilesystem"), lambda v: v is True, "the root filesystem is writable"),
+    (("spec", "template", "spec", "containers", 0, "securityContext", "capabilities", "drop"), lambda v: v == ["ALL"], "capabilities not all dropped"),
+    (("spec", "template", "spec", "containers", 0, "resources", "requests", "cpu"), lambda v: v is not None, "no CPU request"),
+    (("spec", "template", "spec", "containers", 0, "resources", "requests", "memory"), lambda v: v is not None, "no memory request"),
+    (("spec", "template", "spec", "containers", 0, "resources", "limits", "cpu"), lambda v: v is not None, "no CPU limit"),
+    (("spec", "template", "spec", "containers", 0, "resources", "limits", "memory"), lambda v: v is not None, "no memory limit"),
+]
+
+
+def field(document, path):
+    for step in path:
+        try:
+            document = document[step]
+        except (KeyError, IndexError, TypeError):
+            return None
+    return document
+
+
+def claim_faults(job, claims):
+    faults = []
+    for volume in job["spec"]["template"]["spec"].get("volumes", []):
+        claim = volume.get("persistentVolumeClaim")
+        if claim is None:
+            continue
+        found = claims.get(claim["claimName"])
+        if found is None:
+            faults.append("the claim %s is not in the manifest" % claim["claimName"])
+        elif "ReadWriteMany" not in (found.get("spec", {}).get("accessModes") or []):
+            faults.append("the claim %s is not ReadWriteMany" % claim["claimName"])
+    return faults
+
+
+def example_faults(job):
+    faults = [fault for path, good, fault in REQUIRED if not good(field(job, path))]
+    pod = job["spec"]["template"]["spec"]
+    if pod.get("restartPolicy") != "Never" and "backoffLimitPerIndex" in job["spec"]:
+        faults.append("backoffLimitPerIndex needs restartPolicy Never")
+    for container in pod["containers"]:
+        text = " ".join(container.get("command", []) + container.get("args", []))
+        words = text.split()
+        if "-p" not in words:
+            faults.append("container %s: no -p, a missing output folder fails every pod" % container["name"])
+        if "-f" not in words and "--format" not in text:
+            faults.append("container %s: no output format given (-f)" % container["name"])
+        jobs_from = {env["name"]: env.get("valueFrom", {}).get("resourceFieldRef", {}).get("resource")
+                     for env in container.get("env", [])}
+        if not any(resource == "requests.cpu" and ('"$%s"' % name) in text for name, resource in jobs_from.items()) \
+                or "--jobs" not in text:
+            faults.append("container %s: --jobs is not taken from the CPU request" % container["name"])
+    return faults
+
+
 def faults_of(document):
     schema_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job-schema.json")
     with open(schema_path, encoding="utf-8") as schema_file:
@@ -82,11 +141,17 @@ def main():
     for path in sys.argv[1:]:
         with open(path, encoding="utf-8") as manifest:
             documents = [document for document in yaml.safe_load_all(manifest) if document is not None]
-        if len(documents) != 1:
-            print("%s: %d documents, not the one Job" % (path, len(documents)))
+        jobs = [document for document in documents if document.get("kind") == "Job"]
+        claims = {document["metadata"]["name"]: document for document in documents
+                  if document.get("kind") == "PersistentVolumeClaim"}
+        if len(jobs) != 1 or len(jobs) + len(claims) != len(documents):
+            print("%s: %d documents, not the one Job and its claims" % (path, len(documents)))
             failed = True
             continue
-        for fault in faults_of(documents[0]):
+        faults = faults_of(jobs[0])
+        if not faults:
+            faults = example_faults(jobs[0]) + claim_faults(jobs[0], claims)
+        for fault in faults:
             print("%s: %s" % (path, fault))
             failed = True
     if not failed:

@@ -24,6 +24,17 @@ def env(job):
     return container(job)["env"][0]
 
 
+def security(job):
+    return container(job)["securityContext"]
+
+
+def script(job, old, new):
+    container(job)["args"][0] = container(job)["args"][0].replace(old, new)
+
+
+def jobs_env(job):
+    return next(e for e in container(job)["env"] if e["name"] == "KELVANE_JOBS")
+
 
 CASES = [
     ("completions as text", lambda j: j["spec"].__setitem__("completions", "4"), "schema: spec/completions: '4' is not of type 'integer'"),
@@ -44,21 +55,61 @@ CASES = [
     ("a script that is no shell", lambda j: container(j)["args"].__setitem__(0, container(j)["args"][0] + "\nif then\n"), "container kelvane: its script is no shell:"),
     ("a script with an unquoted variable", lambda j: container(j)["args"].__setitem__(0, container(j)["args"][0].replace('"/data/out.reports/task-$JOB_COMPLETION_INDEX.jsonl"', "/data/out.reports/task-$JOB_COMPLETION_INDEX.jsonl")), "container kelvane: shellcheck:"),
     ("no kelvane-batch", lambda j: container(j)["args"].__setitem__(0, "true"), "no container runs kelvane-batch --shard auto"),
+    ("no per-index retry", lambda j: j["spec"].pop("backoffLimitPerIndex"), "no per-index retry (backoffLimitPerIndex >= 1)"),
+    ("per-index retries of none", lambda j: j["spec"].__setitem__("backoffLimitPerIndex", 0), "no per-index retry (backoffLimitPerIndex >= 1)"),
+    ("root allowed", lambda j: pod(j)["securityContext"].pop("runAsNonRoot"), "the pod may run as root (runAsNonRoot)"),
+    ("run as root", lambda j: pod(j)["securityContext"].__setitem__("runAsUser", 0), "no non-root runAsUser"),
+    ("privilege escalation", lambda j: security(j).__setitem__("allowPrivilegeEscalation", True), "privilege escalation allowed"),
+    ("a writable root", lambda j: security(j).pop("readOnlyRootFilesystem"), "the root filesystem is writable"),
+    ("capabilities kept", lambda j: security(j)["capabilities"].__setitem__("drop", ["NET_RAW"]), "capabilities not all dropped"),
+    ("no CPU limit", lambda j: container(j)["resources"]["limits"].pop("cpu"), "no CPU limit"),
+    ("no memory limit", lambda j: container(j)["resources"].pop("limits"), "no memory limit"),
+    ("no memory request", lambda j: container(j)["resources"]["requests"].pop("memory"), "no memory request"),
+    ("no -p", lambda j: script(j, " -p ", " "), "container kelvane: no -p, a missing output folder fails every pod"),
+    ("no output format", lambda j: script(j, " -f png ", " "), "container kelvane: no output format given (-f)"),
+    ("--jobs fixed", lambda j: script(j, '--jobs "$KELVANE_JOBS"', "--jobs 2"), "container kelvane: --jobs is not taken from the CPU request"),
+    ("--jobs from the memory", lambda j: jobs_env(j)["valueFrom"]["resourceFieldRef"].__setitem__("resource", "requests.memory"), "container kelvane: --jobs is not taken from the CPU request"),
+]
+
+# The claim beside the Job: (what, change to the claim or None to drop it, fault).
+CLAIM_CASES = [
+    ("the claim left out", None, "the claim kelvane-pictures is not in the manifest"),
+    ("a claim of one node", lambda c: c["spec"].__setitem__("accessModes", ["ReadWriteOnce"]), "the claim kelvane-pictures is not ReadWriteMany"),
+    ("another claim's name", lambda c: c["metadata"].__setitem__("name", "pictures"), "the claim kelvane-pictures is not in the manifest"),
 ]
 
 
 def main():
     example = sys.argv[1]
     with open(example, encoding="utf-8") as manifest:
-        job = yaml.safe_load(manifest)
+        documents = list(yaml.safe_load_all(manifest))
+    job = next(document for document in documents if document["kind"] == "Job")
+    claim = next(document for document in documents if document["kind"] == "PersistentVolumeClaim")
+
+    def all_faults(job, claims):
+        return check_job_manifest.faults_of(job) or (check_job_manifest.example_faults(job) +
+                                                     check_job_manifest.claim_faults(job, claims))
+
     passed = failed = 0
-    if check_job_manifest.faults_of(copy.deepcopy(job)):
-        print("FAIL: the example itself: %s" % check_job_manifest.faults_of(copy.deepcopy(job)))
+    if all_faults(copy.deepcopy(job), {claim["metadata"]["name"]: claim}):
+        print("FAIL: the example itself: %s" % all_faults(copy.deepcopy(job), {claim["metadata"]["name"]: claim}))
         failed += 1
+    for what, change, expected in CLAIM_CASES:
+        broken = copy.deepcopy(claim)
+        claims = {}
+        if change is not None:
+            change(broken)
+            claims = {broken["metadata"]["name"]: broken}
+        faults = check_job_manifest.claim_faults(job, claims)
+        if expected in faults:
+            passed += 1
+        else:
+            print("FAIL: %s: expected %r, got %r" % (what, expected, faults))
+            failed += 1
     for what, change, expected in CASES:
         broken = copy.deepcopy(job)
         change(broken)
-        faults = check_job_manifest.faults_of(broken)
+        faults = all_faults(broken, {claim["metadata"]["name"]: claim})
         if any(fault.startswith(expected) for fault in faults):
             passed += 1
         else:

@@ -33,18 +33,24 @@ fail() {
 # of completions.
 job=$(/usr/bin/python3 -c '
 import sys, yaml
-job = yaml.safe_load(open(sys.argv[1], encoding="utf-8"))
+documents = yaml.safe_load_all(open(sys.argv[1], encoding="utf-8"))
+job = next(d for d in documents if d["kind"] == "Job")
 container = job["spec"]["template"]["spec"]["containers"][0]
 words = container["command"] + container["args"]
 assert words[:2] == ["/bin/sh", "-c"], words[:2]
 open(sys.argv[2] + "/pod.sh", "w", encoding="utf-8").write(words[2])
-env = {e["name"]: e["value"] for e in container.get("env", [])}
-print(job["spec"]["completions"], env["KELVANE_SHARDS"])
+env = {e["name"]: e for e in container.get("env", [])}
+# The downward API: the CPU request in whole CPUs, rounded up.
+cpu = env["KELVANE_JOBS"]["valueFrom"]["resourceFieldRef"]
+assert cpu["resource"] == "requests.cpu" and cpu.get("divisor", "1") == "1", cpu
+request = str(container["resources"]["requests"]["cpu"])
+cpus = -(-int(request[:-1]) // 1000) if request.endswith("m") else int(-(-float(request) // 1))
+print(job["spec"]["completions"], env["KELVANE_SHARDS"]["value"], cpus)
 ' "$manifest" "$work") || { echo "FAIL: cannot read $manifest"; exit 1; }
-read -r completions shards <<<"$job"
+read -r completions shards cpus <<<"$job"
 
 data="$work/data"
-mkdir -p "$data/out" "$work/bin" "$work/whole"
+mkdir -p "$work/bin" "$work/whole"
 ln -s "$batch" "$work/bin/kelvane-batch"
 make_mixed_folder "$batch" "$data/kelvane.ini" "$data/in" "$work/stage" 40
 "$batch" --list "$data/in" >"$data/in.list"
@@ -52,7 +58,7 @@ sed "s|/data|$data|g" "$work/pod.sh" >"$work/pod-here.sh"
 
 pids=""
 for index in $(seq 0 $((completions - 1))); do
-  JOB_COMPLETION_INDEX=$index KELVANE_SHARDS=$shards PATH="$work/bin:$PATH" \
+  JOB_COMPLETION_INDEX=$index KELVANE_SHARDS=$shards KELVANE_JOBS=$cpus PATH="$work/bin:$PATH" \
     sh "$work/pod-here.sh" >"$work/pod-$index.log" 2>&1 &
   pids="$pids $!"
 done
@@ -63,7 +69,8 @@ for pid in $pids; do
 done
 
 status=0
-"$batch" --settings "$data/kelvane.ini" "$data/in" "$work/whole" >"$work/whole.out" 2>"$work/whole.err" || status=$?
+# The pods give the output format with -f, so the run does too.
+"$batch" -f png --settings "$data/kelvane.ini" "$data/in" "$work/whole" >"$work/whole.out" 2>"$work/whole.err" || status=$?
 [ "$status" -eq 1 ] || fail "the unsharded run exited $status, not 1 for its broken files"
 diff -r "$work/whole" "$data/out" >"$work/diff" || fail "the folders differ: $(head -c 300 "$work/diff")"
 
@@ -94,10 +101,10 @@ STUB
 chmod +x "$work/stub/kelvane-batch"
 for case in 0:0 1:0 2:1 130:1; do
   code=${case%%:*} expected=${case##*:} pod=0
-  STUB_EXIT=$code JOB_COMPLETION_INDEX=0 KELVANE_SHARDS=$shards PATH="$work/stub:$PATH" sh "$work/pod-here.sh" || pod=1
+  STUB_EXIT=$code JOB_COMPLETION_INDEX=0 KELVANE_SHARDS=$shards KELVANE_JOBS=$cpus PATH="$work/stub:$PATH" sh "$work/pod-here.sh" || pod=1
   [ "$pod" -eq "$expected" ] || fail "a pod whose kelvane-batch exits $code ends $([ "$pod" -eq 0 ] && echo well || echo failed)"
 done
-STUB_EXIT=wait STUB_LOG="$work/stub-log" JOB_COMPLETION_INDEX=0 KELVANE_SHARDS=$shards PATH="$work/stub:$PATH" \
+STUB_EXIT=wait STUB_LOG="$work/stub-log" JOB_COMPLETION_INDEX=0 KELVANE_SHARDS=$shards KELVANE_JOBS=$cpus PATH="$work/stub:$PATH" \
   sh "$work/pod-here.sh" &
 pod=$!
 tenths=0
@@ -115,4 +122,4 @@ if [ "$failed" -ne 0 ]; then
   echo "indexed Job: FAILED"
   exit 1
 fi
-echo "indexed Job: $completions pods, $(find "$data/out" -type f | wc -l) files equal to one run's, summary equal"
+echo "indexed Job: $completions pods of $cpus CPUs, $(find "$data/out" -type f | wc -l) files equal to one run's, summary equal"
