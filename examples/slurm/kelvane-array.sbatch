@@ -15,6 +15,17 @@
 # (--cpus-per-task). A task's exit status is kelvane-batch's: 1 when some of
 # its files failed.
 #
+# The number of shards is the array's: --array=0-15 or --array=1-16 gives 16
+# shards, task 0 (or 1) the first. Any other array is refused. The first
+# tasks record the array in the reports folder (its file "array"), so that
+# one task, or a few, run again later take their shard of that array:
+#
+#   sbatch --array=5 kelvane-array.sbatch /shared/in.list /shared/in /shared/out ...
+#
+# re-runs task 5 of the array 0-15 as shard 6/16, not as an array of its
+# own. An array that is not a part of the recorded one is refused: a new run
+# with another number of tasks goes to another output folder.
+#
 #SBATCH --job-name=kelvane
 #SBATCH --array=0-3
 #SBATCH --ntasks=1
@@ -31,8 +42,56 @@ input=$2
 output=$3
 shift 3
 
+refuse() {
+  echo "kelvane-array.sbatch: $*" >&2
+  exit 2
+}
+
+# A task number of Slurm's: decimal digits, not too many for the shell.
+number() {
+  case $2 in
+    '' | *[!0-9]* | ?????????????*) refuse "$1 is not a task number: '$2' (run this script with sbatch --array)" ;;
+  esac
+  echo $((10#$2))
+}
+
+id=$(number SLURM_ARRAY_TASK_ID "${SLURM_ARRAY_TASK_ID:-}") || exit 2
+min=$(number SLURM_ARRAY_TASK_MIN "${SLURM_ARRAY_TASK_MIN:-}") || exit 2
+max=$(number SLURM_ARRAY_TASK_MAX "${SLURM_ARRAY_TASK_MAX:-}") || exit 2
+count=$(number SLURM_ARRAY_TASK_COUNT "${SLURM_ARRAY_TASK_COUNT:-}") || exit 2
+array="$min-$max ($count tasks)"
+
 reports=${KELVANE_REPORTS:-$output.reports}
 mkdir -p "$reports"
+record="$reports/array"
 
-exec kelvane-batch --files-from "$list" --shard auto --jobs "${SLURM_CPUS_PER_TASK:-1}" \
-  --report "$reports/task-${SLURM_ARRAY_TASK_ID}.jsonl" "$@" "$input" "$output"
+# The whole array: 0..N-1 or 1..N, every task in it.
+whole=0
+if { [ "$min" -eq 0 ] || [ "$min" -eq 1 ]; } && [ "$count" -eq $((max - min + 1)) ]; then
+  whole=1
+fi
+
+if [ -f "$record" ]; then
+  read -r first shards <"$record" || true
+  first=$(number "the first task in $record" "${first:-}") || exit 2
+  shards=$(number "the task count in $record" "${shards:-}") || exit 2
+  [ "$shards" -ge 1 ] || refuse "$record records no tasks"
+  if [ "$whole" -eq 1 ] && [ "$count" -gt 1 ] && { [ "$min" -ne "$first" ] || [ "$count" -ne "$shards" ]; }; then
+    refuse "the array $array is not the one recorded in $record ($first-$((first + shards - 1))); a run with another number of tasks goes to another output folder"
+  fi
+  if [ "$id" -lt "$first" ] || [ "$id" -gt $((first + shards - 1)) ]; then
+    refuse "task $id is not in the array recorded in $record ($first-$((first + shards - 1)))"
+  fi
+elif [ "$whole" -eq 1 ]; then
+  first=$min
+  shards=$count
+  # Every task of the array writes the same line; the last rename wins.
+  if ! { echo "$first $shards" >"$record.$id" && mv -f "$record.$id" "$record"; }; then
+    refuse "cannot record the array in $record"
+  fi
+else
+  refuse "the array $array is not 0..N-1 or 1..N; to run some tasks of an earlier array again, keep its reports folder ($reports), which records that array"
+fi
+
+exec kelvane-batch --files-from "$list" --shard "$((id - first + 1))/$shards" --jobs "${SLURM_CPUS_PER_TASK:-1}" \
+  --report "$reports/task-$id.jsonl" "$@" "$input" "$output"
