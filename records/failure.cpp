@@ -32,6 +32,7 @@ constexpr t_reason_texts reason_texts[] = {
     {failure_reason::too_large, "too_large", for_catalog("image too large for memory")},
     {failure_reason::too_many_scans, "too_many_scans", for_catalog("more than %s scans")},
     {failure_reason::plugin_failed, "plugin_failed", for_catalog("plug-in %s failed")},
+    {failure_reason::encoder_failed, "encoder_failed", for_catalog("the %s encoder failed")},
     {failure_reason::temporary_file_failed, "temporary_file_failed", for_catalog("cannot create a temporary file")},
     {failure_reason::write_failed, "write_failed", for_catalog("cannot write the output")},
     {failure_reason::disk_full, "disk_full", for_catalog("disk full")},

@@ -25,6 +25,7 @@ enum class failure_reason {
     too_large,  // the image or a work buffer exceeds the memory cap
     too_many_scans,  // a JPEG beyond the scan limit; detail: the limit
     plugin_failed,  // detail names the plug-in
+    encoder_failed,  // detail names the output format whose library refused the picture
     // The output.
     temporary_file_failed,
     write_failed,

@@ -130,6 +130,7 @@ void record_loaded_image(t_image& image)
 void release_image(t_image& image)
 {
     image.extras = t_image_extras{};
+    image.alpha.reset();
     image.storage.reset();
     image.header = nullptr;
     image.palette = nullptr;

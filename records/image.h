@@ -7,6 +7,7 @@
 #include "records/image_extras.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace kelvane {
@@ -24,6 +25,11 @@ struct t_image {
     std::uint8_t bit_count = 0;
     platform::PageBlock storage;
     t_image_extras extras;  // of the file the block came from
+    // The picture's transparency, for the writers that keep it: an image of
+    // the same size whose 8-bit pixels (through a gray-ramp palette, or the
+    // blue of 24-bit ones) are the alpha, 0 transparent, 255 opaque. Null
+    // for an opaque picture.
+    std::unique_ptr<t_image> alpha;
 };
 
 inline constexpr std::uint32_t bitmap_header_size = 40;
@@ -71,7 +77,7 @@ std::optional<t_image_block> allocate_image(std::int32_t width, std::int32_t hei
 void fill_bitmap_header(std::int32_t width, std::int32_t height, int bit_count, std::uint8_t* block);
 // width, height and bit_count from the header at image.header.
 void record_loaded_image(t_image& image);
-// Releases the block and forgets the extras.
+// Releases the block and the alpha and forgets the extras.
 void release_image(t_image& image);
 // Releases the image's block (keeping its extras) and adopts the new one;
 // the caller records it.

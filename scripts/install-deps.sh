@@ -9,6 +9,7 @@ packages="cmake ninja-build gcc g++ pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   pngcheck libpng-dev libjpeg-turbo-progs
   libheif-dev libheif-examples libwebp-dev webp libtiff-dev libtiff-tools
+  libavif-dev libavif-bin
   libgif-dev giflib-tools libjxl-dev libjxl-tools imagemagick netpbm
   gettext locales time libc6-dbg
   desktop-file-utils appstream groff man-db librsvg2-bin
