@@ -24,6 +24,9 @@ const t_batch_option options_table[] = {
     {0, "exact", option_value::none, "", for_catalog("shrink exactly")},
     {0, "rotate", option_value::required, "TURN", for_catalog("rotate: left, right or 180")},
     {0, "sharpen", option_value::none, "", for_catalog("sharpen")},
+    {0, "raw", option_value::required, "WHAT",
+     for_catalog("camera raw files: developed (the default), or preview: the embedded preview JPEG when it is as "
+                 "large as the output needs, much faster for small outputs")},
     {0, "gray", option_value::none, "", for_catalog("grayscale PNG and JPEG output")},
     {0, "progressive", option_value::none, "", for_catalog("progressive JPEG output")},
     {0, "keep-metadata", option_value::none, "", for_catalog("keep the EXIF, XMP and IPTC in the output (KeepExif=1)")},
@@ -137,6 +140,8 @@ bool friendly_assignments(const std::string& option, const std::string& value, t
     }
     if (option == "by")
         return word("Vertical", {{"width", "0"}, {"height", "1"}});
+    if (option == "raw")
+        return word("RawPreview", {{"developed", "0"}, {"preview", "1"}});
     if (option == "rotate") {
         into.emplace_back("Turn", "1");
         return word("TurnPos", {{"left", "0"}, {"180", "1"}, {"right", "2"}});

@@ -51,6 +51,9 @@ const t_key_help key_helps[] = {
     {"DropGPS", for_catalog("take the GPS location out of the kept EXIF and XMP"), on_off},
     {"AlphaBG", for_catalog("transparency composited onto AlphaColor"), on_off},
     {"AlphaColor", for_catalog("background colour for transparency"), ""},
+    {"RawPreview",
+     for_catalog("camera raw files as their embedded preview JPEG when it is as large as the output needs"),
+     for_catalog("0 developed, 1 the preview")},
     {"SPI", for_catalog("plug-in folder (section Path)"), ""},
 };
 

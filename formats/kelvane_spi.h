@@ -120,6 +120,17 @@
  * work together. On success the icc handle, like the bitmap handles,
  * belongs to Kelvane.
  *
+ * Requests (GetPictureEx)
+ * -----------------------
+ * The record also says what Kelvane will do with the picture. With
+ * KELVANE_SPI_REQUEST_PREVIEW in request (the user's choice, for camera
+ * raw files), a plug-in may hand over a preview stored in the file instead
+ * of the picture itself, much quicker to read, when the preview as shown
+ * (upright) is at least least_width wide and least_height high: 0 for a
+ * side that the output does not bound (the other side fixes the size), both
+ * 0 when the whole picture is needed. These fields, like the others, are
+ * read only when the record's size covers them.
+ *
  * Results
  * -------
  * GetPictureInfo and GetPicture return KELVANE_SPI_OK (0) on success and
@@ -201,6 +212,10 @@ struct kelvane_spi_colour {
     uint8_t reserved; /* leave 0 */
 };
 
+/* Bits of kelvane_spi_picture.request: a preview stored in the file will
+ * do when it is as large as least_width and least_height ask. */
+#define KELVANE_SPI_REQUEST_PREVIEW 0x1u
+
 /* The record GetPictureEx fills; see "Colour, deep samples and damage". */
 struct kelvane_spi_picture {
     uint32_t size; /* set by Kelvane: the bytes of the record it knows */
@@ -210,6 +225,10 @@ struct kelvane_spi_picture {
     struct kelvane_spi_colour colour;
     uint32_t damage; /* KELVANE_SPI_DAMAGE_ */
     uint32_t reserved; /* leave 0 */
+    /* Set by Kelvane; see "Requests". */
+    uint32_t request; /* KELVANE_SPI_REQUEST_ flags */
+    int32_t least_width;
+    int32_t least_height;
 };
 
 /* Whether the record, of the size Kelvane set, holds the field. */

@@ -194,8 +194,8 @@ std::vector<std::uint8_t> profile_of(const kelvane_spi_colour& colour)
 
 // GetPictureEx when the plug-in has it, else GetPicture. False when the
 // plug-in fails.
-bool get_picture(const t_spi_library& plugin, const std::string& path, long offset, t_spi_handle& info,
-                 t_spi_handle& bits, t_spi_colour& colour)
+bool get_picture(const t_spi_library& plugin, const std::string& path, long offset, const t_preview_choice& preview,
+                 t_spi_handle& info, t_spi_handle& bits, t_spi_colour& colour)
 {
     kelvane_spi_handle info_handle = nullptr;
     kelvane_spi_handle bits_handle = nullptr;
@@ -203,6 +203,9 @@ bool get_picture(const t_spi_library& plugin, const std::string& path, long offs
         kelvane_spi_picture picture{};
         picture.size = sizeof picture;
         picture.accepts = colour.to_srgb ? KELVANE_SPI_ACCEPTS_16_BITS : 0;
+        picture.request = preview.will_do ? KELVANE_SPI_REQUEST_PREVIEW : 0;
+        picture.least_width = preview.least_width;
+        picture.least_height = preview.least_height;
         if (plugin.get_picture_ex(path.c_str(), offset, &picture, keep_going, 0) != KELVANE_SPI_OK)
             return false;
         info.reset(picture.bitmap_info);
@@ -252,7 +255,7 @@ t_spi_outcome spi_load(t_image& image, const t_settings& settings, const std::st
     t_spi_handle bits;
     t_spi_colour colour;
     colour.to_srgb = options.use_profiles;
-    if (!get_picture(plugin, path, found->offset, info, bits, colour))
+    if (!get_picture(plugin, path, found->offset, options.preview, info, bits, colour))
         return {t_spi_status::plugin_failed, found->name};
     t_image_block block;
     if (auto status = copy_bitmap(info, bits, options.background, colour, block); status != t_spi_status::ok)

@@ -31,6 +31,16 @@ struct t_image_extras {
     std::vector<std::uint8_t> icc;
 };
 
+// For a reader that can hand over a preview stored in the file (camera raw
+// files): whether it will do, and the least width and height, upright,
+// that serve the output; 0 for a side the output does not bound, both 0
+// for the whole picture.
+struct t_preview_choice {
+    bool will_do = false;
+    std::int32_t least_width = 0;
+    std::int32_t least_height = 0;
+};
+
 struct t_load_options {
     // Colours to be converted to sRGB (ToSRGB): CMYK and YCCK JPEG through
     // their embedded profile, otherwise by the inverted-CMYK formula; and
@@ -39,6 +49,7 @@ struct t_load_options {
     // Alpha and transparency keys composited onto this 0xRRGGBB colour;
     // without it they are dropped.
     std::optional<std::uint32_t> background;
+    t_preview_choice preview;
 };
 
 }  // namespace kelvane

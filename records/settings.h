@@ -70,6 +70,7 @@ struct t_settings {
     std::uint8_t drop_gps = 0;  // 1: the GPS location taken out of the kept EXIF and XMP
     std::uint8_t alpha_background = 0;  // 1: transparency composited onto alpha_colour
     std::uint32_t alpha_colour = 0;  // 0xRRGGBB
+    std::uint8_t raw_preview = 0;  // 1: camera raw files as their preview JPEG when it is large enough
     std::string plugin_folder;
     t_spi_name plugin_names;
 };

@@ -77,7 +77,7 @@ constexpr t_setting_key colour_key(const char* key, std::uint32_t S::*field, int
     return {.section = "SImg", .key = key, .colour = field, .default_value = default_value, .highest = 0xFFFFFF};
 }
 
-const std::array<t_setting_key, 34> keys = {{
+const std::array<t_setting_key, 35> keys = {{
     window_flag("Top", &W::always_on_top, on_off),
     window_flag("IPSet", &W::start_in_mode, {0, 2}),
     window_flag("OPSet", &W::start_out_mode, {0, 2}),
@@ -111,6 +111,7 @@ const std::array<t_setting_key, 34> keys = {{
     byte_key("DropGPS", &S::drop_gps, 0, on_off),
     byte_key("AlphaBG", &S::alpha_background, 0, on_off),
     colour_key("AlphaColor", &S::alpha_colour, 0xFFFFFF),
+    byte_key("RawPreview", &S::raw_preview, 0, on_off),
     {.section = "Path", .key = "SPI", .text = &S::plugin_folder},
 }};
 

@@ -69,6 +69,22 @@ t_failure correct_image(const t_settings& settings, t_image& image)
 enum class t_load_for { viewing, conversion };
 enum class t_loaded { as_stored, corrected_and_shrunk };
 
+// A camera raw file may come as its preview when the user allows it: one
+// as wide (or as high) as the shrink makes the picture, for a conversion
+// that shrinks first; otherwise one as large as the whole picture.
+t_preview_choice preview_choice(const t_conversion& conversion, t_load_for purpose)
+{
+    t_preview_choice choice;
+    choice.will_do = conversion.settings.raw_preview != 0;
+    if (purpose == t_load_for::conversion && shrinks_first(conversion.plan)) {
+        if (conversion.settings.shrink_by_height)
+            choice.least_height = conversion.settings.shrink_size;
+        else
+            choice.least_width = conversion.settings.shrink_size;
+    }
+    return choice;
+}
+
 t_failure read_image_file(const t_conversion& conversion, const std::string& path, t_load_for purpose, t_loaded& loaded)
 {
     switch (path_kind(path)) {
@@ -106,7 +122,9 @@ t_failure read_image_file(const t_conversion& conversion, const std::string& pat
     file.close();
     if (!spi_available(conversion.settings))
         return make_failure(failure_reason::unknown_format);
-    return failure_of(spi_load(image, conversion.settings, path, load_options(conversion.settings)));
+    t_load_options options = load_options(conversion.settings);
+    options.preview = preview_choice(conversion, purpose);
+    return failure_of(spi_load(image, conversion.settings, path, options));
 }
 
 t_failure load_image(const t_conversion& conversion, const std::string& path, t_load_for purpose)

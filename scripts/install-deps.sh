@@ -11,6 +11,7 @@ packages="cmake ninja-build gcc g++ pkg-config
   libheif-dev libheif-examples libwebp-dev webp libtiff-dev libtiff-tools
   libavif-dev libavif-bin
   libgif-dev giflib-tools libjxl-dev libjxl-tools imagemagick netpbm
+  libopenjp2-7-dev libopenjp2-tools libraw-dev libraw-bin
   gettext locales time libc6-dbg
   desktop-file-utils appstream groff man-db librsvg2-bin
   dpkg-dev lintian debootstrap

@@ -30,6 +30,6 @@ function(kelvane_plugin_fuzz_target name)
   endforeach()
 endfunction()
 
-foreach(plugin IN ITEMS heif webp tiff gif jxl pnm tga psd)
+foreach(plugin IN ITEMS heif webp tiff gif jxl pnm tga psd jp2 raw)
   kelvane_plugin_fuzz_target(${plugin})
 endforeach()

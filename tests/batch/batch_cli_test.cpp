@@ -105,11 +105,11 @@ TEST_F(BatchCli, ListDryRunAndSavedSettings)
     auto save = run("--set OFmt=1 --set IH0=/photos --save-settings " + shell_quoted(saved));
     EXPECT_EQ(save.status, 0);
     std::string text = read_all(saved);
-    for (const char* key :
-         {"[Awin]\nTop=0\nIPSet=0\nOPSet=0\nEndMes=0\nISPath=\nOSPath=\nILPath=\nOLPath=\n"
-          "IH0=/photos\nIH1=\n",
-          "[SImg]\nIFmt=0\nOFmt=1\n", "Quality=44\n",
-          "Save=2\nThreads=0\nExifTurn=1\nToSRGB=1\nKeepExif=0\nDropGPS=0\nAlphaBG=0\nAlphaColor=FFFFFF\n[Path]\nSPI=\n"})
+    for (const char* key : {"[Awin]\nTop=0\nIPSet=0\nOPSet=0\nEndMes=0\nISPath=\nOSPath=\nILPath=\nOLPath=\n"
+                            "IH0=/photos\nIH1=\n",
+                            "[SImg]\nIFmt=0\nOFmt=1\n", "Quality=44\n",
+                            "Save=2\nThreads=0\nExifTurn=1\nToSRGB=1\nKeepExif=0\nDropGPS=0\nAlphaBG=0\nAlphaColor="
+                            "FFFFFF\nRawPreview=0\n[Path]\nSPI=\n"})
         EXPECT_NE(text.find(key), std::string::npos) << key << " in\n" << text;
 }
 

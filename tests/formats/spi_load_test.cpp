@@ -325,7 +325,7 @@ TEST_F(SpiLoad, AlphaBitmapsAreCompositedOrLoseTheirAlpha)
     const std::vector<std::uint8_t> pixel = {200, 100, 0, 128, 255, 255, 255, 0, 9, 9, 9, 255, 0, 0, 0, 0};
     ASSERT_EQ(spi_load(image, folder.settings,
                        folder.dir.write("alpha.raw", raw_file(bitmap_header(3, 1, 32, 6) + masks, pixel)),
-                       t_load_options{.background = 0x102030})
+                       t_load_options{.background = 0x102030, .preview = {}})
                   .status,
               t_spi_status::ok);
     record_loaded_image(image);

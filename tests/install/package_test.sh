@@ -37,7 +37,7 @@ echo "Depends: $depends"
 # Computed, so each comes with the least version its symbols need.
 # The plug-ins' libraries are found in the plug-ins.
 for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libjpeg62-turbo zlib1g \
-    libgif7 libheif1 libtiff6 libwebp7; do
+    libgif7 libheif1 libtiff6 libwebp7 libopenjp2-7 libraw20; do
     check "depends on $library with a version" bash -c '[[ ", $1" == *", $2 (>= "* ]]' _ "$depends" "$library"
 done
 
@@ -52,10 +52,10 @@ for path in /usr/bin/kelvane /usr/bin/kelvane-batch \
     /usr/share/doc/kelvane/copyright /usr/share/doc/kelvane/changelog.gz; do
     check "holds $path" grep -qx "$path" "$work/contents"
 done
-for plugin in gif heif jxl pnm psd tga tiff webp; do
+for plugin in gif heif jp2 jxl pnm psd raw tga tiff webp; do
     check "holds the $plugin plug-in" grep -q "^/usr/lib/.*kelvane/plugins/$plugin.spi$" "$work/contents"
 done
-for plugin in heif jxl tiff; do
+for plugin in heif jxl raw tiff; do
     check "holds the reading part of the $plugin plug-in" \
         grep -q "^/usr/lib/.*kelvane/plugins/$plugin-reader.so$" "$work/contents"
 done

@@ -1,5 +1,6 @@
 // kelvane-batch with no settings file lists and converts a folder with a
 // file of every shipped format, through the plug-ins beside it.
+#include "tests/plugins/dng_writer.h"
 #include "tests/plugins/plugin_fixture.h"
 
 #include <filesystem>
@@ -21,14 +22,19 @@ TEST(PluginBatch, ListsAndConvertsEveryShippedFormatWithoutSettings)
     const std::string png = quoted(dir.file("source.png"));
     run_tool("convert-im6.q16 " + source + " " + png);
     const std::pair<const char*, std::string> files[] = {
-        {"a.heic", "heif-enc -q 80 " + png + " -o "},   {"b.avif", "heif-enc -A -p chroma=422 " + png + " -o "},
-        {"c.webp", "cwebp -quiet " + png + " -o "},     {"d.tif", "convert-im6.q16 " + png + " TIFF:"},
-        {"e.gif", "convert-im6.q16 " + png + " GIF:"},  {"f.jxl", "cjxl --quiet " + png + " "},
-        {"g.ppm", "pnmtopnm -plain " + source + " > "}, {"h.pam", "pamtopam < " + source + " > "},
-        {"i.tga", "convert-im6.q16 " + png + " TGA:"},  {"j.psd", "convert-im6.q16 " + png + " PSD:"},
+        {"a.heic", "heif-enc -q 80 " + png + " -o "},      {"b.avif", "heif-enc -A -p chroma=422 " + png + " -o "},
+        {"c.webp", "cwebp -quiet " + png + " -o "},        {"d.tif", "convert-im6.q16 " + png + " TIFF:"},
+        {"e.gif", "convert-im6.q16 " + png + " GIF:"},     {"f.jxl", "cjxl --quiet " + png + " "},
+        {"g.ppm", "pnmtopnm -plain " + source + " > "},    {"h.pam", "pamtopam < " + source + " > "},
+        {"i.tga", "convert-im6.q16 " + png + " TGA:"},     {"j.psd", "convert-im6.q16 " + png + " PSD:"},
+        {"k.jp2", "opj_compress -n 3 -i " + png + " -o "},
     };
     for (const auto& [name, command] : files)
         run_tool(command + quoted(dir.file(std::string("in/") + name)));
+    // LibRaw takes mosaics of 22 rows and more.
+    DngContent dng;
+    dng.scene = source_picture(24, 22);
+    ASSERT_TRUE(write_dng(dir.file("in/l.dng"), dng));
 
     // A settings file that does not exist: everything at its default.
     const std::string batch = "LANGUAGE= LC_ALL=C " + std::string(KELVANE_BINARY_DIR) +
@@ -43,17 +49,17 @@ TEST(PluginBatch, ListsAndConvertsEveryShippedFormatWithoutSettings)
         listed.push_back(line.substr(0, line.find('\t')));
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string>{"a.heic", "b.avif", "c.webp", "d.tif", "e.gif", "f.jxl", "g.ppm",
-                                                "h.pam", "i.tga", "j.psd"}));
+                                                "h.pam", "i.tga", "j.psd", "k.jp2", "l.dng"}));
 
     status = std::system((batch + quoted(dir.file("in")) + " " + quoted(dir.file("out")) + out).c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_all(dir.file("stdout"));
-    EXPECT_EQ(read_all(dir.file("stdout")), "Input files  10\nOutput files  10\n");
-    for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}) {
+    EXPECT_EQ(read_all(dir.file("stdout")), "Input files  12\nOutput files  12\n");
+    for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}) {
         // The default output is BMP; its header gives the size.
         const auto bytes = read_file_bytes(dir.file(std::string("out/") + name + ".bmp"));
         ASSERT_GE(bytes.size(), 26u) << name;
         EXPECT_EQ(bytes[18] | bytes[19] << 8, 24) << name;
-        EXPECT_EQ(bytes[22] | bytes[23] << 8, 16) << name;
+        EXPECT_EQ(bytes[22] | bytes[23] << 8, name == std::string("l") ? 22 : 16) << name;
     }
 }
 

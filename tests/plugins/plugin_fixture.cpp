@@ -136,12 +136,12 @@ const t_settings& shipped_plugins()
 
 }  // namespace
 
-RgbPicture load_through_plugins(const std::string& path)
+RgbPicture load_through_plugins(const std::string& path, const t_load_options& options)
 {
     const t_settings& settings = shipped_plugins();
     t_image image;
     RgbPicture picture;
-    if (spi_load(image, settings, path).status != t_spi_status::ok)
+    if (spi_load(image, settings, path, options).status != t_spi_status::ok)
         return picture;
     record_loaded_image(image);
     picture = {image.width, image.height,

@@ -35,7 +35,7 @@ std::string quoted(const std::string& path);
 
 // The picture that the plug-ins, through the host, make of the file (bit
 // counts 8 and 24 expanded); width 0 when it is not loaded.
-RgbPicture load_through_plugins(const std::string& path);
+RgbPicture load_through_plugins(const std::string& path, const t_load_options& options = {});
 
 // The largest difference of any sample; the dimensions must agree.
 int largest_difference(const RgbPicture& a, const RgbPicture& b);

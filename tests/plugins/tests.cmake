@@ -10,6 +10,8 @@ kelvane_test(kelvane_plugin_tests
   plugins/plugin_read_test.cpp
   plugins/plugin_batch_test.cpp
   plugins/own_reader_test.cpp
+  plugins/dng_writer.cpp
+  plugins/raw_read_test.cpp
 )
 target_link_libraries(kelvane_plugin_tests PRIVATE ${CMAKE_DL_LIBS})
 # libheif writes the fixture with a rotation box.

@@ -48,11 +48,18 @@ private Q_SLOTS:
 
         show_tab(fixture, plugin_tab);
         auto* page_list = fixture.control<QTableWidget>(ids::plugin_list);
-        const std::vector<std::string> shipped = {
-            "gif.spi|*.gif|GIF",           "heif.spi|*.heic;*.heif;*.hif;*.avif|HEIF/HEIC/AVIF",
-            "jxl.spi|*.jxl|JPEG XL",       "pnm.spi|*.pbm;*.pgm;*.ppm;*.pnm;*.pam|PBM/PGM/PPM/PAM",
-            "psd.spi|*.psd;*.psb|PSD/PSB", "tga.spi|*.tga;*.icb;*.vda;*.vst|TGA",
-            "tiff.spi|*.tif;*.tiff|TIFF",  "webp.spi|*.webp|WebP"};
+        const std::vector<std::string> shipped = {"gif.spi|*.gif|GIF",
+                                                  "heif.spi|*.heic;*.heif;*.hif;*.avif|HEIF/HEIC/AVIF",
+                                                  "jp2.spi|*.jp2;*.jpx;*.jpf;*.j2k;*.j2c;*.jpc|JPEG 2000",
+                                                  "jxl.spi|*.jxl|JPEG XL",
+                                                  "pnm.spi|*.pbm;*.pgm;*.ppm;*.pnm;*.pam|PBM/PGM/PPM/PAM",
+                                                  "psd.spi|*.psd;*.psb|PSD/PSB",
+                                                  "raw.spi|*.dng;*.cr2;*.cr3;*.crw;*.nef;*.nrw;*.arw;*.srf;*.sr2;*.raf;"
+                                                  "*.orf;*.rw2;*.rwl;*.pef;*.srw;*.x3f;*.erf;"
+                                                  "*.kdc;*.dcr;*.mrw;*.3fr;*.fff;*.iiq;*.mef;*.mos|Camera RAW",
+                                                  "tga.spi|*.tga;*.icb;*.vda;*.vst|TGA",
+                                                  "tiff.spi|*.tif;*.tiff|TIFF",
+                                                  "webp.spi|*.webp|WebP"};
         QCOMPARE(rows_of(page_list), shipped);
         fixture.click(ids::plugin_folder_clear);
         QCOMPARE(rows_of(page_list), shipped);
