@@ -23,7 +23,27 @@ std::size_t bitmap_bytes(const kelvane_spi_bitmap_header& header)
     return stride * static_cast<std::size_t>(header.height);
 }
 
+// Checks a returned bitmap against the interface's rules and frees it.
+void check_bitmap(kelvane_spi_handle bitmap_info, kelvane_spi_handle bits)
+{
+    kelvane_spi_bitmap_header header;
+    std::memcpy(&header, bitmap_info, sizeof header);
+    const std::size_t bytes = bitmap_bytes(header);
+    if (bytes == 0 || !bits)
+        std::abort();
+    // The last byte the header promises is read, so a shorter block is
+    // caught by AddressSanitizer.
+    volatile unsigned char last = static_cast<const unsigned char*>(bits)[bytes - 1];
+    (void)last;
+    std::free(bitmap_info);
+    std::free(bits);
+}
+
 }  // namespace
+
+// Only the plug-ins whose reading part fills the record define it.
+extern "C" int GetPictureEx(const char* path, long offset, struct kelvane_spi_picture* picture,
+                            kelvane_spi_progress progress, long data) __attribute__((weak));
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -44,18 +64,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     kelvane_spi_handle bitmap_info = nullptr;
     kelvane_spi_handle bits = nullptr;
-    if (GetPicture(path.c_str(), 0, 0, &bitmap_info, &bits, nullptr, 0) != KELVANE_SPI_OK)
-        return 0;
-    kelvane_spi_bitmap_header header;
-    std::memcpy(&header, bitmap_info, sizeof header);
-    const std::size_t bytes = bitmap_bytes(header);
-    if (bytes == 0 || !bits)
-        std::abort();
-    // The last byte the header promises is read, so a shorter block is
-    // caught by AddressSanitizer.
-    volatile unsigned char last = static_cast<const unsigned char*>(bits)[bytes - 1];
-    (void)last;
-    std::free(bitmap_info);
-    std::free(bits);
+    if (GetPicture(path.c_str(), 0, 0, &bitmap_info, &bits, nullptr, 0) == KELVANE_SPI_OK)
+        check_bitmap(bitmap_info, bits);
+    // A plug-in that reads a preview stored in the file reads it when the
+    // record allows any size.
+    if (GetPictureEx) {
+        kelvane_spi_picture picture{};
+        picture.size = sizeof picture;
+        picture.request = KELVANE_SPI_REQUEST_PREVIEW;
+        picture.least_width = 1;
+        if (GetPictureEx(path.c_str(), 0, &picture, nullptr, 0) == KELVANE_SPI_OK) {
+            std::free(picture.colour.icc);
+            check_bitmap(picture.bitmap_info, picture.bitmap);
+        }
+    }
     return 0;
 }
