@@ -2,7 +2,8 @@
  * jp2.spi - JPEG 2000 pictures through OpenJPEG: the JP2 box format and
  * bare J2K code streams; gray or colour, with or without alpha, of any
  * depth up to 16 bits and more (cut to 8), sYCC turned into RGB, chroma
- * planes of lower resolution widened to the picture's. The picture's size
+ * planes of lower resolution widened to the picture's, a colour box's ICC
+ * profile handed over through GetPictureEx. The picture's size
  * is checked from its header before anything is decoded; OpenJPEG's
  * messages are kept by the reader, never printed.
  */
@@ -180,12 +181,10 @@ KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned in
     return result;
 }
 
-KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int flag, kelvane_spi_handle* bitmap_info,
-                                  kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data)
+/* The picture, and the ICC profile of a JP2 colour box, which OpenJPEG
+ * hands over beside the decoded image. */
+static int read_picture(const char* path, long offset, struct kelvane_spi_picture* picture)
 {
-    (void)flag;
-    (void)progress;
-    (void)data;
     struct decoding decoding;
     int result = read_header(path, offset, &decoding);
     struct jp2_layout layout;
@@ -195,11 +194,32 @@ KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int fl
     if (result == KELVANE_SPI_OK && (!opj_decode(decoding.codec, decoding.stream, decoding.image) ||
                                      !opj_end_decompress(decoding.codec, decoding.stream)))
         result = failure_result(&decoding);
+    if (result == KELVANE_SPI_OK)
+        result = spi_picture_set_icc(picture, decoding.image->icc_profile_buf, decoding.image->icc_profile_len);
     struct spi_bitmap out;
     if (result == KELVANE_SPI_OK)
         result = jp2_make_bitmap(decoding.image, &layout, &out);
     if (result == KELVANE_SPI_OK)
-        spi_bitmap_hand_over(&out, bitmap_info, bitmap);
+        spi_bitmap_hand_over_picture(&out, picture);
+    else
+        spi_picture_discard(picture);
     end_decoding(&decoding);
     return result;
+}
+
+KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int flag, kelvane_spi_handle* bitmap_info,
+                                  kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data)
+{
+    (void)flag;
+    (void)progress;
+    (void)data;
+    return spi_picture_bitmap_only(read_picture, path, offset, bitmap_info, bitmap);
+}
+
+KELVANE_SPI_EXPORT int GetPictureEx(const char* path, long offset, struct kelvane_spi_picture* picture,
+                                    kelvane_spi_progress progress, long data)
+{
+    (void)progress;
+    (void)data;
+    return read_picture(path, offset, picture);
 }

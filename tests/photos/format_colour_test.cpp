@@ -7,6 +7,7 @@
 #include "formats/spi.h"
 #include "records/settings.h"
 #include "tests/photos/photo_fixture.h"
+#include "tests/support/jp2_file.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ namespace {
 constexpr int width = 48;
 constexpr int height = 32;
 
-enum class t_format { jpeg, png, tiff, webp, heic, avif, jxl, psd };
+enum class t_format { jpeg, png, tiff, webp, heic, avif, jxl, psd, jp2 };
 // How the colour travels: as an ICC profile or as the format's coded
 // description (nclx for HEIF and AVIF, the colour encoding of JPEG XL).
 enum class t_carried { icc, coded };
@@ -234,6 +235,18 @@ t_made make_input(TempDir& dir, const t_case& c, const t_bytes& profile)
             deep[i] = static_cast<std::uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
         return {file, deep};
     }
+    case t_format::jp2: {
+        // opj_compress's lossless code stream of the samples, in a JP2 whose
+        // colour box holds the profile.
+        t_bytes ppm = {'P', '6', '\n', '4', '8', ' ', '3', '2', '\n', '2', '5', '5', '\n'};
+        const t_bytes rgb = bytes_of(samples, 8, true);
+        ppm.insert(ppm.end(), rgb.begin(), rgb.end());
+        const std::string stream = dir.file("in.j2k");
+        EXPECT_TRUE(
+            run_tool("opj_compress -n 4 -i " + q(dir.write("source.ppm", ppm)) + " -o " + q(stream) + " > /dev/null"));
+        EXPECT_TRUE(write_jp2(stream, dir.file("in.jp2"), width, height, jp2_icc_colour(icc)));
+        return {dir.file("in.jp2"), samples};
+    }
     }
     return {};
 }
@@ -319,6 +332,8 @@ TEST(FormatColour, EveryFormatMatchesTificc)
         {"JPEG XL, linear light as its colour encoding", jxl, 8, srgb_linear, t_carried::coded},
         {"PSD, P3", psd, 8, display_p3},
         {"PSD, Adobe RGB", psd, 8, adobe_rgb},
+        {"JPEG 2000, P3", jp2, 8, display_p3},
+        {"JPEG 2000, Adobe RGB", jp2, 8, adobe_rgb},
     };
     for (const t_case& c : cases) {
         SCOPED_TRACE(c.name);

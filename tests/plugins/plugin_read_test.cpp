@@ -4,12 +4,11 @@
 // renamed, so that only its bytes tell the format). Cut and damaged copies
 // are refused or read to the right size, never crash.
 #include "tests/plugins/plugin_fixture.h"
+#include "tests/support/jp2_file.h"
 
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <libheif/heif.h>
 
 // x265, inside libheif's encoder, keeps a block to the end of the process.
@@ -366,44 +365,6 @@ TEST_F(PluginRead, Netpbm)
     });
 }
 
-void put_be(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes)
-{
-    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void put_box(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& payload)
-{
-    put_be(out, 8 + payload.size(), 4);
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), payload.begin(), payload.end());
-}
-
-// A JP2 file around a code stream of three 8-bit components, its colour
-// box saying sYCC (enumerated colour space 18): opj_compress only writes
-// sRGB or gray.
-void write_sycc_jp2(const std::string& code_stream, const std::string& path, int width, int height)
-{
-    std::ifstream in(code_stream, std::ios::binary);
-    const std::vector<std::uint8_t> stream{std::istreambuf_iterator<char>(in), {}};
-    ASSERT_FALSE(stream.empty());
-    std::vector<std::uint8_t> file = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
-    put_box(file, "ftyp", {'j', 'p', '2', ' ', 0, 0, 0, 0, 'j', 'p', '2', ' '});
-    std::vector<std::uint8_t> header;
-    std::vector<std::uint8_t> ihdr;
-    put_be(ihdr, height, 4);
-    put_be(ihdr, width, 4);
-    put_be(ihdr, 3, 2);  // components
-    ihdr.insert(ihdr.end(), {7, 7, 0, 0});  // 8 bits unsigned, wavelet, colour space known, no rights
-    put_box(header, "ihdr", ihdr);
-    put_box(header, "colr", {1, 0, 0, 0, 0, 0, 18});
-    put_box(file, "jp2h", header);
-    put_box(file, "jp2c", stream);
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    ASSERT_TRUE(out.good());
-}
-
 TEST_F(PluginRead, JpegTwoThousand)
 {
     // Luma at full size and both chroma planes at half, as raw planes:
@@ -415,7 +376,8 @@ TEST_F(PluginRead, JpegTwoThousand)
                     "cat {dir}/y.raw {dir}/cb.raw {dir}/cr.raw > {dir}/ycc.raw && "
                     "opj_compress -i {dir}/ycc.raw -F 61,37,3,8,u@1x1:2x2:2x2 -o {dir}/subsampled.j2k > /dev/null",
                     dir, "", ""));
-    write_sycc_jp2(dir.file("subsampled.j2k"), dir.file("sycc.jp2"), source_width, source_height);
+    ASSERT_TRUE(write_jp2(dir.file("subsampled.j2k"), dir.file("sycc.jp2"), source_width, source_height,
+                          jp2_enumerated_colour(18)));
     std::filesystem::copy_file(dir.file("subsampled.j2k"), dir.file("subsampled_stream.j2k"));
     // opj_decompress picks its output format by the file name's extension.
     const std::string opj = "opj_decompress -i {file} -o {dir}/ref.pnm > /dev/null && mv {dir}/ref.pnm {ref}";
