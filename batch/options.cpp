@@ -18,10 +18,18 @@ const t_batch_option options_table[] = {
     {'q', "quality", option_value::required, "N", for_catalog("JPEG quality, 1 to 100")},
     {0, "level", option_value::required, "N", for_catalog("PNG compression level, 0 to 9")},
     {'s', "size", option_value::required, "N",
-     for_catalog("shrink to N pixels (1 to 9999) wide, or high with --by height, keeping the aspect ratio")},
-    {0, "by", option_value::required, "SIDE", for_catalog("the side --size gives: width or height")},
-    {0, "quick", option_value::none, "", for_catalog("shrink quickly")},
-    {0, "exact", option_value::none, "", for_catalog("shrink exactly")},
+     for_catalog("shrink to N pixels (1 to 9999) wide, or along the side --by gives, keeping the aspect ratio; "
+                 "WxH is --fit WxH")},
+    {0, "by", option_value::required, "SIDE",
+     for_catalog("the side --size gives: width, height, long (the longer side) or short (the shorter side)")},
+    {0, "fit", option_value::required, "WxH",
+     for_catalog("shrink to fit within W by H pixels (1 to 9999 each), keeping the aspect ratio")},
+    {0, "scale", option_value::required, "N%", for_catalog("shrink both sides to N percent (1 to 99)")},
+    {0, "quick", option_value::none, "",
+     for_catalog("shrink quickly: whole pixels averaged, which leaves fine detail and edges jagged (aliased)")},
+    {0, "exact", option_value::none, "",
+     for_catalog("shrink exactly: every pixel averaged by its area, the better picture (the settings' default is "
+                 "--quick)")},
     {0, "rotate", option_value::required, "TURN", for_catalog("rotate: left, right or 180")},
     {0, "sharpen", option_value::none, "", for_catalog("sharpen")},
     {0, "raw", option_value::required, "WHAT",
@@ -127,19 +135,45 @@ bool friendly_assignments(const std::string& option, const std::string& value, t
         return number("Level");
     if (option == "jobs")
         return number("Threads");
-    if (option == "size") {
-        // Size 0 is "no shrinking", which --size does not mean.
-        if (auto problem =
-                check_whole_number(value, "--size (Size)", 1, 9999, fill(translate("{1} to {2}"), {"1", "9999"}))) {
+    // Size 0 is "no shrinking", which none of the size options means.
+    auto side = [&](const std::string& text, const char* key, int highest) {
+        if (auto problem = check_whole_number(text, "--" + option + " (" + key + ")", 1, highest,
+                                              fill(translate("{1} to {2}"), {"1", std::to_string(highest)}))) {
             error = *problem;
             return false;
         }
-        into.emplace_back("Size", value);
+        into.emplace_back(key, text);
+        return true;
+    };
+    const std::size_t by = value.find('x');
+    if ((option == "size" && by != std::string::npos) || option == "fit") {
+        if (by == std::string::npos) {
+            error = fill(translate("invalid value '{1}' for {2}: allowed: WxH, such as 1600x1200"),
+                         {value, "--" + option});
+            return false;
+        }
+        if (!side(value.substr(0, by), "Size", 9999) || !side(value.substr(by + 1), "BoxHeight", 9999))
+            return false;
+        into.emplace_back("Vertical", "4");
+        into.emplace_back("Resize", "1");
+        return true;
+    }
+    if (option == "size") {
+        if (!side(value, "Size", 9999))
+            return false;
+        into.emplace_back("Resize", "1");
+        return true;
+    }
+    if (option == "scale") {
+        // The percentage is the size under Vertical 5; 100 would not shrink.
+        if (!side(!value.empty() && value.back() == '%' ? value.substr(0, value.size() - 1) : value, "Size", 99))
+            return false;
+        into.emplace_back("Vertical", "5");
         into.emplace_back("Resize", "1");
         return true;
     }
     if (option == "by")
-        return word("Vertical", {{"width", "0"}, {"height", "1"}});
+        return word("Vertical", {{"width", "0"}, {"height", "1"}, {"long", "2"}, {"short", "3"}});
     if (option == "raw")
         return word("RawPreview", {{"developed", "0"}, {"preview", "1"}});
     if (option == "rotate") {

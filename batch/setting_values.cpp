@@ -27,8 +27,10 @@ const t_key_help key_helps[] = {
     {"Comment", for_catalog("write the --comment text into PNG and JPEG output"), on_off},
     {"Sharp", for_catalog("sharpen"), on_off},
     {"Resize", for_catalog("shrink keeping the aspect ratio"), on_off},
-    {"Vertical", for_catalog("Size is the target"), for_catalog("0 width, 1 height")},
-    {"Size", for_catalog("target width or height in pixels (0: no shrinking)"), ""},
+    {"Vertical", for_catalog("Size is the target"),
+     for_catalog("0 width, 1 height, 2 the longer side, 3 the shorter side, 4 the width of a box BoxHeight high "
+                 "to fit in, 5 a percentage of both sides")},
+    {"Size", for_catalog("target width or height in pixels, or percent by Vertical 5 (0: no shrinking)"), ""},
     {"Quick", for_catalog("shrinking resamples"), for_catalog("0 exactly, 1 quickly")},
     {"Turn", for_catalog("rotate"), on_off},
     {"TurnPos", for_catalog("rotation"), for_catalog("0 left 90°, 1 180°, 2 right 90°")},
@@ -54,6 +56,7 @@ const t_key_help key_helps[] = {
     {"RawPreview",
      for_catalog("camera raw files as their embedded preview JPEG when it is as large as the output needs"),
      for_catalog("0 developed, 1 the preview")},
+    {"BoxHeight", for_catalog("height of the box to fit in by Vertical 4 (0: as high as Size)"), ""},
     {"SPI", for_catalog("plug-in folder (section Path)"), ""},
 };
 

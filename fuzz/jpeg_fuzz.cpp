@@ -29,7 +29,8 @@ t_settings settings_for(std::size_t size)
     settings.to_srgb = static_cast<std::uint8_t>(size / 32 % 2);
     settings.shrink_size = static_cast<std::int32_t>(1 + size % 97);
     settings.quick_shrink = static_cast<std::uint8_t>(size / 128 % 2);
-    settings.shrink_by_height = static_cast<std::uint8_t>(size / 256 % 2);
+    settings.size_rule = static_cast<t_size_rule>(size / 256 % 6);
+    settings.box_height = static_cast<std::int32_t>(size / 1536 % 97);
     return settings;
 }
 

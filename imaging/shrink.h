@@ -14,11 +14,11 @@ struct t_shrink_size {
     std::int32_t height = 0;
 };
 
-// The size a width × height image shrinks to by shrink_size and
-// shrink_by_height; nothing when the size does not shrink the side it fixes.
+// The size a width × height image shrinks to by the size rule, shrink_size
+// and box_height; nothing when the rule would not make it smaller.
 std::optional<t_shrink_size> shrink_target(std::int32_t width, std::int32_t height, const t_settings& settings);
 
-// Uses shrink_size, shrink_by_height and quick_shrink. On success the image
+// Uses the size rule, shrink_size, box_height and quick_shrink. On success the image
 // is replaced by a 24-bit one; on failure it stays.
 bool shrink_image(t_image& image, const t_settings& settings);
 

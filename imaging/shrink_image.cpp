@@ -1,8 +1,6 @@
-// Shrinking with the aspect ratio kept. Target: the size setting fixes the
-// width (or the height); the other side is R(size × other / fixed) with
-// R(x) = ⌊x + 0.5⌋, at least 1. The columns are resampled first (old height
-// to new height), then the rows (old width to new width), each byte of a
-// pixel on its own, by the exact area average or the quick whole-pixel
+// Shrinking with the aspect ratio kept, to the size of shrink_target.cpp.
+// The columns are resampled first (old height to new height), then the rows
+// (old width to new width), each byte of a pixel on its own, by the exact area average or the quick whole-pixel
 // average of shrink_taps.h. The result is 24-bit with no palette.
 #include "imaging/shrink.h"
 
@@ -15,31 +13,6 @@
 #include <algorithm>
 
 namespace kelvane {
-
-namespace {
-
-std::int32_t rounded_side(std::int32_t size, std::int32_t other, std::int32_t fixed)
-{
-    // A 64-bit product: the 32-bit one wraps for sides above 2^31 / 9999.
-    const double exact = static_cast<double>(static_cast<std::int64_t>(size) * other) / fixed;
-    const auto rounded = static_cast<std::int32_t>(exact + 0.5);
-    return std::clamp(rounded, 1, other);
-}
-
-}  // namespace
-
-std::optional<t_shrink_size> shrink_target(std::int32_t width, std::int32_t height, const t_settings& settings)
-{
-    const std::int32_t size = settings.shrink_size;
-    if (settings.shrink_by_height) {
-        if (size < 1 || size >= height)
-            return std::nullopt;
-        return t_shrink_size{rounded_side(size, width, height), size};
-    }
-    if (size < 1 || size >= width)
-        return std::nullopt;
-    return t_shrink_size{size, rounded_side(size, height, width)};
-}
 
 namespace {
 

@@ -27,6 +27,11 @@ enum class t_naming : std::uint8_t { from_input = 0, numbered = 1 };
 // What happens when the output name is taken: the file is not converted,
 // the file there is replaced, or "+" signs are added until a name is free.
 enum class t_same_name : std::uint8_t { dont_save = 0, overwrite = 1, another_name = 2 };
+// What the shrink size means (Vertical): the new width or height, the new
+// length of the longer or the shorter side, the width of a box whose height
+// is box_height that the picture comes to fit in, or a percentage of both
+// sides.
+enum class t_size_rule : std::uint8_t { width = 0, height = 1, long_edge = 2, short_edge = 3, fit_box = 4, percent = 5 };
 
 struct t_spi_name {
     std::vector<std::string> names;  // file names of the plug-ins found in the user's folder
@@ -47,8 +52,9 @@ struct t_settings {
     std::uint8_t shrink_on = 0;
     std::uint8_t rotate_on = 0;
     t_rotation rotation = t_rotation::left90;
-    std::uint8_t shrink_by_height = 0;  // 0: shrink_size is the width
-    std::int32_t shrink_size = 0;
+    t_size_rule size_rule = t_size_rule::width;
+    std::int32_t shrink_size = 0;  // pixels, or percent by the percent rule
+    std::int32_t box_height = 0;  // the fit_box rule's height; 0 or below: as high as it is wide
     std::uint8_t quick_shrink = 0;
     std::uint8_t png_level = 0;
     std::uint8_t png_interlace = 0;

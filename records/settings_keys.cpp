@@ -77,7 +77,7 @@ constexpr t_setting_key colour_key(const char* key, std::uint32_t S::*field, int
     return {.section = "SImg", .key = key, .colour = field, .default_value = default_value, .highest = 0xFFFFFF};
 }
 
-const std::array<t_setting_key, 35> keys = {{
+const std::array<t_setting_key, 36> keys = {{
     window_flag("Top", &W::always_on_top, on_off),
     window_flag("IPSet", &W::start_in_mode, {0, 2}),
     window_flag("OPSet", &W::start_out_mode, {0, 2}),
@@ -87,7 +87,7 @@ const std::array<t_setting_key, 35> keys = {{
     byte_key("Comment", &S::comment_on, 0, on_off),
     byte_key("Sharp", &S::sharpen_on, 0, on_off),
     byte_key("Resize", &S::shrink_on, 0, on_off, t_read_back::size_rule),
-    byte_key("Vertical", &S::shrink_by_height, 0, on_off),
+    enum_key<&S::size_rule>("Vertical", 0, {0, 5}),
     number_key("Size", &S::shrink_size, 0, {0, 9999}),
     byte_key("Quick", &S::quick_shrink, 1, on_off),
     byte_key("Turn", &S::rotate_on, 0, on_off),
@@ -112,6 +112,7 @@ const std::array<t_setting_key, 35> keys = {{
     byte_key("AlphaBG", &S::alpha_background, 0, on_off),
     colour_key("AlphaColor", &S::alpha_colour, 0xFFFFFF),
     byte_key("RawPreview", &S::raw_preview, 0, on_off),
+    number_key("BoxHeight", &S::box_height, 0, {0, 9999}),
     {.section = "Path", .key = "SPI", .text = &S::plugin_folder},
 }};
 

@@ -38,10 +38,9 @@ t_step_status rotate_step(const t_conversion& conversion)
 }
 
 // The comparison uses the image as the rotation left it.
-t_step_status shrink_step(const t_conversion& conversion, t_shrink_by by)
+t_step_status shrink_step(const t_conversion& conversion)
 {
-    const std::int32_t side = by == t_shrink_by::height ? conversion.image.height : conversion.image.width;
-    if (conversion.settings.shrink_size >= side)
+    if (!shrink_target(conversion.image.width, conversion.image.height, conversion.settings))
         return t_step_status::ok;
     if (!shrink_image(conversion.image, conversion.settings))
         return t_step_status::no_memory;
@@ -82,7 +81,7 @@ t_failure process_image(const t_conversion& conversion)
         return {};
     conversion.settings.output_depth = conversion.image.bit_count;
     if ((plan.rotate && rotate_step(conversion) != t_step_status::ok) ||
-        (plan.shrink && shrink_step(conversion, *plan.shrink) != t_step_status::ok) ||
+        (plan.shrink && shrink_step(conversion) != t_step_status::ok) ||
         (plan.sharpen && sharpen_step(conversion) != t_step_status::ok))
         return make_failure(failure_reason::too_large);
     if (plan.gray)

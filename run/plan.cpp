@@ -60,10 +60,7 @@ void choose_plan(t_session& session)
     if (plan.rotate && known(settings.rotation, t_rotation::right90))
         plan.rotation = settings.rotation;
 
-    if (settings.shrink_on)
-        plan.shrink = settings.shrink_by_height ? t_shrink_by::height : t_shrink_by::width;
-    else
-        plan.shrink.reset();
+    plan.shrink = settings.shrink_on != 0;
     plan.sharpen = settings.sharpen_on != 0;
     plan.gray = (settings.output_format == t_output_format::png && settings.png_gray) ||
                 (settings.output_format == t_output_format::jpeg && settings.jpeg_gray);

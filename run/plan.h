@@ -19,8 +19,6 @@ enum class t_step_status { ok, no_memory };
 // place of the file there, or under the next free "+" name.
 enum class t_placement { only_new, replace, next_free_name };
 
-enum class t_shrink_by { width, height };
-
 // An entry whose setting holds a number outside its enumerators keeps what
 // the last plan chose; at the first run it stays empty, and the files then
 // fail with no_conversion_chosen.
@@ -31,7 +29,7 @@ struct t_plan {
     std::optional<t_same_name> same_name;
     bool rotate = false;
     std::optional<t_rotation> rotation;  // when rotate: none fails the file
-    std::optional<t_shrink_by> shrink;  // none: no shrinking
+    bool shrink = false;  // to the size rule's target
     bool sharpen = false;
     bool gray = false;  // written as 8-bit gray
 };

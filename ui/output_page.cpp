@@ -55,6 +55,7 @@ OutputPage::OutputPage(QWidget* tab_control, t_settings& settings, const t_folde
     build_shrink_and_rotation();
     build_png();
     build_jpeg();
+    build_more_size_rules();
     set_initial_states();
 
     // Every other control of the page reaches the dispatcher by its id.
@@ -102,6 +103,21 @@ void OutputPage::build_shrink_and_rotation()
     make_radio(this, rotation_group_, ids::rotate_left90, "左90度", {375, 158, 60, 16});
     make_radio(this, rotation_group_, ids::rotate_180, "180度", {440, 158, 60, 16});
     make_radio(this, rotation_group_, ids::rotate_right90, "右90度", {505, 158, 60, 16});
+}
+
+void OutputPage::build_more_size_rules()
+{
+    // Further ways to give the size, in the direction radios' group: the size
+    // box holds the longer or shorter side, the box's width or the percentage.
+    more_rules_label_ = make_label(this, "縮小の指定", {10, 345, 60, 15});
+    make_radio(this, direction_group_, ids::by_long_edge, "長辺", {75, 343, 50, 16});
+    make_radio(this, direction_group_, ids::by_short_edge, "短辺", {130, 343, 50, 16});
+    make_radio(this, direction_group_, ids::fit_box, "枠内 (横×縦)", {185, 343, 90, 16});
+    box_height_box_ =
+        make_edit_box(this, ids::box_height_box, {278, 343, 34, 16}, {.digits_only = true, .alignment = Qt::AlignRight});
+    make_radio(this, direction_group_, ids::by_percent, "割合 (%)", {330, 343, 70, 16});
+    connect(box_height_box_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { settings_.box_height = text.toInt(); });
 }
 
 void OutputPage::build_png()
@@ -155,7 +171,7 @@ void OutputPage::set_initial_states()
     progressive_check_->setChecked(s.jpeg_progressive != 0);
     jpeg_gray_check_->setChecked(s.jpeg_gray != 0);
     // A direction or rotation outside its group ticks none of its radios.
-    tick(direction_group_, ids::by_width + s.shrink_by_height);
+    tick(direction_group_, ids::by_width + static_cast<int>(s.size_rule));
     switch (s.rotation) {
     case t_rotation::left90: tick(rotation_group_, ids::rotate_left90); break;
     case t_rotation::half_turn: tick(rotation_group_, ids::rotate_180); break;
@@ -169,6 +185,8 @@ void OutputPage::set_initial_states()
     default: break;  // an unknown marker number ticks no segment radio
     }
     size_box_->setText(QString::number(s.shrink_size));
+    box_height_box_->setText(QString::number(s.box_height));
+    apply_size_unit();
     level_box_->setText(QString::number(s.png_level));
     quality_box_->setText(QString::number(s.jpeg_quality));
     const QSignalBlocker level_blocker(level_slider_);
@@ -205,8 +223,15 @@ void OutputPage::command(int id)
         s.rotate_on = ticked(rotate_check_);
         apply_format_rule();
         break;
-    case ids::by_width: s.shrink_by_height = 0; break;
-    case ids::by_height: s.shrink_by_height = 1; break;
+    case ids::by_width:
+    case ids::by_height:
+    case ids::by_long_edge:
+    case ids::by_short_edge:
+    case ids::fit_box:
+    case ids::by_percent:
+        s.size_rule = static_cast<t_size_rule>(id - ids::by_width);
+        apply_size_unit();
+        break;
     case ids::rotate_left90: s.rotation = t_rotation::left90; break;
     case ids::rotate_180: s.rotation = t_rotation::half_turn; break;
     case ids::rotate_right90: s.rotation = t_rotation::right90; break;
@@ -228,6 +253,11 @@ void OutputPage::track_bar_moved(QSlider* slider, int position)
         settings_.jpeg_quality = static_cast<std::uint8_t>(position);
         quality_box_->setText(QString::number(position));
     }
+}
+
+void OutputPage::apply_size_unit()
+{
+    pixels_label_->setText(settings_.size_rule == t_size_rule::percent ? "%" : "ピクセル");
 }
 
 void OutputPage::apply_transform_rule()
@@ -271,6 +301,8 @@ void OutputPage::apply_format_rule()
     for (QAbstractButton* radio : direction_group_->buttons())
         radio->setEnabled(shrink);
     size_box_->setEnabled(shrink);
+    box_height_box_->setEnabled(shrink);
+    more_rules_label_->setEnabled(shrink);
     pixels_label_->setEnabled(shrink);
     quick_check_->setEnabled(shrink);
     for (QAbstractButton* radio : rotation_group_->buttons())

@@ -42,6 +42,9 @@ private:
     void build_shrink_and_rotation();
     void build_png();
     void build_jpeg();
+    void build_more_size_rules();
+    // The size box's unit: pixels, or percent by the percentage rule.
+    void apply_size_unit();
     void set_initial_states();
     void track_bar_moved(QSlider* slider, int position);
 
@@ -58,6 +61,8 @@ private:
     QPushButton* comment_button_ = nullptr;
     QCheckBox* comment_check_ = nullptr;
     QLineEdit* size_box_ = nullptr;
+    QLineEdit* box_height_box_ = nullptr;
+    QLabel* more_rules_label_ = nullptr;
     QLabel* pixels_label_ = nullptr;
     QCheckBox* quick_check_ = nullptr;
     QLabel* level_label_ = nullptr;

@@ -81,6 +81,12 @@ const t_friendly_case friendly_cases[] = {
     {"--by width", "--set Vertical=0", false},
     {"--raw preview", "--set RawPreview=1", true},
     {"--raw=developed", "--set RawPreview=0", false},
+    {"--by long", "--set Vertical=2", false},
+    {"-s 12 --by short", "--set Size=12 --set Resize=1 --set Vertical=3", true},
+    {"--fit 12x9", "--set Size=12 --set BoxHeight=9 --set Vertical=4 --set Resize=1", true},
+    {"-s 12x9", "--set Size=12 --set BoxHeight=9 --set Vertical=4 --set Resize=1", false},
+    {"--scale 50%", "--set Size=50 --set Vertical=5 --set Resize=1", true},
+    {"--scale=50", "--set Size=50 --set Vertical=5 --set Resize=1", false},
     {"--quick", "--set Quick=1", false},
     {"--rotate left", "--set Turn=1 --set TurnPos=0", true},
     {"--rotate=180", "--set Turn=1 --set TurnPos=1", false},
@@ -114,6 +120,42 @@ TEST_P(FriendlyOptions, StandForTheirSetForms)
 
 INSTANTIATE_TEST_SUITE_P(Rows, FriendlyOptions, ::testing::ValuesIn(friendly_cases));
 
+// Width and height from a PNG's IHDR.
+std::pair<std::uint32_t, std::uint32_t> png_size(const std::vector<std::uint8_t>& png)
+{
+    auto word = [&](std::size_t at) {
+        return std::uint32_t{png.at(at)} << 24 | std::uint32_t{png.at(at + 1)} << 16 |
+               std::uint32_t{png.at(at + 2)} << 8 | png.at(at + 3);
+    };
+    return {word(16), word(20)};
+}
+
+TEST_F(BatchOptions, SizeOptionsShrinkTheWideAndTheTallPicture)
+{
+    // wide.bmp is 40 x 24, tall.bmp 9 x 31.
+    struct Case {
+        const char* options;
+        std::pair<std::uint32_t, std::uint32_t> tall, wide;
+    };
+    const Case cases[] = {
+        {"-s 20", {9, 31}, {20, 12}},
+        {"-s 20 --by long", {6, 20}, {20, 12}},  // R(5.81)
+        {"-s 6 --by short", {6, 21}, {10, 6}},  // R(20.67)
+        {"--fit 20x20", {6, 20}, {20, 12}},
+        {"-s 30x6", {2, 6}, {10, 6}},  // R(1.74)
+        {"--fit 40x24", {7, 24}, {40, 24}},  // R(6.97); the wide one fits as it is
+        {"--scale 50%", {5, 16}, {20, 12}},  // R(4.5), R(15.5)
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const auto files = converted(c.options);
+        ASSERT_EQ(files.size(), 2u);
+        EXPECT_EQ(files[0].first, "tall.png");
+        EXPECT_EQ(png_size(files[0].second), c.tall);
+        EXPECT_EQ(png_size(files[1].second), c.wide);
+    }
+}
+
 TEST_F(BatchOptions, BadValuesNameTheKeyTheValueAndWhatIsAllowed)
 {
     struct Case {
@@ -132,8 +174,16 @@ TEST_F(BatchOptions, BadValuesNameTheKeyTheValueAndWhatIsAllowed)
         {"-s 0", "invalid value '0' for --size (Size): out of range; allowed: 1 to 9999"},
         {"-s 10000", "invalid value '10000' for --size (Size): out of range; allowed: 1 to 9999"},
         {"-s ''", "invalid value '' for --size (Size): not a whole number; allowed: 1 to 9999"},
-        {"--by depth", "invalid value 'depth' for --by (Vertical): allowed: width, height"},
+        {"--by depth", "invalid value 'depth' for --by (Vertical): allowed: width, height, long, short"},
         {"--raw thumbnail", "invalid value 'thumbnail' for --raw (RawPreview): allowed: developed, preview"},
+        {"--fit 1600", "invalid value '1600' for --fit: allowed: WxH, such as 1600x1200"},
+        {"--fit 0x10", "invalid value '0' for --fit (Size): out of range; allowed: 1 to 9999"},
+        {"--fit 10x", "invalid value '' for --fit (BoxHeight): not a whole number; allowed: 1 to 9999"},
+        {"--fit 10X10", "invalid value '10X10' for --fit: allowed: WxH, such as 1600x1200"},
+        {"-s 10x10000", "invalid value '10000' for --size (BoxHeight): out of range; allowed: 1 to 9999"},
+        {"--scale 100%", "invalid value '100' for --scale (Size): out of range; allowed: 1 to 99"},
+        {"--scale 0%", "invalid value '0' for --scale (Size): out of range; allowed: 1 to 99"},
+        {"--scale half", "invalid value 'half' for --scale (Size): not a whole number; allowed: 1 to 99"},
         {"--rotate 90", "invalid value '90' for --rotate (TurnPos): allowed: left, 180, right"},
         {"--set OFmt=jpg",
          "invalid value 'jpg' for OFmt: not a whole number; allowed: 0 to 3 (0 BMP, 1 PNG, 2 JPEG, 3 lossless JPEG "
@@ -343,8 +393,10 @@ TEST(BatchDocuments, CompletionOffersTheValuesOfEachOption)
         {"--help", "--help --help-settings"},
         {"-f ''", "bmp png jpeg jpeg-rotate"},
         {"--format = jpeg", "jpeg jpeg-rotate"},
-        {"--by ''", "width height"},
+        {"--by ''", "width height long short"},
         {"--raw ''", "developed preview"},
+        {"--set Vertical = ''", "0 1 2 3 4 5"},
+        {"--fit ''", ""},
         {"--rotate ''", "left right 180"},
         {"--shard ''", "auto"},
         {"--set Qual", "Quality="},

@@ -54,21 +54,14 @@ Line quick_by_definition(const Line& line, std::uint64_t new_length)
     return out;
 }
 
-// The whole step as defined, on colours: target size, columns first, then
-// rows; the block a 24-bit result must have.
-std::vector<std::uint8_t> shrink_by_definition(const t_image& source, const t_settings& settings)
+// The resampling as defined, on colours, to new_w × new_h: columns first,
+// then rows; the block a 24-bit result must have.
+std::vector<std::uint8_t> resample_by_definition(const t_image& source, std::int64_t new_w, std::int64_t new_h,
+                                                 bool quick)
 {
     const std::int64_t w = source.width;
     const std::int64_t h = source.height;
-    std::int64_t new_w = settings.shrink_size;
-    std::int64_t new_h = settings.shrink_size;
-    if (settings.shrink_by_height)
-        new_w = std::max<std::int64_t>(
-            1, static_cast<std::int64_t>(static_cast<double>(settings.shrink_size * w) / h + 0.5));
-    else
-        new_h = std::max<std::int64_t>(
-            1, static_cast<std::int64_t>(static_cast<double>(settings.shrink_size * h) / w + 0.5));
-    auto resample = settings.quick_shrink ? quick_by_definition : exact_by_definition;
+    auto resample = quick ? quick_by_definition : exact_by_definition;
 
     // planes[c][row][x], memory rows.
     std::vector<std::vector<Line>> planes(3, std::vector<Line>(h, Line(w)));
@@ -106,6 +99,23 @@ std::vector<std::uint8_t> shrink_by_definition(const t_image& source, const t_se
             for (int c = 0; c < 3; ++c)
                 bytes[bitmap_header_size + stride * row + 3 * x + c] = static_cast<std::uint8_t>(planes[c][row][x]);
     return bytes;
+}
+
+// The whole step as defined by width or by height: the fixed side is the
+// size, the other R(size × other / fixed), at least 1.
+std::vector<std::uint8_t> shrink_by_definition(const t_image& source, const t_settings& settings)
+{
+    const std::int64_t w = source.width;
+    const std::int64_t h = source.height;
+    std::int64_t new_w = settings.shrink_size;
+    std::int64_t new_h = settings.shrink_size;
+    if (settings.size_rule == t_size_rule::height)
+        new_w = std::max<std::int64_t>(
+            1, static_cast<std::int64_t>(static_cast<double>(settings.shrink_size * w) / h + 0.5));
+    else
+        new_h = std::max<std::int64_t>(
+            1, static_cast<std::int64_t>(static_cast<double>(settings.shrink_size * h) / w + 0.5));
+    return resample_by_definition(source, new_w, new_h, settings.quick_shrink != 0);
 }
 
 struct WorkedExample {
@@ -328,6 +338,95 @@ TEST(Shrink, MatchesTheDefinitionsOnEverySummingPath)
                 ASSERT_TRUE(shrink_image(owned, settings));
                 ASSERT_EQ(block_bytes(owned), expected);
             }
+}
+
+TEST(Shrink, EverySizeRuleOnLandscapePortraitSquareAndTinyPictures)
+{
+    using R = t_size_rule;
+    struct Case {
+        std::int32_t width, height;
+        R rule;
+        std::int32_t size, box_height;
+        std::int32_t new_width, new_height;  // 0: not shrunk
+    };
+    const Case cases[] = {
+        // Landscape.
+        {120, 80, R::width, 60, 0, 60, 40},
+        {120, 80, R::height, 60, 0, 90, 60},
+        {120, 80, R::long_edge, 60, 0, 60, 40},
+        {120, 80, R::short_edge, 60, 0, 90, 60},
+        {120, 80, R::long_edge, 119, 0, 119, 79},  // R(79.33)
+        {120, 80, R::long_edge, 120, 0, 0, 0},  // the long side already fits
+        {120, 80, R::short_edge, 80, 0, 0, 0},
+        {120, 80, R::short_edge, 200, 0, 0, 0},  // never enlarged
+        {120, 80, R::fit_box, 60, 60, 60, 40},  // the width bounds
+        {120, 80, R::fit_box, 100, 50, 75, 50},  // the height bounds
+        {120, 80, R::fit_box, 60, 0, 60, 40},  // no height: a square box
+        {120, 80, R::fit_box, 90, 60, 90, 60},  // both bound alike
+        {120, 80, R::fit_box, 120, 80, 0, 0},  // fits exactly
+        {120, 80, R::fit_box, 500, 80, 0, 0},
+        {120, 80, R::fit_box, 500, 79, 119, 79},  // R(118.5) goes up
+        {120, 80, R::percent, 50, 0, 60, 40},
+        {120, 80, R::percent, 33, 0, 40, 26},  // R(39.6), R(26.4)
+        {120, 80, R::percent, 99, 0, 119, 79},  // R(118.8), R(79.2)
+        {120, 80, R::percent, 100, 0, 0, 0},
+        {120, 80, R::percent, 250, 0, 0, 0},
+        {120, 80, R::percent, 0, 0, 0, 0},
+        {120, 80, R::long_edge, 0, 0, 0, 0},
+        // Portrait.
+        {80, 120, R::long_edge, 60, 0, 40, 60},
+        {80, 120, R::short_edge, 60, 0, 60, 90},
+        {80, 120, R::fit_box, 60, 60, 40, 60},  // the height bounds
+        {80, 120, R::fit_box, 50, 100, 50, 75},  // the width bounds
+        {80, 120, R::percent, 50, 0, 40, 60},
+        {80, 120, R::long_edge, 120, 0, 0, 0},
+        // Square.
+        {90, 90, R::long_edge, 45, 0, 45, 45},
+        {90, 90, R::short_edge, 45, 0, 45, 45},
+        {90, 90, R::fit_box, 45, 30, 30, 30},
+        {90, 90, R::fit_box, 30, 45, 30, 30},
+        {90, 90, R::percent, 10, 0, 9, 9},
+        // Tiny: sides rounded to at least 1, halves up.
+        {3, 2, R::long_edge, 1, 0, 1, 1},  // R(0.67)
+        {3, 2, R::short_edge, 1, 0, 2, 1},  // R(1.5)
+        {3, 2, R::fit_box, 1, 1, 1, 1},
+        {3, 2, R::percent, 1, 0, 1, 1},  // R(0.03) becomes 1
+        {3, 2, R::percent, 50, 0, 2, 1},  // R(1.5), R(1)
+        {5, 3, R::percent, 50, 0, 3, 2},  // R(2.5), R(1.5)
+        {1000, 1, R::long_edge, 10, 0, 10, 1},
+        {1, 1000, R::short_edge, 1, 0, 0, 0},
+        {1, 1, R::percent, 50, 0, 0, 0},  // R(0.5) is 1: nothing smaller
+        {2, 1, R::percent, 50, 0, 1, 1},
+        {1, 1, R::long_edge, 1, 0, 0, 0},
+        // A number beyond the rules shrinks by height, as any Vertical but 0 once did.
+        {120, 80, static_cast<R>(9), 60, 0, 90, 60},
+    };
+    std::mt19937 random(26);
+    for (const auto& c : cases)
+        for (bool quick : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " rule " +
+                         std::to_string(static_cast<int>(c.rule)) + " size " + std::to_string(c.size) + " box " +
+                         std::to_string(c.box_height) + (quick ? " quick" : " exact"));
+            t_settings settings = shrink_settings(c.size, false, quick);
+            settings.size_rule = c.rule;
+            settings.box_height = c.box_height;
+            t_image owned = make_test_image(c.width, c.height, 24);
+            fill_random(owned, random);
+            const std::optional<t_shrink_size> target = shrink_target(c.width, c.height, settings);
+            if (c.new_width == 0) {
+                EXPECT_FALSE(target);
+                const auto before = block_bytes(owned);
+                EXPECT_FALSE(shrink_image(owned, settings));
+                EXPECT_EQ(block_bytes(owned), before);
+                continue;
+            }
+            ASSERT_TRUE(target);
+            EXPECT_EQ(target->width, c.new_width);
+            EXPECT_EQ(target->height, c.new_height);
+            const auto expected = resample_by_definition(owned, c.new_width, c.new_height, quick);
+            ASSERT_TRUE(shrink_image(owned, settings));
+            EXPECT_EQ(block_bytes(owned), expected);
+        }
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ t_settings shrink_settings(std::int32_t size, bool by_height, bool quick)
     t_settings settings;
     settings.shrink_on = 1;
     settings.shrink_size = size;
-    settings.shrink_by_height = by_height ? 1 : 0;
+    settings.size_rule = by_height ? t_size_rule::height : t_size_rule::width;
     settings.quick_shrink = quick ? 1 : 0;
     return settings;
 }

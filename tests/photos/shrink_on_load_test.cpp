@@ -31,14 +31,25 @@ struct t_shrink_case {
     bool to_srgb = true;
     bool exif_turn = true;
     bool streams = true;  // decoded straight into the shrink
+    t_size_rule rule = t_size_rule::width;  // when not by_height
+    std::int32_t box_height = 0;
 };
+
+t_shrink_case by_rule(const char* name, t_bytes file, t_size_rule rule, std::int32_t size, std::int32_t box_height)
+{
+    t_shrink_case c{name, std::move(file), size};
+    c.rule = rule;
+    c.box_height = box_height;
+    return c;
+}
 
 t_settings settings_of(const t_shrink_case& c)
 {
     t_settings settings;
     settings.shrink_on = 1;
     settings.shrink_size = c.size;
-    settings.shrink_by_height = c.by_height ? 1 : 0;
+    settings.size_rule = c.by_height ? t_size_rule::height : c.rule;
+    settings.box_height = c.box_height;
     settings.quick_shrink = c.quick ? 1 : 0;
     settings.to_srgb = c.to_srgb ? 1 : 0;
     settings.exif_turn = c.exif_turn ? 1 : 0;
@@ -117,6 +128,12 @@ std::vector<t_shrink_case> shrink_cases()
     };
     for (const auto& [orientation, name] : other_orientations)
         cases.push_back({name, oriented(orientation), 90, orientation % 2 == 0, orientation > 3});
+    // The other size rules, on the upright picture (301 × 403 when turned).
+    cases.push_back(by_rule("the short edge", plain, t_size_rule::short_edge, 150, 0));
+    cases.push_back(by_rule("a percentage", plain, t_size_rule::percent, 30, 0));
+    cases.push_back(by_rule("turned left, by the long edge", turned, t_size_rule::long_edge, 120, 0));
+    cases.push_back(by_rule("turned right, in a box the height bounds", oriented(8), t_size_rule::fit_box, 200, 100));
+    cases.push_back(by_rule("upside down, in a box the width bounds", oriented(3), t_size_rule::fit_box, 100, 200));
     const t_picture gray_photo = photo_picture(403, 301, 1);
     cases.push_back({"gray", encode_jpeg(gray_photo, gray)});
     t_encode_options gray_adobe = gray;

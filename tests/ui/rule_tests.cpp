@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTest>
 
 #include <filesystem>
 
@@ -143,7 +144,7 @@ private Q_SLOTS:
         fixture.open();
         const t_settings& s = fixture.program.settings;
         fixture.click(ids::by_height);
-        QCOMPARE(s.shrink_by_height, std::uint8_t{1});
+        QCOMPARE(s.size_rule, t_size_rule::height);
         fixture.click(ids::rotate_right90);
         QCOMPARE(s.rotation, t_rotation::right90);
         fixture.click(ids::sample_1_1);
@@ -157,6 +158,34 @@ private Q_SLOTS:
         QCOMPARE(s.jpeg_markers, t_jpeg_markers::discard_all);
         fixture.click(ids::markers_keep_comments);
         QCOMPARE(s.jpeg_markers, t_jpeg_markers::keep_comments);
+    }
+
+    void the_further_size_rules_share_the_direction_radios_group()
+    {
+        WindowFixture fixture("[SImg]\nOFmt=1\nResize=1\nVertical=4\nSize=1600\nBoxHeight=1200\n");
+        fixture.open();
+        const t_settings& s = fixture.program.settings;
+        QVERIFY(fixture.ticked(ids::fit_box));
+        QCOMPARE(fixture.control<QLineEdit>(ids::box_height_box)->text(), QString("1200"));
+        const std::pair<int, t_size_rule> radios[] = {
+            {ids::by_long_edge, t_size_rule::long_edge}, {ids::by_short_edge, t_size_rule::short_edge},
+            {ids::by_percent, t_size_rule::percent},     {ids::by_width, t_size_rule::width},
+            {ids::fit_box, t_size_rule::fit_box},
+        };
+        for (const auto& [id, rule] : radios) {
+            fixture.click(id);
+            QCOMPARE(s.size_rule, rule);
+            for (int other : {ids::by_width, ids::by_height, ids::by_long_edge, ids::by_short_edge, ids::fit_box,
+                              ids::by_percent})
+                QCOMPARE(fixture.ticked(other), other == id);
+        }
+        auto* box = fixture.control<QLineEdit>(ids::box_height_box);
+        box->selectAll();
+        QTest::keyClicks(box, "900");
+        QCOMPARE(s.box_height, 900);
+        fixture.click(ids::shrink_check);
+        for (int id : {ids::by_long_edge, ids::by_short_edge, ids::fit_box, ids::by_percent, ids::box_height_box})
+            QVERIFY(!fixture.enabled(id));
     }
 
     void a_conversion_start_reads_the_size_box_and_the_comment()
