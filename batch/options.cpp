@@ -42,6 +42,8 @@ const t_batch_option options_table[] = {
     {0, "overwrite", option_value::none, "", for_catalog("replace an output file that exists")},
     {0, "skip", option_value::none, "", for_catalog("leave an output file that exists and skip its input")},
     {0, "rename", option_value::none, "", for_catalog("save under another name when the output file exists")},
+    {0, "update", option_value::none, "",
+     for_catalog("convert only files whose output is missing or older than the input; skip the others")},
     {'j', "jobs", option_value::required, "N",
      for_catalog("convert up to N files at once (Threads): 0, the default, one per processor; 1 one after another; "
                  "the outputs are the same either way")},
@@ -148,8 +150,8 @@ bool friendly_assignments(const std::string& option, const std::string& value, t
     const std::size_t by = value.find('x');
     if ((option == "size" && by != std::string::npos) || option == "fit") {
         if (by == std::string::npos) {
-            error = fill(translate("invalid value '{1}' for {2}: allowed: WxH, such as 1600x1200"),
-                         {value, "--" + option});
+            error =
+                fill(translate("invalid value '{1}' for {2}: allowed: WxH, such as 1600x1200"), {value, "--" + option});
             return false;
         }
         if (!side(value.substr(0, by), "Size", 9999) || !side(value.substr(by + 1), "BoxHeight", 9999))
@@ -180,7 +182,7 @@ bool friendly_assignments(const std::string& option, const std::string& value, t
         into.emplace_back("Turn", "1");
         return word("TurnPos", {{"left", "0"}, {"180", "1"}, {"right", "2"}});
     }
-    static const std::array<std::pair<const char*, t_assignments>, 10> flags = {{
+    static const std::array<std::pair<const char*, t_assignments>, 11> flags = {{
         {"quick", {{"Quick", "1"}}},
         {"exact", {{"Quick", "0"}}},
         {"sharpen", {{"Sharp", "1"}}},
@@ -191,6 +193,7 @@ bool friendly_assignments(const std::string& option, const std::string& value, t
         {"overwrite", {{"Save", "1"}}},
         {"skip", {{"Save", "0"}}},
         {"rename", {{"Save", "2"}}},
+        {"update", {{"Save", "3"}}},
     }};
     for (const auto& [name, assignments] : flags)
         if (option == name)

@@ -49,7 +49,8 @@ std::optional<t_shrink_size> shrink_target(std::int32_t width, std::int32_t heig
     switch (settings.size_rule) {
     case t_size_rule::width: return by_width(width, height, size);
     case t_size_rule::height: break;
-    case t_size_rule::long_edge: return width >= height ? by_width(width, height, size) : by_height(width, height, size);
+    case t_size_rule::long_edge:
+        return width >= height ? by_width(width, height, size) : by_height(width, height, size);
     case t_size_rule::short_edge:
         return width <= height ? by_width(width, height, size) : by_height(width, height, size);
     case t_size_rule::fit_box: {

@@ -26,6 +26,14 @@ path_type stat_path(const std::string& path)
     return S_ISDIR(info.st_mode) ? path_type::folder : path_type::file;
 }
 
+std::optional<std::int64_t> modified_time(const std::string& path)
+{
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
 bool entry_exists(const std::string& path)
 {
     struct stat info {};

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 
 namespace kelvane {
@@ -21,6 +22,9 @@ bool entry_exists(const std::string& path);
 // entry could not be looked at (errno tells why, ENOENT when there is none).
 enum class entry_kind { failed, link, folder, regular_file, other };
 entry_kind entry_kind_of(const std::string& path);
+// The last modification of what the path names (links followed), in
+// nanoseconds since 1970; nothing when it cannot be looked at.
+std::optional<std::int64_t> modified_time(const std::string& path);
 bool delete_file(const std::string& path);
 // Whether both paths name the same file or folder (same device and inode,
 // symlinks followed); false when either does not exist.

@@ -38,6 +38,7 @@ constexpr t_reason_texts reason_texts[] = {
     {failure_reason::disk_full, "disk_full", for_catalog("disk full")},
     {failure_reason::write_refused, "write_refused", for_catalog("write refused")},
     {failure_reason::output_exists, "output_exists", for_catalog("skipped, %s exists")},
+    {failure_reason::output_up_to_date, "output_up_to_date", for_catalog("skipped, %s is up to date")},
     {failure_reason::output_read_only, "output_read_only", for_catalog("%s is read-only")},
     {failure_reason::no_free_name, "no_free_name", for_catalog("no free name for %s")},
     {failure_reason::output_is_link, "output_is_link", for_catalog("%s is a symbolic link, never written through")},

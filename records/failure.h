@@ -32,6 +32,7 @@ enum class failure_reason {
     disk_full,
     write_refused,
     output_exists,  // detail: the output name; the file is skipped
+    output_up_to_date,  // detail: the output name, not older than its input; the file is skipped
     output_read_only,  // detail: the output name
     no_free_name,  // detail: the output name no "+" name was free for
     output_is_link,  // detail: the output name; never written through
@@ -73,6 +74,9 @@ std::string failure_text(const t_failure& failure, text_language language = text
 // A stable identifier for scripts: "damaged_header", "output_exists".
 const char* failure_code(failure_reason reason);
 // The output exists and the rules said not to write: a skip, not an error.
-inline bool is_skip(failure_reason reason) { return reason == failure_reason::output_exists; }
+inline bool is_skip(failure_reason reason)
+{
+    return reason == failure_reason::output_exists || reason == failure_reason::output_up_to_date;
+}
 
 }  // namespace kelvane

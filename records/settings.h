@@ -25,13 +25,22 @@ enum class t_jpeg_markers : std::int32_t { keep_all = 0, keep_comments = 1, disc
 // How an output is named: after its input, or by number.
 enum class t_naming : std::uint8_t { from_input = 0, numbered = 1 };
 // What happens when the output name is taken: the file is not converted,
-// the file there is replaced, or "+" signs are added until a name is free.
-enum class t_same_name : std::uint8_t { dont_save = 0, overwrite = 1, another_name = 2 };
+// the file there is replaced, "+" signs are added until a name is free, or
+// the file there is replaced only when it is older than the input (and the
+// input is skipped otherwise).
+enum class t_same_name : std::uint8_t { dont_save = 0, overwrite = 1, another_name = 2, only_newer = 3 };
 // What the shrink size means (Vertical): the new width or height, the new
 // length of the longer or the shorter side, the width of a box whose height
 // is box_height that the picture comes to fit in, or a percentage of both
 // sides.
-enum class t_size_rule : std::uint8_t { width = 0, height = 1, long_edge = 2, short_edge = 3, fit_box = 4, percent = 5 };
+enum class t_size_rule : std::uint8_t {
+    width = 0,
+    height = 1,
+    long_edge = 2,
+    short_edge = 3,
+    fit_box = 4,
+    percent = 5
+};
 
 struct t_spi_name {
     std::vector<std::string> names;  // file names of the plug-ins found in the user's folder

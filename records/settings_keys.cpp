@@ -103,7 +103,7 @@ const std::array<t_setting_key, 36> keys = {{
     enum_key<&S::naming_mode>("SetName", 0, on_off, t_read_back::naming_read),
     byte_key("PNum", &S::name_digits, 1, {1, 4}),
     number_key("SNum", &S::name_start, 0, {0, 9999}),
-    enum_key<&S::same_name_mode>("Save", 2, {0, 2}),
+    enum_key<&S::same_name_mode>("Save", 2, {0, 3}),
     number_key("Threads", &S::threads, 0, {0, 64}),
     byte_key("ExifTurn", &S::exif_turn, 1, on_off),
     byte_key("ToSRGB", &S::to_srgb, 1, on_off),

@@ -129,7 +129,9 @@ bool t_batch_driver::start_next_file()
         return true;
     }
     std::string output_path = settings.output_folder + "/" + base_name + plan.extension;
-    if (auto refused = apply_same_name(session_, *plan.same_name, output_path, base_name); refused.failed()) {
+    std::string input_path = settings.input_folder + "/" + item;
+    if (auto refused = apply_same_name(session_, *plan.same_name, input_path, output_path, base_name);
+        refused.failed()) {
         file_refused({item, {}, std::move(refused), 0});
         return true;
     }
@@ -140,7 +142,6 @@ bool t_batch_driver::start_next_file()
     const std::int32_t index = session_.run.done_count++;
     records_.push_back({item, {}, {}, 0});
     names_.started(item, output_path);
-    std::string input_path = settings.input_folder + "/" + item;
     pool_.submit({index, input_path, output_path});
     in_flight_.emplace(index, t_in_flight{std::move(item), std::move(input_path), std::move(output_path)});
     return true;

@@ -38,7 +38,7 @@ void convert_dropped_file(t_session& session, const std::string& dropped)
     if (!conversion_entries_chosen(plan))
         record.failure = make_failure(failure_reason::no_conversion_chosen);
     else
-        record.failure = apply_same_name(session, *plan.same_name, output_path, base_name);
+        record.failure = apply_same_name(session, *plan.same_name, path, output_path, base_name);
     if (!record.failure.failed()) {
         // Every format the program reads is accepted for a dropped file.
         t_settings for_drop = settings;

@@ -71,6 +71,13 @@ void preview_names(t_session& session)
                 path_exists(settings.output_folder + "/" + base_name + extension) ? "" : base_name + extension;
         else if (settings.same_name_mode == t_same_name::overwrite)
             output_name = base_name + extension;
+        else if (settings.same_name_mode == t_same_name::only_newer)
+            // An earlier row's output would be newer than this input.
+            output_name = !given.contains(base_name + extension) &&
+                                  output_older_than_input(settings.input_folder + "/" + item,
+                                                          settings.output_folder + "/" + base_name + extension)
+                              ? base_name + extension
+                              : "";
         else
             output_name = free_preview_name(settings, base_name, extension, given);
         if (!ui.name_check_insert(i, item))

@@ -1,5 +1,6 @@
 #include "run/naming.h"
 
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "run/name_owner.h"
 #include "run/session.h"
@@ -62,12 +63,31 @@ t_failure same_name_another(t_session& session, std::string& output_path, std::s
     return make_failure(failure_reason::no_free_name, wanted);
 }
 
-t_failure apply_same_name(t_session& session, t_same_name rule, std::string& output_path, std::string& base_name)
+bool output_older_than_input(const std::string& input_path, const std::string& output_path)
+{
+    const std::optional<std::int64_t> output_time = platform::modified_time(output_path);
+    if (!output_time)
+        return true;
+    const std::optional<std::int64_t> input_time = platform::modified_time(input_path);
+    return input_time && *output_time < *input_time;
+}
+
+t_failure same_name_only_newer(t_session& session, const std::string& input_path, const std::string& output_path)
+{
+    // Asked first so that an earlier file writing there is done.
+    if (!output_exists(session, output_path) || output_older_than_input(input_path, output_path))
+        return {};
+    return make_failure(failure_reason::output_up_to_date, last_component(output_path));
+}
+
+t_failure apply_same_name(t_session& session, t_same_name rule, const std::string& input_path, std::string& output_path,
+                          std::string& base_name)
 {
     switch (rule) {
     case t_same_name::dont_save: return same_name_dont_save(session, output_path, base_name);
     case t_same_name::overwrite: return same_name_overwrite(session, output_path, base_name);
     case t_same_name::another_name: return same_name_another(session, output_path, base_name);
+    case t_same_name::only_newer: return same_name_only_newer(session, input_path, output_path);
     }
     return make_failure(failure_reason::no_conversion_chosen);
 }

@@ -24,6 +24,12 @@ t_failure same_name_dont_save(t_session& session, std::string& output_path, std:
 t_failure same_name_overwrite(t_session& session, std::string& output_path, std::string& base_name);
 // Appends up to most_plus_signs "+" signs until the path is free.
 t_failure same_name_another(t_session& session, std::string& output_path, std::string& base_name);
-t_failure apply_same_name(t_session& session, t_same_name rule, std::string& output_path, std::string& base_name);
+// No failure when nothing is at output_path or it is older than the input.
+t_failure same_name_only_newer(t_session& session, const std::string& input_path, const std::string& output_path);
+t_failure apply_same_name(t_session& session, t_same_name rule, const std::string& input_path, std::string& output_path,
+                          std::string& base_name);
+// Whether the "only if newer" rule writes: nothing is at the output path, or
+// what is there was modified before the input.
+bool output_older_than_input(const std::string& input_path, const std::string& output_path);
 
 }  // namespace kelvane

@@ -30,7 +30,8 @@ bool conversion_entries_chosen(const t_plan& plan) { return plan.same_name && pl
 t_placement placement_of(const t_plan& plan)
 {
     switch (plan.same_name.value_or(t_same_name::dont_save)) {
-    case t_same_name::overwrite: return t_placement::replace;
+    case t_same_name::overwrite:
+    case t_same_name::only_newer: return t_placement::replace;
     case t_same_name::another_name: return t_placement::next_free_name;
     case t_same_name::dont_save: break;
     }
@@ -53,7 +54,7 @@ void choose_plan(t_session& session)
         plan.output = settings.output_format;
         plan.extension = extension_of(settings.output_format);
     }
-    if (known(settings.same_name_mode, t_same_name::another_name))
+    if (known(settings.same_name_mode, t_same_name::only_newer))
         plan.same_name = settings.same_name_mode;
 
     plan.rotate = settings.rotate_on != 0;

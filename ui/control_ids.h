@@ -81,6 +81,7 @@ inline constexpr int start_spin = 621;
 inline constexpr int same_name_dont_save = 630;
 inline constexpr int same_name_overwrite = 631;
 inline constexpr int same_name_another = 632;
+inline constexpr int same_name_only_newer = 633;
 inline constexpr int name_check = 640;
 inline constexpr int name_check_list = 650;
 

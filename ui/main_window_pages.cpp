@@ -30,7 +30,8 @@ void MainWindow::page_command(int id)
     case ids::name_numbered:
     case ids::same_name_dont_save:
     case ids::same_name_overwrite:
-    case ids::same_name_another: name_page_->command(id); break;
+    case ids::same_name_another:
+    case ids::same_name_only_newer: name_page_->command(id); break;
     case ids::name_check: preview_names(session_); break;
     case ids::plugin_folder_set: choose_plugin_folder(); break;
     case ids::plugin_folder_clear: clear_plugin_folder(); break;

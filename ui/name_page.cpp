@@ -89,6 +89,9 @@ NamePage::NamePage(QWidget* tab_control, t_settings& settings, std::function<voi
     make_radio(this, same_name_group_, ids::same_name_dont_save, "保存しない", {22, 243, 75, 16});
     make_radio(this, same_name_group_, ids::same_name_overwrite, "上書き保存", {22, 269, 80, 16});
     make_radio(this, same_name_group_, ids::same_name_another, "別名で保存", {22, 295, 80, 16});
+    // Below the group, in its radios' group: the output is written only when
+    // it is missing or older than its input.
+    make_radio(this, same_name_group_, ids::same_name_only_newer, "新しい時だけ保存", {22, 332, 110, 16});
     make_push_button(this, ids::name_check, "ファイル名確認", {138, 227, 95, 25});
     check_list_ = make_report_list(this, ids::name_check_list, {253, 17, 321, 337},
                                    {{"入力ファイル名", 150}, {"出力ファイル名", 150}});
@@ -114,6 +117,7 @@ void NamePage::command(int id)
     case ids::same_name_dont_save:
     case ids::same_name_overwrite:
     case ids::same_name_another:
+    case ids::same_name_only_newer:
         settings_.same_name_mode = static_cast<t_same_name>(id - ids::same_name_dont_save);
         break;
     default: break;

@@ -113,8 +113,8 @@ void OutputPage::build_more_size_rules()
     make_radio(this, direction_group_, ids::by_long_edge, "長辺", {75, 343, 50, 16});
     make_radio(this, direction_group_, ids::by_short_edge, "短辺", {130, 343, 50, 16});
     make_radio(this, direction_group_, ids::fit_box, "枠内 (横×縦)", {185, 343, 90, 16});
-    box_height_box_ =
-        make_edit_box(this, ids::box_height_box, {278, 343, 34, 16}, {.digits_only = true, .alignment = Qt::AlignRight});
+    box_height_box_ = make_edit_box(this, ids::box_height_box, {278, 343, 34, 16},
+                                    {.digits_only = true, .alignment = Qt::AlignRight});
     make_radio(this, direction_group_, ids::by_percent, "割合 (%)", {330, 343, 70, 16});
     connect(box_height_box_, &QLineEdit::textEdited, this,
             [this](const QString& text) { settings_.box_height = text.toInt(); });

@@ -8,6 +8,7 @@
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/temp_dir.h"
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -148,6 +149,49 @@ std::vector<std::string> lines_of(const std::string& text)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+TEST_F(BatchCli, UpdateConvertsOnlyTheInputsNewerThanTheirOutputs)
+{
+    dir.write("in/c.bmp", make_bmp24(2, 5, 3));
+    namespace fs = std::filesystem;
+    const fs::file_time_type base = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* name : {"a", "b", "c"})
+        fs::last_write_time(in + "/" + name + ".bmp", base);
+    const std::string folders = " " + shell_quoted(in) + " " + shell_quoted(out);
+    auto first = run("--update -f png" + folders, "", batch_language::english);
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, "Input files  3\nOutput files  3\n");
+    EXPECT_EQ(folder_entries(out), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
+    for (const char* name : {"a", "b", "c"})
+        fs::last_write_time(out + "/" + name + ".png", base + std::chrono::seconds(1));
+    const std::string a_png = read_all(out + "/a.png");
+    const std::string b_png = read_all(out + "/b.png");
+
+    // Nothing changed: nothing is converted, and each file says why.
+    auto second = run("--update -f png" + folders, "", batch_language::english);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.out, "Input files  3\nOutput files  0\n");
+    EXPECT_EQ(second.err, "a.bmp: skipped, a.png is up to date\nb.bmp: skipped, b.png is up to date\n"
+                          "c.bmp: skipped, c.png is up to date\n");
+    for (const char* name : {"a", "b", "c"})
+        EXPECT_EQ(fs::last_write_time(out + "/" + name + ".png"), base + std::chrono::seconds(1)) << name;
+
+    // b is changed after its output was written; c is modified at the very
+    // time of its output, which is not older.
+    dir.write("in/b.bmp", make_bmp24(4, 2, 9));
+    fs::last_write_time(in + "/b.bmp", base + std::chrono::seconds(1) + std::chrono::nanoseconds(1));
+    fs::last_write_time(in + "/c.bmp", base + std::chrono::seconds(1));
+    auto dry = run("-n --update -f png" + folders, "", batch_language::english);
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_EQ(dry.out, "a.bmp\t\nb.bmp\tb.png\nc.bmp\t\n");
+    auto third = run("--update -f png" + folders, "", batch_language::english);
+    EXPECT_EQ(third.status, 1);
+    EXPECT_EQ(third.out, "Input files  3\nOutput files  1\n");
+    EXPECT_EQ(third.err, "a.bmp: skipped, a.png is up to date\nc.bmp: skipped, c.png is up to date\n");
+    EXPECT_EQ(read_all(out + "/a.png"), a_png);
+    EXPECT_NE(read_all(out + "/b.png"), b_png);
+    EXPECT_EQ(folder_entries(out), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
 }
 
 TEST_F(BatchCli, ShardsOfADryRunMakeUpTheWholeDryRun)

@@ -99,6 +99,7 @@ const t_friendly_case friendly_cases[] = {
     {"--overwrite", "--set Save=1", false},
     {"--skip", "--set Save=0", false},
     {"--overwrite --rename", "--set Save=2", false},
+    {"--update", "--set Save=3", false},
     // The last one given wins, friendly or not.
     {"-f png --set OFmt=0", "--set OFmt=0", false},
     {"--set OFmt=0 -f png", "--set OFmt=1", false},
@@ -138,11 +139,9 @@ TEST_F(BatchOptions, SizeOptionsShrinkTheWideAndTheTallPicture)
         std::pair<std::uint32_t, std::uint32_t> tall, wide;
     };
     const Case cases[] = {
-        {"-s 20", {9, 31}, {20, 12}},
-        {"-s 20 --by long", {6, 20}, {20, 12}},  // R(5.81)
+        {"-s 20", {9, 31}, {20, 12}},          {"-s 20 --by long", {6, 20}, {20, 12}},  // R(5.81)
         {"-s 6 --by short", {6, 21}, {10, 6}},  // R(20.67)
-        {"--fit 20x20", {6, 20}, {20, 12}},
-        {"-s 30x6", {2, 6}, {10, 6}},  // R(1.74)
+        {"--fit 20x20", {6, 20}, {20, 12}},    {"-s 30x6", {2, 6}, {10, 6}},  // R(1.74)
         {"--fit 40x24", {7, 24}, {40, 24}},  // R(6.97); the wide one fits as it is
         {"--scale 50%", {5, 16}, {20, 12}},  // R(4.5), R(15.5)
     };
@@ -192,8 +191,9 @@ TEST_F(BatchOptions, BadValuesNameTheKeyTheValueAndWhatIsAllowed)
          "invalid value '7' for OFmt: out of range; allowed: 0 to 3 (0 BMP, 1 PNG, 2 JPEG, 3 lossless JPEG rotation)"},
         {"--set quality=300", "invalid value '300' for quality: out of range; allowed: 1 to 100"},
         {"--set Quality=99999999999", "invalid value '99999999999' for Quality: not a whole number; allowed: 1 to 100"},
-        {"--set Save=3",
-         "invalid value '3' for Save: out of range; allowed: 0 to 2 (0 skip, 1 overwrite, 2 save under another name)"},
+        {"--set Save=4",
+         "invalid value '4' for Save: out of range; allowed: 0 to 3 (0 skip, 1 overwrite, 2 save under another name, 3 "
+         "overwrite only when older than the input)"},
         {"--set Sharp=on", "invalid value 'on' for Sharp: not a whole number; allowed: 0 to 1 (0 off, 1 on)"},
         {"--set Size=-5", "invalid value '-5' for Size: out of range; allowed: 0 to 9999"},
         {"--set PNum=0", "invalid value '0' for PNum: out of range; allowed: 1 to 4"},
@@ -401,7 +401,7 @@ TEST(BatchDocuments, CompletionOffersTheValuesOfEachOption)
         {"--shard ''", "auto"},
         {"--set Qual", "Quality="},
         {"--set OFmt =", "0 1 2 3"},
-        {"--set save = ''", "0 1 2"},
+        {"--set save = ''", "0 1 2 3"},
         {"--set Level = 1", "1"},
         {"-q ''", ""},
     };

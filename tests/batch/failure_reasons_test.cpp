@@ -97,6 +97,16 @@ const t_reason_case reason_cases[] = {
      },
      "--set Save=0", "skipped, a.bmp exists",
      R"x({"input":"a.bmp","output":null,"status":"skipped","code":"output_exists","reason":"skipped, a.bmp exists",)x"},
+    {"output_up_to_date", "a.bmp",
+     [](TempDir& d) {
+         d.write("in/a.bmp", text_of(make_bmp24(2, 2, 1)));
+         d.write("out/a.bmp", "old");
+         // The output is modified a nanosecond after its input.
+         const auto input_time = std::filesystem::last_write_time(d.file("out/a.bmp")) - std::chrono::nanoseconds(1);
+         std::filesystem::last_write_time(d.file("in/a.bmp"), input_time);
+     },
+     "--set Save=3", "skipped, a.bmp is up to date",
+     R"x({"input":"a.bmp","output":null,"status":"skipped","code":"output_up_to_date","reason":"skipped, a.bmp is up to date",)x"},
     {"output_read_only", "a.bmp",
      [](TempDir& d) {
          d.write("in/a.bmp", text_of(make_bmp24(2, 2, 1)));

@@ -187,6 +187,16 @@ protected:
             plugins.dir.write("out/img02.png", "old img02");
             plugins.dir.write("out/img02.jpg", "old img02");
         }
+        // "Only if newer" compares times: every file there is given one, so
+        // that no tick of the clock between writing them decides. The BMPs
+        // are the older, so that outputs over them are written.
+        const auto an_hour_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        if (scenario.same_name_mode == t_same_name::only_newer)
+            for (const std::string& folder : {in, out})
+                for (const auto& entry : std::filesystem::directory_iterator(folder))
+                    std::filesystem::last_write_time(entry.path(), an_hour_ago - (entry.path().extension() == ".bmp"
+                                                                                      ? std::chrono::hours(1)
+                                                                                      : std::chrono::hours(0)));
 
         TestSession t;
         t.settings.plugin_folder = plugins.path();
@@ -268,7 +278,7 @@ TEST_P(ParallelRun, EightAtOnceGiveWhatOneAtATimeGives)
             auto record = std::find_if(one.records.begin(), one.records.end(),
                                        [&](const t_record_facts& r) { return r.input == name; });
             ASSERT_NE(record, one.records.end()) << name;
-            EXPECT_TRUE(record->reason == failure_reason::none || record->reason == failure_reason::output_exists)
+            EXPECT_TRUE(record->reason == failure_reason::none || is_skip(record->reason))
                 << name << ": " << failure_code(record->reason);
         }
     }
@@ -397,7 +407,11 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, ParallelRun,
                                            t_scenario{"png_another_name_into_input", t_output_format::png,
                                                       t_same_name::another_name, t_naming::from_input, true, 0, 1},
                                            t_scenario{"jpeg_overwrite_into_input", t_output_format::jpeg,
-                                                      t_same_name::overwrite, t_naming::from_input, true, 1, 0}),
+                                                      t_same_name::overwrite, t_naming::from_input, true, 1, 0},
+                                           t_scenario{"png_only_newer", t_output_format::png, t_same_name::only_newer,
+                                                      t_naming::from_input, false, 0, 0},
+                                           t_scenario{"bmp_only_newer_into_input", t_output_format::bmp,
+                                                      t_same_name::only_newer, t_naming::from_input, true, 0, 1}),
                          [](const ::testing::TestParamInfo<t_scenario>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -134,6 +134,7 @@ TEST_F(RunTest, SameNameModesForTwoInputsWithOneBaseName)
         {0, {"a.bmp"}, 2, 1},
         {1, {"a.bmp"}, 1, 2},  // the second replaces the first
         {2, {"a+.bmp", "a.bmp"}, 2, 2},
+        {3, {"a.bmp"}, 2, 1},  // the first's output is newer than the second input
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);

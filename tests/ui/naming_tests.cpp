@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <chrono>
 #include <filesystem>
 
 namespace kelvane {
@@ -218,6 +219,21 @@ private Q_SLOTS:
         p.fixture.click(ids::name_check);
         QCOMPARE(rows_of(p.list()), (std::vector<std::string>{"a.png|", "a.bmp|"}));
         QCOMPARE(folder_entries(p.files.file("out")), std::vector<std::string>{"a.jpg"});
+
+        // "新しい時だけ保存": an output older than its input is written again,
+        // one not older is not; the second row meets the first row's output,
+        // which would be newer than it.
+        namespace fs = std::filesystem;
+        const fs::file_time_type output_time = fs::last_write_time(p.files.file("out/a.jpg"));
+        fs::last_write_time(p.files.file("in/a.png"), output_time + std::chrono::seconds(1));
+        fs::last_write_time(p.files.file("in/a.bmp"), output_time + std::chrono::seconds(1));
+        p.fixture.click(ids::same_name_only_newer);
+        p.fixture.click(ids::name_check);
+        QCOMPARE(rows_of(p.list()), (std::vector<std::string>{"a.png|a.jpg", "a.bmp|"}));
+        fs::last_write_time(p.files.file("in/a.png"), output_time);
+        fs::last_write_time(p.files.file("in/a.bmp"), output_time);
+        p.fixture.click(ids::name_check);
+        QCOMPARE(rows_of(p.list()), (std::vector<std::string>{"a.png|", "a.bmp|"}));
     }
 
     void the_name_check_reads_the_numbered_name_fields()

@@ -33,6 +33,7 @@ const t_control name_controls[] = {
     {ids::same_name_dont_save, "保存しない", {22, 243, 75, 16}},
     {ids::same_name_overwrite, "上書き保存", {22, 269, 80, 16}},
     {ids::same_name_another, "別名で保存", {22, 295, 80, 16}},
+    {ids::same_name_only_newer, "新しい時だけ保存", {22, 332, 110, 16}},
     {ids::name_check, "ファイル名確認", {138, 227, 95, 25}},
     {ids::name_check_list, nullptr, {253, 17, 321, 337}},
 };
@@ -258,7 +259,8 @@ private Q_SLOTS:
         show_tab(fixture, name_tab);
         for (const auto& [id, mode] : {std::pair{ids::same_name_dont_save, t_same_name::dont_save},
                                        {ids::same_name_overwrite, t_same_name::overwrite},
-                                       {ids::same_name_another, t_same_name::another_name}}) {
+                                       {ids::same_name_another, t_same_name::another_name},
+                                       {ids::same_name_only_newer, t_same_name::only_newer}}) {
             fixture.click(id);
             QCOMPARE(fixture.program.settings.same_name_mode, mode);
         }

@@ -175,8 +175,8 @@ private Q_SLOTS:
         for (const auto& [id, rule] : radios) {
             fixture.click(id);
             QCOMPARE(s.size_rule, rule);
-            for (int other : {ids::by_width, ids::by_height, ids::by_long_edge, ids::by_short_edge, ids::fit_box,
-                              ids::by_percent})
+            for (int other :
+                 {ids::by_width, ids::by_height, ids::by_long_edge, ids::by_short_edge, ids::fit_box, ids::by_percent})
                 QCOMPARE(fixture.ticked(other), other == id);
         }
         auto* box = fixture.control<QLineEdit>(ids::box_height_box);
