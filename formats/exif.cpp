@@ -21,7 +21,9 @@ constexpr std::uint16_t tag_exif_ifd = 0x8769;
 constexpr std::uint16_t tag_gps_ifd = 0x8825;
 constexpr std::uint16_t tag_pixel_x = 0xA002;
 constexpr std::uint16_t tag_pixel_y = 0xA003;
+constexpr std::uint16_t tag_date_time_original = 0x9003;
 
+constexpr std::uint16_t type_ascii = 2;
 constexpr std::uint16_t type_short = 3;
 constexpr std::uint16_t type_long = 4;
 constexpr std::uint64_t entry_bytes = 12;
@@ -183,6 +185,43 @@ t_orientation exif_orientation(std::span<const std::uint8_t> bytes)
         return t_orientation::upright;
     std::uint16_t value = tiff.u16(*entry + 8);
     return value >= 1 && value <= 8 ? static_cast<t_orientation>(value) : t_orientation::upright;
+}
+
+std::optional<t_date_time> exif_date_taken(std::span<const std::uint8_t> bytes)
+{
+    t_tiff tiff(bytes);
+    if (!tiff.open())
+        return std::nullopt;
+    const std::optional<std::uint32_t> exif_ifd = tiff.find_number(tiff.first_ifd(), tag_exif_ifd);
+    if (!exif_ifd || !tiff.ifd_fits(*exif_ifd))
+        return std::nullopt;
+    const std::optional<std::uint64_t> entry = tiff.find(*exif_ifd, tag_date_time_original);
+    // 19 characters and the NUL: longer than 4 bytes, so held at an offset.
+    if (!entry || tiff.type(*entry) != type_ascii || tiff.count(*entry) < 19)
+        return std::nullopt;
+    const std::uint64_t at = tiff.u32(*entry + 8);
+    if (at + 19 > bytes.size())
+        return std::nullopt;
+    const std::uint8_t* text = bytes.data() + at;
+    auto number = [&](int first, int length) -> std::optional<int> {
+        int value = 0;
+        for (int i = first; i < first + length; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return std::nullopt;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    static const int separators[] = {4, 7, 10, 13, 16};
+    for (int i : separators)
+        if (text[i] != (i < 10 ? ':' : i == 10 ? ' ' : ':'))
+            return std::nullopt;
+    const auto year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const auto hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    if (!year || !month || !day || !hour || !minute || !second || *month < 1 || *month > 12 || *day < 1 || *day > 31 ||
+        *hour > 23 || *minute > 59 || *second > 60)
+        return std::nullopt;
+    return t_date_time{*year, *month, *day, *hour, *minute, *second};
 }
 
 bool exif_edit(std::span<std::uint8_t> bytes, const t_exif_changes& changes)

@@ -15,6 +15,19 @@ namespace kelvane {
 // IFD0's Orientation; upright when it is missing, out of range or damaged.
 t_orientation exif_orientation(std::span<const std::uint8_t> tiff);
 
+struct t_date_time {
+    int year = 1970;
+    int month = 1;  // 1..12
+    int day = 1;  // 1..31
+    int hour = 0;  // 0..23
+    int minute = 0;
+    int second = 0;  // 0..60
+};
+
+// The Exif IFD's DateTimeOriginal ("YYYY:MM:DD HH:MM:SS"); nothing when it
+// is missing, damaged, out of range or blank.
+std::optional<t_date_time> exif_date_taken(std::span<const std::uint8_t> tiff);
+
 struct t_exif_changes {
     std::optional<t_orientation> orientation;  // a new Orientation value, where the tag exists
     std::optional<std::uint32_t> width;  // new pixel dimensions, where the tags exist

@@ -6,6 +6,7 @@ kelvane_test(kelvane_run_tests
   run/folder_list_test.cpp
   run/image_steps_test.cpp
   run/name_owner_test.cpp
+  run/name_pattern_test.cpp
   run/name_preview_test.cpp
   run/naming_test.cpp
   run/place_output_test.cpp
