@@ -4,6 +4,7 @@
 #include "batch/setting_values.h"
 #include "records/failure.h"
 #include "records/settings_keys.h"
+#include "run/name_pattern.h"
 
 #include <algorithm>
 #include <array>
@@ -53,6 +54,12 @@ const t_batch_option options_table[] = {
      for_catalog("settings file to read (default: the window program's); never written")},
     {0, "name-base", option_value::required, "TEXT",
      for_catalog("text before the number of numbered names (SetName=1)")},
+    {0, "name", option_value::required, "PATTERN",
+     for_catalog("name the outputs by PATTERN (SetName=2, NamePattern): text with the fields {name} (the input's "
+                 "name without its extension), {n} (the running number, PNum digits from SNum), {date} or "
+                 "{date:FORM} (when the picture was taken: its EXIF DateTimeOriginal, else the file's modification "
+                 "time; FORM of %Y %y %m %d %H %M %S %j %% and other text, %Y-%m-%d when none), {w} and {h} (the "
+                 "output's width and height); {{ and }} are braces; no \"/\" and no \"..\"")},
     {0, "comment", option_value::required, "TEXT", for_catalog("comment written into PNG and JPEG output (Comment=1)")},
     {0, "save-settings", option_value::required, "FILE", for_catalog("write the settings in effect to FILE and exit")},
     {0, "report", option_value::required, "FILE",
@@ -178,6 +185,17 @@ bool friendly_assignments(const std::string& option, const std::string& value, t
         return word("Vertical", {{"width", "0"}, {"height", "1"}, {"long", "2"}, {"short", "3"}});
     if (option == "raw")
         return word("RawPreview", {{"developed", "0"}, {"preview", "1"}});
+    if (option == "name") {
+        t_name_pattern pattern;
+        if (const t_pattern_check check = parse_name_pattern(value, pattern);
+            check.problem != t_pattern_problem::none) {
+            error = fill(translate("invalid name pattern '{1}': {2}"), {value, pattern_problem_text(check, true)});
+            return false;
+        }
+        into.emplace_back("SetName", "2");
+        into.emplace_back("NamePattern", value);
+        return true;
+    }
     if (option == "rotate") {
         into.emplace_back("Turn", "1");
         return word("TurnPos", {{"left", "0"}, {"180", "1"}, {"right", "2"}});

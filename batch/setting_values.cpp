@@ -42,7 +42,8 @@ const t_key_help key_helps[] = {
     {"JGray", for_catalog("grayscale JPEG"), on_off},
     {"Sample", for_catalog("JPEG chroma sampling"), for_catalog("1 1:1, 2 4:1")},
     {"JMarker", for_catalog("markers kept by lossless JPEG rotation"), for_catalog("0 all, 1 comments only, 2 none")},
-    {"SetName", for_catalog("output names"), for_catalog("0 from the input name, 1 numbered (--name-base)")},
+    {"SetName", for_catalog("output names"),
+     for_catalog("0 from the input name, 1 numbered (--name-base), 2 by NamePattern (--name)")},
     {"PNum", for_catalog("least digits of numbered names"), ""},
     {"SNum", for_catalog("first number of numbered names"), ""},
     {"Save", for_catalog("when the output name exists"),
@@ -58,6 +59,7 @@ const t_key_help key_helps[] = {
      for_catalog("camera raw files as their embedded preview JPEG when it is as large as the output needs"),
      for_catalog("0 developed, 1 the preview")},
     {"BoxHeight", for_catalog("height of the box to fit in by Vertical 4 (0: as high as Size)"), ""},
+    {"NamePattern", for_catalog("the pattern of names by SetName 2 (see --name)"), ""},
     {"SPI", for_catalog("plug-in folder (section Path)"), ""},
 };
 

@@ -22,8 +22,8 @@ enum class t_output_format : std::int32_t { bmp = 0, png = 1, jpeg = 2, jpeg_tra
 enum class t_rotation : std::uint8_t { left90 = 0, half_turn = 1, right90 = 2 };
 // Which markers a lossless JPEG rotation copies from its input.
 enum class t_jpeg_markers : std::int32_t { keep_all = 0, keep_comments = 1, discard_all = 2 };
-// How an output is named: after its input, or by number.
-enum class t_naming : std::uint8_t { from_input = 0, numbered = 1 };
+// How an output is named: after its input, by number, or by name_pattern.
+enum class t_naming : std::uint8_t { from_input = 0, numbered = 1, pattern = 2 };
 // What happens when the output name is taken: the file is not converted,
 // the file there is replaced, "+" signs are added until a name is free, or
 // the file there is replaced only when it is older than the input (and the
@@ -75,6 +75,7 @@ struct t_settings {
     t_jpeg_markers jpeg_markers = t_jpeg_markers::keep_all;
     t_naming naming_mode = t_naming::from_input;
     std::string name_base;
+    std::string name_pattern;  // see run/name_pattern.h
     std::uint8_t name_digits = 0;
     std::int32_t name_start = 0;
     t_same_name same_name_mode = t_same_name::dont_save;

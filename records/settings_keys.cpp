@@ -100,7 +100,7 @@ const std::array<t_setting_key, 36> keys = {{
     byte_key("JGray", &S::jpeg_gray, 0, on_off),
     byte_key("Sample", &S::jpeg_sampling, 2, {1, 2}),
     enum_key<&S::jpeg_markers>("JMarker", 0, {0, 2}),
-    enum_key<&S::naming_mode>("SetName", 0, on_off, t_read_back::naming_read),
+    enum_key<&S::naming_mode>("SetName", 0, {0, 2}, t_read_back::naming_read),
     byte_key("PNum", &S::name_digits, 1, {1, 4}),
     number_key("SNum", &S::name_start, 0, {0, 9999}),
     enum_key<&S::same_name_mode>("Save", 2, {0, 3}),
@@ -113,6 +113,7 @@ const std::array<t_setting_key, 36> keys = {{
     colour_key("AlphaColor", &S::alpha_colour, 0xFFFFFF),
     byte_key("RawPreview", &S::raw_preview, 0, on_off),
     number_key("BoxHeight", &S::box_height, 0, {0, 9999}),
+    {.section = "SImg", .key = "NamePattern", .text = &S::name_pattern},
     {.section = "Path", .key = "SPI", .text = &S::plugin_folder},
 }};
 

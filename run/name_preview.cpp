@@ -1,7 +1,10 @@
 #include "run/name_preview.h"
 
 #include "run/folder_list.h"
+#include "run/control_rules.h"
 #include "run/naming.h"
+#include "run/plan.h"
+#include "run/pattern_name.h"
 #include "platform/paths.h"
 #include "run/run.h"
 #include "run/session.h"
@@ -57,8 +60,17 @@ void preview_names(t_session& session)
     }
     ui.name_check_clear();
     ui.naming_read(settings);
-    // Any number but "from the input" names by number here.
-    const t_naming naming = settings.naming_mode != t_naming::from_input ? t_naming::numbered : t_naming::from_input;
+    if (settings.naming_mode == t_naming::pattern) {
+        // Its {w} and {h} are the sizes the run's plan gives.
+        apply_size_rule(session);
+        choose_plan(session);
+    }
+    // Any number but "from the input" and the pattern names by number here.
+    const t_naming naming = settings.naming_mode == t_naming::from_input || settings.naming_mode == t_naming::pattern
+                                ? settings.naming_mode
+                                : t_naming::numbered;
+    if (pattern_refused(session))
+        return;
     if (run.shard.count > 1)
         run.ticked_count = count_shard_rows(session, naming);
     for (std::int32_t i = 0; run.done_count < run.ticked_count; ++i) {

@@ -3,6 +3,7 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "run/name_owner.h"
+#include "run/pattern_name.h"
 #include "run/session.h"
 
 namespace kelvane {
@@ -20,7 +21,7 @@ bool output_exists(t_session& session, const std::string& output_path)
 
 std::string name_from_input(t_session&, const std::string& item_text) { return strip_extension(item_text); }
 
-std::string name_from_number(t_session& session, const std::string&)
+std::string running_number(t_session& session)
 {
     const auto& settings = session.settings;
     const auto& run = session.run;
@@ -32,12 +33,22 @@ std::string name_from_number(t_session& session, const std::string&)
     std::string digits = std::to_string(n);
     std::size_t wanted = settings.name_digits;
     std::string zeros = wanted > digits.size() ? std::string(wanted - digits.size(), '0') : std::string();
-    return settings.name_base + zeros + digits;
+    return zeros + digits;
+}
+
+std::string name_from_number(t_session& session, const std::string&)
+{
+    return session.settings.name_base + running_number(session);
 }
 
 std::string output_base_name(t_session& session, t_naming naming, const std::string& item_text)
 {
-    return naming == t_naming::numbered ? name_from_number(session, item_text) : name_from_input(session, item_text);
+    switch (naming) {
+    case t_naming::numbered: return name_from_number(session, item_text);
+    case t_naming::pattern: return name_from_pattern(session, item_text);
+    case t_naming::from_input: break;
+    }
+    return name_from_input(session, item_text);
 }
 
 t_failure same_name_dont_save(t_session& session, std::string& output_path, std::string&)

@@ -12,6 +12,8 @@ struct t_session;
 
 std::string name_from_input(t_session& session, const std::string& item_text);
 std::string name_from_number(t_session& session, const std::string& item_text);
+// The running number of the next row: SNum onwards, PNum digits at least.
+std::string running_number(t_session& session);
 // The output base name of a row by the naming.
 std::string output_base_name(t_session& session, t_naming naming, const std::string& item_text);
 

@@ -48,7 +48,7 @@ void choose_plan(t_session& session)
     const auto& settings = session.settings;
     auto& plan = session.plan;
 
-    if (known(settings.naming_mode, t_naming::numbered))
+    if (known(settings.naming_mode, t_naming::pattern))
         plan.naming = settings.naming_mode;
     if (known(settings.output_format, t_output_format::jpeg_transform)) {
         plan.output = settings.output_format;

@@ -6,6 +6,7 @@
 #include "run/folder_list.h"
 #include "run/image_steps.h"
 #include "run/naming.h"
+#include "run/pattern_name.h"
 #include "run/place_failure.h"
 #include "run/shard.h"
 #include "platform/paths.h"
@@ -233,6 +234,11 @@ std::optional<t_run_result> start_batch(t_session& session)
     run.done_count = 0;
     run.other_shard_rows = 0;
     ui.naming_read(session.settings);
+    if (pattern_refused(session)) {
+        ui.progress_reset();
+        end_conversion(session);
+        return std::nullopt;
+    }
     if (run.shard.count > 1) {
         // A shard's share can only be told once names can be made.
         run.ticked_count = count_shard_rows(session, row_naming(session.plan));

@@ -73,9 +73,11 @@ inline constexpr int markers_keep_all = 594;
 // File-name page.
 inline constexpr int name_from_input = 600;
 inline constexpr int name_numbered = 601;
+inline constexpr int name_by_pattern = 602;
 inline constexpr int name_base = 610;
 inline constexpr int digits_box = 611;
 inline constexpr int start_box = 612;
+inline constexpr int name_pattern = 613;
 inline constexpr int digits_spin = 620;
 inline constexpr int start_spin = 621;
 inline constexpr int same_name_dont_save = 630;

@@ -28,6 +28,7 @@ void MainWindow::page_command(int id)
     switch (id) {
     case ids::name_from_input:
     case ids::name_numbered:
+    case ids::name_by_pattern:
     case ids::same_name_dont_save:
     case ids::same_name_overwrite:
     case ids::same_name_another:

@@ -93,6 +93,11 @@ NamePage::NamePage(QWidget* tab_control, t_settings& settings, std::function<voi
     // it is missing or older than its input.
     make_radio(this, same_name_group_, ids::same_name_only_newer, "新しい時だけ保存", {22, 332, 110, 16});
     make_push_button(this, ids::name_check, "ファイル名確認", {138, 227, 95, 25});
+    // Below the name check, in the naming radios' group: names from a
+    // pattern ({name}, {n}, {date:%Y-%m-%d}, {w}, {h}).
+    make_radio(this, naming_group_, ids::name_by_pattern, "パターンで設定", {138, 265, 95, 16});
+    pattern_box_ = make_edit_box(this, ids::name_pattern, {138, 285, 95, 16}, {});
+    pattern_box_->setText(QString::fromStdString(settings.name_pattern));
     check_list_ = make_report_list(this, ids::name_check_list, {253, 17, 321, 337},
                                    {{"入力ファイル名", 150}, {"出力ファイル名", 150}});
 
@@ -111,6 +116,7 @@ void NamePage::command(int id)
     switch (id) {
     case ids::name_from_input:
     case ids::name_numbered:
+    case ids::name_by_pattern:
         settings_.naming_mode = static_cast<t_naming>(id - ids::name_from_input);
         apply_naming_rule();
         break;
@@ -126,8 +132,10 @@ void NamePage::command(int id)
 
 void NamePage::apply_naming_rule()
 {
+    // The pattern's {n} takes the digits and the start of the numbered names.
     for (QWidget* control : numbered_controls_)
         control->setEnabled(settings_.naming_mode != t_naming::from_input);
+    pattern_box_->setEnabled(settings_.naming_mode == t_naming::pattern);
 }
 
 void NamePage::naming_read(t_settings& settings) const
@@ -137,6 +145,7 @@ void NamePage::naming_read(t_settings& settings) const
     // range: anything else leaves the last valid position.
     settings.name_digits = static_cast<std::uint8_t>(digits_spin_->value());
     settings.name_start = start_spin_->value();
+    settings.name_pattern = pattern_box_->text().toStdString();
 }
 
 void NamePage::name_check_clear() { check_list_->setRowCount(0); }

@@ -23,12 +23,12 @@ class NamePage : public QWidget {
 public:
     NamePage(QWidget* tab_control, t_settings& settings, std::function<void(int)> command);
 
-    // The radios 600, 601 and 630-632.
+    // The radios 600-602 and 630-633.
     void command(int id);
     void apply_naming_rule();
     // The name base (at most 260 characters) and both spin positions. Text
     // in a spin box that is not a number of its range keeps the last valid
-    // position.
+    // position. The name pattern as typed.
     void naming_read(t_settings& settings) const;
 
     void name_check_clear();
@@ -40,6 +40,7 @@ private:
     QButtonGroup* naming_group_ = nullptr;
     QButtonGroup* same_name_group_ = nullptr;
     QLineEdit* base_box_ = nullptr;
+    QLineEdit* pattern_box_ = nullptr;
     QSpinBox* digits_spin_ = nullptr;
     QSpinBox* start_spin_ = nullptr;
     QList<QWidget*> numbered_controls_;  // what the naming rule enables
