@@ -7,6 +7,7 @@ kelvane_test(kelvane_batch_tests
   batch/failure_reasons_test.cpp
   batch/row_text_test.cpp
   batch/batch_safety_test.cpp
+  batch/name_pattern_run_test.cpp
   formats/png_test_files.cpp
   batch/files_from_test.cpp
   batch/progress_meter_test.cpp

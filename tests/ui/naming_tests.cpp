@@ -236,6 +236,48 @@ private Q_SLOTS:
         QCOMPARE(rows_of(p.list()), (std::vector<std::string>{"a.png|", "a.bmp|"}));
     }
 
+    void the_name_check_and_the_run_agree_on_pattern_names()
+    {
+        PreviewFixture p("[SImg]\nOFmt=1\nResize=1\nSize=4\nVertical=2\nSetName=2\n"
+                         "NamePattern={name}_{n}_{w}x{h}_{date:%Y}\n");
+        namespace fs = std::filesystem;
+        fs::remove(p.files.file("in/a.bmp"));
+        fs::remove(p.files.file("in/a.png"));
+        write_bmp_files(p.files.file("in"), "f", 2);  // 8 x 6 and 9 x 6
+        // 2024-07-01 12:00 UTC: the same year in every time zone.
+        const auto summer =
+            fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(1719835200)));
+        for (const char* name : {"in/f0.bmp", "in/f1.bmp"})
+            fs::last_write_time(p.files.file(name), summer);
+        p.fixture.open();
+        show_tab(p.fixture, name_tab);
+        QVERIFY(p.fixture.ticked(ids::name_by_pattern));
+        QVERIFY(p.fixture.enabled(ids::name_pattern));
+        p.fixture.click(ids::name_check);
+        QVERIFY(p.fixture.messages.empty());
+        const std::vector<std::string> rows{"f0.bmp|f0_0_4x3_2024.png", "f1.bmp|f1_1_4x3_2024.png"};
+        QCOMPARE(rows_of(p.list()), rows);
+
+        // A refused pattern: the check says why and lists nothing.
+        auto* box = p.fixture.control<QLineEdit>(ids::name_pattern);
+        const QString pattern = box->text();
+        retype(box, "{name}/{n}");
+        p.fixture.click(ids::name_check);
+        QCOMPARE(p.fixture.messages.size(), std::size_t{1});
+        QCOMPARE(
+            p.fixture.messages[0].text,
+            std::string("ファイル名のパターンが使えません: ファイル名のパターンの \"/\" は別のフォルダを指します"));
+        QVERIFY(rows_of(p.list()).empty());
+
+        retype(box, pattern);
+        p.fixture.click(ids::convert);
+        QCOMPARE(folder_entries(p.files.file("out")),
+                 (std::vector<std::string>{"f0_0_4x3_2024.png", "f1_1_4x3_2024.png"}));
+        p.fixture.click(ids::name_by_pattern);
+        p.fixture.click(ids::name_from_input);
+        QVERIFY(!p.fixture.enabled(ids::name_pattern));
+    }
+
     void the_name_check_reads_the_numbered_name_fields()
     {
         PreviewFixture p("[SImg]\nOFmt=1\nSetName=1\n");
