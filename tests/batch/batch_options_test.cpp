@@ -100,6 +100,7 @@ const t_friendly_case friendly_cases[] = {
     {"--skip", "--set Save=0", false},
     {"--overwrite --rename", "--set Save=2", false},
     {"--update", "--set Save=3", false},
+    {"--name '{date}_{n}'", "--set SetName=2 --set 'NamePattern={date}_{n}'", true},
     // The last one given wins, friendly or not.
     {"-f png --set OFmt=0", "--set OFmt=0", false},
     {"--set OFmt=0 -f png", "--set OFmt=1", false},
