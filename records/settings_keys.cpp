@@ -77,7 +77,7 @@ constexpr t_setting_key colour_key(const char* key, std::uint32_t S::*field, int
     return {.section = "SImg", .key = key, .colour = field, .default_value = default_value, .highest = 0xFFFFFF};
 }
 
-const std::array<t_setting_key, 36> keys = {{
+const std::array<t_setting_key, 37> keys = {{
     window_flag("Top", &W::always_on_top, on_off),
     window_flag("IPSet", &W::start_in_mode, {0, 2}),
     window_flag("OPSet", &W::start_out_mode, {0, 2}),
