@@ -71,17 +71,32 @@ enum class t_load_for { viewing, conversion };
 enum class t_loaded { as_stored, corrected_and_shrunk };
 
 // A camera raw file may come as its preview when the user allows it: one
-// as wide (or as high) as the shrink makes the picture, for a conversion
-// that shrinks first; otherwise one as large as the whole picture.
+// at least as large as the shrink makes the picture, for a conversion that
+// shrinks first; otherwise one as large as the whole picture. By the long
+// edge or into a box the preview must reach the size on both sides (more
+// than needed for the shorter one, never less); by a percentage the size
+// depends on the whole picture, so only the whole picture's size will do.
 t_preview_choice preview_choice(const t_conversion& conversion, t_load_for purpose)
 {
     t_preview_choice choice;
     choice.will_do = conversion.settings.raw_preview != 0;
-    if (purpose == t_load_for::conversion && shrinks_first(conversion.plan)) {
-        if (conversion.settings.shrink_by_height)
-            choice.least_height = conversion.settings.shrink_size;
-        else
-            choice.least_width = conversion.settings.shrink_size;
+    if (purpose != t_load_for::conversion || !shrinks_first(conversion.plan))
+        return choice;
+    const t_settings& settings = conversion.settings;
+    const std::int32_t box_height = settings.box_height > 0 ? settings.box_height : settings.shrink_size;
+    switch (settings.size_rule) {
+    case t_size_rule::width: choice.least_width = settings.shrink_size; break;
+    case t_size_rule::height: choice.least_height = settings.shrink_size; break;
+    case t_size_rule::long_edge:
+    case t_size_rule::short_edge:
+        choice.least_width = settings.shrink_size;
+        choice.least_height = settings.shrink_size;
+        break;
+    case t_size_rule::fit_box:
+        choice.least_width = settings.shrink_size;
+        choice.least_height = box_height;
+        break;
+    case t_size_rule::percent: break;
     }
     return choice;
 }
