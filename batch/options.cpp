@@ -64,7 +64,8 @@ const t_batch_option options_table[] = {
     {0, "save-settings", option_value::required, "FILE", for_catalog("write the settings in effect to FILE and exit")},
     {0, "report", option_value::required, "FILE",
      for_catalog("write one JSON object a line per file taken up: input, output (null when none), status "
-                 "(converted, skipped, failed), code, reason (null when converted), milliseconds")},
+                 "(converted, skipped, failed), code, reason (null when converted), milliseconds, warning (null when "
+                 "none)")},
     {0, "files-from", option_value::required, "FILE",
      for_catalog("convert the files named in FILE (the --list output, one name a line, or names separated by NUL "
                  "bytes), in its order, instead of listing the one INPUT folder")},

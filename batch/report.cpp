@@ -100,7 +100,10 @@ std::string report_line(const t_file_record& record)
            ",\"status\":\"" + status_name(record.outcome()) + "\"" + ",\"code\":\"" +
            failure_code(record.failure.reason) + "\"" +
            ",\"reason\":" + (failed ? json_string(failure_text(record.failure)) : std::string("null")) +
-           ",\"milliseconds\":" + std::to_string(record.milliseconds) + "}\n";
+           ",\"milliseconds\":" + std::to_string(record.milliseconds) + ",\"warning\":" +
+           (record.failure.warning != t_warning::none ? json_string(warning_text(record.failure.warning))
+                                                      : std::string("null")) +
+           "}\n";
 }
 
 std::optional<t_failure> report_refusal(const std::string& path)

@@ -248,6 +248,8 @@ bool add_report(const std::string& text, t_report_totals& totals, std::string& e
             ++added.output_files;
         if (const auto& reason = (*fields)["reason"]; reason.is_string)
             added.failure_lines += escaped_failure_line((*fields)["input"].text, reason.text);
+        else if (const auto& warning = (*fields)["warning"]; warning.is_string)
+            added.failure_lines += escaped_failure_line((*fields)["input"].text, warning.text);
     }
     totals.input_files += added.input_files;
     totals.output_files += added.output_files;

@@ -24,6 +24,7 @@ struct t_file_source {
     platform::File* file;
     JOCTET* buffer;
     bool start_of_file;
+    bool ended_early;
 };
 
 t_file_source* file_source(j_decompress_ptr decompressor)
@@ -42,6 +43,7 @@ boolean fill_input_buffer(j_decompress_ptr decompressor)
             ERREXIT(decompressor, JERR_INPUT_EMPTY);
         // A file cut short still decodes: the library sees the end of image.
         WARNMS(decompressor, JWRN_JPEG_EOF);
+        source->ended_early = true;
         source->buffer[0] = 0xFF;
         source->buffer[1] = JPEG_EOI;
         got = 2;
@@ -148,6 +150,8 @@ jpeg_error_mgr* jpeg_error_setup(t_jpeg_error& error, std::jmp_buf& jump)
     return &error.manager;
 }
 
+bool jpeg_source_ended_early(j_decompress_ptr decompressor) { return file_source(decompressor)->ended_early; }
+
 void jpeg_file_source(j_decompress_ptr decompressor, platform::File& file)
 {
     auto* codec = reinterpret_cast<j_common_ptr>(decompressor);
@@ -155,6 +159,7 @@ void jpeg_file_source(j_decompress_ptr decompressor, platform::File& file)
     source->buffer = static_cast<JOCTET*>(permanent_memory(codec, file_buffer_bytes));
     source->file = &file;
     source->start_of_file = true;
+    source->ended_early = false;
     source->manager.init_source = init_source;
     source->manager.fill_input_buffer = fill_input_buffer;
     source->manager.skip_input_data = skip_input_data;

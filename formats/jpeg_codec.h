@@ -43,6 +43,8 @@ bool jpeg_scan_limit_exceeded(const t_scan_limit& limit);
 // Reads the open file from its current position. An empty file is an error;
 // the end of the data later is a warning and reads as an end-of-image marker.
 void jpeg_file_source(j_decompress_ptr decompressor, platform::File& file);
+// Whether the data ended before the end-of-image marker (a file cut short).
+bool jpeg_source_ended_early(j_decompress_ptr decompressor);
 // Writes the open file through a buffer; a short write is an error.
 void jpeg_file_destination(j_compress_ptr compressor, platform::File& file);
 

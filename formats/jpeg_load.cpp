@@ -232,6 +232,7 @@ t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load
         decode_whole(context, bit_count, four_inks);
     }
     jpeg_finish_decompress(&decompressor);
+    extras.end_missing = jpeg_source_ended_early(&decompressor);
     jpeg_destroy_decompress(&decompressor);
     return t_jpeg_status::ok;
 }

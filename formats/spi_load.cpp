@@ -130,6 +130,7 @@ struct t_spi_colour {
     // The colours are to be converted to sRGB: 16-bit samples are offered
     // for it. Otherwise each plug-in cuts them to 8 bits as it always has.
     bool to_srgb = false;
+    bool end_missing = false;  // the plug-in decoded the picture in part
 };
 
 // Accepted: 1, 4, 8 or 24 bits, bottom-up, uncompressed, or 32 bits in the
@@ -211,6 +212,7 @@ bool get_picture(const t_spi_library& plugin, const std::string& path, long offs
         info.reset(picture.bitmap_info);
         bits.reset(picture.bitmap);
         colour.icc = profile_of(picture.colour);
+        colour.end_missing = picture.damage == KELVANE_SPI_DAMAGE_END_MISSING;
         return true;
     }
     if (plugin.get_picture(path.c_str(), offset, 0, &info_handle, &bits_handle, keep_going, 0) != KELVANE_SPI_OK)
@@ -262,6 +264,7 @@ t_spi_outcome spi_load(t_image& image, const t_settings& settings, const std::st
         return {status, found->name};
     adopt_image(image, std::move(block));
     image.extras.icc = std::move(colour.icc);
+    image.extras.end_missing = colour.end_missing;
     return {t_spi_status::ok, found->name};
 }
 

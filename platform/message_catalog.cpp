@@ -29,6 +29,10 @@ void open_message_catalog(catalog_language language)
     }
     bindtextdomain(text_domain, locale_folder().c_str());
     bind_textdomain_codeset(text_domain, "UTF-8");
+    // strerror's texts come from the C library's own catalog, in the
+    // character set of LC_CTYPE, which stays C: ASCII, every Japanese
+    // character a "?". Asked for UTF-8, as every other text is.
+    bind_textdomain_codeset("libc", "UTF-8");
     textdomain(text_domain);
 }
 

@@ -83,6 +83,16 @@ std::string failure_text(const t_failure& failure, text_language language)
 
 const char* failure_code(failure_reason reason) { return texts_of(reason).code; }
 
+std::string warning_text(t_warning warning, text_language language)
+{
+    const char* english = nullptr;
+    switch (warning) {
+    case t_warning::none: return {};
+    case t_warning::end_missing: english = for_catalog("converted, damaged data (the end is missing)"); break;
+    }
+    return language == text_language::japanese ? platform::catalog_text(english) : english;
+}
+
 t_failure write_failure(int error_number)
 {
     switch (error_number) {

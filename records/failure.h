@@ -46,10 +46,17 @@ enum class failure_reason {
     report_exists,  // detail: the --report file, which is never replaced
 };
 
+// Said of a file that was converted all the same.
+enum class t_warning : std::uint8_t {
+    none,
+    end_missing,  // decoded in part: the end of its data is missing
+};
+
 struct t_failure {
     failure_reason reason = failure_reason::none;
     std::string detail;  // what the reason is about, see above
     int error_number = 0;  // errno of the failed system call, or 0
+    t_warning warning = t_warning::none;  // of a conversion that did not fail
 
     bool failed() const { return reason != failure_reason::none; }
 };
@@ -73,6 +80,9 @@ enum class text_language { english, japanese };
 std::string failure_text(const t_failure& failure, text_language language = text_language::english);
 // A stable identifier for scripts: "damaged_header", "output_exists".
 const char* failure_code(failure_reason reason);
+// The warning for people, "converted, damaged data (the end is missing)";
+// empty for none.
+std::string warning_text(t_warning warning, text_language language = text_language::english);
 // The output exists and the rules said not to write: a skip, not an error.
 inline bool is_skip(failure_reason reason)
 {

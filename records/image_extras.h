@@ -29,6 +29,9 @@ struct t_image_extras {
     // A whole ICC profile: the one the pixels are in. Empty when they are
     // sRGB, also once a reader has converted them from deeper samples.
     std::vector<std::uint8_t> icc;
+    // Decoded in part: the file's data end before the picture does, and
+    // what is missing is filled as the decoder fills it.
+    bool end_missing = false;
 };
 
 // For a reader that can hand over a preview stored in the file (camera raw

@@ -329,8 +329,11 @@ t_failure convert_file(const t_conversion& conversion, const std::string& input_
 t_failure convert_by_loading(const t_conversion& conversion, const std::string& input_path, std::string& output_path)
 {
     t_failure failure = load_image(conversion, input_path, t_load_for::conversion);
+    const bool end_missing = conversion.image.extras.end_missing;
     if (!failure.failed())
         failure = write_via_temp(conversion, input_path, output_path);
+    if (!failure.failed() && end_missing)
+        failure.warning = t_warning::end_missing;
     release_image(conversion.image);
     return failure;
 }

@@ -194,6 +194,69 @@ TEST_P(FailureReasons, ReachStandardErrorTheReportAndTheExitStatus)
 INSTANTIATE_TEST_SUITE_P(Cases, FailureReasons, ::testing::ValuesIn(reason_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A JPEG cut in its data converts, the missing part as the decoder fills
+// it, and says so: on standard error, in the report and by the exit status
+// of a run whose every file was converted. A whole JPEG says nothing.
+TEST(Warnings, ACutJpegIsConvertedAndSaysItsEndIsMissing)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("in"));
+    const std::string whole = dir.file("in/whole.jpg");
+    ASSERT_EQ(std::system(("convert -size 64x48 gradient:red-blue -quality 90 '" + whole + "'").c_str()), 0);
+    const std::string bytes = read_all(whole);
+    dir.write("in/cut.jpg", bytes.substr(0, bytes.size() * 6 / 10));
+    struct t_case {
+        const char* environment;
+        const char* line;
+    };
+    const t_case cases[] = {
+        {"LANGUAGE= LC_ALL=C ", "cut.jpg: converted, damaged data (the end is missing)\n"},
+        {"LANGUAGE= LC_ALL=ja_JP.UTF-8 LOCPATH='" KELVANE_TEST_LOCALES "' ",
+         "cut.jpg: 変換しました、データが壊れています(終わりが欠けています)\n"},
+    };
+    for (const t_case& c : cases) {
+        SCOPED_TRACE(c.environment);
+        std::filesystem::remove_all(dir.file("out"));
+        const std::string command = std::string(c.environment) + KELVANE_BINARY_DIR +
+                                    "/batch/kelvane-batch -p --quiet --settings '" + dir.file("kelvane.ini") +
+                                    "' --report '" + dir.file("report") + "' '" + dir.file("in") + "' '" +
+                                    dir.file("out") + "' 2>'" + dir.file("stderr") + "'";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 0);
+        EXPECT_EQ(read_all(dir.file("stderr")), c.line);
+        EXPECT_TRUE(std::filesystem::exists(dir.file("out/cut.bmp")));
+        const std::string report = read_all(dir.file("report"));
+        EXPECT_NE(
+            report.find(R"x({"input":"cut.jpg","output":"cut.bmp","status":"converted","code":"none","reason":null,)x"),
+            std::string::npos)
+            << report;
+        EXPECT_NE(report.find(R"x(,"warning":"converted, damaged data (the end is missing)"})x"), std::string::npos)
+            << report;
+        EXPECT_NE(report.find(R"x("input":"whole.jpg")x"), std::string::npos);
+        EXPECT_NE(report.find(R"x(,"warning":null})x"), std::string::npos) << report;
+    }
+}
+
+// errno's text in the user's language and character set: the C library's
+// Japanese, never question marks.
+TEST(Warnings, SystemErrorsReadInTheUsersLanguage)
+{
+    TempDir dir;
+    // A folder that is a file: ENOTDIR.
+    dir.write("plain", "not a folder");
+    const std::string command = "LANGUAGE= LC_ALL=ja_JP.UTF-8 LOCPATH='" KELVANE_TEST_LOCALES "' " +
+                                std::string(KELVANE_BINARY_DIR) + "/batch/kelvane-batch --settings '" +
+                                dir.file("kelvane.ini") + "' --save-settings '" + dir.file("plain/saved.ini") +
+                                "' 2>'" + dir.file("stderr") + "'";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    const std::string text = read_all(dir.file("stderr"));
+    EXPECT_NE(text.find("(ディレクトリではありません)"), std::string::npos) << text;
+    EXPECT_EQ(text.find('?'), std::string::npos) << text;
+}
+
 }  // namespace
 
 }  // namespace kelvane

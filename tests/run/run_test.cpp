@@ -46,6 +46,24 @@ protected:
     TestSession t;
 };
 
+// A JPEG cut in its data is converted and counted, and the summary's
+// details say its end is missing; a whole file adds no line.
+TEST_F(RunTest, ACutJpegIsCountedWithItsWarningInTheDetails)
+{
+    const std::string whole = dir.file("in/whole.jpg");
+    ASSERT_EQ(std::system(("convert -size 200x150 gradient:red-blue -quality 90 '" + whole + "'").c_str()), 0);
+    const std::vector<std::uint8_t> bytes = read_file_bytes(whole);
+    dir.write("in/cut.jpg",
+              std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() * 6 / 10)));
+    convert();
+    EXPECT_EQ(folder_entries(out_), (std::vector<std::string>{"cut.bmp", "whole.bmp"}));
+    ASSERT_EQ(t.ui.messages.size(), 1u);
+    EXPECT_EQ(summary(), summary_of(2, 2));
+    EXPECT_EQ(t.ui.messages.back().details,
+              "cut.jpg: " + warning_text(t_warning::end_missing, text_language::japanese) + "\n");
+    EXPECT_EQ(t.run.failure_count, 0);
+}
+
 TEST_F(RunTest, ConvertsEveryTickedFileAndReports)
 {
     write_input("a.bmp", 5, 3, 1);
