@@ -153,9 +153,12 @@ std::string escaped_failure_line(const std::string& name, const std::string& rea
 
 void print_failures(std::FILE* stream, const t_run_result& result, text_language language)
 {
-    for (const auto& file : result.files)
+    for (const auto& file : result.files) {
         if (file.failure.failed())
             std::fputs(escaped_failure_line(file.input, failure_text(file.failure, language)).c_str(), stream);
+        else if (file.failure.warning != t_warning::none)
+            std::fputs(escaped_failure_line(file.input, warning_text(file.failure.warning, language)).c_str(), stream);
+    }
 }
 
 }  // namespace kelvane

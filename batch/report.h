@@ -30,7 +30,8 @@ t_failure write_report(const std::string& path, const t_run_result& result);
 // "NAME: reason" as a line for people: both escaped as --list escapes
 // names, so that no byte of a name reaches the terminal as a control.
 std::string escaped_failure_line(const std::string& name, const std::string& reason);
-// That line for each file not converted, in the language given.
+// That line for each file not converted, and for each converted with a
+// warning, in the language given.
 void print_failures(std::FILE* stream, const t_run_result& result, text_language language);
 
 }  // namespace kelvane

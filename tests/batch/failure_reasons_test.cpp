@@ -217,6 +217,8 @@ TEST(Warnings, ACutJpegIsConvertedAndSaysItsEndIsMissing)
     for (const t_case& c : cases) {
         SCOPED_TRACE(c.environment);
         std::filesystem::remove_all(dir.file("out"));
+        // A report never replaces a file.
+        std::filesystem::remove(dir.file("report"));
         const std::string command = std::string(c.environment) + KELVANE_BINARY_DIR +
                                     "/batch/kelvane-batch -p --quiet --settings '" + dir.file("kelvane.ini") +
                                     "' --report '" + dir.file("report") + "' '" + dir.file("in") + "' '" +
