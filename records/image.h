@@ -20,8 +20,6 @@ struct t_image {
     std::uint8_t* pixels = nullptr;
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::int32_t shown_width = 0;
-    std::int32_t shown_height = 0;
     std::uint8_t bit_count = 0;
     platform::PageBlock storage;
     t_image_extras extras;  // of the file the block came from

@@ -61,8 +61,7 @@ void Preview::update(int row)
     else
         image.width = image.height = 0;
     release_image(image);
-    image.shown_width = image.width;
-    image.shown_height = image.height;
+    shown_size_ = QSize(image.width, image.height);
     if (shown.isNull())
         widget_->clear();
     else
@@ -72,8 +71,7 @@ void Preview::update(int row)
 
 void Preview::show_size()
 {
-    const t_image& image = session_.image;
-    size_box_->setText(QString::number(image.shown_width) + " x " + QString::number(image.shown_height));
+    size_box_->setText(QString::number(shown_size_.width()) + " x " + QString::number(shown_size_.height()));
 }
 
 void Preview::clear()

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QSize>
 #include <QUrl>
 
 #include <functional>
@@ -36,6 +37,8 @@ public:
     void open();
 
     const std::string& path() const { return path_; }
+    // The size of the last file shown, 0 x 0 after one that did not load.
+    QSize shown_size() const { return shown_size_; }
 
 private:
     void watch_selection(QAbstractItemView* file_list);
@@ -46,6 +49,7 @@ private:
     QLineEdit* size_box_;
     std::function<bool(const QUrl&)> open_url_;
     std::string path_;
+    QSize shown_size_{0, 0};
     // Column 0 of the row last made selected and current; it follows the
     // row through insertions and goes with it.
     QPersistentModelIndex active_row_;

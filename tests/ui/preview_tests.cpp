@@ -159,8 +159,7 @@ private Q_SLOTS:
                         QFAIL(qPrintable(QString("%1: pixel %2, %3 is not button face").arg(c.name).arg(x).arg(y)));
         }
         // The last one shown is kept by its size alone; the block is gone.
-        QCOMPARE(run.fixture.program.image.shown_width, 120);
-        QCOMPARE(run.fixture.program.image.shown_height, 80);
+        QCOMPARE(window.preview()->shown_size(), QSize(120, 80));
         QVERIFY(run.fixture.program.image.header == nullptr);
         QCOMPARE(run.fixture.program.run.failure_count, 0);
         QCOMPARE(window.preview()->path(), run.files.file("small.bmp"));
@@ -192,8 +191,7 @@ private Q_SLOTS:
             QCOMPARE(run.size_text(), QString("0 x 0"));
             QVERIFY(!run.preview()->shows_image());
             QCOMPARE(run.client().pixel(100, 100), run.button_face());
-            QCOMPARE(run.fixture.program.image.shown_width, 0);
-            QCOMPARE(run.fixture.program.image.shown_height, 0);
+            QCOMPARE(window.preview()->shown_size(), QSize(0, 0));
         };
         run.select("wide.bmp");
         run.select("broken.bmp");
@@ -293,7 +291,7 @@ private Q_SLOTS:
         QVERIFY(!run.list()->selectionModel()->hasSelection());
         QVERIFY(!run.preview()->shows_image());
         QCOMPARE(run.size_text(), QString());
-        QCOMPARE(run.fixture.program.image.shown_width, 0);
+        QCOMPARE(window.preview()->shown_size().width(), 0);
     }
 };
 
