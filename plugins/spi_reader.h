@@ -9,7 +9,7 @@
  *
  * The reading part is a shared object beside the .spi, named by
  * SPI_READER_FILE (heif.spi reads through heif-reader.so), exporting the two
- * three functions below; a build with SPI_READER_LINKED links it in instead.
+ * two functions below; a build with SPI_READER_LINKED links it in instead.
  * Copying such a .spi elsewhere means copying its reading part with it.
  */
 #ifndef KELVANE_PLUGINS_SPI_READER_H
@@ -22,12 +22,10 @@
  * without its reading part passes the file on to the next plug-in. */
 int spi_reader_available(void);
 
-/* GetPictureInfo, GetPicture and GetPictureEx of the reading part. */
+/* GetPictureInfo and GetPictureEx of the reading part; the .spi makes
+ * GetPicture of the latter. */
 KELVANE_SPI_EXPORT int spi_reader_picture_info(const char* path, long offset, unsigned int flag,
                                                struct kelvane_spi_picture_info* info);
-KELVANE_SPI_EXPORT int spi_reader_picture(const char* path, long offset, unsigned int flag,
-                                          kelvane_spi_handle* bitmap_info, kelvane_spi_handle* bitmap,
-                                          kelvane_spi_progress progress, long data);
 KELVANE_SPI_EXPORT int spi_reader_picture_ex(const char* path, long offset, struct kelvane_spi_picture* picture,
                                              kelvane_spi_progress progress, long data);
 

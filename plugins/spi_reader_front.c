@@ -1,7 +1,10 @@
-/* GetPictureInfo, GetPicture and GetPictureEx of a .spi whose reading part is loaded when
- * first needed (see spi_reader.h). */
+/* GetPictureInfo, GetPicture and GetPictureEx of a .spi whose reading part
+ * is loaded when first needed (see spi_reader.h). GetPicture is the reading
+ * part's GetPictureEx without room for the colour: the bitmap alone, in 8
+ * bits. */
 #define _GNU_SOURCE
 
+#include "spi_bitmap.h"
 #include "spi_reader.h"
 
 #if !SPI_READER_LINKED
@@ -14,7 +17,6 @@
 static pthread_once_t load_once = PTHREAD_ONCE_INIT;
 static void* reader;
 static kelvane_spi_get_picture_info picture_info;
-static kelvane_spi_get_picture picture;
 static kelvane_spi_get_picture_ex picture_ex;
 
 /* The reading part from the folder this .spi was loaded from. */
@@ -39,12 +41,10 @@ static void load_reader(void)
     if (!reader)
         return;
     void* info_symbol = dlsym(reader, "spi_reader_picture_info");
-    void* picture_symbol = dlsym(reader, "spi_reader_picture");
     void* picture_ex_symbol = dlsym(reader, "spi_reader_picture_ex");
-    if (info_symbol && picture_symbol && picture_ex_symbol) {
+    if (info_symbol && picture_ex_symbol) {
         /* Object to function pointer through memcpy, as dlsym's results are. */
         memcpy(&picture_info, &info_symbol, sizeof picture_info);
-        memcpy(&picture, &picture_symbol, sizeof picture);
         memcpy(&picture_ex, &picture_ex_symbol, sizeof picture_ex);
     }
 }
@@ -68,18 +68,11 @@ KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned in
     return picture_info ? picture_info(path, offset, flag, info) : KELVANE_SPI_NOT_IMPLEMENTED;
 }
 
-KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int flag, kelvane_spi_handle* bitmap_info,
-                                  kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data)
-{
-    pthread_once(&load_once, load_reader);
-    return picture ? picture(path, offset, flag, bitmap_info, bitmap, progress, data) : KELVANE_SPI_NOT_IMPLEMENTED;
-}
-
-KELVANE_SPI_EXPORT int GetPictureEx(const char* path, long offset, struct kelvane_spi_picture* out,
+KELVANE_SPI_EXPORT int GetPictureEx(const char* path, long offset, struct kelvane_spi_picture* picture,
                                     kelvane_spi_progress progress, long data)
 {
     pthread_once(&load_once, load_reader);
-    return picture_ex ? picture_ex(path, offset, out, progress, data) : KELVANE_SPI_NOT_IMPLEMENTED;
+    return picture_ex ? picture_ex(path, offset, picture, progress, data) : KELVANE_SPI_NOT_IMPLEMENTED;
 }
 
 #else
@@ -92,12 +85,6 @@ KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned in
     return spi_reader_picture_info(path, offset, flag, info);
 }
 
-KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int flag, kelvane_spi_handle* bitmap_info,
-                                  kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data)
-{
-    return spi_reader_picture(path, offset, flag, bitmap_info, bitmap, progress, data);
-}
-
 KELVANE_SPI_EXPORT int GetPictureEx(const char* path, long offset, struct kelvane_spi_picture* picture,
                                     kelvane_spi_progress progress, long data)
 {
@@ -105,3 +92,17 @@ KELVANE_SPI_EXPORT int GetPictureEx(const char* path, long offset, struct kelvan
 }
 
 #endif
+
+static int read_without_progress(const char* path, long offset, struct kelvane_spi_picture* picture)
+{
+    return GetPictureEx(path, offset, picture, NULL, 0);
+}
+
+KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int flag, kelvane_spi_handle* bitmap_info,
+                                  kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data)
+{
+    (void)flag;
+    (void)progress;
+    (void)data;
+    return spi_picture_bitmap_only(read_without_progress, path, offset, bitmap_info, bitmap);
+}
