@@ -374,19 +374,4 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
     return result;
 }
 
-KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int flag, kelvane_spi_handle* bitmap_info,
-                                  kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data)
-{
-    (void)flag;
-    (void)progress;
-    (void)data;
-    return spi_picture_bitmap_only(read_picture, path, offset, bitmap_info, bitmap);
-}
-
-KELVANE_SPI_EXPORT int GetPictureEx(const char* path, long offset, struct kelvane_spi_picture* picture,
-                                    kelvane_spi_progress progress, long data)
-{
-    (void)progress;
-    (void)data;
-    return read_picture(path, offset, picture);
-}
+SPI_PICTURE_EXPORTS(read_picture)

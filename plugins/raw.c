@@ -233,13 +233,3 @@ KELVANE_SPI_EXPORT int spi_reader_picture_ex(const char* path, long offset, stru
     (void)data;
     return read_picture(path, offset, picture);
 }
-
-KELVANE_SPI_EXPORT int spi_reader_picture(const char* path, long offset, unsigned int flag,
-                                          kelvane_spi_handle* bitmap_info, kelvane_spi_handle* bitmap,
-                                          kelvane_spi_progress progress, long data)
-{
-    (void)flag;
-    (void)progress;
-    (void)data;
-    return spi_picture_bitmap_only(read_picture, path, offset, bitmap_info, bitmap);
-}

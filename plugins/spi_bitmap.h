@@ -95,6 +95,25 @@ void spi_bitmap_hand_over_picture(struct spi_bitmap* bitmap, struct kelvane_spi_
 typedef int (*spi_picture_reader)(const char* path, long offset, struct kelvane_spi_picture* picture);
 int spi_picture_bitmap_only(spi_picture_reader read, const char* path, long offset, kelvane_spi_handle* bitmap_info,
                             kelvane_spi_handle* bitmap);
+/* Defines a plug-in's GetPicture and GetPictureEx from its reader of
+ * GetPictureEx's record (which takes no progress callback). */
+#define SPI_PICTURE_EXPORTS(read)                                                                                      \
+    KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int flag,                                \
+                                      kelvane_spi_handle* bitmap_info, kelvane_spi_handle* bitmap,                     \
+                                      kelvane_spi_progress progress, long data)                                        \
+    {                                                                                                                  \
+        (void)flag;                                                                                                    \
+        (void)progress;                                                                                                \
+        (void)data;                                                                                                    \
+        return spi_picture_bitmap_only(read, path, offset, bitmap_info, bitmap);                                       \
+    }                                                                                                                  \
+    KELVANE_SPI_EXPORT int GetPictureEx(const char* path, long offset, struct kelvane_spi_picture* picture,            \
+                                        kelvane_spi_progress progress, long data)                                      \
+    {                                                                                                                  \
+        (void)progress;                                                                                                \
+        (void)data;                                                                                                    \
+        return read(path, offset, picture);                                                                            \
+    }
 /* Frees what the record holds for the host (after a failure). */
 void spi_picture_discard(struct kelvane_spi_picture* picture);
 
