@@ -309,6 +309,15 @@ int batch_main(int argc, char** argv)
         else
             set_setting(settings, window, key, value);
     }
+    std::string refused_option;
+    const auto format_keys = format_assignments(options, settings.output_format, refused_option);
+    if (!format_keys) {
+        print_error(refused_option);
+        std::fputs(translate("Try 'kelvane-batch --help' for more information.\n"), stderr);
+        return nothing_ran;
+    }
+    for (const auto& [key, value] : *format_keys)
+        set_setting(settings, window, key, value);
 
     // The shipped plug-ins come after those of the user's folder.
     settings.plugin_names.program_folder = spi_program_folder();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <strings.h>
 
 namespace kelvane {
 
@@ -15,8 +16,11 @@ namespace {
 
 const t_batch_option options_table[] = {
     {'f', "format", option_value::required, "FORMAT",
-     for_catalog("output format: bmp, png, jpeg, or jpeg-rotate (lossless JPEG rotation)")},
-    {'q', "quality", option_value::required, "N", for_catalog("JPEG quality, 1 to 100")},
+     for_catalog("output format: bmp, png, jpeg (jpg), jpeg-rotate (lossless JPEG rotation), webp, avif, jxl, or "
+                 "jpeg-jxl (a JPEG input recompressed into JPEG XL without loss); any case")},
+    {'q', "quality", option_value::required, "N",
+     for_catalog("quality of JPEG (1 to 100), WebP, AVIF or JPEG XL (0 to 100) output")},
+    {0, "lossless", option_value::none, "", for_catalog("lossless WebP, AVIF or JPEG XL output")},
     {0, "level", option_value::required, "N", for_catalog("PNG compression level, 0 to 9")},
     {'s', "size", option_value::required, "N",
      for_catalog("shrink to N pixels (1 to 9999) wide, or along the side --by gives, keeping the aspect ratio; "
@@ -110,7 +114,7 @@ std::optional<std::string> word_value(const std::string& option, const char* key
 {
     std::string allowed;
     for (const auto& word : words) {
-        if (value == word.word)
+        if (strcasecmp(value.c_str(), word.word) == 0)
             return word.value;
         allowed += (allowed.empty() ? "" : ", ") + std::string(word.word);
     }
@@ -138,9 +142,17 @@ bool friendly_assignments(const std::string& option, const std::string& value, t
         return chosen.has_value();
     };
     if (option == "format")
-        return word("OFmt", {{"bmp", "0"}, {"png", "1"}, {"jpeg", "2"}, {"jpeg-rotate", "3"}});
-    if (option == "quality")
-        return number("Quality");
+        return word("OFmt", {{"bmp", "0"},
+                             {"png", "1"},
+                             {"jpeg", "2"},
+                             {"jpg", "2"},
+                             {"jpe", "2"},
+                             {"jpeg-rotate", "3"},
+                             {"webp", "4"},
+                             {"avif", "5"},
+                             {"jxl", "6"},
+                             {"jpegxl", "6"},
+                             {"jpeg-jxl", "7"}});
     if (option == "level")
         return number("Level");
     if (option == "jobs")
@@ -259,6 +271,10 @@ bool apply_option(const t_batch_option& option, const std::string& value, t_batc
         options.name_base = value;
     } else if (name == "comment")
         options.comment = value;
+    else if (name == "quality")
+        options.quality = value;  // checked against the key of the format in effect
+    else if (name == "lossless")
+        options.lossless = true;
     else if (name == "files-from") {
         if (value.empty()) {
             error = translate("--files-from needs a file");
@@ -313,6 +329,56 @@ const t_batch_option* find_short(char name)
 }  // namespace
 
 std::span<const t_batch_option> batch_option_table() { return options_table; }
+
+std::optional<t_assignments> format_assignments(const t_batch_options& options, t_output_format output_format,
+                                                std::string& error)
+{
+    struct t_format_keys {
+        t_output_format format;
+        const char* name;
+        const char* quality;  // null: lossless only
+        const char* lossless;  // null: lossy only, or lossless only
+    };
+    static const t_format_keys formats[] = {
+        {t_output_format::bmp, "BMP", nullptr, nullptr},
+        {t_output_format::png, "PNG", nullptr, nullptr},
+        {t_output_format::jpeg, "JPEG", "Quality", nullptr},
+        {t_output_format::jpeg_transform, "jpeg-rotate", nullptr, nullptr},
+        {t_output_format::webp, "WebP", "WebPQuality", "WebPLossless"},
+        {t_output_format::avif, "AVIF", "AVIFQuality", "AVIFLossless"},
+        {t_output_format::jxl, "JPEG XL", "JXLQuality", "JXLLossless"},
+        {t_output_format::jxl_from_jpeg, "jpeg-jxl", nullptr, nullptr},
+    };
+    const t_format_keys* keys = nullptr;
+    for (const t_format_keys& entry : formats)
+        if (entry.format == output_format)
+            keys = &entry;
+    t_assignments assignments;
+    if (!keys)
+        return assignments;
+    if (options.quality) {
+        if (!keys->quality) {
+            error = fill(translate("--quality does not apply to {1} output, which is lossless"), {keys->name});
+            return std::nullopt;
+        }
+        if (auto problem = check_setting_value(keys->quality, *options.quality,
+                                               "--quality (" + std::string(keys->quality) + ")")) {
+            error = *problem;
+            return std::nullopt;
+        }
+        assignments.emplace_back(keys->quality, *options.quality);
+    }
+    if (options.lossless) {
+        if (!keys->lossless) {
+            error = fill(keys->quality ? translate("--lossless does not apply to {1} output, which is lossy")
+                                       : translate("--lossless does not apply to {1} output, which is lossless"),
+                         {keys->name});
+            return std::nullopt;
+        }
+        assignments.emplace_back(keys->lossless, "1");
+    }
+    return assignments;
+}
 
 std::optional<t_batch_options> parse_batch_options(const std::vector<std::string>& arguments, std::string& error)
 {

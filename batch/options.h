@@ -3,6 +3,7 @@
 #pragma once
 
 #include "batch/shard_choice.h"
+#include "records/settings.h"
 
 #include <cstdint>
 #include <optional>
@@ -28,6 +29,10 @@ struct t_batch_options {
     std::vector<std::pair<std::string, std::string>> overrides;
     std::optional<std::string> name_base;
     std::optional<std::string> comment;
+    // -q and --lossless: keys of the output format, chosen once the
+    // settings in effect are known (format_assignments).
+    std::optional<std::string> quality;
+    bool lossless = false;
     std::string save_settings_file;
     std::string report_file;  // --report: the run's records as JSON Lines
     std::string files_from;  // empty: the input folder's listing
@@ -56,6 +61,13 @@ std::span<const t_batch_option> batch_option_table();
 // Nothing, with a message in error (in the user's language), when the line
 // is not usable.
 std::optional<t_batch_options> parse_batch_options(const std::vector<std::string>& arguments, std::string& error);
+
+// The settings keys that -q and --lossless stand for with this output
+// format; nothing, with the reason in error, when one of them does not
+// apply to it.
+std::optional<std::vector<std::pair<std::string, std::string>>> format_assignments(const t_batch_options& options,
+                                                                                   t_output_format output_format,
+                                                                                   std::string& error);
 
 // The usage text and the list of settings keys, in the user's language.
 std::string batch_usage();

@@ -17,7 +17,18 @@ inline constexpr std::size_t name_base_limit = 260;
 // outside them; the value then keeps it, and whatever reads it treats it as
 // "none of these".
 enum class t_input_format : std::int32_t { all = 0, bmp = 1, png = 2, jpeg = 3, plugin = 4 };
-enum class t_output_format : std::int32_t { bmp = 0, png = 1, jpeg = 2, jpeg_transform = 3 };
+// webp, avif and jxl come after the formats the settings files of the first
+// versions hold; jxl_from_jpeg recompresses a JPEG input without loss.
+enum class t_output_format : std::int32_t {
+    bmp = 0,
+    png = 1,
+    jpeg = 2,
+    jpeg_transform = 3,
+    webp = 4,
+    avif = 5,
+    jxl = 6,
+    jxl_from_jpeg = 7
+};
 // Turning by a quarter or half turn.
 enum class t_rotation : std::uint8_t { left90 = 0, half_turn = 1, right90 = 2 };
 // Which markers a lossless JPEG rotation copies from its input.
@@ -73,6 +84,16 @@ struct t_settings {
     std::uint8_t jpeg_gray = 0;
     std::uint8_t jpeg_sampling = 0;  // 2 "4 : 1", 1 "1 : 1"
     t_jpeg_markers jpeg_markers = t_jpeg_markers::keep_all;
+    std::uint8_t webp_quality = 0;
+    std::uint8_t webp_lossless = 0;
+    std::uint8_t webp_method = 0;  // 0 fastest .. 6 smallest
+    std::uint8_t avif_quality = 0;
+    std::uint8_t avif_lossless = 0;
+    std::uint8_t avif_speed = 0;  // 0 slowest .. 10 fastest
+    std::uint8_t avif_sampling = 0;  // 0 4:4:4, 1 4:2:2, 2 4:2:0
+    std::uint8_t jxl_quality = 0;
+    std::uint8_t jxl_lossless = 0;
+    std::uint8_t jxl_effort = 0;  // 1 fastest .. 9 smallest
     t_naming naming_mode = t_naming::from_input;
     std::string name_base;
     std::string name_pattern;  // see run/name_pattern.h

@@ -77,13 +77,13 @@ constexpr t_setting_key colour_key(const char* key, std::uint32_t S::*field, int
     return {.section = "SImg", .key = key, .colour = field, .default_value = default_value, .highest = 0xFFFFFF};
 }
 
-const std::array<t_setting_key, 37> keys = {{
+const std::array<t_setting_key, 47> keys = {{
     window_flag("Top", &W::always_on_top, on_off),
     window_flag("IPSet", &W::start_in_mode, {0, 2}),
     window_flag("OPSet", &W::start_out_mode, {0, 2}),
     window_flag("EndMes", &W::no_end_message, on_off),
     enum_key<&S::input_format>("IFmt", 0, {0, 4}),
-    enum_key<&S::output_format>("OFmt", 0, {0, 3}),
+    enum_key<&S::output_format>("OFmt", 0, {0, 7}),
     byte_key("Comment", &S::comment_on, 0, on_off),
     byte_key("Sharp", &S::sharpen_on, 0, on_off),
     byte_key("Resize", &S::shrink_on, 0, on_off, t_read_back::size_rule),
@@ -100,6 +100,16 @@ const std::array<t_setting_key, 37> keys = {{
     byte_key("JGray", &S::jpeg_gray, 0, on_off),
     byte_key("Sample", &S::jpeg_sampling, 2, {1, 2}),
     enum_key<&S::jpeg_markers>("JMarker", 0, {0, 2}),
+    byte_key("WebPQuality", &S::webp_quality, 75, {0, 100}),
+    byte_key("WebPLossless", &S::webp_lossless, 0, on_off),
+    byte_key("WebPMethod", &S::webp_method, 4, {0, 6}),
+    byte_key("AVIFQuality", &S::avif_quality, 60, {0, 100}),
+    byte_key("AVIFLossless", &S::avif_lossless, 0, on_off),
+    byte_key("AVIFSpeed", &S::avif_speed, 6, {0, 10}),
+    byte_key("AVIFSample", &S::avif_sampling, 0, {0, 2}),
+    byte_key("JXLQuality", &S::jxl_quality, 90, {0, 100}),
+    byte_key("JXLLossless", &S::jxl_lossless, 0, on_off),
+    byte_key("JXLEffort", &S::jxl_effort, 7, {1, 9}),
     enum_key<&S::naming_mode>("SetName", 0, {0, 2}, t_read_back::naming_read),
     byte_key("PNum", &S::name_digits, 1, {1, 4}),
     number_key("SNum", &S::name_start, 0, {0, 9999}),

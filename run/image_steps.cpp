@@ -1,6 +1,10 @@
 #include "run/image_steps.h"
 
+#include "formats/avif_write.h"
 #include "formats/bmp.h"
+#include "formats/jxl_write.h"
+#include "formats/kept_metadata.h"
+#include "formats/webp_write.h"
 #include "formats/jpeg.h"
 #include "formats/png.h"
 #include "imaging/rotate.h"
@@ -72,12 +76,58 @@ t_failure save_jpeg_transform(const t_conversion& conversion, const std::string&
     return write_failure(output.error());
 }
 
+t_failure save_webp(const t_conversion& conversion, platform::File& output)
+{
+    const t_settings& settings = conversion.settings;
+    const t_webp_options options{settings.webp_quality, settings.webp_lossless != 0, settings.webp_method};
+    const t_kept_metadata metadata = kept_metadata(settings, conversion.image, false);
+    return failure_of(webp_write(options, conversion.image, metadata, output), "WebP", output);
+}
+
+t_failure save_avif(const t_conversion& conversion, platform::File& output)
+{
+    const t_settings& settings = conversion.settings;
+    const t_avif_options options{settings.avif_quality, settings.avif_lossless != 0, settings.avif_speed,
+                                 static_cast<t_avif_sampling>(settings.avif_sampling)};
+    const t_kept_metadata metadata = kept_metadata(settings, conversion.image, false);
+    return failure_of(avif_write(options, conversion.image, metadata, output), "AVIF", output);
+}
+
+t_failure save_jxl(const t_conversion& conversion, platform::File& output)
+{
+    const t_settings& settings = conversion.settings;
+    const t_jxl_options options{settings.jxl_quality, settings.jxl_lossless != 0, settings.jxl_effort};
+    const t_kept_metadata metadata = kept_metadata(settings, conversion.image, false);
+    return failure_of(jxl_write(options, conversion.image, metadata, output), "JPEG XL", output);
+}
+
+// The input JPEG file itself, recompressed into JPEG XL without loss.
+t_failure save_jxl_from_jpeg(const t_conversion& conversion, const std::string& input_path, platform::File& output)
+{
+    platform::File input = platform::File::open_read(input_path);
+    if (!input.is_open())
+        return make_failure(failure_reason::unreadable_file, {}, input.error());
+    const std::optional<std::uint64_t> size = input.size();
+    if (!size)
+        return make_failure(failure_reason::unreadable_file, {}, input.error());
+    std::uint8_t start[2] = {};
+    if (*size < 2 || !input.read_exact(start, 2) || start[0] != 0xFF || start[1] != 0xD8)
+        return make_failure(failure_reason::not_jpeg);
+    platform::PageBlock bytes = platform::PageBlock::allocate(*size, platform::block_fill::unset);
+    if (!bytes)
+        return make_failure(failure_reason::too_large);
+    if (!input.seek(0) || !input.read_exact(bytes.data(), *size))
+        return make_failure(failure_reason::unreadable_file, {}, input.error());
+    const std::span<const std::uint8_t> jpeg(bytes.data(), *size);
+    return failure_of(jxl_recompress_jpeg(conversion.settings.jxl_effort, jpeg, output), "JPEG XL", output);
+}
+
 }  // namespace
 
 t_failure process_image(const t_conversion& conversion)
 {
     const t_plan& plan = conversion.plan;
-    if (plan.output == t_output_format::jpeg_transform)
+    if (plan.output && from_input_file(*plan.output))
         return {};
     conversion.settings.output_depth = conversion.image.bit_count;
     if ((plan.rotate && rotate_step(conversion) != t_step_status::ok) ||
@@ -101,6 +151,10 @@ t_failure save_output(const t_conversion& conversion, const std::string& input_p
     case t_output_format::jpeg:
         return saved_or_failure(jpeg_save(conversion.settings, conversion.image, conversion.comment, output), output);
     case t_output_format::jpeg_transform: return save_jpeg_transform(conversion, input_path, output);
+    case t_output_format::webp: return save_webp(conversion, output);
+    case t_output_format::avif: return save_avif(conversion, output);
+    case t_output_format::jxl: return save_jxl(conversion, output);
+    case t_output_format::jxl_from_jpeg: return save_jxl_from_jpeg(conversion, input_path, output);
     }
     return make_failure(failure_reason::no_conversion_chosen);
 }

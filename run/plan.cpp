@@ -6,17 +6,6 @@ namespace kelvane {
 
 namespace {
 
-const char* extension_of(t_output_format format)
-{
-    switch (format) {
-    case t_output_format::bmp: return ".bmp";
-    case t_output_format::png: return ".png";
-    case t_output_format::jpeg:
-    case t_output_format::jpeg_transform: return ".jpg";
-    }
-    return nullptr;
-}
-
 template <typename t_enum>
 bool known(t_enum value, t_enum last)
 {
@@ -24,6 +13,26 @@ bool known(t_enum value, t_enum last)
 }
 
 }  // namespace
+
+const char* output_extension(t_output_format format)
+{
+    switch (format) {
+    case t_output_format::bmp: return ".bmp";
+    case t_output_format::png: return ".png";
+    case t_output_format::jpeg:
+    case t_output_format::jpeg_transform: return ".jpg";
+    case t_output_format::webp: return ".webp";
+    case t_output_format::avif: return ".avif";
+    case t_output_format::jxl:
+    case t_output_format::jxl_from_jpeg: return ".jxl";
+    }
+    return nullptr;
+}
+
+bool from_input_file(t_output_format format)
+{
+    return format == t_output_format::jpeg_transform || format == t_output_format::jxl_from_jpeg;
+}
 
 bool conversion_entries_chosen(const t_plan& plan) { return plan.same_name && plan.output; }
 
@@ -40,7 +49,7 @@ t_placement placement_of(const t_plan& plan)
 
 bool shrinks_first(const t_plan& plan)
 {
-    return plan.output && *plan.output != t_output_format::jpeg_transform && !plan.rotate && plan.shrink;
+    return plan.output && !from_input_file(*plan.output) && !plan.rotate && plan.shrink;
 }
 
 void choose_plan(t_session& session)
@@ -50,9 +59,9 @@ void choose_plan(t_session& session)
 
     if (known(settings.naming_mode, t_naming::pattern))
         plan.naming = settings.naming_mode;
-    if (known(settings.output_format, t_output_format::jpeg_transform)) {
+    if (known(settings.output_format, t_output_format::jxl_from_jpeg)) {
         plan.output = settings.output_format;
-        plan.extension = extension_of(settings.output_format);
+        plan.extension = output_extension(settings.output_format);
     }
     if (known(settings.same_name_mode, t_same_name::only_newer))
         plan.same_name = settings.same_name_mode;

@@ -41,6 +41,12 @@ t_placement placement_of(const t_plan& plan);
 // Whether the conversion's first change to the picture is the shrink, so
 // that a reader may shrink while it decodes.
 bool shrinks_first(const t_plan& plan);
+// The extension of the format's files, with its dot; null for a number
+// outside the formats.
+const char* output_extension(t_output_format format);
+// Whether the format is made from the input JPEG file itself (the lossless
+// rotation and the recompression into JPEG XL) rather than from a picture.
+bool from_input_file(t_output_format format);
 
 // Fills the session's plan from its settings.
 void choose_plan(t_session& session);

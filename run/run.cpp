@@ -321,7 +321,7 @@ t_failure load_image_file(const t_conversion& conversion, const std::string& pat
 
 t_failure convert_file(const t_conversion& conversion, const std::string& input_path, std::string& output_path)
 {
-    if (conversion.plan.output == t_output_format::jpeg_transform)
+    if (conversion.plan.output && from_input_file(*conversion.plan.output))
         return convert_by_transform(conversion, input_path, output_path);
     return convert_by_loading(conversion, input_path, output_path);
 }

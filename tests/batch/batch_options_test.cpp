@@ -71,8 +71,16 @@ const t_friendly_case friendly_cases[] = {
     {"-fjpeg", "--set OFmt=2", true},
     {"--format jpeg-rotate", "--set OFmt=3", false},
     {"-f jpeg -q 40", "--set OFmt=2 --set Quality=40", true},
-    {"--quality=100", "--set Quality=100", false},
-    {"-q1", "--set Quality=1", false},
+    {"-f jpeg --quality=100", "--set OFmt=2 --set Quality=100", false},
+    {"-q1 -f JPG", "--set OFmt=2 --set Quality=1", false},
+    // -q and --lossless set the keys of the format in effect, wherever it is chosen.
+    {"-f WebP -q 80", "--set OFmt=4 --set WebPQuality=80", true},
+    {"-q 0 --set OFmt=4 --lossless", "--set OFmt=4 --set WebPQuality=0 --set WebPLossless=1", true},
+    {"-f avif -q 55", "--set OFmt=5 --set AVIFQuality=55", true},
+    {"--lossless -f AVIF", "--set OFmt=5 --set AVIFLossless=1", true},
+    {"-f jxl -q 95", "--set OFmt=6 --set JXLQuality=95", true},
+    {"-f jpegxl --lossless", "--set OFmt=6 --set JXLLossless=1", true},
+    {"-f jpeg-jxl", "--set OFmt=7", false},
     {"--level 0", "--set Level=0", true},
     {"--level=9", "--set Level=9", false},
     {"-s 12", "--set Size=12 --set Resize=1", true},
@@ -162,13 +170,24 @@ TEST_F(BatchOptions, BadValuesNameTheKeyTheValueAndWhatIsAllowed)
         std::string arguments;
         std::string message;  // the first line of standard error
     };
+    const std::string formats = "bmp, png, jpeg, jpg, jpe, jpeg-rotate, webp, avif, jxl, jpegxl, jpeg-jxl";
+    const std::string codes = "0 BMP, 1 PNG, 2 JPEG, 3 lossless JPEG rotation, 4 WebP, 5 AVIF, 6 JPEG XL, 7 JPEG to "
+                              "JPEG XL without loss";
     const Case cases[] = {
-        {"-f gif", "invalid value 'gif' for --format (OFmt): allowed: bmp, png, jpeg, jpeg-rotate"},
-        {"--format=PNG", "invalid value 'PNG' for --format (OFmt): allowed: bmp, png, jpeg, jpeg-rotate"},
-        {"-q 0", "invalid value '0' for --quality (Quality): out of range; allowed: 1 to 100"},
-        {"--quality=101", "invalid value '101' for --quality (Quality): out of range; allowed: 1 to 100"},
-        {"-q high", "invalid value 'high' for --quality (Quality): not a whole number; allowed: 1 to 100"},
-        {"-q 9x", "invalid value '9x' for --quality (Quality): not a whole number; allowed: 1 to 100"},
+        {"-f gif", "invalid value 'gif' for --format (OFmt): allowed: " + formats},
+        {"--format=TIF", "invalid value 'TIF' for --format (OFmt): allowed: " + formats},
+        {"-f jpeg -q 0", "invalid value '0' for --quality (Quality): out of range; allowed: 1 to 100"},
+        {"-f jpeg --quality=101", "invalid value '101' for --quality (Quality): out of range; allowed: 1 to 100"},
+        {"-f jpeg -q high", "invalid value 'high' for --quality (Quality): not a whole number; allowed: 1 to 100"},
+        {"-f jpeg -q 9x", "invalid value '9x' for --quality (Quality): not a whole number; allowed: 1 to 100"},
+        {"-f webp -q 101", "invalid value '101' for --quality (WebPQuality): out of range; allowed: 0 to 100"},
+        // The settings file's format (PNG) when the line chooses none.
+        {"-q 80", "--quality does not apply to PNG output, which is lossless"},
+        {"-f bmp -q 80", "--quality does not apply to BMP output, which is lossless"},
+        {"-f jpeg-rotate -q 80", "--quality does not apply to jpeg-rotate output, which is lossless"},
+        {"-f jpeg --lossless", "--lossless does not apply to JPEG output, which is lossy"},
+        {"--lossless", "--lossless does not apply to PNG output, which is lossless"},
+        {"-f jpeg-jxl --lossless", "--lossless does not apply to jpeg-jxl output, which is lossless"},
         {"--level 10", "invalid value '10' for --level (Level): out of range; allowed: 0 to 9"},
         {"--level -1", "invalid value '-1' for --level (Level): out of range; allowed: 0 to 9"},
         {"-s 0", "invalid value '0' for --size (Size): out of range; allowed: 1 to 9999"},
@@ -185,11 +204,8 @@ TEST_F(BatchOptions, BadValuesNameTheKeyTheValueAndWhatIsAllowed)
         {"--scale 0%", "invalid value '0' for --scale (Size): out of range; allowed: 1 to 99"},
         {"--scale half", "invalid value 'half' for --scale (Size): not a whole number; allowed: 1 to 99"},
         {"--rotate 90", "invalid value '90' for --rotate (TurnPos): allowed: left, 180, right"},
-        {"--set OFmt=jpg",
-         "invalid value 'jpg' for OFmt: not a whole number; allowed: 0 to 3 (0 BMP, 1 PNG, 2 JPEG, 3 lossless JPEG "
-         "rotation)"},
-        {"--set OFmt=7",
-         "invalid value '7' for OFmt: out of range; allowed: 0 to 3 (0 BMP, 1 PNG, 2 JPEG, 3 lossless JPEG rotation)"},
+        {"--set OFmt=jpg", "invalid value 'jpg' for OFmt: not a whole number; allowed: 0 to 7 (" + codes + ")"},
+        {"--set OFmt=8", "invalid value '8' for OFmt: out of range; allowed: 0 to 7 (" + codes + ")"},
         {"--set quality=300", "invalid value '300' for quality: out of range; allowed: 1 to 100"},
         {"--set Quality=99999999999", "invalid value '99999999999' for Quality: not a whole number; allowed: 1 to 100"},
         {"--set Save=4",
@@ -224,7 +240,8 @@ TEST_F(BatchOptions, BadValuesNameTheKeyTheValueAndWhatIsAllowed)
         EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
     }
     // The same check in Japanese.
-    auto result = run("-q 300 " + shell_quoted(in) + " " + shell_quoted(dir.file("out")), batch_language::japanese);
+    auto result =
+        run("-f jpeg -q 300 " + shell_quoted(in) + " " + shell_quoted(dir.file("out")), batch_language::japanese);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, "kelvane-batch: --quality (Quality) の値 '300' は範囲外です: 使える値: 1～100\n"
                           "詳しくは 'kelvane-batch --help' を実行してください。\n");
@@ -392,8 +409,8 @@ TEST(BatchDocuments, CompletionOffersTheValuesOfEachOption)
     const Case cases[] = {
         {"--form", "--format"},
         {"--help", "--help --help-settings"},
-        {"-f ''", "bmp png jpeg jpeg-rotate"},
-        {"--format = jpeg", "jpeg jpeg-rotate"},
+        {"-f ''", "bmp png jpeg jpeg-rotate webp avif jxl jpeg-jxl"},
+        {"--format = jpeg", "jpeg jpeg-rotate jpeg-jxl"},
         {"--by ''", "width height long short"},
         {"--raw ''", "developed preview"},
         {"--set Vertical = ''", "0 1 2 3 4 5"},
@@ -401,7 +418,9 @@ TEST(BatchDocuments, CompletionOffersTheValuesOfEachOption)
         {"--rotate ''", "left right 180"},
         {"--shard ''", "auto"},
         {"--set Qual", "Quality="},
-        {"--set OFmt =", "0 1 2 3"},
+        {"--set OFmt =", "0 1 2 3 4 5 6 7"},
+        {"--set AVIFSample =", "0 1 2"},
+        {"--set JXLEffort = ''", "1 2 3 4 5 6 7 8 9"},
         {"--set save = ''", "0 1 2 3"},
         {"--set Level = 1", "1"},
         {"-q ''", ""},

@@ -123,11 +123,11 @@ const t_reason_case reason_cases[] = {
      },
      "--set Save=2", "no free name for a.bmp",
      R"x({"input":"a.bmp","output":null,"status":"failed","code":"no_free_name","reason":"no free name for a.bmp",)x"},
-    // The command line refuses OFmt=7; a settings file holding it is read as it is.
+    // The command line refuses OFmt=8; a settings file holding it is read as it is.
     {"no_conversion_chosen", "a.bmp",
      [](TempDir& d) {
          d.write("in/a.bmp", text_of(make_bmp24(2, 2, 1)));
-         d.write("kelvane.ini", std::string("[SImg]\nOFmt=7\n"));
+         d.write("kelvane.ini", std::string("[SImg]\nOFmt=8\n"));
      },
      "", "the settings choose no conversion",
      R"x({"input":"a.bmp","output":null,"status":"failed","code":"no_conversion_chosen","reason":"the settings choose no conversion",)x"},
