@@ -651,7 +651,8 @@ TEST_F(BatchSafety, AFullDiskFailsEachFileThatDoesNotFitAndLeavesNothingPartial)
 {
     SmallDisk disk(dir.file("small"), "320k");
     if (!disk.mounted())
-        GTEST_SKIP() << "cannot mount a small tmpfs here (" << disk.error() << "); the full-disk case needs root";
+        GTEST_FAIL() << "cannot mount a small tmpfs here (" << disk.error()
+                     << "): the full-disk case needs root, as scripts/test.sh runs";
     const std::string small = dir.file("small");
     dir.write("in/fits.bmp", make_bmp24(8, 8, 1));  // 248 bytes in every format
     dir.write("in/large.bmp", make_bmp24(400, 300, 2));  // 360 KB as BMP
@@ -699,7 +700,8 @@ TEST_F(BatchSafety, AFullDiskInAParallelRunFailsWhatOneAtATimeFails)
 {
     SmallDisk disk(dir.file("small"), "96k");
     if (!disk.mounted())
-        GTEST_SKIP() << "cannot mount a small tmpfs here (" << disk.error() << "); the full-disk case needs root";
+        GTEST_FAIL() << "cannot mount a small tmpfs here (" << disk.error()
+                     << "): the full-disk case needs root, as scripts/test.sh runs";
     const std::string small = dir.file("small");
     fs::remove_all(in);
     fs::create_directory(in);

@@ -286,14 +286,12 @@ TEST(OutputFile, WithoutUnnamedFilesTheHiddenNameCarriesTheHostAndARandomPart)
 // for that path (run as anyone else, every test here takes it).
 TEST(OutputFile, AProcessWithoutPrivilegesPlacesItsOutputsToo)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "not root: every other output test here already links through /proc";
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(2);
         OutputFile output = OutputFile::create(dir.path());
         const bool placed =
@@ -307,13 +305,15 @@ TEST(OutputFile, AProcessWithoutPrivilegesPlacesItsOutputsToo)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(read_file_bytes(dir.file("a.bmp")), bytes_of("x"));
-    EXPECT_EQ(lstat_of(dir.file("a.bmp")).st_uid, 65534u);
+    if (::geteuid() == 0) {
+        EXPECT_EQ(lstat_of(dir.file("a.bmp")).st_uid, 65534u);
+    }
 }
 
 TEST(OutputFile, ReplaceGivesTheOldOwnerAndGroupBack)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "only root can make a file another user's; this test runs as root in CI";
+        GTEST_FAIL() << "only root can make a file another user's: run the tests as root, as scripts/test.sh does";
     TempDir dir;
     const std::string old_path = dir.write("theirs.bmp", "old");
     ASSERT_EQ(::chown(old_path.c_str(), 65534, 65534), 0);
@@ -330,7 +330,8 @@ TEST(OutputFile, ReplaceGivesTheOldOwnerAndGroupBack)
 TEST(OutputFile, ReplaceByAnotherUserKeepsTheGroupOnlyWhereItMayAndGrantsNoOneMore)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "only root can run a part of the test as another user; this test runs as root in CI";
+        GTEST_FAIL()
+            << "only root can run a part of the test as another user: run the tests as root, as scripts/test.sh does";
     struct t_case {
         gid_t old_group;
         mode_t old_mode;
