@@ -69,6 +69,19 @@ inline constexpr int sample_1_1 = 591;
 inline constexpr int markers_discard_all = 592;
 inline constexpr int markers_keep_comments = 593;
 inline constexpr int markers_keep_all = 594;
+inline constexpr int format_webp = 424;  // the formats follow format_bmp in their stored order
+inline constexpr int format_avif = 425;
+inline constexpr int format_jxl = 426;
+// The WebP, AVIF and JPEG XL group: the settings of the format chosen.
+inline constexpr int modern_quality_display = 1000;
+inline constexpr int modern_quality_slider = 1001;
+inline constexpr int lossless_check = 1002;
+inline constexpr int jxl_from_jpeg_check = 1003;  // OFmt 7 instead of 6
+inline constexpr int effort_display = 1004;
+inline constexpr int effort_slider = 1005;
+inline constexpr int avif_444 = 1006;
+inline constexpr int avif_422 = 1007;
+inline constexpr int avif_420 = 1008;
 
 // File-name page.
 inline constexpr int name_from_input = 600;

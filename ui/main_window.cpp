@@ -34,7 +34,7 @@ namespace kelvane {
 namespace {
 
 constexpr int client_width = 600;
-constexpr int client_height = 444;
+constexpr int client_height = 536;
 
 }  // namespace
 
@@ -51,10 +51,10 @@ MainWindow::MainWindow(t_program& program)
     auto dispatch = [this](int id) { command(id); };
 
     tabs_ = new TabControl(this);
-    tabs_->setGeometry(4, 4, 592, 392);
+    tabs_->setGeometry(4, 4, 592, 484);
     progress_bar_ = new QProgressBar(this);
     set_control_id(progress_bar_, ids::progress);
-    progress_bar_->setGeometry(10, 398, 580, 10);
+    progress_bar_->setGeometry(10, 490, 580, 10);
     progress_bar_->setTextVisible(false);
     progress_bar_->setRange(0, 100);
     progress_bar_->setValue(0);
@@ -94,13 +94,13 @@ void MainWindow::build_bottom_row()
     auto wire = [this](QAbstractButton* button, int id) {
         connect(button, &QAbstractButton::clicked, this, [this, id] { command(id); });
     };
-    wire(make_push_button(this, ids::convert, "変換", {156, 414, 140, 21}), ids::convert);
+    wire(make_push_button(this, ids::convert, "変換", {156, 506, 140, 21}), ids::convert);
     // Its clicks are watched by the run's pump; the dispatcher ignores it.
-    make_push_button(this, ids::abort, "中止", {304, 414, 80, 21});
-    wire(make_push_button(this, ids::quit, "終了", {404, 414, 80, 21}), ids::quit);
-    wire(make_push_button(this, ids::help, "ヘルプ", {492, 414, 50, 21}), ids::help);
-    wire(make_push_button(this, ids::version, "Ver.", {550, 414, 40, 21}), ids::version);
-    always_on_top_check_ = make_check_box(this, ids::always_on_top, "常に手前に表示", {20, 414, 100, 21});
+    make_push_button(this, ids::abort, "中止", {304, 506, 80, 21});
+    wire(make_push_button(this, ids::quit, "終了", {404, 506, 80, 21}), ids::quit);
+    wire(make_push_button(this, ids::help, "ヘルプ", {492, 506, 50, 21}), ids::help);
+    wire(make_push_button(this, ids::version, "Ver.", {550, 506, 40, 21}), ids::version);
+    always_on_top_check_ = make_check_box(this, ids::always_on_top, "常に手前に表示", {20, 506, 100, 21});
     always_on_top_check_->setChecked(program_.window.always_on_top == 1);
     wire(always_on_top_check_, ids::always_on_top);
 }
@@ -162,7 +162,8 @@ void MainWindow::command(int id)
     case ids::input_folder_set: choose_folder(folder_box::input); break;
     case ids::output_folder_set: choose_folder(folder_box::output); break;
     default:
-        if (id >= ids::format_bmp && id <= ids::markers_keep_all)
+        if ((id >= ids::format_bmp && id <= ids::markers_keep_all) ||
+            (id >= ids::modern_quality_display && id <= ids::avif_420))
             output_page_->command(id);
         else
             page_command(id);

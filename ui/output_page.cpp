@@ -56,6 +56,7 @@ OutputPage::OutputPage(QWidget* tab_control, t_settings& settings, const t_folde
     build_png();
     build_jpeg();
     build_more_size_rules();
+    build_modern();
     set_initial_states();
 
     // Every other control of the page reaches the dispatcher by its id.
@@ -65,7 +66,7 @@ OutputPage::OutputPage(QWidget* tab_control, t_settings& settings, const t_folde
         const int id = button->objectName().mid(3).toInt();
         connect(button, &QAbstractButton::clicked, this, [command, id] { command(id); });
     }
-    for (QSlider* slider : {level_slider_, quality_slider_})
+    for (QSlider* slider : {level_slider_, quality_slider_, modern_quality_slider_, effort_slider_})
         connect(slider, &QSlider::valueChanged, this,
                 [this, slider](int position) { track_bar_moved(slider, position); });
 }
@@ -79,6 +80,9 @@ void OutputPage::build_general()
     make_radio(this, format_group_, ids::format_png, "PNG", {170, 66, 50, 16});
     make_radio(this, format_group_, ids::format_jpeg, "JPEG", {230, 66, 50, 16});
     make_radio(this, format_group_, ids::format_jpeg_transform, "JPEG変換", {290, 66, 75, 16});
+    make_radio(this, format_group_, ids::format_webp, "WebP", {370, 66, 55, 16});
+    make_radio(this, format_group_, ids::format_avif, "AVIF", {430, 66, 50, 16});
+    make_radio(this, format_group_, ids::format_jxl, "JPEG XL", {485, 66, 75, 16});
     make_label(this, "保存オプション", {20, 98, 80, 15});
     sharpen_check_ = make_check_box(this, ids::sharpen_check, "輪郭強調", {110, 96, 70, 16});
     shrink_check_ = make_check_box(this, ids::shrink_check, "縮小", {190, 96, 50, 16});
@@ -151,16 +155,72 @@ void OutputPage::build_jpeg()
     make_radio(this, marker_group_, ids::markers_keep_all, "すべて保持", {482, 312, 70, 16});
 }
 
+void OutputPage::build_modern()
+{
+    make_group_box(this, "WebP・AVIF・JPEG XL", {6, 365, 568, 80});
+    modern_quality_label_ = make_label(this, "画質", {22, 388, 30, 15});
+    modern_quality_box_ = make_edit_box(this, ids::modern_quality_display, {77, 388, 20, 16},
+                                        {.read_only = true, .border = false, .alignment = Qt::AlignRight});
+    modern_quality_slider_ = make_track_bar(this, ids::modern_quality_slider, {104, 382, 225, 24}, 0, 100, 10);
+    lossless_check_ = make_check_box(this, ids::lossless_check, "可逆圧縮", {360, 386, 80, 16});
+    jxl_from_jpeg_check_ = make_check_box(this, ids::jxl_from_jpeg_check, "JPEGを無劣化変換", {450, 386, 115, 16});
+    effort_label_ = make_label(this, "手間", {22, 418, 50, 15});
+    effort_box_ = make_edit_box(this, ids::effort_display, {77, 418, 20, 16},
+                                {.read_only = true, .border = false, .alignment = Qt::AlignRight});
+    effort_slider_ = make_track_bar(this, ids::effort_slider, {104, 412, 225, 24}, 0, 9, 1);
+    avif_sampling_label_ = make_label(this, "色差", {360, 418, 30, 15});
+    avif_sampling_group_ = new QButtonGroup(this);
+    make_radio(this, avif_sampling_group_, ids::avif_444, "4:4:4", {395, 416, 55, 16});
+    make_radio(this, avif_sampling_group_, ids::avif_422, "4:2:2", {455, 416, 55, 16});
+    make_radio(this, avif_sampling_group_, ids::avif_420, "4:2:0", {515, 416, 55, 16});
+}
+
+// The settings the WebP, AVIF and JPEG XL group shows: those of the chosen
+// format, WebP's when it is none of the three.
+OutputPage::t_modern_fields OutputPage::modern_fields() const
+{
+    t_settings& s = settings_;
+    switch (s.output_format) {
+    case t_output_format::avif: return {&s.avif_quality, &s.avif_lossless, &s.avif_speed, 0, 10, "速度"};
+    case t_output_format::jxl:
+    case t_output_format::jxl_from_jpeg: return {&s.jxl_quality, &s.jxl_lossless, &s.jxl_effort, 1, 9, "手間"};
+    default: return {&s.webp_quality, &s.webp_lossless, &s.webp_method, 0, 6, "手間"};
+    }
+}
+
+void OutputPage::show_modern_settings()
+{
+    const t_modern_fields fields = modern_fields();
+    const QSignalBlocker quality_blocker(modern_quality_slider_);
+    const QSignalBlocker effort_blocker(effort_slider_);
+    modern_quality_slider_->setValue(*fields.quality);
+    modern_quality_box_->setText(QString::number(*fields.quality));
+    effort_slider_->setRange(fields.lowest_effort, fields.highest_effort);
+    effort_slider_->setValue(*fields.effort);
+    effort_box_->setText(QString::number(*fields.effort));
+    effort_label_->setText(fields.effort_text);
+    lossless_check_->setChecked(*fields.lossless != 0);
+    jxl_from_jpeg_check_->setChecked(settings_.output_format == t_output_format::jxl_from_jpeg);
+    // A sampling number outside the three ticks none of them.
+    tick(avif_sampling_group_, ids::avif_444 + settings_.avif_sampling);
+}
+
 void OutputPage::set_initial_states()
 {
     const t_settings& s = settings_;
-    // Any output format number other than the first three ticks "JPEG変換".
+    // JPEG to JPEG XL ticks "JPEG XL" and its check box; any number beyond
+    // the known ones ticks "JPEG変換".
     switch (s.output_format) {
     case t_output_format::bmp: tick(format_group_, ids::format_bmp); break;
     case t_output_format::png: tick(format_group_, ids::format_png); break;
     case t_output_format::jpeg: tick(format_group_, ids::format_jpeg); break;
+    case t_output_format::webp: tick(format_group_, ids::format_webp); break;
+    case t_output_format::avif: tick(format_group_, ids::format_avif); break;
+    case t_output_format::jxl:
+    case t_output_format::jxl_from_jpeg: tick(format_group_, ids::format_jxl); break;
     default: tick(format_group_, ids::format_jpeg_transform); break;
     }
+    show_modern_settings();
     comment_check_->setChecked(s.comment_on != 0);
     sharpen_check_->setChecked(s.sharpen_on != 0);
     shrink_check_->setChecked(s.shrink_on != 0);
@@ -203,11 +263,26 @@ void OutputPage::command(int id)
     case ids::format_png:
     case ids::format_jpeg:
     case ids::format_jpeg_transform:
+    case ids::format_webp:
+    case ids::format_avif:
+    case ids::format_jxl:
         if (const auto format = static_cast<t_output_format>(id - ids::format_bmp); format != s.output_format) {
             s.output_format = format;
+            show_modern_settings();
             apply_format_rule();
         }
         break;
+    case ids::lossless_check:
+        *modern_fields().lossless = ticked(lossless_check_);
+        apply_format_rule();
+        break;
+    case ids::jxl_from_jpeg_check:
+        s.output_format = ticked(jxl_from_jpeg_check_) ? t_output_format::jxl_from_jpeg : t_output_format::jxl;
+        apply_format_rule();
+        break;
+    case ids::avif_444:
+    case ids::avif_422:
+    case ids::avif_420: s.avif_sampling = static_cast<std::uint8_t>(id - ids::avif_444); break;
     case ids::comment_check: s.comment_on = ticked(comment_check_); break;
     case ids::sharpen_check: s.sharpen_on = ticked(sharpen_check_); break;
     case ids::quick_check: s.quick_shrink = ticked(quick_check_); break;
@@ -249,6 +324,12 @@ void OutputPage::track_bar_moved(QSlider* slider, int position)
     if (slider == level_slider_) {
         settings_.png_level = static_cast<std::uint8_t>(position);
         level_box_->setText(QString::number(position));
+    } else if (slider == modern_quality_slider_) {
+        *modern_fields().quality = static_cast<std::uint8_t>(position);
+        modern_quality_box_->setText(QString::number(position));
+    } else if (slider == effort_slider_) {
+        *modern_fields().effort = static_cast<std::uint8_t>(position);
+        effort_box_->setText(QString::number(position));
     } else {
         settings_.jpeg_quality = static_cast<std::uint8_t>(position);
         quality_box_->setText(QString::number(position));
@@ -269,6 +350,20 @@ void OutputPage::apply_transform_rule()
         apply_format_rule();
     }
     format_group_->button(ids::format_jpeg_transform)->setEnabled(jpeg_input);
+    // The recompression into JPEG XL also needs JPEG input.
+    if (!jpeg_input && settings_.output_format == t_output_format::jxl_from_jpeg) {
+        settings_.output_format = t_output_format::jxl;
+        show_modern_settings();
+        apply_format_rule();
+    }
+    apply_recompression_rule();
+}
+
+void OutputPage::apply_recompression_rule()
+{
+    jxl_from_jpeg_check_->setEnabled(
+        settings_.input_format == t_input_format::jpeg &&
+        (settings_.output_format == t_output_format::jxl || settings_.output_format == t_output_format::jxl_from_jpeg));
 }
 
 void OutputPage::apply_format_rule()
@@ -276,9 +371,13 @@ void OutputPage::apply_format_rule()
     const t_output_format format = settings_.output_format;
     const bool png = format == t_output_format::png;
     const bool jpeg = format == t_output_format::jpeg;
-    // BMP, PNG and JPEG decode and re-encode pixels; the lossless transform
-    // and any unknown number do not.
-    const bool pixels = format == t_output_format::bmp || png || jpeg;
+    const bool webp = format == t_output_format::webp;
+    const bool avif = format == t_output_format::avif;
+    const bool jxl = format == t_output_format::jxl;
+    const bool from_jpeg = format == t_output_format::jxl_from_jpeg;
+    // BMP, PNG, JPEG, WebP, AVIF and JPEG XL decode and re-encode pixels;
+    // the lossless transform, the recompression and any unknown number do not.
+    const bool pixels = format == t_output_format::bmp || png || jpeg || webp || avif || jxl;
     const bool shrink = pixels && settings_.shrink_on != 0;
     const bool rotate = settings_.rotate_on != 0;
 
@@ -307,6 +406,20 @@ void OutputPage::apply_format_rule()
     quick_check_->setEnabled(shrink);
     for (QAbstractButton* radio : rotation_group_->buttons())
         radio->setEnabled(rotate);
+
+    // Lossless WebP still takes its quality, as the effort of the search.
+    const bool modern = webp || avif || jxl;
+    const bool lossless = lossless_check_->isChecked();
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{modern_quality_label_, modern_quality_box_, modern_quality_slider_})
+        control->setEnabled(modern && (!lossless || webp));
+    lossless_check_->setEnabled(modern);
+    for (QWidget* control : std::initializer_list<QWidget*>{effort_label_, effort_box_, effort_slider_})
+        control->setEnabled(modern || from_jpeg);
+    avif_sampling_label_->setEnabled(avif && !lossless);
+    for (QAbstractButton* radio : avif_sampling_group_->buttons())
+        radio->setEnabled(avif && !lossless);
+    apply_recompression_rule();
 }
 
 }  // namespace kelvane

@@ -11,7 +11,7 @@ namespace kelvane {
 
 namespace {
 
-constexpr QRect page_rect{5, 25, 580, 360};
+constexpr QRect page_rect{5, 25, 580, 452};
 constexpr int tab_row_height = 22;
 
 }  // namespace

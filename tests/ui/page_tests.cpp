@@ -119,10 +119,32 @@ private Q_SLOTS:
         QCOMPARE(tabs->tabText(plugin_tab), QString("プラグイン"));
         QCOMPARE(tabs->tabText(options_tab), QString("オプション"));
         for (int tab : {name_tab, plugin_tab, options_tab}) {
-            QCOMPARE(page(fixture, tab)->geometry(), QRect(5, 25, 580, 360));
+            QCOMPARE(page(fixture, tab)->geometry(), QRect(5, 25, 580, 452));
             QVERIFY(!page(fixture, tab)->isVisible());
             show_tab(fixture, tab);
             QVERIFY(page(fixture, tab)->isVisible());
+        }
+    }
+
+    // Every control lies wholly within its page, and every page within the
+    // tab control and the window, so that none is cut off.
+    void no_control_is_clipped()
+    {
+        WindowFixture fixture;
+        fixture.open();
+        MainWindow& window = fixture.window();
+        const QRect tabs = window.tabs()->geometry();
+        QVERIFY(window.rect().contains(tabs));
+        for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child != window.tabs())
+                QVERIFY2(window.rect().contains(child->geometry()) && !tabs.intersects(child->geometry()),
+                         qPrintable(child->objectName()));
+        for (int tab = 0; tab < window.tabs()->tab_bar()->count(); ++tab) {
+            QWidget* shown = page(fixture, tab);
+            QVERIFY(QRect({}, tabs.size()).contains(shown->geometry()));
+            for (QWidget* child : shown->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                QVERIFY2(shown->rect().contains(child->geometry()),
+                         qPrintable(QString("tab %1: %2").arg(tab).arg(child->objectName())));
         }
     }
 

@@ -1,6 +1,7 @@
 // The transform rule (lossless rotation only for JPEG input) and the format
 // rule (what each output format enables), the size rule and the comment switch as a user
 // meets them on the output page.
+#include "platform/profile.h"
 #include "records/settings.h"
 #include "tests/ui/ui_test_main.h"
 #include "tests/ui/window_fixture.h"
@@ -8,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QSlider>
 #include <QTest>
 
 #include <filesystem>
@@ -28,6 +30,9 @@ const t_format_case format_cases[] = {
     {ids::format_png, true, true, false, false, false, false, true},
     {ids::format_jpeg, true, false, true, true, true, false, true},
     {ids::format_jpeg_transform, false, false, false, true, false, true, false},
+    {ids::format_webp, false, false, false, false, false, false, true},
+    {ids::format_avif, false, false, false, false, false, false, true},
+    {ids::format_jxl, false, false, false, false, false, false, true},
 };
 
 }  // namespace
@@ -70,6 +75,93 @@ private Q_SLOTS:
             for (int id : {ids::rotate_left90, ids::rotate_180, ids::rotate_right90})
                 QVERIFY2(!fixture.enabled(id), qPrintable(at));
             fixture.click(ids::rotate_check);
+        }
+    }
+
+    // The WebP, AVIF and JPEG XL group shows and sets the chosen format's
+    // own keys, and offers what that format has.
+    void the_modern_group_holds_the_chosen_formats_settings()
+    {
+        WindowFixture fixture("[SImg]\nIFmt=3\nWebPQuality=81\nAVIFSpeed=9\nJXLEffort=3\n");
+        fixture.open();
+        const t_settings& s = fixture.program.settings;
+        for (int id : {ids::modern_quality_slider, ids::lossless_check, ids::effort_slider, ids::avif_420})
+            QVERIFY(!fixture.enabled(id));  // BMP
+        fixture.click(ids::format_webp);
+        QCOMPARE(s.output_format, t_output_format::webp);
+        QCOMPARE(fixture.control<QSlider>(ids::modern_quality_slider)->value(), 81);
+        QCOMPARE(fixture.control<QSlider>(ids::effort_slider)->maximum(), 6);
+        QCOMPARE(fixture.control<QSlider>(ids::effort_slider)->value(), 4);
+        QVERIFY(!fixture.enabled(ids::avif_420));
+        QVERIFY(!fixture.enabled(ids::jxl_from_jpeg_check));
+        fixture.control<QSlider>(ids::modern_quality_slider)->setValue(40);
+        QCOMPARE(s.webp_quality, std::uint8_t{40});
+        QCOMPARE(s.avif_quality, std::uint8_t{60});
+        fixture.click(ids::lossless_check);
+        QCOMPARE(s.webp_lossless, std::uint8_t{1});
+        QVERIFY(fixture.enabled(ids::modern_quality_slider));  // lossless WebP's effort
+
+        fixture.click(ids::format_avif);
+        QVERIFY(!fixture.ticked(ids::lossless_check));
+        QCOMPARE(fixture.control<QSlider>(ids::modern_quality_slider)->value(), 60);
+        QCOMPARE(fixture.control<QSlider>(ids::effort_slider)->maximum(), 10);
+        QCOMPARE(fixture.control<QSlider>(ids::effort_slider)->value(), 9);
+        QVERIFY(fixture.output_label("速度"));
+        QVERIFY(fixture.ticked(ids::avif_444));
+        fixture.click(ids::avif_420);
+        QCOMPARE(s.avif_sampling, std::uint8_t{2});
+        fixture.control<QSlider>(ids::effort_slider)->setValue(2);
+        QCOMPARE(s.avif_speed, std::uint8_t{2});
+        QCOMPARE(s.webp_method, std::uint8_t{4});
+        fixture.click(ids::lossless_check);
+        QCOMPARE(s.avif_lossless, std::uint8_t{1});
+        QVERIFY(!fixture.enabled(ids::modern_quality_slider));
+        QVERIFY(!fixture.enabled(ids::avif_420));
+
+        fixture.click(ids::format_jxl);
+        QVERIFY(!fixture.ticked(ids::lossless_check));
+        QCOMPARE(fixture.control<QSlider>(ids::effort_slider)->minimum(), 1);
+        QCOMPARE(fixture.control<QSlider>(ids::effort_slider)->value(), 3);
+        fixture.control<QSlider>(ids::effort_slider)->setValue(8);
+        QCOMPARE(s.jxl_effort, std::uint8_t{8});
+        QVERIFY(fixture.enabled(ids::jxl_from_jpeg_check));
+        fixture.click(ids::jxl_from_jpeg_check);
+        QCOMPARE(s.output_format, t_output_format::jxl_from_jpeg);
+        QVERIFY(!fixture.enabled(ids::shrink_check));  // the JPEG file itself, not its pixels
+        QVERIFY(!fixture.enabled(ids::modern_quality_slider));
+        QVERIFY(fixture.enabled(ids::effort_slider));
+        fixture.click(ids::filter_all);  // not only JPEG inputs: back to JPEG XL from pixels
+        QCOMPARE(s.output_format, t_output_format::jxl);
+        QVERIFY(!fixture.ticked(ids::jxl_from_jpeg_check));
+        QVERIFY(!fixture.enabled(ids::jxl_from_jpeg_check));
+        QVERIFY(fixture.enabled(ids::shrink_check));
+    }
+
+    // A stored WebP, AVIF or JPEG XL output is shown as itself and saved as
+    // it was; JPEG to JPEG XL needs the JPEG filter, as JPEG変換 does.
+    void stored_new_formats_are_shown_as_themselves()
+    {
+        struct t_stored {
+            const char* settings;
+            int ticked_id;
+            bool recompress;
+            int saved;
+        };
+        const t_stored cases[] = {
+            {"[SImg]\nOFmt=4\n", ids::format_webp, false, 4},
+            {"[SImg]\nOFmt=5\n", ids::format_avif, false, 5},
+            {"[SImg]\nOFmt=6\n", ids::format_jxl, false, 6},
+            {"[SImg]\nIFmt=3\nOFmt=7\n", ids::format_jxl, true, 7},
+            {"[SImg]\nIFmt=0\nOFmt=7\n", ids::format_jxl, false, 6},
+        };
+        for (const t_stored& c : cases) {
+            WindowFixture fixture(c.settings);
+            MainWindow& window = fixture.open();
+            QVERIFY2(fixture.ticked(c.ticked_id), c.settings);
+            QVERIFY2(!fixture.ticked(ids::format_jpeg_transform), c.settings);
+            QCOMPARE(fixture.ticked(ids::jxl_from_jpeg_check), c.recompress);
+            window.close();
+            QCOMPARE(platform::Profile::load(fixture.settings_path).get_int("SImg", "OFmt", -1), c.saved);
         }
     }
 
@@ -129,7 +221,7 @@ private Q_SLOTS:
 
     void stored_codes_outside_their_groups_tick_the_fallbacks()
     {
-        WindowFixture fixture("[SImg]\nIFmt=9\nOFmt=7\nSample=5\nJMarker=8\n");
+        WindowFixture fixture("[SImg]\nIFmt=9\nOFmt=9\nSample=5\nJMarker=8\n");
         fixture.open();
         QVERIFY(fixture.ticked(ids::filter_all));
         QVERIFY(fixture.ticked(ids::format_jpeg_transform));
