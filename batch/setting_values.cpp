@@ -72,6 +72,7 @@ const t_key_help key_helps[] = {
      for_catalog("0 developed, 1 the preview")},
     {"BoxHeight", for_catalog("height of the box to fit in by Vertical 4 (0: as high as Size)"), ""},
     {"NamePattern", for_catalog("the pattern of names by SetName 2 (see --name)"), ""},
+    {"Trim", for_catalog("lossless JPEG rotation cuts the edge blocks it cannot turn"), on_off},
     {"SPI", for_catalog("plug-in folder (section Path)"), ""},
 };
 

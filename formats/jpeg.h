@@ -52,7 +52,9 @@ enum class t_jpeg_transform_status {
 
 // The lossless JPEG rotation: reads the JPEG at input_path, turns its coefficients by
 // rotation (when rotate_on), copies markers by jpeg_markers, writes output.
+// With jpeg_trim the edge blocks that cannot move are cut; without it
+// *edge_in_place, when given, says whether some stayed where they were.
 t_jpeg_transform_status jpeg_transform(const t_settings& settings, const std::string& input_path,
-                                       platform::File& output);
+                                       platform::File& output, bool* edge_in_place = nullptr);
 
 }  // namespace kelvane

@@ -195,6 +195,7 @@ void jtransform_request_workspace(j_decompress_ptr source, jpeg_transform_info* 
 jvirt_barray_ptr* jtransform_adjust_parameters(j_decompress_ptr source, j_compress_ptr destination,
                                                jvirt_barray_ptr* source_arrays, jpeg_transform_info* info)
 {
+    info->edge_in_place = false;
     if (transposes(info->transform)) {
         destination->image_width = source->image_height;
         destination->image_height = source->image_width;
@@ -206,6 +207,21 @@ jvirt_barray_ptr* jtransform_adjust_parameters(j_decompress_ptr source, j_compre
             if (table)
                 transpose_table(*table);
     }
+    const bool transposed = transposes(info->transform);
+    const auto imcu_width =
+        static_cast<JDIMENSION>((transposed ? source->max_v_samp_factor : source->max_h_samp_factor) * DCTSIZE);
+    const auto imcu_height =
+        static_cast<JDIMENSION>((transposed ? source->max_h_samp_factor : source->max_v_samp_factor) * DCTSIZE);
+    auto cut = [&](JDIMENSION& size, JDIMENSION imcu, bool mirrored) {
+        if (!mirrored || size % imcu == 0)
+            return;
+        if (info->trim && size >= imcu)
+            size = size / imcu * imcu;
+        else
+            info->edge_in_place = true;
+    };
+    cut(destination->image_width, imcu_width, mirrors_x(info->transform));
+    cut(destination->image_height, imcu_height, mirrors_y(info->transform));
     return info->transform == JXFORM_NONE ? source_arrays : info->workspace_coef_arrays;
 }
 

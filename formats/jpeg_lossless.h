@@ -8,9 +8,10 @@
 //   jcopy_markers_execute            after jpeg_write_coefficients
 //   jtransform_execute_transformation  before jpeg_finish_compress
 //
-// There is no trimming and no forced grayscale: the output keeps every
-// block, and the edge blocks that a rotation cannot move whole stay in place
-// (see jtransform_execute_transformation).
+// There is no forced grayscale. The edge blocks that a rotation cannot move
+// whole (on an axis it mirrors, those past the picture's last whole iMCU)
+// stay in place (see jtransform_execute_transformation), or with trim the
+// output is cut to its whole iMCUs on that axis, as jpegtran -trim does.
 #pragma once
 
 #include <cstdio>
@@ -34,7 +35,11 @@ JXFORM_CODE jtransform_combine(JXFORM_CODE first, JXFORM_CODE then);
 
 struct jpeg_transform_info {
     JXFORM_CODE transform;
+    bool trim;  // cut the edge blocks that cannot move
     jvirt_barray_ptr* workspace_coef_arrays;  // the output's blocks, for a rotation
+    // Set by jtransform_adjust_parameters: without trim, edge blocks that
+    // could not move stay where they were.
+    bool edge_in_place;
 };
 
 enum JCOPY_OPTION {
@@ -50,7 +55,10 @@ void jtransform_request_workspace(j_decompress_ptr source, jpeg_transform_info* 
 // For the transforms that transpose (90 and 270 degrees, transpose and
 // transverse): exchanges the destination's width and height and
 // each component's sampling factors, and transposes every quantisation
-// table. Returns the arrays to give jpeg_write_coefficients.
+// table. On an axis the transform mirrors whose size is not a whole number
+// of iMCUs, cuts that size to them with trim (when one whole iMCU is
+// there), else sets edge_in_place. Returns the arrays to give
+// jpeg_write_coefficients.
 jvirt_barray_ptr* jtransform_adjust_parameters(j_decompress_ptr source, j_compress_ptr destination,
                                                jvirt_barray_ptr* source_arrays, jpeg_transform_info* info);
 

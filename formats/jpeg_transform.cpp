@@ -120,6 +120,7 @@ t_jpeg_transform_status transform(t_transform_context& context, const t_settings
     context.status = t_jpeg_transform_status::damaged_data;
     const t_orientation orientation = settings.exif_turn ? jpeg_extras(&source).orientation : t_orientation::upright;
     context.transform.transform = jtransform_combine(upright_transform(orientation), transform_code(settings));
+    context.transform.trim = settings.jpeg_trim != 0;
     jtransform_request_workspace(&source, &context.transform);
     jvirt_barray_ptr* source_arrays = jpeg_read_coefficients(&source);
     jpeg_copy_critical_parameters(&source, &destination);
@@ -146,7 +147,7 @@ t_jpeg_transform_status transform(t_transform_context& context, const t_settings
 }  // namespace
 
 t_jpeg_transform_status jpeg_transform(const t_settings& settings, const std::string& input_path,
-                                       platform::File& output)
+                                       platform::File& output, bool* edge_in_place)
 {
     platform::File input = platform::File::open_read(input_path);
     if (!input.is_open())
@@ -157,7 +158,10 @@ t_jpeg_transform_status jpeg_transform(const t_settings& settings, const std::st
     if (!input.seek(0))
         return t_jpeg_transform_status::unreadable;
     t_transform_context context{};
-    return transform(context, settings, input, output);
+    const t_jpeg_transform_status status = transform(context, settings, input, output);
+    if (edge_in_place)
+        *edge_in_place = status == t_jpeg_transform_status::ok && context.transform.edge_in_place;
+    return status;
 }
 
 }  // namespace kelvane

@@ -89,6 +89,9 @@ std::string warning_text(t_warning warning, text_language language)
     switch (warning) {
     case t_warning::none: return {};
     case t_warning::end_missing: english = for_catalog("converted, damaged data (the end is missing)"); break;
+    case t_warning::edge_in_place:
+        english = for_catalog("converted, but the edge blocks could not turn and stay in place (Trim=1 cuts them)");
+        break;
     }
     return language == text_language::japanese ? platform::catalog_text(english) : english;
 }

@@ -50,6 +50,7 @@ enum class failure_reason {
 enum class t_warning : std::uint8_t {
     none,
     end_missing,  // decoded in part: the end of its data is missing
+    edge_in_place,  // a lossless rotation left the edge blocks it could not move where they were
 };
 
 struct t_failure {

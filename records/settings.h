@@ -108,6 +108,7 @@ struct t_settings {
     std::uint8_t alpha_background = 0;  // 1: transparency composited onto alpha_colour
     std::uint32_t alpha_colour = 0;  // 0xRRGGBB
     std::uint8_t raw_preview = 0;  // 1: camera raw files as their preview JPEG when it is large enough
+    std::uint8_t jpeg_trim = 0;  // 1: lossless rotation cuts the edge blocks it cannot move
     std::string plugin_folder;
     t_spi_name plugin_names;
 };

@@ -62,8 +62,14 @@ t_step_status sharpen_step(const t_conversion& conversion)
 
 t_failure save_jpeg_transform(const t_conversion& conversion, const std::string& input_path, platform::File& output)
 {
-    switch (jpeg_transform(conversion.settings, input_path, output)) {
-    case t_jpeg_transform_status::ok: return {};
+    bool edge_in_place = false;
+    switch (jpeg_transform(conversion.settings, input_path, output, &edge_in_place)) {
+    case t_jpeg_transform_status::ok: {
+        t_failure done;
+        if (edge_in_place)
+            done.warning = t_warning::edge_in_place;
+        return done;
+    }
     case t_jpeg_transform_status::unreadable: return make_failure(failure_reason::unreadable_file);
     case t_jpeg_transform_status::not_jpeg: return make_failure(failure_reason::not_jpeg);
     case t_jpeg_transform_status::damaged_header: return make_failure(failure_reason::damaged_header);

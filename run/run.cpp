@@ -359,8 +359,11 @@ t_failure write_via_temp(const t_conversion& conversion, const std::string& inpu
     if (failure.failed())
         return failure;
     std::string name = last_component(output_path);
+    const t_warning warning = failure.warning;  // the save's, of a file placed as any other
     failure = place_output(output, placement_of(conversion.plan), name, conversion.plan.extension);
     output_path = directory_part(output_path) + name;
+    if (!failure.failed())
+        failure.warning = warning;
     return failure;
 }
 

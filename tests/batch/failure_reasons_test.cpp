@@ -240,6 +240,33 @@ TEST(Warnings, ACutJpegIsConvertedAndSaysItsEndIsMissing)
     }
 }
 
+// A lossless turn that cannot move the edge blocks says so; with --trim it
+// cuts them and says nothing.
+TEST(Warnings, ALosslessTurnTellsOfEdgeBlocksLeftInPlace)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("in"));
+    ASSERT_EQ(
+        std::system(
+            ("convert -size 61x45 gradient:red-blue -sampling-factor 2x2 '" + dir.file("in/odd.jpg") + "'").c_str()),
+        0);
+    for (const char* trim : {"", "--trim "}) {
+        SCOPED_TRACE(trim);
+        std::filesystem::remove_all(dir.file("out"));
+        const std::string command = "LANGUAGE= LC_ALL=C " + std::string(KELVANE_BINARY_DIR) +
+                                    "/batch/kelvane-batch -p --quiet -f jpeg-rotate --rotate right " + trim +
+                                    "--settings '" + dir.file("kelvane.ini") + "' '" + dir.file("in") + "' '" +
+                                    dir.file("out") + "' 2>'" + dir.file("stderr") + "'";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 0);
+        EXPECT_EQ(
+            read_all(dir.file("stderr")),
+            *trim ? ""
+                  : "odd.jpg: converted, but the edge blocks could not turn and stay in place (Trim=1 cuts them)\n");
+    }
+}
+
 // errno's text in the user's language and character set: the C library's
 // Japanese, never question marks.
 TEST(Warnings, SystemErrorsReadInTheUsersLanguage)

@@ -305,11 +305,11 @@ bool save_jpeg_bytes(const TempDir& folder, const t_settings& settings, const t_
 }
 
 t_jpeg_transform_status transform_jpeg_bytes(const TempDir& folder, const t_settings& settings, const t_bytes& input,
-                                             t_bytes& output)
+                                             t_bytes& output, bool* edge_in_place)
 {
     const std::string path = folder.file("turned.jpg");
     platform::File out = platform::File::create(path);
-    auto status = jpeg_transform(settings, folder.write("in.jpg", input), out);
+    auto status = jpeg_transform(settings, folder.write("in.jpg", input), out, edge_in_place);
     bool closed = out.close();
     output = read_file_bytes(path);
     return closed ? status : t_jpeg_transform_status::write_failed;

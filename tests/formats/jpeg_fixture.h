@@ -109,7 +109,7 @@ t_jpeg_status load_jpeg_bytes(const TempDir& folder, const t_bytes& file, t_imag
 bool save_jpeg_bytes(const TempDir& folder, const t_settings& settings, const t_image& image,
                      const std::string& comment, t_bytes& file);
 t_jpeg_transform_status transform_jpeg_bytes(const TempDir& folder, const t_settings& settings, const t_bytes& input,
-                                             t_bytes& output);
+                                             t_bytes& output, bool* edge_in_place = nullptr);
 
 // The settings file's defaults for JPEG output (quality 75, sampling 2).
 t_settings jpeg_settings();

@@ -240,6 +240,65 @@ TEST_F(JpegTransform, RightTurnOf100x75LeavesElevenColumnsTransposedOnly)
         }
 }
 
+// Trim cuts the edge blocks that a turn cannot move, as jpegtran -trim does:
+// the same bytes as jpegtran's (optimised Huffman tables, every marker
+// copied). Without it they stay, at the full size, and the transform says
+// so. An axis shorter than one iMCU keeps its edge even with trim, as
+// jpegtran's; a picture of whole iMCUs has nothing to say.
+TEST_F(JpegTransform, TrimCutsTheEdgeBlocksAsJpegtranDoes)
+{
+    struct t_case {
+        const char* name;
+        int width, height;
+        const t_sampling& sampling;
+        turn t;
+        const char* jpegtran;
+        int trimmed_width, trimmed_height;
+        bool edge_left;  // with trim
+    };
+    // 61 = 3 × 16 + 13 and 45 = 2 × 16 + 13; in 4:2:2 the iMCU is 16 × 8,
+    // in 4:4:4 8 × 8.
+    const t_case cases[] = {
+        {"420_left", 61, 45, s420, turn::left, "-rotate 270", 45, 48, false},
+        {"420_half", 61, 45, s420, turn::half, "-rotate 180", 48, 32, false},
+        {"420_right", 61, 45, s420, turn::right, "-rotate 90", 32, 61, false},
+        {"422_right", 61, 45, s422, turn::right, "-rotate 90", 40, 61, false},
+        {"422_half", 61, 45, s422, turn::half, "-rotate 180", 48, 40, false},
+        {"444_left", 61, 45, s444, turn::left, "-rotate 270", 45, 56, false},
+        {"420_narrow_half", 13, 45, s420, turn::half, "-rotate 180", 13, 32, true},
+        {"420_whole_right", 64, 48, s420, turn::right, "-rotate 90", 48, 64, false},
+    };
+    for (const t_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const t_bytes input = skewed_file(c.width, c.height, c.sampling);
+        const std::string path = dir.write("odd.jpg", input);
+        t_settings settings = transform_settings(c.t);
+        settings.jpeg_trim = 1;
+        bool edge = !c.edge_left;
+        t_bytes ours;
+        ASSERT_EQ(transform_jpeg_bytes(dir, settings, input, ours, &edge), t_jpeg_transform_status::ok);
+        EXPECT_EQ(edge, c.edge_left);
+        const std::string reference = dir.file("reference.jpg");
+        ASSERT_EQ(std::system(("jpegtran -copy all -optimize " + std::string(c.jpegtran) + " -trim -outfile '" +
+                               reference + "' '" + path + "'")
+                                  .c_str()),
+                  0);
+        EXPECT_TRUE(ours == read_file_bytes(reference));
+        const t_decoded_jpeg trimmed = decode_jpeg(ours);
+        ASSERT_TRUE(trimmed.ok);
+        EXPECT_EQ(trimmed.width, c.trimmed_width);
+        EXPECT_EQ(trimmed.height, c.trimmed_height);
+
+        settings.jpeg_trim = 0;
+        t_bytes whole;
+        ASSERT_EQ(transform_jpeg_bytes(dir, settings, input, whole, &edge), t_jpeg_transform_status::ok);
+        const bool whole_imcus = c.width % (8 * c.sampling[0].first) == 0 && c.height % (8 * c.sampling[0].second) == 0;
+        EXPECT_EQ(edge, !whole_imcus);
+        const t_decoded_jpeg full = decode_jpeg(whole);
+        EXPECT_EQ(full.width * full.height, c.width * c.height);
+    }
+}
+
 TEST_F(JpegTransform, FourQuarterTurnsAreTheIdentity)
 {
     const t_bytes input = skewed_file(64, 48, s420);
