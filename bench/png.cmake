@@ -22,3 +22,6 @@ target_link_libraries(make_png_batch PRIVATE png_bench_images PNG::PNG)
 add_executable(png_libpng_folder png_libpng_folder.cpp png_libpng_reference.cpp)
 target_include_directories(png_libpng_folder PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(png_libpng_folder PRIVATE kelvane_platform PNG::PNG)
+
+add_executable(png_level_sizes png_level_sizes.cpp png_libpng_reference.cpp)
+target_link_libraries(png_level_sizes PRIVATE png_bench_images PNG::PNG PkgConfig::LIBDEFLATE ZLIB::ZLIB)

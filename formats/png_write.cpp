@@ -1,7 +1,7 @@
 // png_save: signature, IHDR, the kept metadata (formats/kept_metadata.h:
 // [iCCP], [eXIf], [iTXt "XML:com.adobe.xmp"], [tEXt "Raw profile type
-// iptc"]), [PLTE], one IDAT from a single libdeflate call, [tEXt "Comment"],
-// IEND. The mode follows the grayscale option and the run's output depth.
+// iptc"]), [PLTE], the IDAT chunks written as the rows are compressed
+// (formats/png_deflate_stream.h), [tEXt "Comment"], IEND. The mode follows the grayscale option and the run's output depth.
 #include "formats/png.h"
 
 #include "formats/kept_metadata.h"
@@ -10,6 +10,7 @@
 #include "formats/png_writer.h"
 #include "platform/page_block.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -107,54 +108,34 @@ bool write_header(t_png_writer& w, platform::File& output)
 
 bool obtain_work_block(t_png_writer& w)
 {
-    std::uint64_t size = w.filtered_size + 6 * w.full_row_length;
-    w.work = platform::PageBlock::allocate(size);
+    const std::uint64_t wanted = w.piece_bytes != 0 ? w.piece_bytes : png_piece_bytes;
+    w.piece_capacity = std::max(w.full_row_length, std::min(w.filtered_size, wanted));
+    w.work = platform::PageBlock::allocate(w.piece_capacity + 6 * w.full_row_length);
     if (!w.work)
         return false;
-    w.prior_row = w.work.data() + w.filtered_size;
+    w.prior_row = w.work.data() + w.piece_capacity;
     for (int i = 0; i < 5; ++i)
         w.candidates[i] = w.prior_row + (i + 1) * w.full_row_length;
     return true;
 }
 
-// Level n (0 stored .. 9 best) is libdeflate's level n, whose scale follows
-// zlib's. Measured on the writer's own filtered rows of 2000 x 1500 pictures
-// (bench/png_deflate_levels), against zlib at the same level with the
-// strategy it was given here before (filtered for gray and RGB, default for
-// palette): at level 6 photo-like RGB comes out 5 % smaller, gray 1.3 % and
-// screenshot-like RGB 3.2 % larger, palette 2.8 % smaller; at level 9 0.7 %
-// smaller, 1.3 %, 2.1 % and 1.9 % larger. From level 4 up each level takes
-// 0.2 to 0.8 of zlib's time; at levels 1 to 3 the screenshot takes up to
-// 1.3 times zlib's time but comes out 12 to 26 % smaller.
 constexpr int best_level = 9;
 
-void compress_and_write(t_png_writer& w, platform::File& output)
+// libdeflate's level for each level n (0 stored .. 9 best), whose scale is
+// zlib's: n when its files are at most libpng's at level n, else the lowest
+// higher level that gives that, on the pictures of bench/png_level_sizes
+// (photo-like, screenshot-like, palette). From 6 up libdeflate's level of
+// the same number leaves screenshots 1 to 3 % above libpng's.
+constexpr int libdeflate_levels[best_level + 1] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 10};
+
+bool start_deflate(t_png_writer& w)
 {
     if (w.level > best_level) {
         w.status = status::deflate_failed;
-        return;
+        return false;
     }
-    t_deflate_compressor compressor(libdeflate_alloc_compressor(w.level));
-    if (!compressor) {
-        w.status = status::deflate_failed;
-        return;
-    }
-    // Room for the whole stream even when nothing compresses, so that one
-    // call always completes.
-    w.compressed_size = libdeflate_zlib_compress_bound(compressor.get(), w.filtered_size);
-    w.compressed = platform::PageBlock::allocate(w.compressed_size);
-    if (!w.compressed) {
-        w.status = status::no_memory;
-        return;
-    }
-    std::uint64_t length = libdeflate_zlib_compress(compressor.get(), w.work.data(), w.filtered_size,
-                                                    w.compressed.data(), w.compressed_size);
-    if (length == 0) {
-        w.status = status::deflate_failed;
-        return;
-    }
-    if (!png_write_chunk(output, "IDAT", w.compressed.data(), length))
-        w.status = status::write_failed;
+    w.status = w.deflate.start(libdeflate_levels[w.level], w.level, w.piece_capacity);
+    return w.status == status::ok;
 }
 
 // "Comment", a zero byte, then the text without its carriage returns.
@@ -239,7 +220,6 @@ void free_buffers(t_png_writer& w)
 {
     w.work.reset();
     w.source_buffer.reset();
-    w.compressed.reset();
 }
 
 }  // namespace
@@ -269,9 +249,8 @@ bool png_write(t_png_writer& w, const t_settings& settings, const t_image& image
     }
     if (!obtain_work_block(w))
         return false;
-    png_build_filtered_image(w, output);
-    if (w.status == status::ok)
-        compress_and_write(w, output);
+    if (start_deflate(w))
+        png_build_filtered_image(w, output);
     free_buffers(w);
     if (w.status != status::ok)
         return false;

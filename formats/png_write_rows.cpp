@@ -1,7 +1,8 @@
 // The writer's filtered image: each mode's pixel source (bitmap, luminance,
 // remapped palette image, or one byte per pixel for interlaced 1- and 4-bit
 // output), then the rows, top image row first, pass after pass when
-// interlaced, each row its filter-type byte followed by its data.
+// interlaced, each row its filter-type byte followed by its data, gathered
+// into pieces that are compressed and written as they fill.
 #include "formats/png_chunk.h"
 #include "formats/png_filter_choice.h"
 #include "formats/png_writer.h"
@@ -183,29 +184,54 @@ void assemble_row(const t_png_writer& w, std::uint8_t* out, std::uint32_t y, std
     }
 }
 
-// Rows of one pass (or of the whole image) appended at `out`.
-std::uint8_t* append_rows(t_png_writer& w, std::uint8_t* out, std::uint64_t length, std::uint32_t width,
-                          std::uint32_t height, const t_png_pass_origin& origin)
+// Compresses and writes the rows in the piece.
+bool flush_piece(t_png_writer& w, platform::File& output, bool last)
+{
+    w.status = w.deflate.add(w.work.data(), w.piece_used, last, output);
+    w.piece_used = 0;
+    return w.status == status::ok;
+}
+
+// Where the next row of `length` bytes goes: the piece is written first
+// when the row would not fit. Null when that write failed.
+std::uint8_t* next_row(t_png_writer& w, platform::File& output, std::uint64_t length)
+{
+    if (w.piece_used + length > w.piece_capacity && !flush_piece(w, output, false))
+        return nullptr;
+    std::uint8_t* row = w.work.data() + w.piece_used;
+    w.piece_used += length;
+    return row;
+}
+
+// Rows of one pass (or of the whole image) appended to the pieces.
+bool append_rows(t_png_writer& w, platform::File& output, std::uint64_t length, std::uint32_t width,
+                 std::uint32_t height, const t_png_pass_origin& origin)
 {
     if (!w.filter_per_row) {
-        for (std::uint32_t r = 0; r < height; ++r, out += length) {
+        for (std::uint32_t r = 0; r < height; ++r) {
+            std::uint8_t* out = next_row(w, output, length);
+            if (!out)
+                return false;
             out[0] = 0;
             assemble_row(w, out + 1, origin.start_row + r * origin.row_step, origin.start_column, origin.column_step,
                          width, length - 1);
         }
-        return out;
+        return true;
     }
     std::memset(w.prior_row, 0, 6 * w.full_row_length);
     std::uint8_t* raw = w.candidates[0];
-    for (std::uint32_t r = 0; r < height; ++r, out += length) {
+    for (std::uint32_t r = 0; r < height; ++r) {
         raw[0] = 0;
         assemble_row(w, raw + 1, origin.start_row + r * origin.row_step, origin.start_column, origin.column_step, width,
                      length - 1);
         int filter = png_choose_filter(w.candidates, w.prior_row, length, w.filter_distance);
+        std::uint8_t* out = next_row(w, output, length);
+        if (!out)
+            return false;
         std::memcpy(out, w.candidates[filter], length);
         std::memcpy(w.prior_row, raw, length);
     }
-    return out;
+    return true;
 }
 
 }  // namespace
@@ -236,16 +262,17 @@ void png_build_filtered_image(t_png_writer& w, platform::File& output)
     prepare_source(w, output);
     if (w.status != status::ok)
         return;
-    std::uint8_t* out = w.work.data();
     if (w.interlace_method == 1) {
         for (int p = 0; p < png_pass_count; ++p) {
             const auto& pass = w.passes[p];
-            if (pass.row_length != 0)
-                out = append_rows(w, out, pass.row_length, pass.width, pass.height, png_adam7[p]);
+            if (pass.row_length != 0 && !append_rows(w, output, pass.row_length, pass.width, pass.height, png_adam7[p]))
+                return;
         }
-    } else {
-        append_rows(w, out, w.full_row_length, w.image_width, w.image_height, t_png_pass_origin{0, 0, 1, 1});
+    } else if (!append_rows(w, output, w.full_row_length, w.image_width, w.image_height,
+                            t_png_pass_origin{0, 0, 1, 1})) {
+        return;
     }
+    flush_piece(w, output, true);
 }
 
 }  // namespace kelvane

@@ -1,6 +1,7 @@
 // The PNG encoder's per-call context and its failure codes.
 #pragma once
 
+#include "formats/png_deflate_stream.h"
 #include "records/image.h"
 #include "records/settings.h"
 #include "formats/png_layout.h"
@@ -11,13 +12,6 @@
 #include <string>
 
 namespace kelvane {
-
-enum class t_png_write_status : std::int32_t {
-    ok = 0,
-    no_memory = 1,  // a source buffer or the compressed-data buffer
-    deflate_failed = 17,  // a level above 9, or the compressor not obtained or failing
-    write_failed = 18,  // the output file took fewer bytes than given
-};
 
 enum class t_png_output_mode : std::uint8_t { gray, rgb, palette_1, palette_4, palette_8 };
 
@@ -43,12 +37,16 @@ struct t_png_writer {
     const std::uint8_t* image_pixels;
     std::uint64_t image_stride;
 
-    // The work block: the filtered image, then the prior row and the five
-    // candidates (None, Sub, Up, Average, Paeth), one full row each.
+    // The work block: one piece of the filtered image (whole rows, at most
+    // piece_capacity bytes), then the prior row and the five candidates
+    // (None, Sub, Up, Average, Paeth), one full row each.
     platform::PageBlock work;
-    std::uint64_t filtered_size;
+    std::uint64_t filtered_size;  // all rows of all passes
+    std::uint64_t piece_bytes;  // the piece size wanted; 0: png_piece_bytes
+    std::uint64_t piece_capacity, piece_used;
     std::uint8_t* prior_row;
     std::uint8_t* candidates[5];
+    t_png_deflate_stream deflate;
 
     // Pixels the rows are taken from: the bitmap itself (RGB, 1-bit
     // palette), luminance, the remapped image, or one byte per pixel.
@@ -58,17 +56,20 @@ struct t_png_writer {
     bool source_unpacked;
     std::uint8_t reduced_palette[256 * 3];  // red, green, blue as PLTE holds them
     std::uint8_t palette_map[256];
-
-    platform::PageBlock compressed;
-    std::uint64_t compressed_size;  // libdeflate's bound for the filtered image
 };
 
 // png_save with its context open to inspection: writer must be zero-filled.
 bool png_write(t_png_writer& writer, const t_settings& settings, const t_image& image, const std::string& comment,
                platform::File& output);
 
-// Builds the filtered image into the work block, writing PLTE on the way in
-// palette modes; sets a status on failure.
+// Pieces of filtered rows: large enough that the pieces' fresh starts cost
+// next to nothing in size, small enough that a file in flight holds little
+// (bench/png_deflate_levels).
+inline constexpr std::uint64_t png_piece_bytes = 1024 * 1024;
+
+// Builds the filtered image piece by piece into the work block, writing
+// PLTE on the way in palette modes and each piece as it fills; sets a status
+// on failure.
 void png_build_filtered_image(t_png_writer& writer, platform::File& output);
 
 // Palette reduction: duplicates (blue, green, red equal) fold onto their

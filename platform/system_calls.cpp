@@ -26,6 +26,8 @@ int t_system_calls::open_at(int folder_fd, const char* name, int flags, mode_t m
     return ::openat(folder_fd, name, flags, mode);
 }
 
+ssize_t t_system_calls::write(int fd, const void* buffer, size_t bytes) { return ::write(fd, buffer, bytes); }
+
 int t_system_calls::fsync(int fd) { return ::fsync(fd); }
 
 int t_system_calls::link_at(int from_folder_fd, const char* from, int to_folder_fd, const char* to, int flags)

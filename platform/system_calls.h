@@ -1,5 +1,6 @@
-// The system calls by which an output takes its place and reaches the disk,
-// and the one that tells how much room the disk has left.
+// The system calls by which an output's bytes go out, it takes its place
+// and reaches the disk, and the one that tells how much room the disk has
+// left.
 // Everything here goes through system_calls(), so that a test can put its
 // own in their place (t_system_calls_swap) to watch the order of the calls
 // or to make one of them fail as a disk or a file system would.
@@ -17,6 +18,7 @@ public:
     virtual ~t_system_calls() = default;
     // Each as its POSIX namesake: -1 with errno set on failure.
     virtual int open_at(int folder_fd, const char* name, int flags, mode_t mode);
+    virtual ssize_t write(int fd, const void* buffer, size_t bytes);
     virtual int fsync(int fd);
     virtual int link_at(int from_folder_fd, const char* from, int to_folder_fd, const char* to, int flags);
     virtual int rename_at(int from_folder_fd, const char* from, int to_folder_fd, const char* to);

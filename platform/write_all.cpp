@@ -1,5 +1,7 @@
 #include "platform/write_all.h"
 
+#include "platform/system_calls.h"
+
 #include <cerrno>
 #include <sys/types.h>
 #include <unistd.h>
@@ -15,7 +17,7 @@ bool write_all(int fd, const void* buffer, std::size_t bytes)
     while (done < bytes) {
         if (fd < 0)
             return false;
-        ssize_t put = ::write(fd, in + done, bytes - done);
+        ssize_t put = system_calls().write(fd, in + done, bytes - done);
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)

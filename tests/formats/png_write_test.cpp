@@ -6,6 +6,7 @@
 #include "formats/png_filter_choice.h"
 #include "formats/png_writer.h"
 #include "tests/formats/png_test_files.h"
+#include "tests/support/recording_system_calls.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,21 @@ test_image make_image(int w, int h, int bits)
                            : (x / 2 + y + noise * (x % 4 == 0)) % (1u << bits);
             t.set(x, y, v);
         }
+    }
+    return t;
+}
+
+// Every byte drawn at random: deflate finds nothing, so libdeflate stores
+// most of it, and stored blocks fall in the middle of pieces.
+test_image make_noise(int w, int h, int bits)
+{
+    test_image t = make_image(w, h, bits);
+    std::uint32_t seed = 777;
+    const std::uint64_t stride = row_stride(w, bits);
+    for (std::uint64_t i = 0; i < stride * static_cast<std::uint64_t>(h); ++i) {
+        seed = seed * 1103515245 + 12345;
+        if (i / 600 % 2 == 0)  // compressible stretches between
+            t.image.pixels[i] = static_cast<std::uint8_t>(seed >> 16);
     }
     return t;
 }
@@ -156,12 +172,14 @@ struct saved {
     bytes file;
 };
 
-saved save(const TempDir& dir, const t_settings& s, const t_image& image, const std::string& comment = "")
+saved save(const TempDir& dir, const t_settings& s, const t_image& image, const std::string& comment = "",
+           std::uint64_t piece_bytes = 0)
 {
     saved out;
     out.path = dir.file("out" + std::to_string(std::rand()) + ".png");
     platform::File file = platform::File::create(out.path);
     t_png_writer writer{};
+    writer.piece_bytes = piece_bytes;
     out.ok = png_write(writer, s, image, comment, file);
     out.status = writer.status;
     file.close();
@@ -295,6 +313,96 @@ TEST(PngWrite, InflatedDataOfEveryModeAndLevelIsWhatTheZlibWriterGave)
     }
     EXPECT_TRUE(pngcheck_present())
         << "pngcheck missing (scripts/install-deps.sh installs it): the files were only inflated";
+}
+
+bytes all_idat_data(const std::vector<chunk>& chunks)
+{
+    bytes data;
+    for (const chunk& c : chunks)
+        if (c.type == "IDAT")
+            data.insert(data.end(), c.data.begin(), c.data.end());
+    return data;
+}
+
+// Pieces of the filtered image compressed one by one and joined bit for bit
+// make one zlib stream whose inflated data (checksum included) is what the
+// writer gives in one piece, whatever bit the joins fall on: pieces of one
+// row, of a prime size and of many rows, in every mode, interlaced or not,
+// stored, fastest and best, on smooth rows and on rows of noise among
+// smooth ones (stored blocks inside pieces). Each piece is an IDAT of its own; the IDATs are
+// consecutive and the other chunks unchanged; pngcheck takes the file.
+TEST(PngWrite, PiecesJoinIntoOneStreamWithTheSameInflatedData)
+{
+    TempDir dir;
+    for (int bits : {24, 8, 4, 1}) {
+        for (bool noise : {false, true}) {
+            test_image source = noise ? make_noise(83, 41, bits) : make_image(83, 41, bits);
+            for (bool interlace : {false, true}) {
+                for (int level : {0, 1, 6, 9}) {
+                    const t_settings settings = settings_for(bits, false, interlace, level);
+                    saved whole = save(dir, settings, source.image);
+                    ASSERT_TRUE(whole.ok);
+                    const auto whole_chunks = read_chunks(whole.file);
+                    const bytes want = inflate_stream(idat_of(whole_chunks));
+                    for (std::uint64_t piece : {1, 37, 257}) {
+                        SCOPED_TRACE(testing::Message() << bits << " bits, noise " << noise << ", interlace "
+                                                        << interlace << ", level " << level << ", pieces of " << piece);
+                        saved out = save(dir, settings, source.image, "", piece);
+                        ASSERT_TRUE(out.ok);
+                        auto chunks = read_chunks(out.file);
+                        const auto first =
+                            std::find_if(chunks.begin(), chunks.end(), [](const chunk& k) { return k.type == "IDAT"; });
+                        const auto after =
+                            std::find_if(first, chunks.end(), [](const chunk& k) { return k.type != "IDAT"; });
+                        EXPECT_GE(after - first, 2);
+                        EXPECT_EQ(std::count_if(after, chunks.end(), [](const chunk& k) { return k.type == "IDAT"; }),
+                                  0);
+                        EXPECT_EQ(inflate_stream(all_idat_data(chunks)), want);
+                        EXPECT_EQ(chunks.size() - static_cast<std::size_t>(after - first), whole_chunks.size() - 1);
+                        expect_pngcheck_accepts(out.path);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The disk fills a third of the way into the image data: the write that
+// does not fit is one piece's IDAT (the writer has compressed at most one
+// piece beyond what the disk took), it is the last write tried, and the
+// writer says the write failed.
+TEST(PngWrite, AFullDiskStopsTheWriterAtTheFirstPieceThatDoesNotFit)
+{
+    TempDir dir;
+    test_image source = make_noise(400, 300, 24);
+    constexpr std::uint64_t piece = 16 * 1024;
+    const std::uint64_t whole = save(dir, settings_for(24, false, false), source.image, "", piece).file.size();
+    ASSERT_GT(whole, 12 * piece);
+    std::vector<t_recorded_write> writes;
+    saved out;
+    {
+        RecordingSystemCalls calls;
+        calls.disk_room = whole / 3;
+        out = save(dir, settings_for(24, false, false), source.image, "", piece);
+        writes = calls.writes();
+    }
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.status, t_png_write_status::write_failed);
+    ASSERT_FALSE(writes.empty());
+    const auto failed =
+        std::find_if(writes.begin(), writes.end(), [](const t_recorded_write& w) { return w.taken < 0; });
+    ASSERT_NE(failed, writes.end());
+    EXPECT_EQ(failed + 1, writes.end()) << "a write after the disk was full";
+    // The one before it took the part that fitted, of the same IDAT data.
+    ASSERT_NE(failed, writes.begin());
+    const t_recorded_write& cut = *(failed - 1);
+    EXPECT_EQ(cut.asked, cut.taken + failed->asked);
+    EXPECT_LE(cut.asked, piece + piece / 16);
+    std::uint64_t asked = 0;
+    for (auto w = writes.begin(); w != failed; ++w)
+        asked += w->asked;
+    EXPECT_LE(asked, whole / 3 + piece + piece / 16);
+    EXPECT_EQ(out.file.size(), whole / 3);
 }
 
 TEST(PngWrite, ChunkOrderAndCommentChunk)

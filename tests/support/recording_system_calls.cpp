@@ -1,5 +1,6 @@
 #include "tests/support/recording_system_calls.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +14,22 @@ int RecordingSystemCalls::open_at(int folder_fd, const char* name, int flags, mo
         return -1;
     }
     return t_system_calls::open_at(folder_fd, name, flags, mode);
+}
+
+ssize_t RecordingSystemCalls::write(int fd, const void* buffer, size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::uint64_t fits = std::min<std::uint64_t>(bytes, disk_room - std::min(disk_room, written_));
+    if (bytes != 0 && fits == 0) {
+        writes_.push_back({bytes, -1});
+        errno = ENOSPC;
+        return -1;
+    }
+    const ssize_t taken = t_system_calls::write(fd, buffer, static_cast<size_t>(fits));
+    writes_.push_back({bytes, taken});
+    if (taken > 0)
+        written_ += static_cast<std::uint64_t>(taken);
+    return taken;
 }
 
 int RecordingSystemCalls::fsync(int fd)
@@ -48,6 +65,12 @@ std::vector<t_recorded_call> RecordingSystemCalls::calls() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return calls_;
+}
+
+std::vector<t_recorded_write> RecordingSystemCalls::writes() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return writes_;
 }
 
 void RecordingSystemCalls::note(t_recorded_call call)
