@@ -127,7 +127,9 @@ std::uint64_t pieces_size(const picture& p, int libdeflate_level, int level, std
     for (std::uint64_t at = 0; at < p.filtered.size(); at += piece) {
         std::uint64_t length = std::min(piece, p.filtered.size() - at);
         std::copy_n(p.filtered.begin() + static_cast<std::ptrdiff_t>(at), length, rows.begin());
-        stream.add(rows.data(), length, at + length == p.filtered.size(), out);
+        t_png_chunks chunks;
+        stream.add(rows.data(), length, at + length == p.filtered.size(), chunks);
+        chunks.send(out);
     }
     out.close();
     return p.other_bytes + std::filesystem::file_size(path);  // the IDAT chunks

@@ -16,7 +16,9 @@ std::uint32_t png_crc_update(std::uint32_t crc, const std::uint8_t* data, std::u
     return length == 0 ? crc : libdeflate_crc32(crc, data, static_cast<std::size_t>(length));
 }
 
-bool png_write_chunk(platform::File& file, const char type[4], const std::uint8_t* data, std::uint64_t length)
+void t_png_chunks::put_signature() { bytes_.insert(bytes_.end(), png_signature, png_signature + sizeof png_signature); }
+
+void t_png_chunks::put(const char type[4], const std::uint8_t* data, std::uint64_t length)
 {
     std::uint8_t head[8];
     png_put_u32(head, static_cast<std::uint32_t>(length));
@@ -25,7 +27,17 @@ bool png_write_chunk(platform::File& file, const char type[4], const std::uint8_
     crc = png_crc_update(crc, data, length);
     std::uint8_t tail[4];
     png_put_u32(tail, crc);
-    return file.write(head, sizeof head) && (length == 0 || file.write(data, length)) && file.write(tail, 4);
+    bytes_.insert(bytes_.end(), head, head + sizeof head);
+    if (length != 0)
+        bytes_.insert(bytes_.end(), data, data + length);
+    bytes_.insert(bytes_.end(), tail, tail + sizeof tail);
+}
+
+bool t_png_chunks::send(platform::File& file)
+{
+    const bool written = bytes_.empty() || file.write(bytes_.data(), bytes_.size());
+    bytes_.clear();
+    return written;
 }
 
 }  // namespace kelvane

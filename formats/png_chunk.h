@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace kelvane {
 
@@ -28,7 +29,18 @@ inline void png_put_u32(std::uint8_t* at, std::uint32_t value)
 std::uint32_t png_crc_update(std::uint32_t crc, const std::uint8_t* data, std::uint64_t length);
 std::uint32_t png_crc_start();
 
-// Writes length, type, data and CRC. True when every byte was written.
-bool png_write_chunk(platform::File& file, const char type[4], const std::uint8_t* data, std::uint64_t length);
+// Chunks gathered in memory so that a file goes out in few writes: the
+// writer sends them when a piece of image data is complete and at the end.
+class t_png_chunks {
+public:
+    void put_signature();
+    // Length, type, data and CRC.
+    void put(const char type[4], const std::uint8_t* data, std::uint64_t length);
+    // Writes what is gathered and empties it; false when the file took less.
+    bool send(platform::File& file);
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
 
 }  // namespace kelvane

@@ -159,7 +159,7 @@ std::uint64_t t_png_deflate_stream::join(std::uint8_t* data, const t_bit_span& s
     return ready;
 }
 
-status t_png_deflate_stream::add(std::uint8_t* piece, std::uint64_t length, bool last, platform::File& output)
+status t_png_deflate_stream::add(std::uint8_t* piece, std::uint64_t length, bool last, t_png_chunks& output)
 {
     std::uint8_t* data = buffer_.data() + header_room;
     const std::uint64_t room = buffer_.size() - header_room - tail_room;
@@ -193,7 +193,8 @@ status t_png_deflate_stream::add(std::uint8_t* piece, std::uint64_t length, bool
         ready += header_room;
         first_ = false;
     }
-    return png_write_chunk(output, "IDAT", from, ready) ? status::ok : status::write_failed;
+    output.put("IDAT", from, ready);
+    return status::ok;
 }
 
 }  // namespace kelvane

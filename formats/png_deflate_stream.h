@@ -11,6 +11,7 @@
 #pragma once
 
 #include "formats/libdeflate_owner.h"
+#include "formats/png_chunk.h"
 #include "platform/file.h"
 #include "platform/page_block.h"
 
@@ -37,10 +38,10 @@ public:
     // libdeflate_level: 0..12; zlib_level: the level the zlib header names
     // (0..9); most_piece_bytes: the largest piece add() will be given.
     t_png_write_status start(int libdeflate_level, int zlib_level, std::uint64_t most_piece_bytes);
-    // Compresses the piece and writes it as one IDAT; the last piece closes
+    // Compresses the piece and puts it as one IDAT; the last piece closes
     // the stream (its check value follows). The piece's bytes are used as
     // scratch space on the way and come back overwritten.
-    t_png_write_status add(std::uint8_t* piece, std::uint64_t length, bool last, platform::File& output);
+    t_png_write_status add(std::uint8_t* piece, std::uint64_t length, bool last, t_png_chunks& output);
 
 private:
     struct t_bit_span {

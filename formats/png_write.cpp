@@ -93,7 +93,7 @@ void set_sizes(t_png_writer& w)
     }
 }
 
-bool write_header(t_png_writer& w, platform::File& output)
+void put_header(t_png_writer& w, t_png_chunks& output)
 {
     std::uint8_t data[13];
     png_put_u32(data, w.width);
@@ -103,7 +103,8 @@ bool write_header(t_png_writer& w, platform::File& output)
     data[10] = w.compression_method;
     data[11] = w.filter_method;
     data[12] = w.interlace_method;
-    return output.write(png_signature, sizeof png_signature) && png_write_chunk(output, "IHDR", data, sizeof data);
+    output.put_signature();
+    output.put("IHDR", data, sizeof data);
 }
 
 bool obtain_work_block(t_png_writer& w)
@@ -139,7 +140,7 @@ bool start_deflate(t_png_writer& w)
 }
 
 // "Comment", a zero byte, then the text without its carriage returns.
-bool write_comment(platform::File& output, const std::string& comment)
+void put_comment(t_png_chunks& output, const std::string& comment)
 {
     std::vector<std::uint8_t> data{'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
     data.reserve(8 + comment.size());
@@ -147,7 +148,7 @@ bool write_comment(platform::File& output, const std::string& comment)
         if (c != '\r')
             data.push_back(static_cast<std::uint8_t>(c));
     }
-    return png_write_chunk(output, "tEXt", data.data(), data.size());
+    output.put("tEXt", data.data(), data.size());
 }
 
 using t_bytes = std::vector<std::uint8_t>;
@@ -155,7 +156,7 @@ using t_bytes = std::vector<std::uint8_t>;
 void append(t_bytes& to, std::string_view text) { to.insert(to.end(), text.begin(), text.end()); }
 
 // The profile deflated (zlib) behind its name and compression method.
-bool write_profile(platform::File& output, const t_bytes& icc)
+bool put_profile(t_png_chunks& output, const t_bytes& icc)
 {
     t_deflate_compressor compressor(libdeflate_alloc_compressor(best_level));
     if (!compressor)
@@ -171,23 +172,24 @@ bool write_profile(platform::File& output, const t_bytes& icc)
     if (length == 0)
         return false;
     data.resize(head + length);
-    return png_write_chunk(output, "iCCP", data.data(), data.size());
+    output.put("iCCP", data.data(), data.size());
+    return true;
 }
 
 // XMP's own keyword, uncompressed, no language.
-bool write_xmp(platform::File& output, const t_bytes& xmp)
+void put_xmp(t_png_chunks& output, const t_bytes& xmp)
 {
     t_bytes data;
     append(data, "XML:com.adobe.xmp");
     data.insert(data.end(), {0, 0, 0, 0, 0});
     data.insert(data.end(), xmp.begin(), xmp.end());
-    return png_write_chunk(output, "iTXt", data.data(), data.size());
+    output.put("iTXt", data.data(), data.size());
 }
 
 // The IPTC records as the text profile that PNG readers of metadata know:
 // "\niptc\n", the length in 8 columns, then the bytes in hexadecimal, 36 a
 // line.
-bool write_iptc(platform::File& output, const t_bytes& iptc)
+void put_iptc(t_png_chunks& output, const t_bytes& iptc)
 {
     t_bytes data;
     append(data, "Raw profile type iptc");
@@ -201,19 +203,24 @@ bool write_iptc(platform::File& output, const t_bytes& iptc)
         if (i % 36 == 35 || i + 1 == iptc.size())
             data.push_back('\n');
     }
-    return png_write_chunk(output, "tEXt", data.data(), data.size());
+    output.put("tEXt", data.data(), data.size());
 }
 
 // The chunks of the kept metadata, before the palette and the image data.
-bool write_metadata(platform::File& output, const t_kept_metadata& kept)
+// False when the profile could not be compressed.
+bool put_metadata(t_png_chunks& output, const t_kept_metadata& kept)
 {
     // A chunk's length is below 2^31.
     constexpr std::size_t most = 0x40000000;
-    return (kept.icc.empty() || kept.icc.size() > most || write_profile(output, kept.icc)) &&
-           (kept.exif.empty() || kept.exif.size() > most ||
-            png_write_chunk(output, "eXIf", kept.exif.data(), kept.exif.size())) &&
-           (kept.xmp.empty() || kept.xmp.size() > most || write_xmp(output, kept.xmp)) &&
-           (kept.iptc.empty() || kept.iptc.size() > most || write_iptc(output, kept.iptc));
+    if (!kept.icc.empty() && kept.icc.size() <= most && !put_profile(output, kept.icc))
+        return false;
+    if (!kept.exif.empty() && kept.exif.size() <= most)
+        output.put("eXIf", kept.exif.data(), kept.exif.size());
+    if (!kept.xmp.empty() && kept.xmp.size() <= most)
+        put_xmp(output, kept.xmp);
+    if (!kept.iptc.empty() && kept.iptc.size() <= most)
+        put_iptc(output, kept.iptc);
+    return true;
 }
 
 void free_buffers(t_png_writer& w)
@@ -243,7 +250,8 @@ bool png_write(t_png_writer& w, const t_settings& settings, const t_image& image
     if (!choose_mode(w) || (w.image_bit_count != 24 && !w.image_palette))
         return false;
     set_sizes(w);
-    if (!write_header(w, output) || !write_metadata(output, kept_metadata(settings, image, w.mode == mode::gray))) {
+    put_header(w, w.chunks);
+    if (!put_metadata(w.chunks, kept_metadata(settings, image, w.mode == mode::gray))) {
         w.status = status::write_failed;
         return false;
     }
@@ -254,11 +262,10 @@ bool png_write(t_png_writer& w, const t_settings& settings, const t_image& image
     free_buffers(w);
     if (w.status != status::ok)
         return false;
-    if (w.comment_on == 1 && !comment.empty() && !write_comment(output, comment)) {
-        w.status = status::write_failed;
-        return false;
-    }
-    if (!png_write_chunk(output, "IEND", nullptr, 0)) {
+    if (w.comment_on == 1 && !comment.empty())
+        put_comment(w.chunks, comment);
+    w.chunks.put("IEND", nullptr, 0);
+    if (!w.chunks.send(output)) {
         w.status = status::write_failed;
         return false;
     }

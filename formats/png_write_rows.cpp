@@ -69,22 +69,14 @@ void build_luminance(t_png_writer& w)
     }
 }
 
-bool write_palette(t_png_writer& w, platform::File& output)
-{
-    if (!png_write_chunk(output, "PLTE", w.reduced_palette, 3 * std::uint64_t{w.palette_entries})) {
-        w.status = status::write_failed;
-        return false;
-    }
-    return true;
-}
+void put_palette(t_png_writer& w) { w.chunks.put("PLTE", w.reduced_palette, 3 * std::uint64_t{w.palette_entries}); }
 
 // 4 and 8 bits: the palette without duplicates and every pixel remapped
 // (both nibbles of every byte at 4 bits, fill nibbles included).
-void build_remapped(t_png_writer& w, platform::File& output)
+void build_remapped(t_png_writer& w)
 {
     w.palette_entries = png_reduce_palette(w.image_palette, 1u << w.image_bit_count, w.reduced_palette, w.palette_map);
-    if (!write_palette(w, output))
-        return;
+    put_palette(w);
     auto size = image_block_size(0, w.image_width, w.image_height, w.image_bit_count);
     if (size)
         w.source_buffer = platform::PageBlock::allocate(*size);
@@ -130,7 +122,7 @@ void unpack_source(t_png_writer& w)
     w.source_stride = stride;
 }
 
-void prepare_source(t_png_writer& w, platform::File& output)
+void prepare_source(t_png_writer& w)
 {
     w.source = w.image_pixels;
     w.source_stride = w.image_stride;
@@ -145,10 +137,10 @@ void prepare_source(t_png_writer& w, platform::File& output)
             w.reduced_palette[3 * i + 1] = w.image_palette[4 * i + 1];
             w.reduced_palette[3 * i + 2] = w.image_palette[4 * i];
         }
-        write_palette(w, output);
+        put_palette(w);
         break;
     case t_png_output_mode::palette_4:
-    case t_png_output_mode::palette_8: build_remapped(w, output); break;
+    case t_png_output_mode::palette_8: build_remapped(w); break;
     }
     if (w.status == status::ok && w.interlace_method == 1 &&
         (w.mode == t_png_output_mode::palette_1 || w.mode == t_png_output_mode::palette_4))
@@ -184,11 +176,14 @@ void assemble_row(const t_png_writer& w, std::uint8_t* out, std::uint32_t y, std
     }
 }
 
-// Compresses and writes the rows in the piece.
+// Compresses the rows in the piece and sends the chunks so far, but for the
+// last piece: the end of the file follows it.
 bool flush_piece(t_png_writer& w, platform::File& output, bool last)
 {
-    w.status = w.deflate.add(w.work.data(), w.piece_used, last, output);
+    w.status = w.deflate.add(w.work.data(), w.piece_used, last, w.chunks);
     w.piece_used = 0;
+    if (w.status == status::ok && !last && !w.chunks.send(output))
+        w.status = status::write_failed;
     return w.status == status::ok;
 }
 
@@ -259,7 +254,7 @@ std::uint32_t png_reduce_palette(const std::uint8_t* palette, std::uint32_t entr
 
 void png_build_filtered_image(t_png_writer& w, platform::File& output)
 {
-    prepare_source(w, output);
+    prepare_source(w);
     if (w.status != status::ok)
         return;
     if (w.interlace_method == 1) {

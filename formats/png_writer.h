@@ -1,6 +1,7 @@
 // The PNG encoder's per-call context and its failure codes.
 #pragma once
 
+#include "formats/png_chunk.h"
 #include "formats/png_deflate_stream.h"
 #include "records/image.h"
 #include "records/settings.h"
@@ -47,6 +48,7 @@ struct t_png_writer {
     std::uint8_t* prior_row;
     std::uint8_t* candidates[5];
     t_png_deflate_stream deflate;
+    t_png_chunks chunks;  // not yet sent
 
     // Pixels the rows are taken from: the bitmap itself (RGB, 1-bit
     // palette), luminance, the remapped image, or one byte per pixel.
@@ -67,9 +69,9 @@ bool png_write(t_png_writer& writer, const t_settings& settings, const t_image& 
 // (bench/png_deflate_levels).
 inline constexpr std::uint64_t png_piece_bytes = 1024 * 1024;
 
-// Builds the filtered image piece by piece into the work block, writing
-// PLTE on the way in palette modes and each piece as it fills; sets a status
-// on failure.
+// Builds the filtered image piece by piece into the work block, putting
+// PLTE on the way in palette modes and sending each piece but the last as it
+// fills; sets a status on failure.
 void png_build_filtered_image(t_png_writer& writer, platform::File& output);
 
 // Palette reduction: duplicates (blue, green, red equal) fold onto their
