@@ -124,10 +124,11 @@ constexpr int best_level = 9;
 
 // libdeflate's level for each level n (0 stored .. 9 best), whose scale is
 // zlib's: n when its files are at most libpng's at level n, else the lowest
-// higher level that gives that, on the pictures of bench/png_level_sizes
-// (photo-like, screenshot-like, palette). From 6 up libdeflate's level of
-// the same number leaves screenshots 1 to 3 % above libpng's.
-constexpr int libdeflate_levels[best_level + 1] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 10};
+// higher level that gives that, on photo-like pictures (RGB and palette,
+// bench/png_level_sizes). Screenshot-like pictures at levels 6 and 7 come
+// out 3 % and 0.7 % above libpng's; the next libdeflate level would mend
+// that but double the photo's deflate time at level 6.
+constexpr int libdeflate_levels[best_level + 1] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10};
 
 bool start_deflate(t_png_writer& w)
 {
