@@ -12,6 +12,8 @@
 
 #include "records/failure.h"
 #include "records/settings.h"
+#include "run/run_events.h"
+#include "run/run_request.h"
 #include "run/run_result.h"
 
 #include <cstdint>
@@ -39,32 +41,19 @@ struct t_request {
     std::string comment;  // written into PNG and JPEG output when comment_on
 };
 
-// Why a request converted nothing at all.
-enum class t_refusal { none, input_folder_missing, output_folder_missing, no_files };
-
-// What a run tells its caller while it converts. Each call comes on the
-// thread that called convert_files.
-class t_run_events {
-public:
-    virtual ~t_run_events() = default;
-    // A file ended, converted or not; its record as in the result.
-    virtual void file_done(const t_file_record& record) { static_cast<void>(record); }
-    // done of total files have ended.
-    virtual void progress(std::int32_t done, std::int32_t total)
-    {
-        static_cast<void>(done);
-        static_cast<void>(total);
-    }
-    // Asked after each file and while waiting for files in flight: true
-    // starts no further file (those in flight end), and the result says
-    // stopped.
-    virtual bool stop_requested() { return false; }
-};
-
-struct t_answer {
-    t_refusal refusal = t_refusal::none;
-    t_run_result result;  // one record per file taken up, in request order
-};
+// Why a request converted nothing at all: t_refusal (run/run_request.h);
+// a request's folders are checked first, then its files (no_files).
+//
+// What a run tells its caller while it converts: t_run_events
+// (run/run_events.h), each call on the thread that called convert_files.
+// Derive from it and override what the program wants to hear: a file
+// started, a file done with its record, progress, whether to stop (asked
+// after each file and while waiting for files in flight), and that the
+// stop was heard.
+//
+// The answer: the refusal, or the run's result with one record per file
+// taken up, in request order.
+using t_answer = t_run_answer;
 
 // Converts the request's files into its output folder, up to
 // settings.threads at once.

@@ -1,6 +1,6 @@
 // kelvane-batch: the conversion core on the command line, for scripts and
 // for people without a desktop.
-#include "batch/batch_window.h"
+#include "batch/batch_events.h"
 #include "batch/files_from.h"
 #include "batch/inputs.h"
 #include "batch/messages.h"
@@ -11,6 +11,7 @@
 #include "batch/row_text.h"
 #include "run/folder_list.h"
 #include "run/name_preview.h"
+#include "run/plan.h"
 #include "platform/paths.h"
 #include "run/run.h"
 #include "run/settings_file.h"
@@ -54,12 +55,14 @@ void set_folder_key(t_folder_settings& folders, const std::string& key, const st
         folders.output_history[key[2] - '0'] = text;
 }
 
-std::vector<std::string> non_empty(const std::array<std::string, 8>& items)
+// A folder history as its box holds it: the items that are set, in order.
+std::array<std::string, 8> compacted(const std::array<std::string, 8>& items)
 {
-    std::vector<std::string> result;
+    std::array<std::string, 8> result;
+    std::size_t next = 0;
     for (const auto& item : items)
         if (!item.empty())
-            result.push_back(item);
+            result[next++] = item;
     return result;
 }
 
@@ -81,24 +84,15 @@ void print_row(std::initializer_list<std::string> fields, row_end end)
 
 void print_error(const std::string& message) { std::fprintf(stderr, "kelvane-batch: %s\n", message.c_str()); }
 
-// The rows of the frozen list of --files-from, every row ticked. False after
-// a message when the list file cannot be used.
-bool list_files_from(BatchWindow& ui, const std::string& list_file)
+// The frozen list of --files-from. Nothing after a message when the list
+// file cannot be used.
+std::optional<std::vector<std::string>> list_files_from(const std::string& list_file)
 {
     std::string error;
     auto names = read_files_from(list_file, error);
-    if (!names) {
+    if (!names)
         print_error(error);
-        return false;
-    }
-    std::vector<t_list_row> rows;
-    rows.reserve(names->size());
-    for (auto& name : *names)
-        rows.push_back(t_list_row{std::move(name), "", "", ""});
-    ui.list_clear();
-    ui.list_insert_rows(0, rows);
-    ui.set_all_ticked();
-    return true;
+    return names;
 }
 
 // --shard into the run's settings; false after a message when the
@@ -121,29 +115,42 @@ bool choose_shard(t_shard& run_shard, const t_batch_options& options)
     return true;
 }
 
+// A job's listing: the rows --list shows and the files a run converts.
+struct t_job_listing {
+    std::vector<t_list_row> rows;
+    std::vector<std::string> files;
+};
+
 // The job's rows: the folder's listing, the --files-from list, or the named
-// files alone. False after a message when the list file cannot be used.
-bool list_job(t_session& session, BatchWindow& ui, const t_batch_job& job, const std::string& list_file)
+// files alone. Nothing after a message when the list file cannot be used.
+std::optional<t_job_listing> list_job(t_settings& settings, const t_batch_job& job, const std::string& list_file)
 {
-    ui.input_text = job.input_folder;
-    ui.output_text = job.output_folder;
-    if (!list_file.empty())
-        return list_files_from(ui, list_file);
-    if (job.files.empty()) {
-        list_folder(session, job.input_folder);
-        return true;
+    t_job_listing listing;
+    if (!list_file.empty()) {
+        auto names = list_files_from(list_file);
+        if (!names)
+            return std::nullopt;
+        for (const auto& name : *names)
+            listing.rows.push_back({name, "", "", ""});
+        listing.files = std::move(*names);
+        return listing;
     }
-    list_folder(session, "");
-    // Each pass inserts at the top: the last file first keeps the given order.
-    for (auto name = job.files.rbegin(); name != job.files.rend(); ++name)
-        list_pattern(session, job.input_folder + "/" + *name);
-    // A name with wildcards may have listed its neighbours too.
-    std::set<std::string> wanted(job.files.begin(), job.files.end());
-    std::string name;
-    bool ticked = false;
-    for (std::int32_t row = 0; ui.list_item(row, name, ticked); ++row)
-        ui.set_item_ticked(row, wanted.contains(name));
-    return true;
+    if (job.files.empty()) {
+        listing.rows = list_folder(settings, job.input_folder);
+    } else {
+        for (const auto& name : job.files) {
+            std::vector<t_list_row> matches = list_pattern(job.input_folder + "/" + name);
+            listing.rows.insert(listing.rows.end(), std::make_move_iterator(matches.begin()),
+                                std::make_move_iterator(matches.end()));
+        }
+    }
+    // A name with wildcards may have listed its neighbours too: they are
+    // shown, not converted.
+    const std::set<std::string> wanted(job.files.begin(), job.files.end());
+    for (const auto& row : listing.rows)
+        if (job.files.empty() || wanted.contains(row.name))
+            listing.files.push_back(row.name);
+    return listing;
 }
 
 // OUTPUT_FOLDER as it must be before a run: a folder, made with -p.
@@ -185,16 +192,18 @@ private:
 
 // Each job's input and output names, as the run would give them; a missing
 // output folder previews as an empty one.
-int dry_run(t_session& session, BatchWindow& ui, const std::vector<t_batch_job>& jobs, const std::string& output,
+int dry_run(t_session& session, const std::vector<t_batch_job>& jobs, const std::string& output,
             const std::string& list_file, row_end end)
 {
     std::int32_t files = 0;
+    bool refused = false;
     t_numbering numbering(session.settings);
     std::set<std::string> refused_links;
     for (const auto& job : jobs) {
-        if (!list_job(session, ui, job, list_file))
+        const std::optional<t_job_listing> listing = list_job(session.settings, job, list_file);
+        if (!listing)
             return nothing_ran;
-        if (ui.list_count() == 0)
+        if (listing->rows.empty())
             continue;
         // As the run would refuse it.
         if (const auto link = linked_output_folder(job, output)) {
@@ -203,19 +212,20 @@ int dry_run(t_session& session, BatchWindow& ui, const std::vector<t_batch_job>&
             continue;
         }
         numbering.start(session.settings, job);
-        std::string empty_folder;
-        if (platform::stat_path(job.output_folder) != platform::path_type::folder)
-            ui.output_text = empty_folder = platform::make_empty_folder();
-        preview_names(session);
-        if (!empty_folder.empty())
-            platform::remove_empty_folder(empty_folder);
-        for (const auto& [input_name, output_name] : ui.name_check)
+        t_run_request request{job.input_folder, job.output_folder, listing->files};
+        request.output_folder_to_be_made = true;
+        const t_name_preview preview = preview_names(session, request);
+        if (preview.refusal != t_refusal::none) {
+            print_refusal(request, preview.refusal, preview.pattern, session.settings.name_pattern);
+            refused = true;
+        }
+        for (const auto& [input_name, output_name] : preview.rows)
             print_row({job.relative + input_name, output_name.empty() ? "" : job.relative + output_name}, end);
-        files += static_cast<std::int32_t>(ui.name_check.size());
-        numbering.add(job, session.run.shard.count > 1 ? count_ticked(session, ui.list_count())
-                                                       : static_cast<std::int32_t>(ui.name_check.size()));
+        files += static_cast<std::int32_t>(preview.rows.size());
+        numbering.add(job, session.run.shard.count > 1 ? static_cast<std::int32_t>(listing->files.size())
+                                                       : static_cast<std::int32_t>(preview.rows.size()));
     }
-    if (ui.error_shown || files == 0)
+    if (refused || files == 0)
         return nothing_ran;
     return refused_links.empty() ? all_converted : some_failed;
 }
@@ -321,22 +331,21 @@ int batch_main(int argc, char** argv)
 
     // The shipped plug-ins come after those of the user's folder.
     settings.plugin_names.program_folder = spi_program_folder();
-    BatchWindow ui(settings);
-    ui.input_history = non_empty(folders.input_history);
-    ui.output_history = non_empty(folders.output_history);
-    ui.start_input_text = folders.start_input;
-    ui.start_output_text = folders.start_output;
-    ui.name_base = options.name_base.value_or("");
-    t_session session{settings, image, plan, window, comment, ui, run};
+    settings.name_base = options.name_base.value_or("").substr(0, name_base_limit);
+    t_session session{settings, image, plan, comment, run};
 
     if (!options.save_settings_file.empty()) {
-        ui.input_text = !options.inputs.empty()
-                            ? options.inputs[0]
-                            : start_up_folder(window.start_in_mode, folders.last_input, folders.start_input);
-        ui.output_text = !options.output.empty()
-                             ? options.output
-                             : start_up_folder(window.start_out_mode, folders.last_output, folders.start_output);
-        const t_failure saved = save_settings(session, options.save_settings_file);
+        // The window's boxes as a first start of the window would fill them.
+        folders.input_history = compacted(folders.input_history);
+        folders.output_history = compacted(folders.output_history);
+        folders.last_input = !options.inputs.empty()
+                                 ? options.inputs[0]
+                                 : start_up_folder(window.start_in_mode, folders.last_input, folders.start_input);
+        folders.last_output = !options.output.empty()
+                                  ? options.output
+                                  : start_up_folder(window.start_out_mode, folders.last_output, folders.start_output);
+        apply_size_limit(settings);
+        const t_failure saved = save_settings(settings, window, folders, options.save_settings_file);
         if (!saved.failed())
             return all_converted;
         print_error(fill(translate("{1}: cannot write the settings file"), {options.save_settings_file}) + ": " +
@@ -359,8 +368,8 @@ int batch_main(int argc, char** argv)
     const row_end rows_end = options.null_rows ? row_end::nul : row_end::line;
     if (options.list) {
         for (const auto& job : *jobs) {
-            list_job(session, ui, job, "");
-            for (const auto& row : ui.rows())
+            const std::optional<t_job_listing> listing = list_job(settings, job, "");
+            for (const auto& row : listing->rows)
                 print_row({job.relative + row.name, row.size, row.date, row.attributes}, rows_end);
         }
         return all_converted;
@@ -368,7 +377,7 @@ int batch_main(int argc, char** argv)
     if (!choose_shard(run.shard, options))
         return nothing_ran;
     if (options.dry_run)
-        return dry_run(session, ui, *jobs, options.output, options.files_from, rows_end);
+        return dry_run(session, *jobs, options.output, options.files_from, rows_end);
     if (!options.report_file.empty()) {
         if (const auto refused = report_refusal(options.report_file)) {
             print_error(fill(translate("{1}: cannot write the report"), {options.report_file}) + ": " +
@@ -377,16 +386,16 @@ int batch_main(int argc, char** argv)
         }
     }
 
-    // The summary is the batch's result, whatever the window would show.
-    window.no_end_message = 0;
-    ui.show_progress = !options.quiet && platform::stderr_is_terminal();
+    t_batch_events events;
+    events.show_progress = !options.quiet && platform::stderr_is_terminal();
     t_numbering numbering(settings);
     std::optional<t_run_result> total;
     std::set<std::string> refused_links;  // each said once, for all the subtree's jobs
     for (const auto& job : *jobs) {
-        if (!list_job(session, ui, job, options.files_from))
+        const std::optional<t_job_listing> listing = list_job(settings, job, options.files_from);
+        if (!listing)
             return nothing_ran;
-        if (count_ticked(session, ui.list_count()) == 0)
+        if (listing->files.empty())
             continue;
         if (const auto link = linked_output_folder(job, options.output)) {
             if (refused_links.insert(*link).second)
@@ -399,14 +408,19 @@ int batch_main(int argc, char** argv)
             continue;
         }
         numbering.start(settings, job);
-        auto result = start_batch(session);
+        const t_run_request request{job.input_folder, job.output_folder, listing->files};
+        t_run_answer answer = start_batch(session, request, events);
+        events.run_ended();
         release_image(image);
-        if (!result)
+        if (answer.refusal != t_refusal::none) {
+            print_refusal(request, answer.refusal, answer.pattern, settings.name_pattern);
             continue;
+        }
         // A shard's next numbers follow every row of this job, the other
         // shards' rows included, as one run's would.
-        numbering.add(job, run.shard.count > 1 ? count_ticked(session, ui.list_count()) : result->done_files);
-        add_result(total.emplace(total.value_or(t_run_result{})), std::move(*result), job.relative);
+        numbering.add(job, run.shard.count > 1 ? static_cast<std::int32_t>(listing->files.size())
+                                               : answer.result.done_files);
+        add_result(total.emplace(total.value_or(t_run_result{})), std::move(answer.result), job.relative);
         if (total->stopped)
             break;
     }

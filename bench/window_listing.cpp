@@ -1,7 +1,6 @@
 // Listing a folder of 10,000 files into the window's file list (rows,
 // ticks, count and the repaint that follows) beside `ls -l` of the same
 // folder. Runs offscreen: window_listing [COUNT]
-#include "run/folder_list.h"
 #include "ui/main_window.h"
 #include "ui/program.h"
 
@@ -46,7 +45,7 @@ int main(int argc, char** argv)
     double best_window = 1e9, best_ls = 1e9;
     for (int run = 0; run < 3; ++run) {
         auto start = std::chrono::steady_clock::now();
-        list_folder(window.session(), folder.string());
+        window_list_folder(window.front(), folder.string());
         QApplication::processEvents();
         best_window = std::min(best_window, seconds_since(start));
 

@@ -1,6 +1,6 @@
 # Checks made at configure time that keep the layers honest:
-# - the core (every layer below the front ends) links no Qt and includes no
-#   Qt header;
+# - the core (every layer below the front ends) and the window's side of a
+#   run link no Qt and include no Qt header;
 # - no source reaches another folder through "..", which would go around the
 #   include folders;
 # - with the include folders its links give it, each layer compiles an
@@ -25,7 +25,7 @@ function(kelvane_layer_folders target result)
   set(${result} ${folders} PARENT_SCOPE)
 endfunction()
 
-set(core_layers kelvane_platform kelvane_records kelvane_imaging kelvane_formats kelvane_run kelvane_api)
+set(core_layers kelvane_platform kelvane_records kelvane_imaging kelvane_formats kelvane_run kelvane_api kelvane_window)
 foreach(target IN LISTS core_layers)
   get_target_property(libs ${target} LINK_LIBRARIES)
   foreach(lib IN LISTS libs)
@@ -45,7 +45,8 @@ endforeach()
 
 file(GLOB_RECURSE project_sources
   ${CMAKE_SOURCE_DIR}/platform/* ${CMAKE_SOURCE_DIR}/records/* ${CMAKE_SOURCE_DIR}/imaging/*
-  ${CMAKE_SOURCE_DIR}/formats/* ${CMAKE_SOURCE_DIR}/run/* ${CMAKE_SOURCE_DIR}/api/* ${CMAKE_SOURCE_DIR}/batch/*
+  ${CMAKE_SOURCE_DIR}/formats/* ${CMAKE_SOURCE_DIR}/run/* ${CMAKE_SOURCE_DIR}/api/* ${CMAKE_SOURCE_DIR}/window/*
+  ${CMAKE_SOURCE_DIR}/batch/*
   ${CMAKE_SOURCE_DIR}/ui/*)
 list(FILTER project_sources INCLUDE REGEX "\\.(h|cpp|c)$")
 foreach(file IN LISTS project_sources)
@@ -62,6 +63,7 @@ set(layer_checks
   "kelvane_imaging|imaging/rotate.h|formats/bmp.h"
   "kelvane_formats|formats/bmp.h|run/run.h"
   "kelvane_run|run/run.h|api/kelvane.h"
+  "kelvane_run|run/run.h|window/window_run.h"
   "kelvane_api|api/kelvane.h|batch/options.h")
 foreach(check IN LISTS layer_checks)
   string(REPLACE "|" ";" check "${check}")

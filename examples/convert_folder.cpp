@@ -39,9 +39,13 @@ int main(int argc, char** argv)
     const kelvane::t_answer answer = kelvane::convert_files(request, events);
     switch (answer.refusal) {
     case kelvane::t_refusal::none: break;
+    case kelvane::t_refusal::input_folder_unset:
     case kelvane::t_refusal::input_folder_missing: std::fprintf(stderr, "%s: not a folder\n", argv[1]); return 2;
+    case kelvane::t_refusal::output_folder_unset:
     case kelvane::t_refusal::output_folder_missing: std::fprintf(stderr, "%s: not a folder\n", argv[2]); return 2;
     case kelvane::t_refusal::no_files: std::fprintf(stderr, "%s: no files to convert\n", argv[1]); return 2;
+    case kelvane::t_refusal::name_pattern:
+    case kelvane::t_refusal::no_memory: std::fprintf(stderr, "nothing converted\n"); return 2;
     }
     std::printf("%d of %d converted\n", answer.result.output_files, answer.result.input_files);
     return answer.result.output_files == answer.result.input_files ? 0 : 1;

@@ -23,14 +23,12 @@ constexpr t_setting_key window_flag(const char* key, std::uint8_t W::*field, t_r
     return {.section = "Awin", .key = key, .window_byte = field, .lowest = range.lowest, .highest = range.highest};
 }
 
-constexpr t_setting_key byte_key(const char* key, std::uint8_t S::*field, int default_value, t_range range,
-                                 t_read_back before = t_read_back::none)
+constexpr t_setting_key byte_key(const char* key, std::uint8_t S::*field, int default_value, t_range range)
 {
     return {.section = "SImg",
             .key = key,
             .byte = field,
             .default_value = default_value,
-            .before = before,
             .lowest = range.lowest,
             .highest = range.highest};
 }
@@ -60,14 +58,12 @@ void enum_set(S& settings, int stored)
 }
 
 template <auto field>
-constexpr t_setting_key enum_key(const char* key, int default_value, t_range range,
-                                 t_read_back before = t_read_back::none)
+constexpr t_setting_key enum_key(const char* key, int default_value, t_range range)
 {
     return {.section = "SImg",
             .key = key,
             .choice = {enum_get<field>, enum_set<field>},
             .default_value = default_value,
-            .before = before,
             .lowest = range.lowest,
             .highest = range.highest};
 }
@@ -86,7 +82,7 @@ const std::array<t_setting_key, 48> keys = {{
     enum_key<&S::output_format>("OFmt", 0, {0, 7}),
     byte_key("Comment", &S::comment_on, 0, on_off),
     byte_key("Sharp", &S::sharpen_on, 0, on_off),
-    byte_key("Resize", &S::shrink_on, 0, on_off, t_read_back::size_rule),
+    byte_key("Resize", &S::shrink_on, 0, on_off),
     enum_key<&S::size_rule>("Vertical", 0, {0, 5}),
     number_key("Size", &S::shrink_size, 0, {0, 9999}),
     byte_key("Quick", &S::quick_shrink, 1, on_off),
@@ -110,7 +106,7 @@ const std::array<t_setting_key, 48> keys = {{
     byte_key("JXLQuality", &S::jxl_quality, 90, {0, 100}),
     byte_key("JXLLossless", &S::jxl_lossless, 0, on_off),
     byte_key("JXLEffort", &S::jxl_effort, 7, {1, 9}),
-    enum_key<&S::naming_mode>("SetName", 0, {0, 2}, t_read_back::naming_read),
+    enum_key<&S::naming_mode>("SetName", 0, {0, 2}),
     byte_key("PNum", &S::name_digits, 1, {1, 4}),
     number_key("SNum", &S::name_start, 0, {0, 9999}),
     enum_key<&S::same_name_mode>("Save", 2, {0, 3}),

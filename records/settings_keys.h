@@ -12,9 +12,6 @@
 
 namespace kelvane {
 
-// Values the window holds in controls are read back before some keys.
-enum class t_read_back { none, size_rule, naming_read };
-
 // An enum field, read and set as the number the file stores.
 struct t_enum_field {
     int (*get)(const t_settings& settings) = nullptr;
@@ -32,7 +29,6 @@ struct t_setting_key {
     std::uint32_t t_settings::*colour = nullptr;  // stored as RRGGBB hexadecimal
     t_enum_field choice = {};
     int default_value = 0;
-    t_read_back before = t_read_back::none;
     // The stored values the window's controls produce; the file itself is
     // read without this check.
     int lowest = 0;

@@ -39,8 +39,10 @@ bool short_of_room(failure_reason reason)
 
 class t_batch_driver {
 public:
-    t_batch_driver(t_session& session, t_convert_file convert)
-        : session_(session), slots_(run_worker_count(session.settings.threads, session.run.ticked_count)),
+    t_batch_driver(t_session& session, const std::vector<std::string>& files, t_run_events& events,
+                   t_convert_file convert)
+        : session_(session), files_(files), events_(events),
+          slots_(run_worker_count(session.settings.threads, session.run.ticked_count)),
           budget_(run_image_budget_bytes()), pool_(slots_, session, convert, budget_),
           names_(session.settings.input_folder, session.settings.output_folder,
                  platform::same_entry(session.settings.input_folder, session.settings.output_folder),
@@ -75,8 +77,12 @@ private:
     // A file that ends before it is converted; its record is complete.
     void file_refused(t_file_record record);
     void after_file();
+    // A stop heard: said once to the caller.
+    void stop();
 
     t_session& session_;
+    const std::vector<std::string>& files_;
+    t_run_events& events_;
     // Outlives the workers: the blocks a file frees serve the next file.
     // Once the last file has started, each goes back to the system as it is
     // freed, on the thread that frees it, beside the files still converting.
@@ -91,6 +97,7 @@ private:
     // One record per file taken up, in list order; those in flight are
     // filled in as they finish.
     std::vector<t_file_record> records_;
+    std::int32_t ended_ = 0;  // files ended, converted or not
     bool stop_ = false;
 };
 
@@ -100,8 +107,8 @@ t_run_result t_batch_driver::run()
     while (run.done_count < run.ticked_count) {
         wait_until([&] { return stop_ || (again_.empty() && static_cast<int>(in_flight_.size()) < slots_); });
         // Beside files in flight, a stop asked for meanwhile starts no other.
-        if (!in_flight_.empty() && session_.ui.pump_while_waiting())
-            stop_ = true;
+        if (!in_flight_.empty() && events_.stop_requested_while_waiting())
+            stop();
         if (stop_ || !start_next_file())
             break;
     }
@@ -122,7 +129,7 @@ bool t_batch_driver::start_next_file()
     auto& settings = session_.settings;
     auto& plan = session_.plan;
     std::string item, base_name;
-    if (next_shard_item(session_, row_naming(plan), item, base_name) != ticked_item::found)
+    if (next_shard_item(session_, files_, row_naming(plan), item, base_name) != ticked_item::found)
         return false;
     if (!plan.naming || !conversion_entries_chosen(plan)) {
         file_refused({item, {}, make_failure(failure_reason::no_conversion_chosen), 0});
@@ -142,6 +149,7 @@ bool t_batch_driver::start_next_file()
     const std::int32_t index = session_.run.done_count++;
     records_.push_back({item, {}, {}, 0});
     names_.started(item, output_path);
+    events_.file_started(index, item, last_component(output_path));
     pool_.submit({index, input_path, output_path});
     in_flight_.emplace(index, t_in_flight{std::move(item), std::move(input_path), std::move(output_path)});
     return true;
@@ -158,8 +166,8 @@ void t_batch_driver::wait_until(const std::function<bool()>& condition)
             last_pump = std::chrono::steady_clock::now();
         }
         if (std::chrono::steady_clock::now() - last_pump >= pump_interval) {
-            if (session_.ui.pump_while_waiting())
-                stop_ = true;
+            if (events_.stop_requested_while_waiting())
+                stop();
             last_pump = std::chrono::steady_clock::now();
         }
     }
@@ -188,7 +196,7 @@ void t_batch_driver::record_done(const t_file_done& done)
     else
         record.output = last_component(done.output_path);
     in_flight_.erase(file);
-    session_.ui.file_done(record);
+    events_.file_done(record);
     after_file();
 }
 
@@ -211,15 +219,22 @@ void t_batch_driver::file_refused(t_file_record record)
     ++session_.run.failure_count;
     ++session_.run.done_count;
     records_.push_back(std::move(record));
-    session_.ui.file_done(records_.back());
+    events_.file_done(records_.back());
     after_file();
 }
 
 void t_batch_driver::after_file()
 {
-    session_.ui.progress_step();
-    if (session_.ui.pump_run_messages())
-        stop_ = true;
+    events_.progress(++ended_, session_.run.ticked_count);
+    if (events_.stop_requested())
+        stop();
+}
+
+void t_batch_driver::stop()
+{
+    if (!stop_)
+        events_.stop_acknowledged();
+    stop_ = true;
 }
 
 }  // namespace
@@ -236,9 +251,10 @@ std::uint64_t run_image_budget_bytes()
     return memory != 0 ? memory / 4 : fallback_budget;
 }
 
-t_run_result drive_batch(t_session& session, t_convert_file convert)
+t_run_result drive_batch(t_session& session, const std::vector<std::string>& files, t_run_events& events,
+                         t_convert_file convert)
 {
-    t_batch_driver driver(session, convert);
+    t_batch_driver driver(session, files, events, convert);
     return driver.run();
 }
 

@@ -1,8 +1,9 @@
-// The loop of a run over the ticked rows, converting up to Threads files at
-// once. The driving thread (the one that started the run, the window's own
-// in the window program) fetches the rows, gives out the names in list order
-// and does every call on the window: progress per finished file, the run's
-// pump after each, and a lighter pump while it waits for the workers.
+// The loop of a run over the request's files, converting up to Threads files
+// at once. The driving thread (the one that started the run, the window's
+// own in the window program) gives out the names in request order and makes
+// every call on the run's events: a file started, done and progress per
+// finished file, the stop question after each, and again while it waits for
+// the workers.
 #pragma once
 
 #include "run/run.h"
@@ -10,6 +11,8 @@
 #include "run/session.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace kelvane {
 
@@ -19,9 +22,10 @@ int run_worker_count(std::int32_t threads, std::int32_t ticked_count);
 // The bytes that the images in flight may use: a quarter of physical memory.
 std::uint64_t run_image_budget_bytes();
 
-// Converts the ticked rows from the run state's next_item on, each by
-// convert; the counts, done_count, failure_count and the records in list
-// order are those of one file after another.
-t_run_result drive_batch(t_session& session, t_convert_file convert);
+// Converts the files from the run state's next_item on, each by convert;
+// the counts, done_count, failure_count and the records in request order
+// are those of one file after another.
+t_run_result drive_batch(t_session& session, const std::vector<std::string>& files, t_run_events& events,
+                         t_convert_file convert);
 
 }  // namespace kelvane

@@ -2,7 +2,6 @@
 
 #include "formats/extension_kind.h"
 #include "platform/paths.h"
-#include "run/session.h"
 #include "formats/spi.h"
 #include "platform/dir_search.h"
 #include "platform/file_system.h"
@@ -58,10 +57,8 @@ std::string date_text(std::time_t modified)
 
 namespace {
 
-void list_matches(t_session& session, const std::vector<platform::t_find_data>& matches)
+std::vector<t_list_row> rows_of(const std::vector<platform::t_find_data>& matches)
 {
-    if (matches.empty())
-        return;
     std::vector<t_list_row> rows;
     rows.reserve(matches.size());
     for (const auto& match : matches) {
@@ -72,30 +69,29 @@ void list_matches(t_session& session, const std::vector<platform::t_find_data>& 
             attributes += "H";
         rows.push_back({match.name, size_text(match.size), date_text(match.modified), attributes});
     }
-    // Each pass inserts from the top, so later patterns come first.
-    session.ui.list_insert_rows(0, rows);
+    return rows;
 }
 
 }  // namespace
 
-void list_pattern(t_session& session, const std::string& path_pattern)
+std::vector<t_list_row> list_pattern(const std::string& path_pattern)
 {
-    list_matches(session, platform::find_files(path_pattern));
+    return rows_of(platform::find_files(path_pattern));
 }
 
-void list_folder(t_session& session, const std::string& folder)
+std::vector<t_list_row> list_folder(t_settings& settings, const std::string& folder)
 {
-    auto& ui = session.ui;
-    ui.list_clear();
-    ui.preview_clear();
+    std::vector<t_list_row> rows;
     if (folder.empty())
-        return;
+        return rows;
     // One scan per listing; the run scans again before it starts.
-    spi_scan(session.settings);
-    for (const auto& matches : platform::find_files_each(folder, patterns_for(session.settings)))
-        list_matches(session, matches);
-    ui.set_file_count_text(std::to_string(ui.list_count()));
-    ui.set_all_ticked();
+    spi_scan(settings);
+    for (const auto& matches : platform::find_files_each(folder, patterns_for(settings))) {
+        // Each pass goes on top, so later patterns come first.
+        std::vector<t_list_row> pass = rows_of(matches);
+        rows.insert(rows.begin(), std::make_move_iterator(pass.begin()), std::make_move_iterator(pass.end()));
+    }
+    return rows;
 }
 
 }  // namespace kelvane

@@ -1,21 +1,28 @@
 // The input file list: one scanning pass per pattern of the input filter.
 #pragma once
 
-#include "run/window_ui.h"
+#include "records/settings.h"
 
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace kelvane {
 
-struct t_session;
+struct t_list_row {
+    std::string name;  // the file name
+    std::string size;  // "N KB"
+    std::string date;  // "YYYY/MM/DD hh:mm:ss"
+    std::string attributes;  // "R", "H", ...
+};
 
-// Empties the list (and the preview); with a folder, lists its files under
-// the input filter, shows the count and ticks every row.
-void list_folder(t_session& session, const std::string& folder);
-// One pass: rows inserted from position 0 in search order.
-void list_pattern(t_session& session, const std::string& path_pattern);
+// The folder's files under the input filter, as the list shows them: each
+// pattern's pass in search order, a later pattern's pass above the earlier
+// ones. Scans the plug-ins first (their patterns join the filter's).
+std::vector<t_list_row> list_folder(t_settings& settings, const std::string& folder);
+// One pass, in search order.
+std::vector<t_list_row> list_pattern(const std::string& path_pattern);
 
 // Column texts of one row.
 std::string size_text(std::uint64_t bytes);

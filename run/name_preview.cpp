@@ -1,7 +1,5 @@
 #include "run/name_preview.h"
 
-#include "run/folder_list.h"
-#include "run/control_rules.h"
 #include "run/naming.h"
 #include "run/plan.h"
 #include "run/pattern_name.h"
@@ -36,15 +34,14 @@ std::string free_preview_name(const t_settings& settings, std::string base_name,
     }
 }
 
-}  // namespace
-
-void preview_names(t_session& session)
+// The names for the files of the settings' input folder into its output
+// folder.
+t_name_preview preview_checked_names(t_session& session, const std::vector<std::string>& files)
 {
     auto& settings = session.settings;
     auto& run = session.run;
-    auto& ui = session.ui;
-    if (!check_run_folders(session))
-        return;
+    t_name_preview preview;
+    run.ticked_count = static_cast<std::int32_t>(files.size());
     run.next_item = 0;
     run.done_count = 0;
     run.other_shard_rows = 0;
@@ -54,28 +51,29 @@ void preview_names(t_session& session)
     std::unordered_set<std::string> given;
     try {
         given.reserve(static_cast<std::size_t>(run.ticked_count));
+        preview.rows.reserve(files.size());
     } catch (const std::bad_alloc&) {
-        ui.message_box("メモリ不足です。", "Error", message_icon::warning);
-        return;
+        preview.refusal = t_refusal::no_memory;
+        return preview;
     }
-    ui.name_check_clear();
-    ui.naming_read(settings);
     if (settings.naming_mode == t_naming::pattern) {
         // Its {w} and {h} are the sizes the run's plan gives.
-        apply_size_rule(session);
+        apply_size_limit(settings);
         choose_plan(session);
     }
     // Any number but "from the input" and the pattern names by number here.
     const t_naming naming = settings.naming_mode == t_naming::from_input || settings.naming_mode == t_naming::pattern
                                 ? settings.naming_mode
                                 : t_naming::numbered;
-    if (pattern_refused(session))
-        return;
+    if (pattern_refused(session, preview.pattern)) {
+        preview.refusal = t_refusal::name_pattern;
+        return preview;
+    }
     if (run.shard.count > 1)
-        run.ticked_count = count_shard_rows(session, naming);
-    for (std::int32_t i = 0; run.done_count < run.ticked_count; ++i) {
+        run.ticked_count = count_shard_rows(session, files, naming);
+    while (run.done_count < run.ticked_count) {
         std::string item, base_name;
-        if (next_shard_item(session, naming, item, base_name) != ticked_item::found)
+        if (next_shard_item(session, files, naming, item, base_name) != ticked_item::found)
             break;
         std::string output_name;
         if (settings.same_name_mode == t_same_name::dont_save)
@@ -92,13 +90,26 @@ void preview_names(t_session& session)
                               : "";
         else
             output_name = free_preview_name(settings, base_name, extension, given);
-        if (!ui.name_check_insert(i, item))
-            break;
         given.insert(output_name);
-        if (!output_name.empty() && !ui.name_check_set_output(i, output_name))
-            break;
+        preview.rows.emplace_back(std::move(item), std::move(output_name));
         ++run.done_count;
     }
+    return preview;
+}
+
+}  // namespace
+
+t_name_preview preview_names(t_session& session, const t_run_request& request)
+{
+    t_run_answer checked;
+    t_name_preview preview;
+    if (check_run_folders(session, request, checked) == t_refusal::none)
+        preview = preview_checked_names(session, request.files);
+    else
+        preview.refusal = checked.refusal;
+    preview.input_folder = std::move(checked.input_folder);
+    preview.output_folder = std::move(checked.output_folder);
+    return preview;
 }
 
 }  // namespace kelvane

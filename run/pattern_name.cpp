@@ -68,17 +68,13 @@ std::string name_from_pattern(t_session& session, const std::string& item_text)
     return expand_name_pattern(pattern, values);
 }
 
-bool pattern_refused(t_session& session)
+bool pattern_refused(const t_session& session, t_pattern_check& check)
 {
     if (session.settings.naming_mode != t_naming::pattern)
         return false;
     t_name_pattern pattern;
-    const t_pattern_check check = parse_name_pattern(session.settings.name_pattern, pattern);
-    if (check.problem == t_pattern_problem::none)
-        return false;
-    session.ui.message_box("ファイル名のパターンが使えません: " + pattern_problem_text(check, true), "Error",
-                           message_icon::warning);
-    return true;
+    check = parse_name_pattern(session.settings.name_pattern, pattern);
+    return check.problem != t_pattern_problem::none;
 }
 
 }  // namespace kelvane

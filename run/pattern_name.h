@@ -1,6 +1,8 @@
 // Names by the settings' name pattern (run/name_pattern.h).
 #pragma once
 
+#include "run/name_pattern.h"
+
 #include <string>
 
 namespace kelvane {
@@ -14,8 +16,8 @@ struct t_session;
 // conversion then reports).
 std::string name_from_pattern(t_session& session, const std::string& item_text);
 
-// Whether the settings name by a pattern that is refused; then the message
-// box says why and the run or name check does not start.
-bool pattern_refused(t_session& session);
+// Whether the settings name by a pattern that is refused; then check says
+// why, and the run or name check does not start.
+bool pattern_refused(const t_session& session, t_pattern_check& check);
 
 }  // namespace kelvane

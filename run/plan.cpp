@@ -52,6 +52,14 @@ bool shrinks_first(const t_plan& plan)
     return plan.output && !from_input_file(*plan.output) && !plan.rotate && plan.shrink;
 }
 
+void apply_size_limit(t_settings& settings)
+{
+    if (settings.shrink_size >= 1 && settings.shrink_size <= 9999)
+        return;
+    settings.shrink_size = 0;
+    settings.shrink_on = 0;
+}
+
 void choose_plan(t_session& session)
 {
     const auto& settings = session.settings;

@@ -48,6 +48,10 @@ const char* output_extension(t_output_format format);
 // rotation and the recompression into JPEG XL) rather than from a picture.
 bool from_input_file(t_output_format format);
 
+// A run shrinks to 1 to 9999 pixels: any other size sets the size to 0 and
+// turns shrinking off.
+void apply_size_limit(t_settings& settings);
+
 // Fills the session's plan from its settings.
 void choose_plan(t_session& session);
 

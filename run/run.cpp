@@ -2,8 +2,6 @@
 
 #include "formats/bmp.h"
 #include "run/batch_driver.h"
-#include "run/control_rules.h"
-#include "run/folder_list.h"
 #include "run/image_steps.h"
 #include "run/naming.h"
 #include "run/pattern_name.h"
@@ -23,9 +21,6 @@
 namespace kelvane {
 
 namespace {
-
-const char* const busy_title = "処理中... (ESCキーで中止)";
-const char* const idle_title = "Kelvane";
 
 // Whether the input filter takes a file of this kind: its own format, or
 // anything with "all".
@@ -163,137 +158,105 @@ t_failure load_image(const t_conversion& conversion, const std::string& path, t_
 
 t_naming row_naming(const t_plan& plan) { return plan.naming.value_or(t_naming::from_input); }
 
-std::string check_folder(t_session& session, folder_box box, const std::string& caption)
+namespace {
+
+// The folder text when it names a folder; otherwise why not.
+t_refusal check_folder(const std::string& folder_text, t_refusal unset, t_refusal missing, std::string& folder)
 {
-    std::string text = session.ui.folder_text(box).substr(0, path_text_limit);
-    if (text.empty()) {
-        session.ui.message_box(caption + "フォルダが設定されていません。", "Error", message_icon::warning);
-        return {};
-    }
-    if (path_kind(text) == platform::path_type::folder) {
-        session.ui.push_history(box, text);
-        return text;
-    }
-    session.ui.message_box(caption + "フォルダが無効です。", "Error", message_icon::error);
-    return {};
+    folder = folder_text.substr(0, path_text_limit);
+    if (folder.empty())
+        return unset;
+    if (path_kind(folder) == platform::path_type::folder)
+        return t_refusal::none;
+    folder.clear();
+    return missing;
 }
 
-std::int32_t count_ticked(t_session& session, std::int32_t item_count)
+}  // namespace
+
+t_refusal check_output_folder(t_session& session, const std::string& folder_text, t_run_answer& answer,
+                              bool may_be_made)
 {
-    std::int32_t ticked = item_count;
-    std::string name;
-    for (std::int32_t row = 0; row < item_count; ++row) {
-        bool is_ticked = false;
-        if (session.ui.list_item(row, name, is_ticked) && !is_ticked)
-            --ticked;
+    answer.refusal = check_folder(folder_text, t_refusal::output_folder_unset, t_refusal::output_folder_missing,
+                                  answer.output_folder);
+    if (may_be_made && answer.refusal == t_refusal::output_folder_missing &&
+        path_kind(folder_text.substr(0, path_text_limit)) == platform::path_type::none) {
+        answer.output_folder = folder_text.substr(0, path_text_limit);
+        answer.refusal = t_refusal::none;
     }
-    return ticked;
+    if (answer.refusal == t_refusal::none)
+        session.settings.output_folder = answer.output_folder;
+    return answer.refusal;
 }
 
-bool check_run_folders(t_session& session)
+t_refusal check_run_folders(t_session& session, const t_run_request& request, t_run_answer& answer)
 {
     auto& settings = session.settings;
     auto& run = session.run;
-    settings.input_folder = check_folder(session, folder_box::input, "入力元");
-    if (settings.input_folder.empty()) {
-        list_folder(session, "");
-        return false;
-    }
-    settings.output_folder = check_folder(session, folder_box::output, "出力先");
-    if (settings.output_folder.empty())
-        return false;
-    run.list_count = session.ui.list_count();
-    run.ticked_count = count_ticked(session, run.list_count);
-    if (run.ticked_count <= 0) {
-        session.ui.message_box("対象ファイルがありません。", "Error", message_icon::warning);
-        return false;
-    }
-    return true;
+    answer.refusal = check_folder(request.input_folder, t_refusal::input_folder_unset, t_refusal::input_folder_missing,
+                                  answer.input_folder);
+    if (answer.refusal != t_refusal::none)
+        return answer.refusal;
+    settings.input_folder = answer.input_folder;
+    if (check_output_folder(session, request.output_folder, answer, request.output_folder_to_be_made) !=
+        t_refusal::none)
+        return answer.refusal;
+    run.ticked_count = static_cast<std::int32_t>(request.files.size());
+    if (run.ticked_count <= 0)
+        answer.refusal = t_refusal::no_files;
+    return answer.refusal;
 }
 
-void begin_conversion(t_session& session, const char* title)
+void begin_conversion(t_session& session)
 {
     platform::remove_stale_temporaries(session.settings.output_folder);
-    session.ui.set_title(title);
-    session.ui.set_busy_cursor(true);
     session.run.failure_count = 0;
-    apply_size_rule(session);
+    apply_size_limit(session.settings);
     choose_plan(session);
     // One scan for the whole run: plug-ins added since the listing are used.
     spi_scan(session.settings);
 }
 
-void end_conversion(t_session& session)
-{
-    session.run.failure_count = 0;
-    session.ui.set_busy_cursor(false);
-    session.ui.set_title(idle_title);
-}
+void end_conversion(t_session& session) { session.run.failure_count = 0; }
 
-std::string summary_text(const t_run_result& result)
-{
-    return "入力ファイル数  " + std::to_string(result.input_files) + "\r\n\r\n" + "出力ファイル数  " +
-           std::to_string(result.output_files) + "    ";
-}
-
-std::optional<t_run_result> start_batch(t_session& session)
+t_run_answer start_batch(t_session& session, const t_run_request& request, t_run_events& events, t_convert_file convert)
 {
     auto& run = session.run;
-    auto& ui = session.ui;
-    apply_comment_switch(session);
-    if (!check_run_folders(session))
-        return std::nullopt;
-    begin_conversion(session, busy_title);
-    ui.progress_set_range(run.ticked_count);
+    t_run_answer answer;
+    if (check_run_folders(session, request, answer) != t_refusal::none)
+        return answer;
+    begin_conversion(session);
     run.next_item = 0;
     run.done_count = 0;
     run.other_shard_rows = 0;
-    ui.naming_read(session.settings);
-    if (pattern_refused(session)) {
-        ui.progress_reset();
+    if (pattern_refused(session, answer.pattern)) {
+        answer.refusal = t_refusal::name_pattern;
         end_conversion(session);
-        return std::nullopt;
+        return answer;
     }
-    if (run.shard.count > 1) {
+    if (run.shard.count > 1)
         // A shard's share can only be told once names can be made.
-        run.ticked_count = count_shard_rows(session, row_naming(session.plan));
-        ui.progress_set_range(run.ticked_count);
-    }
-    return run_batch(session);
+        run.ticked_count = count_shard_rows(session, request.files, row_naming(session.plan));
+    answer.result = run_batch(session, request.files, events, convert);
+    return answer;
 }
 
-ticked_item next_ticked_item(t_session& session, std::string& item_text)
+ticked_item next_ticked_item(t_session& session, const std::vector<std::string>& files, std::string& item_text)
 {
     auto& run = session.run;
-    while (run.next_item < run.list_count) {
-        std::int32_t row = run.next_item++;
-        bool ticked = false;
-        if (!session.ui.list_item(row, item_text, ticked))
-            return ticked_item::unreadable;
-        if (ticked)
-            return ticked_item::found;
-    }
-    return ticked_item::none_left;
+    if (run.next_item < 0 || static_cast<std::size_t>(run.next_item) >= files.size())
+        return ticked_item::none_left;
+    item_text = files[static_cast<std::size_t>(run.next_item++)];
+    return ticked_item::found;
 }
 
-t_run_result run_batch(t_session& session, t_convert_file convert)
+t_run_result run_batch(t_session& session, const std::vector<std::string>& files, t_run_events& events,
+                       t_convert_file convert)
 {
-    t_run_result result = drive_batch(session, convert);
-    finish_batch(session, result);
-    return result;
-}
-
-void finish_batch(t_session& session, const t_run_result& result)
-{
-    auto& settings = session.settings;
-    auto& ui = session.ui;
-    ui.progress_reset();
+    events.run_started(session.run.ticked_count);
+    t_run_result result = drive_batch(session, files, events, convert);
     end_conversion(session);
-    if (!session.window.no_end_message)
-        ui.message_box(summary_text(result), "変換終了", message_icon::information,
-                       failure_lines(result, text_language::japanese));
-    if (settings.input_folder == settings.output_folder && settings.same_name_mode != t_same_name::dont_save)
-        list_folder(session, settings.input_folder);
+    return result;
 }
 
 t_file_kind detect_format(platform::File& file)

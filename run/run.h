@@ -1,4 +1,4 @@
-// The batch run: folder checks, the loop over the ticked rows, loading,
+// The batch run: folder checks, the loop over the request's files, loading,
 // converting and writing through a temporary file.
 #pragma once
 
@@ -6,6 +6,8 @@
 #include "platform/file.h"
 #include "platform/output_file.h"
 #include "records/failure.h"
+#include "run/run_events.h"
+#include "run/run_request.h"
 #include "run/run_result.h"
 #include "run/session.h"
 #include "run/shard.h"
@@ -13,48 +15,47 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelvane {
 
 // The start and end that a run and a drop share. begin_conversion: the
-// temporaries a killed run left in the output folder go, the window shows
-// the title and a busy cursor, the failure count starts at 0, the size rule
-// is read, the plan chosen and the plug-ins scanned once for the whole run.
-// end_conversion: the count back to 0, the cursor and title as before.
-void begin_conversion(t_session& session, const char* title);
+// temporaries a killed run left in the output folder go, the failure count
+// starts at 0, the plan is chosen and the plug-ins scanned once for the
+// whole run. end_conversion: the count back to 0.
+void begin_conversion(t_session& session);
 void end_conversion(t_session& session);
-// The summary box's text: the input and output file counts.
-std::string summary_text(const t_run_result& result);
 
-// The window's start button and kelvane-batch: the folder checks, the
-// plan, then the run. Nothing when the checks stopped it before any file
-// (after their message).
-std::optional<t_run_result> start_batch(t_session& session);
-// The folder box's text when it names a folder (pushed to its history);
-// otherwise a message with the caption text and an empty result.
-std::string check_folder(t_session& session, folder_box box, const std::string& caption);
-// Both folder checks and the ticked count that a run or name check starts
-// with; false (after its message) when there is nothing to do.
-bool check_run_folders(t_session& session);
-std::int32_t count_ticked(t_session& session, std::int32_t item_count);
 // Converts one file: the path given by the plan's output format (loading,
 // or handing the input itself to the lossless JPEG rotation). Runs on the
-// worker threads of a run, which hold nothing that reaches the window.
+// worker threads of a run, which hold nothing that reaches the caller.
 using t_convert_file = t_failure (*)(const t_conversion& conversion, const std::string& input_path,
                                      std::string& output_path);
 t_failure convert_file(const t_conversion& conversion, const std::string& input_path, std::string& output_path);
-// The run from the run state's next_item on; each file converted by convert.
-t_run_result run_batch(t_session& session, t_convert_file convert = convert_file);
+
+// The run of a request: the folder checks, the plan, then each file
+// converted by convert. The settings are the session's, as the caller left
+// them (its size, comment and naming fields already read).
+t_run_answer start_batch(t_session& session, const t_run_request& request, t_run_events& events,
+                         t_convert_file convert = convert_file);
+// Both folder checks: the accepted folders become the settings' input and
+// output folders, and the run state counts the request's files.
+t_refusal check_run_folders(t_session& session, const t_run_request& request, t_run_answer& answer);
+// The output folder's check alone (a drop); may_be_made accepts a path
+// where nothing is yet.
+t_refusal check_output_folder(t_session& session, const std::string& folder_text, t_run_answer& answer,
+                              bool may_be_made = false);
+// The run of files already checked, from the run state's next_item on.
+t_run_result run_batch(t_session& session, const std::vector<std::string>& files, t_run_events& events,
+                       t_convert_file convert = convert_file);
 // The naming that decides a row's shard: the plan's own, or the input name
 // when a code outside its table left none (every row then fails, each in
 // one shard).
 t_naming row_naming(const t_plan& plan);
-// The summary box, with the files that were not converted as its details.
-void finish_batch(t_session& session, const t_run_result& result);
 
-enum class ticked_item { found, none_left, unreadable };
-// The next ticked row at or after the run state's next_item, advancing it.
-ticked_item next_ticked_item(t_session& session, std::string& item_text);
+enum class ticked_item { found, none_left };
+// The next file at or after the run state's next_item, advancing it.
+ticked_item next_ticked_item(t_session& session, const std::vector<std::string>& files, std::string& item_text);
 
 // The load step, also used by the preview. The caller counts a failure.
 t_failure load_image_file(const t_conversion& conversion, const std::string& path);

@@ -15,8 +15,7 @@ struct t_shard {
 };
 
 struct t_run_state {
-    std::int32_t list_count = 0;  // rows in the list when the run started
-    std::int32_t next_item = 0;  // the next row to look at
+    std::int32_t next_item = 0;  // the next of the request's files
     std::int32_t ticked_count = 0;  // files the run converts
     std::int32_t done_count = 0;  // files taken up, converted or not
     // The ticked rows passed to other shards, so that numbered names keep

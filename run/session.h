@@ -1,14 +1,13 @@
 // The records one run, drop or preview works on. The programs hold one
-// instance of each; tests make their own.
+// instance of each; tests make their own. Nothing here reaches a window:
+// what a run tells its caller goes through t_run_events.
 #pragma once
 
 #include "records/image.h"
 #include "records/settings.h"
-#include "records/window_settings.h"
 #include "run/conversion.h"
 #include "run/plan.h"
 #include "run/run_state.h"
-#include "run/window_ui.h"
 
 #include <string>
 
@@ -20,9 +19,7 @@ struct t_session {
     t_settings& settings;
     t_image& image;
     t_plan& plan;
-    t_window_settings& window;
     std::string& comment;  // at most 31,999 bytes, never stored
-    t_window_ui& ui;
     t_run_state& run;
     // While a run converts several files at once: the names it gave out.
     t_name_owner* names = nullptr;

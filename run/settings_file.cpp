@@ -1,9 +1,7 @@
 #include "run/settings_file.h"
 
-#include "run/control_rules.h"
 #include "run/place_failure.h"
 #include "platform/paths.h"
-#include "run/session.h"
 #include "records/settings_keys.h"
 #include "platform/file_system.h"
 #include "platform/profile.h"
@@ -120,35 +118,29 @@ std::string start_up_folder(std::uint8_t mode, const std::string& last, const st
     }
 }
 
-t_failure save_settings(t_session& session, const std::string& path)
+t_failure save_settings(const t_settings& settings, const t_window_settings& window, const t_folder_settings& folders,
+                        const std::string& path)
 {
     if (path.empty())
         return make_failure(failure_reason::name_refused, path);
     auto profile = platform::Profile::load(path);
-    auto& ui = session.ui;
     auto put_text = [&](const std::string& key, const std::string& value) {
         profile.set_string(window_section, key, value.substr(0, path_text_limit));
     };
     bool folders_written = false;
     for (const auto& entry : setting_keys()) {
         if (!folders_written && std::string(entry.section) != window_section) {
-            put_text("ISPath", ui.start_folder_text(folder_box::input));
-            put_text("OSPath", ui.start_folder_text(folder_box::output));
-            put_text("ILPath", ui.folder_text(folder_box::input));
-            put_text("OLPath", ui.folder_text(folder_box::output));
-            auto inputs = ui.history(folder_box::input);
-            auto outputs = ui.history(folder_box::output);
+            put_text("ISPath", folders.start_input);
+            put_text("OSPath", folders.start_output);
+            put_text("ILPath", folders.last_input);
+            put_text("OLPath", folders.last_output);
             for (std::size_t i = 0; i < 8; ++i)
-                put_text(history_key("IH", i), i < inputs.size() ? inputs[i] : std::string());
+                put_text(history_key("IH", i), folders.input_history[i]);
             for (std::size_t i = 0; i < 8; ++i)
-                put_text(history_key("OH", i), i < outputs.size() ? outputs[i] : std::string());
+                put_text(history_key("OH", i), folders.output_history[i]);
             folders_written = true;
         }
-        if (entry.before == t_read_back::size_rule)
-            apply_size_rule(session);
-        else if (entry.before == t_read_back::naming_read)
-            ui.naming_read(session.settings);
-        profile.set_string(entry.section, entry.key, stored_value(entry, session.settings, session.window));
+        profile.set_string(entry.section, entry.key, stored_value(entry, settings, window));
     }
     std::string folder = directory_part(path);
     if (!folder.empty() && platform::stat_path(folder) != platform::path_type::folder)

@@ -10,8 +10,6 @@
 
 namespace kelvane {
 
-struct t_session;
-
 // The executable's path with its file name's extension replaced by "ini"
 // (".ini" appended when it has none); when that folder is not writable,
 // config_home/kelvane/kelvane.ini. Never the program's own file; empty when
@@ -40,11 +38,12 @@ t_folder_settings load_folder_settings(const std::string& path);
 // The start-up folder by its mode: 0 none, 1 the last one, 2 the given one.
 std::string start_up_folder(std::uint8_t mode, const std::string& last, const std::string& given);
 
-// Writes every key in the program's order, reading the folder boxes, the
-// size rule and the naming read through the session's window on the way.
-// Unknown keys and sections stay. Only a regular file or a new one is
-// written; the failure tells why not otherwise (its detail is the path).
-t_failure save_settings(t_session& session, const std::string& path);
+// Writes every key in the program's order, the folder keys as given (the
+// window's boxes: its last folders are the boxes' texts). Unknown keys and
+// sections stay. Only a regular file or a new one is written; the failure
+// tells why not otherwise (its detail is the path).
+t_failure save_settings(const t_settings& settings, const t_window_settings& window, const t_folder_settings& folders,
+                        const std::string& path);
 
 // Sets one key (by its settings-file name, ignoring case) as the load would
 // read it. False for an unknown key or a folder key.

@@ -30,11 +30,12 @@ bool in_run_shard(const t_shard& shard, std::string_view base_name)
     return shard.count <= 1 || shard_of(base_name, shard.count) == shard.index;
 }
 
-ticked_item next_shard_item(t_session& session, t_naming naming, std::string& item_text, std::string& base_name)
+ticked_item next_shard_item(t_session& session, const std::vector<std::string>& files, t_naming naming,
+                            std::string& item_text, std::string& base_name)
 {
     auto& run = session.run;
     for (;;) {
-        ticked_item found = next_ticked_item(session, item_text);
+        ticked_item found = next_ticked_item(session, files, item_text);
         if (found != ticked_item::found)
             return found;
         base_name = output_base_name(session, naming, item_text);
@@ -44,7 +45,7 @@ ticked_item next_shard_item(t_session& session, t_naming naming, std::string& it
     }
 }
 
-std::int32_t count_shard_rows(t_session& session, t_naming naming)
+std::int32_t count_shard_rows(t_session& session, const std::vector<std::string>& files, t_naming naming)
 {
     auto& run = session.run;
     const auto next_item = run.next_item;
@@ -54,7 +55,7 @@ std::int32_t count_shard_rows(t_session& session, t_naming naming)
     run.done_count = 0;
     run.other_shard_rows = 0;
     std::string item_text, base_name;
-    while (next_shard_item(session, naming, item_text, base_name) == ticked_item::found)
+    while (next_shard_item(session, files, naming, item_text, base_name) == ticked_item::found)
         ++run.done_count;
     const std::int32_t count = run.done_count;
     run.next_item = next_item;

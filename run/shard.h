@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvane {
 
@@ -28,14 +29,15 @@ std::uint32_t shard_of(std::string_view base_name, std::uint32_t count);
 // the run is not sharded.
 bool in_run_shard(const t_shard& shard, std::string_view base_name);
 
-// How many ticked rows the run's shard holds, each named by the naming at
+// How many of the files the run's shard holds, each named by the naming at
 // its place among all ticked rows (which the run state's done_count and
 // other_shard_rows give); the run's row counters are left as found.
-std::int32_t count_shard_rows(t_session& session, t_naming naming);
+std::int32_t count_shard_rows(t_session& session, const std::vector<std::string>& files, t_naming naming);
 
-// The next ticked row of the run's shard (as next_ticked_item), counting the
+// The next file of the run's shard (as next_ticked_item), counting the
 // rows passed to other shards in other_shard_rows; its base name in
 // base_name.
-ticked_item next_shard_item(t_session& session, t_naming naming, std::string& item_text, std::string& base_name);
+ticked_item next_shard_item(t_session& session, const std::vector<std::string>& files, t_naming naming,
+                            std::string& item_text, std::string& base_name);
 
 }  // namespace kelvane

@@ -3,7 +3,7 @@
 // reset, not one repaint per row.
 #pragma once
 
-#include "run/window_ui.h"
+#include "window/window_ui.h"
 
 #include <QAbstractTableModel>
 

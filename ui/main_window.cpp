@@ -41,9 +41,8 @@ constexpr int client_height = 536;
 MainWindow::MainWindow(t_program& program)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      program_(program), session_{program.settings, program.image, program.plan, program.window,
-                                  program.comment,  *this,         program.run},
-      help_folder_(default_help_folder())
+      program_(program), session_{program.settings, program.image, program.plan, program.comment, program.run},
+      front_{session_, program.window, *this}, help_folder_(default_help_folder())
 {
     setWindowTitle("Kelvane");
     setFixedSize(client_width, client_height);
@@ -64,8 +63,8 @@ MainWindow::MainWindow(t_program& program)
     input_page_ = new InputPage(tabs_, program_.settings, folders, dispatch);
     output_page_ = new OutputPage(tabs_, program_.settings, folders, dispatch);
     auto open = [this](const QUrl& url) { return open_url(url); };
-    preview_ =
-        new Preview(session_, input_page_->preview(), input_page_->image_size_box(), input_page_->file_list(), open);
+    preview_ = new Preview(session_, *this, input_page_->preview(), input_page_->image_size_box(),
+                           input_page_->file_list(), open);
     input_page_->preview()->on_double_click([this] { preview_->open(); });
     tabs_->add_page("入力設定", input_page_);
     tabs_->add_page("出力設定", output_page_);
@@ -180,7 +179,7 @@ void MainWindow::open_input_folder(const std::string& folder)
 void MainWindow::list_input_folder(const std::string& folder)
 {
     listed_folder_ = folder;
-    list_folder(session_, folder);
+    window_list_folder(front_, folder);
 }
 
 void MainWindow::run_batch_conversion()
@@ -195,7 +194,7 @@ void MainWindow::run_batch_conversion()
         return;
     }
     running_ = true;
-    start_batch(session_);
+    window_start_batch(front_);
     running_ = false;
     convert_waiting_drops();
 }
@@ -271,7 +270,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // The shown picture goes first, as the settings save releases it.
     preview_->clear();
     if (!program_.window.settings_path.empty()) {
-        const t_failure saved = save_settings(session_, program_.window.settings_path);
+        const t_failure saved = window_save_settings(front_, program_.window.settings_path);
         if (saved.failed())
             message_box("設定を保存できませんでした。\r\n" + failure_text(saved, text_language::japanese), "Error",
                         message_icon::warning);

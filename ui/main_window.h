@@ -1,12 +1,12 @@
 // The main window "Kelvane": the tab control with the five pages, the
 // progress bar and the bottom row, the command dispatcher by control id, and
-// the window side of the core (t_window_ui): the core reaches the controls
-// only through the methods below.
+// the window's controls as its side of a run reads and shows them
+// (t_window_ui, window/window_run.h): the core never reaches them.
 #pragma once
 
 #include "run/session.h"
 #include "run/settings_file.h"
-#include "run/window_ui.h"
+#include "window/window_run.h"
 #include "ui/program.h"
 
 #include <QColor>
@@ -52,6 +52,7 @@ public:
     void command(int id);
 
     t_session& session() { return session_; }
+    t_window_session& front() { return front_; }
     InputPage* input_page() const { return input_page_; }
     OutputPage* output_page() const { return output_page_; }
     TabControl* tabs() const { return tabs_; }
@@ -137,6 +138,7 @@ private:
 
     t_program& program_;
     t_session session_;
+    t_window_session front_;
     EventGate* gate_ = nullptr;
     TabControl* tabs_ = nullptr;
     InputPage* input_page_ = nullptr;

@@ -1,9 +1,7 @@
 // The file-name, plug-in and options pages in the main window: their
 // commands, the naming read, the name check and the start-up folder boxes,
 // and the file drop.
-#include "run/drop_conversion.h"
 #include "run/folder_list.h"
-#include "run/name_preview.h"
 #include "ui/control_ids.h"
 #include "ui/main_window.h"
 #include "ui/name_page.h"
@@ -33,7 +31,7 @@ void MainWindow::page_command(int id)
     case ids::same_name_overwrite:
     case ids::same_name_another:
     case ids::same_name_only_newer: name_page_->command(id); break;
-    case ids::name_check: preview_names(session_); break;
+    case ids::name_check: window_preview_names(front_); break;
     case ids::plugin_folder_set: choose_plugin_folder(); break;
     case ids::plugin_folder_clear: clear_plugin_folder(); break;
     case ids::start_in_folder_set: choose_start_folder(folder_box::input); break;
@@ -83,7 +81,7 @@ void MainWindow::drop_file(const std::string& path)
     running_ = true;
     raise();
     activateWindow();
-    convert_dropped_file(session_, path);
+    window_drop_file(front_, path);
     running_ = false;
 }
 

@@ -2,7 +2,7 @@
 // part that lists what went wrong file by file.
 #pragma once
 
-#include "run/window_ui.h"
+#include "window/window_ui.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 
 #include "records/window_settings.h"
 #include "run/settings_file.h"
-#include "run/window_ui.h"
+#include "window/window_ui.h"
 
 #include <QWidget>
 

@@ -11,9 +11,9 @@
 
 namespace kelvane {
 
-Preview::Preview(t_session& session, PreviewWidget* widget, QLineEdit* size_box, QAbstractItemView* file_list,
-                 std::function<bool(const QUrl&)> open_url)
-    : QObject(widget), session_(session), widget_(widget), size_box_(size_box), open_url_(std::move(open_url))
+Preview::Preview(t_session& session, t_window_ui& ui, PreviewWidget* widget, QLineEdit* size_box,
+                 QAbstractItemView* file_list, std::function<bool(const QUrl&)> open_url)
+    : QObject(widget), session_(session), ui_(ui), widget_(widget), size_box_(size_box), open_url_(std::move(open_url))
 {
     watch_selection(file_list);
 }
@@ -44,11 +44,11 @@ void Preview::update(int row)
 {
     std::string name;
     bool ticked = false;
-    if (!session_.ui.list_item(row, name, ticked))
+    if (!ui_.list_item(row, name, ticked))
         return;
     // The folder box's text is read as the run reads it: a path of at most
     // PATH_MAX - 1 bytes.
-    const std::string path = session_.ui.folder_text(folder_box::input).substr(0, path_text_limit) + "/" + name;
+    const std::string path = ui_.folder_text(folder_box::input).substr(0, path_text_limit) + "/" + name;
     t_image& image = session_.image;
     QImage shown;
     // A file that does not load counts as a failure, as in a run.
@@ -87,7 +87,7 @@ void Preview::open()
     if (path_.empty())
         return;
     if (!open_url_(QUrl::fromLocalFile(QString::fromStdString(path_))))
-        session_.ui.message_box("ファイル実行に失敗しました。", "Error", message_icon::error);
+        ui_.message_box("ファイル実行に失敗しました。", "Error", message_icon::error);
 }
 
 }  // namespace kelvane

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "run/session.h"
+#include "window/window_ui.h"
 
 #include <QObject>
 #include <QPersistentModelIndex>
@@ -25,8 +26,8 @@ class PreviewWidget;
 class Preview : public QObject {
 public:
     // open_url asks the desktop to open a URL; false when it could not.
-    Preview(t_session& session, PreviewWidget* widget, QLineEdit* size_box, QAbstractItemView* file_list,
-            std::function<bool(const QUrl&)> open_url);
+    Preview(t_session& session, t_window_ui& ui, PreviewWidget* widget, QLineEdit* size_box,
+            QAbstractItemView* file_list, std::function<bool(const QUrl&)> open_url);
 
     // Loads and shows the row's file: the input folder box's text, "/", the
     // row's name.
@@ -45,6 +46,7 @@ private:
     void show_size();
 
     t_session& session_;
+    t_window_ui& ui_;
     PreviewWidget* widget_;
     QLineEdit* size_box_;
     std::function<bool(const QUrl&)> open_url_;

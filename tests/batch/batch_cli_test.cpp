@@ -1,6 +1,6 @@
 // kelvane-batch as a user runs it: exit status, what goes to standard output
 // and standard error, and the files it writes.
-#include "batch/batch_window.h"
+#include "batch/batch_events.h"
 #include "run/folder_list.h"
 #include "run/run.h"
 #include "platform/terminal.h"
@@ -434,24 +434,24 @@ TEST(BatchInterrupt, CtrlCStopsTheRunAfterTheCurrentFile)
             settings.threads = threads;
             t_image image;
             t_plan plan;
-            t_window_settings window;
             std::string comment;
-            BatchWindow ui(settings);
-            ui.input_text = dir.path();
-            ui.output_text = dir.file("out");
             t_run_state run;
-            t_session session{settings, image, plan, window, comment, ui, run};
-            list_folder(session, dir.path());
+            t_session session{settings, image, plan, comment, run};
+            t_run_request request{dir.path(), dir.file("out"), {}};
+            for (const auto& row : list_folder(settings, dir.path()))
+                request.files.push_back(row.name);
 
             platform::catch_interrupt();
             std::raise(signal);
-            // The window records the run; the program prints the summary of all its runs.
-            const auto result = start_batch(session);
-            ASSERT_TRUE(result);
-            EXPECT_TRUE(result->stopped);
-            EXPECT_EQ(result->input_files, 4);
-            EXPECT_EQ(result->output_files, 1);
-            EXPECT_EQ(result->files.size(), 1u);
+            // The program prints the summary of all its runs.
+            t_batch_events events;
+            const t_run_answer answer = start_batch(session, request, events);
+            const t_run_result& result = answer.result;
+            ASSERT_EQ(answer.refusal, t_refusal::none);
+            EXPECT_TRUE(result.stopped);
+            EXPECT_EQ(result.input_files, 4);
+            EXPECT_EQ(result.output_files, 1);
+            EXPECT_EQ(result.files.size(), 1u);
             EXPECT_EQ(folder_entries(dir.file("out")).size(), 1u);
         }
 }

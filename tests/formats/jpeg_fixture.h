@@ -4,7 +4,7 @@
 #include "formats/jpeg.h"
 #include "records/image.h"
 #include "records/settings.h"
-#include "run/window_ui.h"
+#include "window/window_ui.h"
 
 #include <array>
 #include <cstdint>

@@ -66,13 +66,13 @@ TEST_F(SpiRun, PluginPatternsAreListedUnderAllAndPluginFilters)
          {Case{t_input_format::plugin, {"c.PIC", "a.kvx"}},
           Case{t_input_format::all, {"c.PIC", "a.kvx", "d.jpg", "b.bmp"}}, Case{t_input_format::bmp, {"b.bmp"}}}) {
         test.settings.input_format = c.filter;
-        list_folder(test.session, input);
+        window_list_folder(test.front, input);
         EXPECT_EQ(test.ui.names(), c.rows) << static_cast<int>(c.filter);
     }
     // Without a plug-in folder the plug-in filter lists nothing.
     test.settings.plugin_folder = folder.dir.file("missing");
     test.settings.input_format = t_input_format::plugin;
-    list_folder(test.session, input);
+    window_list_folder(test.front, input);
     EXPECT_EQ(test.ui.names(), names{});
     EXPECT_EQ(test.ui.file_count_text, "0");
 }

@@ -56,7 +56,7 @@ TEST_F(DropConversionTest, ConvertsTheFileUnderItsOwnNameWithoutItsLastExtension
     t.settings.naming_mode = t_naming::numbered;
     t.ui.name_base = "img";
     t.run.failure_count = 3;
-    convert_dropped_file(t.session, input);
+    window_drop_file(t.front, input);
 
     EXPECT_EQ(folder_entries(out_), std::vector<std::string>{"photo.1.png"});
     ASSERT_EQ(t.ui.messages.size(), 1u);
@@ -74,7 +74,7 @@ TEST_F(DropConversionTest, EveryReadableFormatIsTakenWhateverTheInputFilter)
     const std::string input = write_input("a.bmp", 7);
     t.settings.input_format = t_input_format::png;
     t.settings.output_format = t_output_format::bmp;
-    convert_dropped_file(t.session, input);
+    window_drop_file(t.front, input);
     EXPECT_EQ(read_file_bytes(out_ + "/a.bmp"), make_bmp24(5, 3, 7));
     EXPECT_EQ(summary(), summary_of(1));
     EXPECT_EQ(t.settings.input_format, t_input_format::png);
@@ -83,7 +83,7 @@ TEST_F(DropConversionTest, EveryReadableFormatIsTakenWhateverTheInputFilter)
 TEST_F(DropConversionTest, TheSummaryShowsEvenWithTheEndMessageOff)
 {
     t.window.no_end_message = 1;
-    convert_dropped_file(t.session, write_input("a.bmp"));
+    window_drop_file(t.front, write_input("a.bmp"));
     EXPECT_EQ(summary(), summary_of(1));
 }
 
@@ -100,7 +100,7 @@ TEST_F(DropConversionTest, NoUsableOutputFolderEndsTheDropBeforeAnythingChanges)
         TestSession s;
         s.ui.output_folder_text = c.folder;
         s.settings.input_format = t_input_format::jpeg;
-        convert_dropped_file(s.session, write_input("a.bmp"));
+        window_drop_file(s.front, write_input("a.bmp"));
         ASSERT_EQ(s.ui.messages.size(), 1u) << c.folder;
         EXPECT_EQ(s.ui.messages[0].text, c.message);
         EXPECT_EQ(s.ui.messages[0].caption, "Error");
@@ -117,7 +117,7 @@ TEST_F(DropConversionTest, RefusedNamesAndFailedLoadsReportNoOutput)
     // "保存しない" with the output present: the existing file stays.
     dir.write("out/a.bmp", "kept");
     t.settings.same_name_mode = t_same_name::dont_save;
-    convert_dropped_file(t.session, write_input("a.bmp"));
+    window_drop_file(t.front, write_input("a.bmp"));
     EXPECT_EQ(summary(), summary_of(0));
     EXPECT_EQ(read_file_bytes(out_ + "/a.bmp"), (std::vector<std::uint8_t>{'k', 'e', 'p', 't'}));
     expect_window_restored();
@@ -126,7 +126,7 @@ TEST_F(DropConversionTest, RefusedNamesAndFailedLoadsReportNoOutput)
     for (const std::string& input : {dir.write("in/b.bmp", "not an image"), in_}) {
         TestSession s;
         s.ui.output_folder_text = out_;
-        convert_dropped_file(s.session, input);
+        window_drop_file(s.front, input);
         EXPECT_EQ(s.ui.messages.back().text, summary_of(0)) << input;
         EXPECT_EQ(s.ui.window_enabled_changes, (std::vector<bool>{false, true}));
         EXPECT_EQ(s.run.failure_count, 0);
@@ -138,7 +138,7 @@ TEST_F(DropConversionTest, AnotherNameAvoidsTheExistingOutput)
 {
     dir.write("out/a.bmp", "kept");
     t.settings.same_name_mode = t_same_name::another_name;
-    convert_dropped_file(t.session, write_input("a.bmp", 4));
+    window_drop_file(t.front, write_input("a.bmp", 4));
     EXPECT_EQ(read_file_bytes(out_ + "/a+.bmp"), make_bmp24(5, 3, 4));
     EXPECT_EQ(summary(), summary_of(1));
 }
@@ -147,7 +147,7 @@ TEST_F(DropConversionTest, TheLosslessTransformReportsAnInputThatIsNotJpeg)
 {
     t.settings.input_format = t_input_format::jpeg;
     t.settings.output_format = t_output_format::jpeg_transform;
-    convert_dropped_file(t.session, write_input("a.bmp"));
+    window_drop_file(t.front, write_input("a.bmp"));
     ASSERT_EQ(t.ui.messages.size(), 2u);
     EXPECT_EQ(t.ui.messages[0].text, "入力ファイルがJPEGではありません。");
     EXPECT_EQ(t.ui.messages[1].text, summary_of(0));
@@ -160,7 +160,7 @@ TEST_F(DropConversionTest, AnEmptyCommentSwitchesCommentWritingOff)
     t.settings.output_format = t_output_format::png;
     t.settings.comment_on = 1;
     t.ui.comment_ticked = true;
-    convert_dropped_file(t.session, write_input("a.bmp"));
+    window_drop_file(t.front, write_input("a.bmp"));
     EXPECT_EQ(t.settings.comment_on, 0);
     EXPECT_FALSE(t.ui.comment_ticked);
     EXPECT_EQ(summary(), summary_of(1));

@@ -34,7 +34,7 @@ TEST(FolderList, FilterPatternsAndRowOrder)
         SCOPED_TRACE(static_cast<int>(c.filter));
         TestSession t;
         t.settings.input_format = c.filter;
-        list_folder(t.session, dir.path());
+        window_list_folder(t.front, dir.path());
         EXPECT_EQ(t.ui.names(), c.rows);
         EXPECT_EQ(t.ui.file_count_text, std::to_string(c.rows.size()));
         for (const auto& entry : t.ui.list)
@@ -47,14 +47,14 @@ TEST(FolderList, ListingWithoutAFolderEmptiesTheListButKeepsTheCount)
     TempDir dir;
     dir.write("a.bmp", "x");
     TestSession t;
-    list_folder(t.session, dir.path());
+    window_list_folder(t.front, dir.path());
     ASSERT_EQ(t.ui.list.size(), 1u);
-    list_folder(t.session, "");
+    window_list_folder(t.front, "");
     EXPECT_TRUE(t.ui.list.empty());
     EXPECT_EQ(t.ui.file_count_text, "1");
     EXPECT_EQ(t.ui.preview_clears, 2);
 
-    list_folder(t.session, dir.file("missing"));
+    window_list_folder(t.front, dir.file("missing"));
     EXPECT_EQ(t.ui.file_count_text, "0");
 }
 
@@ -72,7 +72,7 @@ TEST(FolderList, RowColumns)
     utime(dir.file("small.bmp").c_str(), &times);
 
     TestSession t;
-    list_folder(t.session, dir.path());
+    window_list_folder(t.front, dir.path());
     std::map<std::string, t_list_row> rows;
     for (const auto& entry : t.ui.list)
         rows[entry.row.name] = entry.row;

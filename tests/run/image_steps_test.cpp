@@ -93,8 +93,8 @@ TEST(ImageSteps, EveryOutputFormatFromOneFolder)
         t.settings.shrink_on = 1;
         t.ui.size_text = "20";
         t.settings.sharpen_on = 1;
-        list_folder(t.session, dir.file("in"));
-        start_batch(t.session);
+        window_list_folder(t.front, dir.file("in"));
+        window_start_batch(t.front);
         EXPECT_EQ(t.ui.messages.back().text, "入力ファイル数  1\r\n\r\n出力ファイル数  1    ");
         auto bytes = read_file_bytes(dir.file("out/") + c.output);
         ASSERT_GE(bytes.size(), c.magic.size());
@@ -112,8 +112,8 @@ TEST(ImageSteps, LosslessRotationTakesOnlyJpegFiles)
     make.ui.input_folder_text = dir.file("in");
     make.ui.output_folder_text = dir.file("in");
     make.settings.output_format = t_output_format::jpeg;
-    list_folder(make.session, dir.file("in"));
-    start_batch(make.session);  // in/picture.jpg
+    window_list_folder(make.front, dir.file("in"));
+    window_start_batch(make.front);  // in/picture.jpg
 
     TestSession t;
     t.ui.input_folder_text = dir.file("in");
@@ -121,8 +121,8 @@ TEST(ImageSteps, LosslessRotationTakesOnlyJpegFiles)
     t.settings.output_format = t_output_format::jpeg_transform;
     t.settings.rotate_on = 1;
     t.settings.rotation = t_rotation::half_turn;
-    list_folder(t.session, dir.file("in"));
-    start_batch(t.session);
+    window_list_folder(t.front, dir.file("in"));
+    window_start_batch(t.front);
     // The BMP fails without a message; the JPEG is turned.
     EXPECT_EQ(t.ui.messages.size(), 1u);
     EXPECT_EQ(t.ui.messages.back().text, "入力ファイル数  2\r\n\r\n出力ファイル数  1    ");

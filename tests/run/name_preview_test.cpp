@@ -33,8 +33,8 @@ protected:
         s.ui.digits = digits;
         s.ui.start_number = start;
         s.settings.naming_mode = numbered ? t_naming::numbered : t_naming::from_input;
-        list_folder(s.session, dir.file("in"));
-        preview_names(s.session);
+        window_list_folder(s.front, dir.file("in"));
+        window_preview_names(s.front);
         return s.ui.name_check;
     }
 
@@ -91,7 +91,8 @@ TEST_F(NamePreviewTest, TheNinetyNinthPlusNameIsTheLast)
         SCOPED_TRACE(std::to_string(c.taken) + " taken");
         for (int signs = 0; signs <= c.taken; ++signs)
             dir.write("out/" + plus(signs), "x");
-        EXPECT_EQ(preview(t_output_format::bmp, t_same_name::another_name), (Rows{{"a.png", c.first}, {"a.bmp", c.second}}));
+        EXPECT_EQ(preview(t_output_format::bmp, t_same_name::another_name),
+                  (Rows{{"a.png", c.first}, {"a.bmp", c.second}}));
     }
 }
 
@@ -100,11 +101,11 @@ TEST_F(NamePreviewTest, NoTickedFile)
     TestSession s;
     s.ui.input_folder_text = dir.file("in");
     s.ui.output_folder_text = dir.file("out");
-    list_folder(s.session, dir.file("in"));
+    window_list_folder(s.front, dir.file("in"));
     s.ui.set_item_ticked(0, false);
     s.ui.set_item_ticked(1, false);
     s.ui.name_check = {{"old", "row"}};
-    preview_names(s.session);
+    window_preview_names(s.front);
     ASSERT_EQ(s.ui.messages.size(), 1u);
     EXPECT_EQ(s.ui.messages[0].text, "対象ファイルがありません。");
     EXPECT_EQ(s.ui.name_check.size(), 1u);  // the last preview stays

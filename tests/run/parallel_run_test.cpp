@@ -17,6 +17,7 @@
 #include "tests/formats/spi_fixture.h"
 #include "tests/plugins/plugin_fixture.h"
 #include "tests/support/bmp_fixture.h"
+#include "tests/support/recorded_events.h"
 #include "tests/support/test_session.h"
 
 #include <cstdlib>
@@ -219,8 +220,10 @@ protected:
         t.ui.input_folder_text = in;
         t.ui.output_folder_text = out;
         setenv("TMPDIR", temp.c_str(), 1);
-        list_folder(t.session, in);
-        const auto result = start_batch(t.session);
+        window_list_folder(t.front, in);
+        const t_run_answer answer = window_start_batch(t.front);
+        const std::optional<t_run_result> result =
+            answer.refusal == t_refusal::none ? std::optional(answer.result) : std::nullopt;
         unsetenv("TMPDIR");
 
         t_outcome outcome;
@@ -360,14 +363,15 @@ TEST(ParallelRunRoom, FilesShortOfRoomBesideOthersAreConvertedAgainWhenRoomCameB
         t.settings.input_folder = dir.file("in");
         t.settings.output_folder = dir.file("out");
         t.settings.threads = threads;
-        list_folder(t.session, t.settings.input_folder);
-        t.run.list_count = t.ui.list_count();
-        t.run.ticked_count = t.run.list_count;
+        window_list_folder(t.front, t.settings.input_folder);
+        const t_run_request request = window_request(t.ui);
+        t.run.ticked_count = static_cast<std::int32_t>(request.files.size());
         t.plan.naming = t_naming::from_input;
         t.plan.output = t_output_format::bmp;
         t.plan.extension = ".txt";
         t.plan.same_name = t_same_name::overwrite;
-        const t_run_result result = run_batch(t.session, convert_on_room_disk);
+        RecordedEvents events;
+        const t_run_result result = run_batch(t.session, request.files, events, convert_on_room_disk);
         room_disk = nullptr;
 
         ASSERT_EQ(result.files.size(), 4u);
@@ -384,8 +388,12 @@ TEST(ParallelRunRoom, FilesShortOfRoomBesideOthersAreConvertedAgainWhenRoomCameB
                   (std::map<std::string, int>{
                       {"a.bmp", small_tries}, {"b.bmp", small_tries}, {"c.bmp", small_tries}, {"full.bmp", 1}}));
         EXPECT_EQ(disk.room.load(), 0);
-        EXPECT_EQ(t.ui.progress_position, 0);
-        EXPECT_EQ(t.ui.messages.size(), 1u);
+        // One start, and every file's progress step once, in order.
+        EXPECT_EQ(std::count(events.lines.begin(), events.lines.end(), "started 4"), 1);
+        std::vector<std::string> steps;
+        std::copy_if(events.lines.begin(), events.lines.end(), std::back_inserter(steps),
+                     [](const std::string& line) { return line.starts_with("progress"); });
+        EXPECT_EQ(steps, (std::vector<std::string>{"progress 1/4", "progress 2/4", "progress 3/4", "progress 4/4"}));
     }
 }
 

@@ -31,8 +31,8 @@ protected:
     }
     void convert()
     {
-        list_folder(t.session, t.ui.input_folder_text);
-        start_batch(t.session);
+        window_list_folder(t.front, t.ui.input_folder_text);
+        window_start_batch(t.front);
     }
     std::string summary() const { return t.ui.messages.empty() ? "" : t.ui.messages.back().text; }
     static std::string summary_of(int in, int out)
@@ -69,9 +69,9 @@ TEST_F(RunTest, ConvertsEveryTickedFileAndReports)
     write_input("a.bmp", 5, 3, 1);
     write_input("b.bmp", 8, 2, 2);
     write_input("c.bmp", 1, 1, 3);
-    list_folder(t.session, in_);
+    window_list_folder(t.front, in_);
     t.ui.set_item_ticked(1, false);
-    start_batch(t.session);
+    window_start_batch(t.front);
 
     EXPECT_EQ(folder_entries(out_), (std::vector<std::string>{"a.bmp", "c.bmp"}));
     EXPECT_EQ(read_file_bytes(dir.file("out/a.bmp")), make_bmp24(5, 3, 1));
@@ -120,12 +120,12 @@ TEST_F(RunTest, FolderChecksAndNoFiles)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         TestSession s;
-        list_folder(s.session, in_);
+        window_list_folder(s.front, in_);
         if (c.untick)
             s.ui.set_item_ticked(0, false);
         s.ui.input_folder_text = c.input;
         s.ui.output_folder_text = c.output;
-        start_batch(s.session);
+        window_start_batch(s.front);
         ASSERT_EQ(s.ui.messages.size(), 1u);
         EXPECT_EQ(s.ui.messages[0].text, c.text);
         EXPECT_EQ(s.ui.messages[0].caption, "Error");
@@ -162,8 +162,8 @@ TEST_F(RunTest, SameNameModesForTwoInputsWithOneBaseName)
         s.ui.input_folder_text = in_;
         s.ui.output_folder_text = out_;
         s.settings.same_name_mode = static_cast<t_same_name>(c.mode);
-        list_folder(s.session, in_);
-        start_batch(s.session);
+        window_list_folder(s.front, in_);
+        window_start_batch(s.front);
         EXPECT_EQ(folder_entries(out_), c.outputs);
         EXPECT_EQ(read_file_bytes(out_ + "/a.bmp"), make_bmp24(4, 4, c.first_seed));
         EXPECT_EQ(s.ui.messages.back().text, summary_of(2, c.written));
@@ -218,11 +218,14 @@ TEST(RunPlusNames, TheNinetyNinthIsTheLast)
         t.ui.output_folder_text = dir.file("out");
         t.settings.output_format = t_output_format::bmp;
         t.settings.same_name_mode = t_same_name::another_name;
-        list_folder(t.session, dir.file("in"));
-        ASSERT_TRUE(check_run_folders(t.session));
+        window_list_folder(t.front, dir.file("in"));
+        const t_run_request request = window_request(t.ui);
+        t_run_answer checked;
+        ASSERT_EQ(check_run_folders(t.session, request, checked), t_refusal::none);
         choose_plan(t.session);
         taken_meanwhile = c.meanwhile < 0 ? "" : dir.file("out/" + plus(c.meanwhile));
-        const t_run_result result = run_batch(t.session, convert_while_another_takes);
+        t_run_events events;
+        const t_run_result result = run_batch(t.session, request.files, events, convert_while_another_takes);
         taken_meanwhile.clear();
 
         ASSERT_EQ(result.files.size(), 1u);
@@ -284,8 +287,8 @@ TEST_F(RunTest, SameFolderRunsRelistWithTheNewFiles)
     s.ui.input_folder_text = in_;
     s.ui.output_folder_text = in_;
     s.settings.same_name_mode = t_same_name::overwrite;
-    list_folder(s.session, in_);
-    start_batch(s.session);
+    window_list_folder(s.front, in_);
+    window_start_batch(s.front);
     EXPECT_EQ(read_file_bytes(in_ + "/a.bmp"), make_bmp24(3, 3, 7));
     EXPECT_EQ(s.ui.messages.back().text, summary_of(2, 2));
 }
@@ -326,8 +329,8 @@ TEST_F(RunTest, CodesOutsideTheirTablesFailFilesInsteadOfCrashing)
     s.ui.output_folder_text = out_;
     s.settings.rotate_on = 1;
     s.settings.rotation = static_cast<t_rotation>(9);
-    list_folder(s.session, in_);
-    start_batch(s.session);
+    window_list_folder(s.front, in_);
+    window_start_batch(s.front);
     EXPECT_EQ(s.ui.messages.back().text, summary_of(2, 0));
     EXPECT_TRUE(folder_entries(out_).empty());
 }

@@ -42,7 +42,7 @@ TEST(Settings, FirstStartGivesTheDefaultsAndClosingWritesEveryKey)
     EXPECT_TRUE(t.settings.plugin_folder.empty());
 
     t.ui.size_text = "0";
-    ASSERT_FALSE(save_settings(t.session, dir.file("kelvane.ini")).failed());
+    ASSERT_FALSE(window_save_settings(t.front, dir.file("kelvane.ini")).failed());
     std::vector<std::string> expected = {"[Awin]",  "Top=0",   "IPSet=0", "OPSet=0", "EndMes=0",
                                          "ISPath=", "OSPath=", "ILPath=", "OLPath="};
     for (int i = 0; i < 8; ++i)
@@ -87,7 +87,7 @@ TEST(Settings, StoredValuesAreReadWithOffsetsAndEightBitFields)
     EXPECT_EQ(t.settings.plugin_folder, "/opt/plugins");
 
     t.ui.size_text = "-5";
-    ASSERT_FALSE(save_settings(t.session, path).failed());
+    ASSERT_FALSE(window_save_settings(t.front, path).failed());
     std::string text = read_all(path);
     EXPECT_NE(text.find("IFmt=2\n"), std::string::npos);
     EXPECT_NE(text.find("OFmt=3\n"), std::string::npos);
@@ -172,7 +172,7 @@ TEST(Settings, SavingKeepsUnknownLinesAndWritesFolderBoxes)
     t.settings.shrink_on = 1;
     t.ui.digits = 4;
     t.ui.start_number = 12;
-    ASSERT_FALSE(save_settings(t.session, path).failed());
+    ASSERT_FALSE(window_save_settings(t.front, path).failed());
 
     auto lines = lines_of(path);
     auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
@@ -213,7 +213,7 @@ TEST(Settings, FolderTextsLongerThan260BytesSurviveAClose)
     t.ui.input_folder_text = deep;
     t.ui.output_folder_text = longest + "yy";  // beyond PATH_MAX - 1 bytes
     t.ui.start_input_text = deep;
-    ASSERT_FALSE(save_settings(t.session, path).failed());
+    ASSERT_FALSE(window_save_settings(t.front, path).failed());
     folders = load_folder_settings(path);
     EXPECT_EQ(folders.input_history[0], deep);
     EXPECT_EQ(folders.last_input, deep);

@@ -152,7 +152,7 @@ protected:
         t.ui.start_number = 7;
         t.ui.input_folder_text = in_;
         t.ui.output_folder_text = out;
-        list_folder(t.session, in_);
+        window_list_folder(t.front, in_);
     }
 
     // One run of its own records, as one process of an array job would be.
@@ -160,7 +160,7 @@ protected:
     {
         TestSession t;
         prepare(t, config, out, index, count);
-        start_batch(t.session);
+        window_start_batch(t.front);
         EXPECT_EQ(t.ui.messages.size(), 1u);
         EXPECT_EQ(t.ui.progress_upper, t.run.ticked_count);
         return {t.run.ticked_count, t.run.done_count - t.run.failure_count};
@@ -237,7 +237,7 @@ TEST_F(ShardRun, NameCheckOfAShardIsItsPartOfTheWholeCheck)
     auto check = [&](std::uint32_t index, std::uint32_t count) {
         TestSession t;
         prepare(t, {"numbered, another name", t_same_name::another_name, t_naming::numbered}, out, index, count);
-        preview_names(t.session);
+        window_preview_names(t.front);
         return t.ui.name_check;
     };
     auto whole = check(0, 1);

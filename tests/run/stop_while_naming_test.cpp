@@ -7,6 +7,7 @@
 #include "run/image_steps.h"
 #include "run/naming.h"
 #include "run/run.h"
+#include "tests/support/recorded_events.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_session.h"
 
@@ -76,18 +77,19 @@ TEST(StopWhileNaming, TheFileWaitingForItsNameAndLaterOnesNeverStart)
         t.settings.input_folder = dir.file("in");
         t.settings.output_folder = dir.file("out");
         t.settings.threads = 2;
-        list_folder(t.session, t.settings.input_folder);
+        window_list_folder(t.front, t.settings.input_folder);
         ASSERT_EQ(t.ui.names().size(), 3u);
         ASSERT_EQ(t.ui.names()[2], "c.bmp");
         const std::string first = t.ui.names()[0];
-        t.run.list_count = t.ui.list_count();
-        t.run.ticked_count = t.run.list_count;
+        const t_run_request request = window_request(t.ui);
+        t.run.ticked_count = static_cast<std::int32_t>(request.files.size());
         t.plan.naming = t_naming::from_input;
         t.plan.output = t_output_format::bmp;
         t.plan.extension = ".txt";
         t.plan.same_name = c.rule;
         int stop_answers = 0;
-        t.ui.waiting_answer = [&](int waiting_pump) {
+        RecordedEvents events;
+        events.waiting_answer = [&](int waiting_pump) {
             if (waiting_pump == 0)
                 return false;
             std::lock_guard lock(shared.mutex);
@@ -96,7 +98,7 @@ TEST(StopWhileNaming, TheFileWaitingForItsNameAndLaterOnesNeverStart)
             ++stop_answers;
             return true;
         };
-        const t_run_result result = run_batch(t.session, held_conversion);
+        const t_run_result result = run_batch(t.session, request.files, events, held_conversion);
 
         EXPECT_GE(stop_answers, 1);
         EXPECT_TRUE(result.stopped);

@@ -10,6 +10,7 @@ kelvane_test(kelvane_run_tests
   run/name_preview_test.cpp
   run/naming_test.cpp
   run/place_output_test.cpp
+  run/run_events_test.cpp
   run/run_test.cpp
   run/settings_test.cpp
   run/shard_test.cpp

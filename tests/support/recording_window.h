@@ -3,7 +3,7 @@
 // answers the run's pump from a script.
 #pragma once
 
-#include "run/window_ui.h"
+#include "window/window_ui.h"
 
 #include <functional>
 #include <string>

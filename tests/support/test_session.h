@@ -1,8 +1,11 @@
-// A complete set of program records around a RecordingWindow.
+// A complete set of program records beside a RecordingWindow: session for
+// the core's calls, front for the window's side of a run.
 #pragma once
 
+#include "records/window_settings.h"
 #include "run/session.h"
 #include "tests/support/recording_window.h"
+#include "window/window_run.h"
 
 namespace kelvane {
 
@@ -18,7 +21,8 @@ struct TestSession {
     std::string comment;
     RecordingWindow ui;
     t_run_state run;
-    t_session session{settings, image, plan, window, comment, ui, run};
+    t_session session{settings, image, plan, comment, run};
+    t_window_session front{session, window, ui};
 };
 
 }  // namespace kelvane

@@ -2,7 +2,7 @@
 // a private folder, with its message boxes recorded instead of shown.
 #pragma once
 
-#include "run/window_ui.h"
+#include "window/window_ui.h"
 #include "tests/support/temp_dir.h"
 #include "ui/controls.h"
 #include "ui/main_window.h"

@@ -1,8 +1,10 @@
-// The only way the core reaches the window. The Qt window, the batch front
-// end and the tests' recorder implement it.
+// The window as its side of a run sees it: the controls it reads a request
+// and the settings from, and those it shows a run's events in. The Qt
+// window and the tests' recorder implement it; the core never sees it.
 #pragma once
 
 #include "records/settings.h"
+#include "run/folder_list.h"
 #include "run/run_result.h"
 
 #include <cstdint>
@@ -13,13 +15,6 @@ namespace kelvane {
 
 enum class folder_box { input, output };
 enum class message_icon { warning, error, information };
-
-struct t_list_row {
-    std::string name;  // column 0, the file name
-    std::string size;  // column 1, "N KB"
-    std::string date;  // column 2, "YYYY/MM/DD hh:mm:ss"
-    std::string attributes;  // column 3, "R", "H", ...
-};
 
 class t_window_ui {
 public:
@@ -33,8 +28,8 @@ public:
     // The options page's start-up folder boxes (ISPath, OSPath).
     virtual std::string start_folder_text(folder_box box) = 0;
 
-    // The input file list. Rows are inserted in bulk at a position, in order;
-    // the result is how many went in (fewer ends the listing pass).
+    // The input file list (columns: name, size, date, attributes). Rows are
+    // inserted in bulk at a position, in order; the result is how many went in.
     virtual void list_clear() = 0;
     virtual std::size_t list_insert_rows(std::size_t position, const std::vector<t_list_row>& rows) = 0;
     virtual std::int32_t list_count() = 0;
@@ -70,7 +65,8 @@ public:
     virtual bool pump_while_waiting() = 0;
 
     // Values that live in controls: the shrink size box's text (the size
-    // rule), unticking "縮小" and "コメント書き込み", and the naming read.
+    // rule), unticking "縮小" and "コメント書き込み", and the naming read
+    // (name base, digits, start number).
     virtual std::string size_box_text() = 0;
     virtual void untick_shrink() = 0;
     virtual void untick_comment() = 0;

@@ -1,0 +1,43 @@
+// What a run tells its caller while it converts: every call comes on the
+// thread that asked for the run, never on a worker's.
+#pragma once
+
+#include "run/run_result.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kelvane {
+
+class t_run_events {
+public:
+    virtual ~t_run_events() = default;
+    // The run's checks passed and its first file is next: total files will
+    // be taken up unless it is stopped.
+    virtual void run_started(std::int32_t total) { static_cast<void>(total); }
+    // A file was handed to a worker (index: its place among the files taken
+    // up), to be written as output_name in the output folder.
+    virtual void file_started(std::int32_t index, const std::string& input_name, const std::string& output_name)
+    {
+        static_cast<void>(index);
+        static_cast<void>(input_name);
+        static_cast<void>(output_name);
+    }
+    // A file ended, converted or not; its record as in the result.
+    virtual void file_done(const t_file_record& record) { static_cast<void>(record); }
+    // done of total files have ended.
+    virtual void progress(std::int32_t done, std::int32_t total)
+    {
+        static_cast<void>(done);
+        static_cast<void>(total);
+    }
+    // Asked after each file: true starts no further file (those in flight
+    // end), and the result says stopped.
+    virtual bool stop_requested() { return false; }
+    // Asked while the run waits for files in flight, at least every 15 ms.
+    virtual bool stop_requested_while_waiting() { return stop_requested(); }
+    // Once, when the run heard a stop: no file starts after this.
+    virtual void stop_acknowledged() {}
+};
+
+}  // namespace kelvane

@@ -1,0 +1,219 @@
+#include "window/window_run.h"
+
+#include "platform/paths.h"
+#include "run/drop_conversion.h"
+#include "run/folder_list.h"
+#include "run/name_preview.h"
+#include "run/settings_file.h"
+#include "window/control_rules.h"
+
+namespace kelvane {
+
+namespace {
+
+const char* const batch_title = "処理中... (ESCキーで中止)";
+const char* const drop_title = "処理中...";
+const char* const idle_title = "Kelvane";
+
+// A run of the list shows its progress and hears the stop keys; a drop
+// keeps the window disabled while it converts its file.
+enum class t_window_run_kind { list, drop };
+
+class t_window_events : public t_run_events {
+public:
+    t_window_events(t_window_ui& ui, t_window_run_kind kind) : ui_(ui), kind_(kind) {}
+
+    bool started() const { return started_; }
+
+    void run_started(std::int32_t total) override
+    {
+        started_ = true;
+        if (kind_ == t_window_run_kind::drop)
+            ui_.set_window_enabled(false);
+        ui_.set_title(kind_ == t_window_run_kind::drop ? drop_title : batch_title);
+        ui_.set_busy_cursor(true);
+        if (kind_ == t_window_run_kind::list)
+            ui_.progress_set_range(total);
+    }
+    void file_done(const t_file_record& record) override { ui_.file_done(record); }
+    void progress(std::int32_t, std::int32_t) override
+    {
+        if (kind_ == t_window_run_kind::list)
+            ui_.progress_step();
+    }
+    bool stop_requested() override { return ui_.pump_run_messages(); }
+    bool stop_requested_while_waiting() override { return ui_.pump_while_waiting(); }
+
+private:
+    t_window_ui& ui_;
+    t_window_run_kind kind_;
+    bool started_ = false;
+};
+
+void show_message(t_window_ui& ui, t_refusal refusal, const t_pattern_check& pattern)
+{
+    switch (refusal) {
+    case t_refusal::none: return;
+    case t_refusal::input_folder_unset:
+        ui.message_box("入力元フォルダが設定されていません。", "Error", message_icon::warning);
+        return;
+    case t_refusal::input_folder_missing:
+        ui.message_box("入力元フォルダが無効です。", "Error", message_icon::error);
+        return;
+    case t_refusal::output_folder_unset:
+        ui.message_box("出力先フォルダが設定されていません。", "Error", message_icon::warning);
+        return;
+    case t_refusal::output_folder_missing:
+        ui.message_box("出力先フォルダが無効です。", "Error", message_icon::error);
+        return;
+    case t_refusal::no_files: ui.message_box("対象ファイルがありません。", "Error", message_icon::warning); return;
+    case t_refusal::name_pattern:
+        ui.message_box("ファイル名のパターンが使えません: " + pattern_problem_text(pattern, true), "Error",
+                       message_icon::warning);
+        return;
+    case t_refusal::no_memory: ui.message_box("メモリ不足です。", "Error", message_icon::warning); return;
+    }
+}
+
+// The folders the checks accepted join their histories; a refused input
+// folder empties the list.
+void show_folder_checks(t_window_session& front, t_refusal refusal, const std::string& input_folder,
+                        const std::string& output_folder)
+{
+    if (!input_folder.empty())
+        front.ui.push_history(folder_box::input, input_folder);
+    if (!output_folder.empty())
+        front.ui.push_history(folder_box::output, output_folder);
+    if (refusal == t_refusal::input_folder_unset || refusal == t_refusal::input_folder_missing)
+        window_list_folder(front, "");
+}
+
+void show_run_end(t_window_ui& ui)
+{
+    ui.set_busy_cursor(false);
+    ui.set_title(idle_title);
+}
+
+// The summary box's text: the input and output file counts.
+std::string summary_text(const t_run_result& result)
+{
+    return "入力ファイル数  " + std::to_string(result.input_files) + "\r\n\r\n" + "出力ファイル数  " +
+           std::to_string(result.output_files) + "    ";
+}
+
+}  // namespace
+
+t_run_request window_request(t_window_ui& ui)
+{
+    t_run_request request{ui.folder_text(folder_box::input), ui.folder_text(folder_box::output), {}};
+    std::string name;
+    bool ticked = false;
+    for (std::int32_t row = 0; row < ui.list_count() && ui.list_item(row, name, ticked); ++row)
+        if (ticked)
+            request.files.push_back(name);
+    return request;
+}
+
+void window_list_folder(t_window_session& front, const std::string& folder)
+{
+    auto& ui = front.ui;
+    ui.list_clear();
+    ui.preview_clear();
+    if (folder.empty())
+        return;
+    ui.list_insert_rows(0, list_folder(front.records.settings, folder));
+    ui.set_file_count_text(std::to_string(ui.list_count()));
+    ui.set_all_ticked();
+}
+
+t_run_answer window_start_batch(t_window_session& front, t_convert_file convert)
+{
+    auto& settings = front.records.settings;
+    auto& ui = front.ui;
+    apply_comment_switch(settings, front.records.comment, ui);
+    apply_size_rule(settings, ui);
+    ui.naming_read(settings);
+    t_window_events events(ui, t_window_run_kind::list);
+    t_run_answer answer = start_batch(front.records, window_request(ui), events, convert);
+    show_folder_checks(front, answer.refusal, answer.input_folder, answer.output_folder);
+    if (events.started()) {
+        ui.progress_reset();
+        show_run_end(ui);
+    }
+    if (answer.refusal != t_refusal::none) {
+        show_message(ui, answer.refusal, answer.pattern);
+        return answer;
+    }
+    if (!front.window.no_end_message)
+        ui.message_box(summary_text(answer.result), "変換終了", message_icon::information,
+                       failure_lines(answer.result, text_language::japanese));
+    if (settings.input_folder == settings.output_folder && settings.same_name_mode != t_same_name::dont_save)
+        window_list_folder(front, settings.input_folder);
+    return answer;
+}
+
+void window_drop_file(t_window_session& front, const std::string& path)
+{
+    auto& settings = front.records.settings;
+    auto& ui = front.ui;
+    apply_comment_switch(settings, front.records.comment, ui);
+    apply_size_rule(settings, ui);
+    t_window_events events(ui, t_window_run_kind::drop);
+    const t_run_answer answer = convert_dropped_file(front.records, ui.folder_text(folder_box::output), path, events);
+    show_folder_checks(front, answer.refusal, {}, answer.output_folder);
+    if (answer.refusal != t_refusal::none) {
+        show_message(ui, answer.refusal, answer.pattern);
+        return;
+    }
+    // The lossless rotation of a dropped file says so when it is no JPEG.
+    if (answer.result.files.front().failure.reason == failure_reason::not_jpeg)
+        ui.message_box("入力ファイルがJPEGではありません。", "Error", message_icon::warning);
+    ui.message_box(summary_text(answer.result), "処理終了", message_icon::information,
+                   failure_lines(answer.result, text_language::japanese));
+    show_run_end(ui);
+    ui.set_window_enabled(true);
+}
+
+void window_preview_names(t_window_session& front)
+{
+    auto& settings = front.records.settings;
+    auto& ui = front.ui;
+    ui.naming_read(settings);
+    if (settings.naming_mode == t_naming::pattern)
+        // Its {w} and {h} are the sizes the run's plan gives.
+        apply_size_rule(settings, ui);
+    const t_name_preview preview = preview_names(front.records, window_request(ui));
+    show_folder_checks(front, preview.refusal, preview.input_folder, preview.output_folder);
+    if (preview.refusal == t_refusal::none || preview.refusal == t_refusal::name_pattern)
+        ui.name_check_clear();
+    show_message(ui, preview.refusal, preview.pattern);
+    for (std::size_t i = 0; i < preview.rows.size(); ++i) {
+        const auto row = static_cast<std::int32_t>(i);
+        const auto& [input_name, output_name] = preview.rows[i];
+        if (!ui.name_check_insert(row, input_name))
+            break;
+        if (!output_name.empty() && !ui.name_check_set_output(row, output_name))
+            break;
+    }
+}
+
+t_failure window_save_settings(t_window_session& front, const std::string& path)
+{
+    auto& ui = front.ui;
+    apply_size_rule(front.records.settings, ui);
+    ui.naming_read(front.records.settings);
+    t_folder_settings folders;
+    folders.start_input = ui.start_folder_text(folder_box::input);
+    folders.start_output = ui.start_folder_text(folder_box::output);
+    folders.last_input = ui.folder_text(folder_box::input);
+    folders.last_output = ui.folder_text(folder_box::output);
+    const std::vector<std::string> inputs = ui.history(folder_box::input);
+    const std::vector<std::string> outputs = ui.history(folder_box::output);
+    for (std::size_t i = 0; i < 8 && i < inputs.size(); ++i)
+        folders.input_history[i] = inputs[i];
+    for (std::size_t i = 0; i < 8 && i < outputs.size(); ++i)
+        folders.output_history[i] = outputs[i];
+    return save_settings(front.records.settings, front.window, folders, path);
+}
+
+}  // namespace kelvane
