@@ -148,7 +148,10 @@ bool decode_pass(t_png_reader& r, z_stream& stream, const t_png_pass_size& pass,
         }
         if (ended) {
             // An early end keeps what the stream held: a partial last row
-            // gives its complete pixels, the rest of the image stays 0.
+            // gives its complete pixels, the rest of the image stays 0, and
+            // the picture is known to lack its end.
+            if (row + complete < pass.height)
+                r.extras.end_missing = true;
             finish_row(r, r.window.data() + complete * length, prior, produced % length, pass, origin,
                        static_cast<std::uint32_t>(row + complete));
             return false;
@@ -198,8 +201,12 @@ void inflate_streaming(t_png_reader& r)
         for (int p = 0; p < png_pass_count; ++p) {
             if (r.passes[p].row_length == 0)
                 continue;
-            if (!decode_pass(r, stream, r.passes[p], png_adam7[p]))
+            if (!decode_pass(r, stream, r.passes[p], png_adam7[p])) {
+                for (int later = p + 1; later < png_pass_count; ++later)
+                    if (r.passes[later].row_length != 0)
+                        r.extras.end_missing = true;
                 break;
+            }
         }
     } else {
         decode_pass(r, stream, whole_image(r), whole_origin);

@@ -84,6 +84,16 @@ const t_reason_case reason_cases[] = {
     {"damaged_data", "bad.png", [](TempDir& d) { d.write("in/bad.png", text_of(png_with_bad_crc("IDAT"))); }, "",
      "damaged file (data)",
      R"x({"input":"bad.png","output":null,"status":"failed","code":"damaged_data","reason":"damaged file (data)",)x"},
+    // A file that ends inside its image data fails, as a file without its
+    // end chunk does.
+    {"png_cut_in_its_data", "cut.png",
+     [](TempDir& d) {
+         bytes file = png_file{}.ihdr(40, 30, 8, 2).idat(bytes(121 * 30, 7)).iend().data;
+         file.resize(file.size() - 12 - 4);
+         d.write("in/cut.png", text_of(file));
+     },
+     "", "damaged file (data)",
+     R"x({"input":"cut.png","output":null,"status":"failed","code":"damaged_data","reason":"damaged file (data)",)x"},
     {"too_large", "huge.bmp",
      [](TempDir& d) {
          d.write("in/huge.bmp", text_of(build_bmp({.width = 100000, .height = 100000, .pixels = {1, 2, 3, 0}})));
@@ -196,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailureReasons, ::testing::ValuesIn(reason_cases
 
 // A JPEG cut in its data converts, the missing part as the decoder fills
 // it, and says so: on standard error, in the report and by the exit status
-// of a run whose every file was converted. A whole JPEG says nothing.
+// of a run whose every file was converted; so does a PNG whose image data
+// end before its last row. A whole JPEG says nothing.
 TEST(Warnings, ACutJpegIsConvertedAndSaysItsEndIsMissing)
 {
     TempDir dir;
@@ -205,14 +216,18 @@ TEST(Warnings, ACutJpegIsConvertedAndSaysItsEndIsMissing)
     ASSERT_EQ(std::system(("convert -size 64x48 gradient:red-blue -quality 90 '" + whole + "'").c_str()), 0);
     const std::string bytes = read_all(whole);
     dir.write("in/cut.jpg", bytes.substr(0, bytes.size() * 6 / 10));
+    // A whole zlib stream with 29 of the 30 rows.
+    dir.write("in/short.png", text_of(png_file{}.ihdr(40, 30, 8, 2).idat(kelvane::bytes(121 * 29, 7)).iend().data));
     struct t_case {
         const char* environment;
-        const char* line;
+        const char* lines;
     };
     const t_case cases[] = {
-        {"LANGUAGE= LC_ALL=C ", "cut.jpg: converted, damaged data (the end is missing)\n"},
+        {"LANGUAGE= LC_ALL=C ", "cut.jpg: converted, damaged data (the end is missing)\n"
+                                "short.png: converted, damaged data (the end is missing)\n"},
         {"LANGUAGE= LC_ALL=ja_JP.UTF-8 LOCPATH='" KELVANE_TEST_LOCALES "' ",
-         "cut.jpg: 変換しました、データが壊れています(終わりが欠けています)\n"},
+         "cut.jpg: 変換しました、データが壊れています(終わりが欠けています)\n"
+         "short.png: 変換しました、データが壊れています(終わりが欠けています)\n"},
     };
     for (const t_case& c : cases) {
         SCOPED_TRACE(c.environment);
@@ -226,8 +241,9 @@ TEST(Warnings, ACutJpegIsConvertedAndSaysItsEndIsMissing)
         const int raw = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(raw));
         EXPECT_EQ(WEXITSTATUS(raw), 0);
-        EXPECT_EQ(read_all(dir.file("stderr")), c.line);
+        EXPECT_EQ(read_all(dir.file("stderr")), c.lines);
         EXPECT_TRUE(std::filesystem::exists(dir.file("out/cut.bmp")));
+        EXPECT_TRUE(std::filesystem::exists(dir.file("out/short.bmp")));
         const std::string report = read_all(dir.file("report"));
         EXPECT_NE(
             report.find(R"x({"input":"cut.jpg","output":"cut.bmp","status":"converted","code":"none","reason":null,)x"),

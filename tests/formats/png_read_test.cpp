@@ -200,6 +200,54 @@ TEST(PngRead, EachFailureStatusIsReachedAndRefusesTheFile)
     }
 }
 
+// A stream that ends before the picture's last row (or, interlaced, before
+// its last non-empty pass) loads, and says that its end is missing; one
+// that holds every row, or more, says nothing.
+TEST(PngRead, AStreamEndingBeforeTheLastRowSaysItsEndIsMissing)
+{
+    // Filtered rows (filter None) of every pass of a w × h RGB image, up to
+    // the end of pass `last`, then `more` bytes.
+    auto rows = [](std::uint32_t w, std::uint32_t h, bool interlaced, int last, std::size_t more) {
+        std::size_t total = 0;
+        for (int p = 0; p <= last; ++p) {
+            const std::uint32_t pw = interlaced ? png_pass_width(p, w) : w;
+            const std::uint32_t ph = interlaced ? png_pass_height(p, h) : h;
+            if (pw && ph)
+                total += (3 * std::size_t{pw} + 1) * ph;
+        }
+        bytes data(total + more, 0);
+        for (std::size_t i = 0; i < data.size(); ++i)
+            data[i] = i % 25 == 0 ? 0 : static_cast<std::uint8_t>(i);
+        return data;
+    };
+    struct t_case {
+        const char* name;
+        std::uint32_t width, height;
+        bool interlaced;
+        bytes stream_rows;
+        bool end_missing;
+    };
+    const t_case cases[] = {
+        {"every row", 8, 8, false, rows(8, 8, false, 0, 0), false},
+        {"rows running on", 8, 8, false, rows(8, 8, false, 0, 30), false},
+        {"last row missing", 8, 7, false, rows(8, 6, false, 0, 0), true},
+        {"last row in part", 8, 7, false, rows(8, 6, false, 0, 10), true},
+        {"no row", 8, 8, false, {}, true},
+        {"every pass", 8, 8, true, rows(8, 8, true, 6, 0), false},
+        {"last pass missing", 8, 8, true, rows(8, 8, true, 5, 0), true},
+        // One row high: the seventh pass is empty, so six passes are all.
+        {"every non-empty pass", 8, 1, true, rows(8, 1, true, 5, 0), false},
+    };
+    for (const t_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loaded_png png;
+        load_png_bytes(png_file{}.ihdr(c.width, c.height, 8, 2, c.interlaced ? 1 : 0).idat(c.stream_rows).iend().data,
+                       png);
+        ASSERT_TRUE(png.ok);
+        EXPECT_EQ(png.image.extras.end_missing, c.end_missing);
+    }
+}
+
 TEST(PngRead, ValidGrayFileDecodesWithRampPalette)
 {
     loaded_png png;
