@@ -71,6 +71,10 @@ const t_key_help key_helps[] = {
      for_catalog("camera raw files as their embedded preview JPEG when it is as large as the output needs"),
      for_catalog("0 developed, 1 the preview")},
     {"BoxHeight", for_catalog("height of the box to fit in by Vertical 4 (0: as high as Size)"), ""},
+    {"PixPerByte",
+     for_catalog("a picture of more than 16777216 pixels declaring more than this many pixels for each byte of its "
+                 "file is refused before it is read, as a crafted file (0: no limit)"),
+     ""},
     {"NamePattern", for_catalog("the pattern of names by SetName 2 (see --name)"), ""},
     {"Trim", for_catalog("lossless JPEG rotation cuts the edge blocks it cannot turn"), on_off},
     {"SPI", for_catalog("plug-in folder (section Path)"), ""},

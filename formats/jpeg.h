@@ -10,7 +10,15 @@
 
 namespace kelvane {
 
-enum class t_jpeg_status { ok, damaged_header, damaged_data, other_colour_space, too_large, too_many_scans };
+enum class t_jpeg_status {
+    ok,
+    damaged_header,
+    damaged_data,
+    other_colour_space,
+    too_large,
+    too_many_scans,
+    too_many_pixels,  // more than the options' pixels per byte of the file
+};
 t_failure failure_of(t_jpeg_status status);
 
 // The most scans a file may have. An encoder's progression for a real

@@ -17,8 +17,10 @@
 #include "imaging/shrink_from_top.h"
 #include "imaging/shrink_sideways.h"
 #include "platform/page_alloc.h"
+#include "records/declared_pixels.h"
 #include "records/image_budget.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <jerror.h>
@@ -42,6 +44,25 @@ struct t_load_context {
     t_scan_limit scans;
     t_jpeg_status status;  // what a jump from the library means at this point
 };
+
+// What the library holds while it decodes, from the header: a file of
+// several scans keeps every coefficient (64 of 2 bytes a block, each
+// component's blocks rounded up to whole sampling units); a file of one
+// scan a band of rows of each component.
+std::uint64_t jpeg_library_bytes(jpeg_decompress_struct& decompressor)
+{
+    const bool every_coefficient = jpeg_has_multiple_scans(&decompressor);
+    std::uint64_t bytes = 0;
+    for (int c = 0; c < decompressor.num_components; ++c) {
+        const jpeg_component_info& component = decompressor.comp_info[c];
+        const std::uint64_t h = std::max(component.h_samp_factor, 1);
+        const std::uint64_t v = std::max(component.v_samp_factor, 1);
+        const std::uint64_t columns = (component.width_in_blocks + h - 1) / h * h;
+        const std::uint64_t rows = every_coefficient ? (component.height_in_blocks + v - 1) / v * v : 4 * v;
+        bytes += columns * rows * sizeof(JBLOCK);
+    }
+    return bytes;
+}
 
 // A jump from the library: memory, or damage where the decoder was.
 t_jpeg_status status_of_error(const t_load_context& context)
@@ -87,16 +108,10 @@ bool allocate_output(t_load_context& context, int bit_count)
 
 // Outside decode too: the shrinking of the file, and its conversion to
 // sRGB.
-bool start_shrinking(t_load_context& context, int components, std::uint64_t whole_bytes, const t_settings& settings,
-                     const t_image_extras& extras)
+bool start_shrinking(t_load_context& context, int components, const t_settings& settings, const t_image_extras& extras)
 {
     const auto width = static_cast<std::int32_t>(context.decompressor.output_width);
     const auto height = static_cast<std::int32_t>(context.decompressor.output_height);
-    // A file of several scans keeps every coefficient in the library's
-    // memory, about what its full-size block takes: it charges a run's
-    // budget for that block, as when it loads whole, not for the shrunk one.
-    if (jpeg_has_multiple_scans(&context.decompressor))
-        charge_image_budget(whole_bytes);
     const t_orientation orientation = settings.exif_turn ? extras.orientation : t_orientation::upright;
     context.shrink = t_shrink_from_top::make(width, height, orientation, settings);
     if (!context.shrink)
@@ -189,8 +204,6 @@ t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load
     context.status = t_jpeg_status::damaged_header;
     jpeg_create_decompress(&decompressor);
     jpeg_limit_scans(&decompressor, context.scans);
-    // Progressive files keep every coefficient in the library's memory.
-    decompressor.mem->max_memory_to_use = platform::page_alloc_limit;
     jpeg_file_source(&decompressor, file);
     jpeg_keep_extras_markers(&decompressor);
     jpeg_read_header(&decompressor, TRUE);
@@ -208,6 +221,18 @@ t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load
         jpeg_destroy_decompress(&decompressor);
         return t_jpeg_status::too_large;
     }
+    if (declares_too_many_pixels(options, decompressor.image_width, decompressor.image_height)) {
+        jpeg_destroy_decompress(&decompressor);
+        return t_jpeg_status::too_many_pixels;
+    }
+    // Charged before the library allocates its buffers, and the library
+    // held to what the file's header says it will take. A file of one scan
+    // that is shrunk as it decodes holds a few rows beside the shrunk
+    // picture, whose block charges the budget.
+    const std::uint64_t library_bytes = jpeg_library_bytes(decompressor);
+    if (!shrink_first || jpeg_has_multiple_scans(&decompressor))
+        charge_image_budget_ahead(file_peak_bytes(library_bytes, *whole_bytes));
+    decompressor.mem->max_memory_to_use = static_cast<long>(library_memory_cap(library_bytes));
     const bool four_inks = decompressor.out_color_space == JCS_CMYK;
     if (four_inks) {
         // Adobe's marker means inverted samples, as Adobe writes them.
@@ -222,7 +247,7 @@ t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load
         jpeg_destroy_decompress(&decompressor);
         return t_jpeg_status::too_large;
     }
-    if (!four_inks && shrink_first && start_shrinking(context, components, *whole_bytes, *shrink_first, extras)) {
+    if (!four_inks && shrink_first && start_shrinking(context, components, *shrink_first, extras)) {
         decode_shrinking(context, components);
     } else {
         if (!allocate_output(context, bit_count)) {
@@ -266,6 +291,7 @@ t_failure failure_of(t_jpeg_status status)
     case t_jpeg_status::other_colour_space: return make_failure(failure_reason::unsupported, "this JPEG colour space");
     case t_jpeg_status::too_many_scans:
         return make_failure(failure_reason::too_many_scans, std::to_string(jpeg_scan_limit));
+    case t_jpeg_status::too_many_pixels: return make_failure(failure_reason::too_many_pixels);
     case t_jpeg_status::too_large: break;
     }
     return make_failure(failure_reason::too_large);

@@ -16,7 +16,8 @@
  * GetPictureEx) fails every file it accepts, and GetPictureInfo is
  * optional. GetPictureEx, which also hands over the picture's colour,
  * samples deeper than 8 bits and damage, is optional too: a plug-in made
- * with only the first four works as it always has.
+ * with only the first four works as it always has. So does GetPictureCost,
+ * which tells before the reading what memory it will take.
  *
  * How Kelvane uses a plug-in
  * --------------------------
@@ -131,6 +132,27 @@
  * 0 when the whole picture is needed. These fields, like the others, are
  * read only when the record's size covers them.
  *
+ * Memory (GetPictureCost)
+ * -----------------------
+ * Kelvane converts several files at once within a budget of memory. Before
+ * it asks for a picture it asks GetPictureCost, when the plug-in has it,
+ * what reading the file will take: the picture's size and samples as the
+ * file declares them, the frames the reading decodes, and peak_bytes, the
+ * most the plug-in and its library hold at once while GetPictureEx or
+ * GetPicture reads the file (the file's bytes in memory, the library's own
+ * buffers and the handed-over blocks). The answer comes from the file's
+ * headers alone: nothing is decoded. Kelvane charges it to the budget
+ * before the reading starts, so that a file waits while the files beside
+ * it take the room it needs, and refuses a file that declares far more
+ * pixels than its bytes can hold before it is read. Optional: without it
+ * Kelvane estimates from GetPictureInfo's width, height and depth. The
+ * record begins with its size, as kelvane_spi_picture does.
+ *
+ * GetPictureEx's record then carries memory_limit (when its size covers
+ * it): the bytes the plug-in's library may allocate for this file, or 0
+ * for no limit. A plug-in whose library takes an allocator or a limit
+ * passes it on, and fails with KELVANE_SPI_NO_MEMORY beyond it.
+ *
  * Results
  * -------
  * GetPictureInfo and GetPicture return KELVANE_SPI_OK (0) on success and
@@ -229,6 +251,8 @@ struct kelvane_spi_picture {
     uint32_t request; /* KELVANE_SPI_REQUEST_ flags */
     int32_t least_width;
     int32_t least_height;
+    /* Set by Kelvane; see "Memory". */
+    uint64_t memory_limit; /* bytes the library may allocate; 0: no limit */
 };
 
 /* Whether the record, of the size Kelvane set, holds the field. */
@@ -249,6 +273,22 @@ struct kelvane_spi_picture_info {
     kelvane_spi_handle info_text; /* NULL, or a zero-terminated text that
                                       Kelvane frees */
 };
+
+/* Filled by GetPictureCost; see "Memory". Kelvane sets size and
+ * zero-fills the rest before the call; a plug-in writes only the fields
+ * within size (KELVANE_SPI_COST_HAS). */
+struct kelvane_spi_cost {
+    uint32_t size; /* set by Kelvane: the bytes of the record it knows */
+    uint32_t frames; /* frames (or images of a grid) the reading decodes */
+    int32_t width; /* pixels of the picture handed over */
+    int32_t height;
+    uint32_t components; /* samples per pixel the library decodes */
+    uint32_t bits_per_sample; /* as coded */
+    uint64_t peak_bytes; /* the most held at once while the file is read */
+};
+
+#define KELVANE_SPI_COST_HAS(cost, field)                                                                              \
+    ((cost)->size >= offsetof(struct kelvane_spi_cost, field) + sizeof((cost)->field))
 
 /* The 40-byte bitmap information header at the start of GetPicture's first
  * handle, in the machine's byte order. */
@@ -316,6 +356,11 @@ KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int fl
 KELVANE_SPI_EXPORT int GetPictureEx(const char* path, long offset, struct kelvane_spi_picture* picture,
                                     kelvane_spi_progress progress, long data);
 
+/* Tells from the file's headers what reading it will take (see
+ * "Memory"). Returns 0 on success, a failure result when the headers
+ * cannot be read. Optional. */
+KELVANE_SPI_EXPORT int GetPictureCost(const char* path, long offset, struct kelvane_spi_cost* cost);
+
 /* The types of the exports, for hosts that look them up. */
 typedef int (*kelvane_spi_get_plugin_info)(int, char*, int);
 typedef int (*kelvane_spi_is_supported)(const char*, const unsigned char*);
@@ -323,6 +368,7 @@ typedef int (*kelvane_spi_get_picture_info)(const char*, long, unsigned int, str
 typedef int (*kelvane_spi_get_picture)(const char*, long, unsigned int, kelvane_spi_handle*, kelvane_spi_handle*,
                                        kelvane_spi_progress, long);
 typedef int (*kelvane_spi_get_picture_ex)(const char*, long, struct kelvane_spi_picture*, kelvane_spi_progress, long);
+typedef int (*kelvane_spi_get_picture_cost)(const char*, long, struct kelvane_spi_cost*);
 
 #ifdef __cplusplus
 }

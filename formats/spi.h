@@ -47,6 +47,7 @@ enum class t_spi_status {
     plugin_failed,  // GetPicture missing or failed
     bad_bitmap,  // the plug-in's bitmap breaks the interface's layout
     too_large,
+    too_many_pixels,  // declared, for the file's size (records/declared_pixels.h)
 };
 struct t_spi_outcome {
     t_spi_status status = t_spi_status::ok;

@@ -64,6 +64,7 @@ std::optional<t_spi_library> spi_open(const std::string& folder, const std::stri
     plugin.get_picture_info = export_of<kelvane_spi_get_picture_info>(plugin.library, "GetPictureInfo");
     plugin.get_picture = export_of<kelvane_spi_get_picture>(plugin.library, "GetPicture");
     plugin.get_picture_ex = export_of<kelvane_spi_get_picture_ex>(plugin.library, "GetPictureEx");
+    plugin.get_picture_cost = export_of<kelvane_spi_get_picture_cost>(plugin.library, "GetPictureCost");
     return plugin;
 }
 

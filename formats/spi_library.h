@@ -37,6 +37,7 @@ struct t_spi_library {
     kelvane_spi_get_picture_info get_picture_info = nullptr;
     kelvane_spi_get_picture get_picture = nullptr;
     kelvane_spi_get_picture_ex get_picture_ex = nullptr;
+    kelvane_spi_get_picture_cost get_picture_cost = nullptr;
 };
 
 // Loads folder/name and looks up the exports (each null when absent).

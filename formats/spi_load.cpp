@@ -1,5 +1,6 @@
-// Loading a picture through a plug-in: GetPictureInfo (only its text handle
-// is used, and freed), GetPictureEx or GetPicture, then the checked copy of
+// Loading a picture through a plug-in: GetPictureCost, or GetPictureInfo's
+// size, charged to the run's budget before the reading starts, GetPictureEx
+// (with the cap for the plug-in's library) or GetPicture, then the checked copy of
 // the two returned blocks into a new image block of 40 + palette + row
 // bytes × height. A 32-bit bitmap with alpha becomes a 24-bit image without
 // it; a bitmap of 16-bit samples becomes a 24-bit image, its colours
@@ -10,6 +11,9 @@
 #include "imaging/coded_colour.h"
 #include "imaging/colour_profile.h"
 #include "platform/crash_note.h"
+#include "platform/page_alloc.h"
+#include "records/declared_pixels.h"
+#include "records/image_budget.h"
 
 #include <cstring>
 #include <vector>
@@ -193,10 +197,51 @@ std::vector<std::uint8_t> profile_of(const kelvane_spi_colour& colour)
     }
 }
 
+// What reading a file takes, as the plug-in tells it before the reading.
+struct t_spi_reading {
+    std::uint64_t reading_bytes = 0;  // the plug-in's peak, its bitmap included
+    std::uint64_t block_bytes = 0;  // the 24-bit image block of the picture
+    std::int32_t width = 0;  // as declared
+    std::int32_t height = 0;
+    std::uint32_t frames = 1;
+};
+
+std::uint64_t block_bytes_of(std::int64_t width, std::int64_t height)
+{
+    // A size beyond any block charges the most a block can take.
+    return image_block_size(bitmap_header_size, width, height, 24).value_or(platform::page_alloc_limit);
+}
+
+// GetPictureCost when the plug-in has it; else GetPictureInfo's size and
+// depth, the bitmap taken twice (the library's picture and the one handed
+// over); else nothing, and the first image block charges the budget.
+std::optional<t_spi_reading> reading_of(const t_spi_library& plugin, const std::string& path, long offset)
+{
+    if (plugin.get_picture_cost) {
+        kelvane_spi_cost cost{};
+        cost.size = sizeof cost;
+        if (plugin.get_picture_cost(path.c_str(), offset, &cost) == KELVANE_SPI_OK && cost.width > 0 && cost.height > 0)
+            return t_spi_reading{cost.peak_bytes, block_bytes_of(cost.width, cost.height), cost.width, cost.height,
+                                 cost.frames};
+    }
+    if (!plugin.get_picture_info)
+        return std::nullopt;
+    kelvane_spi_picture_info info{};
+    if (plugin.get_picture_info(path.c_str(), offset, 0, &info) != KELVANE_SPI_OK)
+        return std::nullopt;
+    t_spi_handle_free{}(info.info_text);  // the text is not used
+    if (info.width <= 0 || info.height <= 0)
+        return std::nullopt;
+    std::uint64_t bitmap = image_block_size(0, info.width, info.height, 32).value_or(platform::page_alloc_limit);
+    if (info.colour_depth > 32)
+        bitmap *= 2;  // 16-bit samples
+    return t_spi_reading{2 * bitmap, block_bytes_of(info.width, info.height), info.width, info.height};
+}
+
 // GetPictureEx when the plug-in has it, else GetPicture. False when the
 // plug-in fails.
 bool get_picture(const t_spi_library& plugin, const std::string& path, long offset, const t_preview_choice& preview,
-                 t_spi_handle& info, t_spi_handle& bits, t_spi_colour& colour)
+                 std::uint64_t memory_limit, t_spi_handle& info, t_spi_handle& bits, t_spi_colour& colour)
 {
     kelvane_spi_handle info_handle = nullptr;
     kelvane_spi_handle bits_handle = nullptr;
@@ -207,6 +252,7 @@ bool get_picture(const t_spi_library& plugin, const std::string& path, long offs
         picture.request = preview.will_do ? KELVANE_SPI_REQUEST_PREVIEW : 0;
         picture.least_width = preview.least_width;
         picture.least_height = preview.least_height;
+        picture.memory_limit = memory_limit;
         if (plugin.get_picture_ex(path.c_str(), offset, &picture, keep_going, 0) != KELVANE_SPI_OK)
             return false;
         info.reset(picture.bitmap_info);
@@ -230,6 +276,7 @@ t_failure failure_of(const t_spi_outcome& outcome)
     case t_spi_status::ok: return {};
     case t_spi_status::no_plugin: return make_failure(failure_reason::unknown_format);
     case t_spi_status::too_large: return make_failure(failure_reason::too_large);
+    case t_spi_status::too_many_pixels: return make_failure(failure_reason::too_many_pixels);
     case t_spi_status::plugin_failed:
     case t_spi_status::bad_bitmap: break;
     }
@@ -246,18 +293,22 @@ t_spi_outcome spi_load(t_image& image, const t_settings& settings, const std::st
     auto one_at_a_time = spi_one_call_at_a_time(found->shipped);
     // Plug-ins run inside the process: a crash ends it, but not unexplained.
     platform::CrashNote note("kelvane: the image plug-in " + found->path + " crashed while reading " + path);
-    if (plugin.get_picture_info) {
-        kelvane_spi_picture_info info{};
-        if (plugin.get_picture_info(path.c_str(), found->offset, 0, &info) == KELVANE_SPI_OK)
-            t_spi_handle_free{}(info.info_text);  // the text is not used
-    }
+    const std::optional<t_spi_reading> reading = reading_of(plugin, path, found->offset);
     if (!plugin.get_picture && !plugin.get_picture_ex)
         return {t_spi_status::plugin_failed, found->name};
+    if (reading && declares_too_many_pixels(options, static_cast<std::uint64_t>(reading->width),
+                                            static_cast<std::uint64_t>(reading->height), reading->frames))
+        return {t_spi_status::too_many_pixels, found->name};
+    std::uint64_t memory_limit = 0;
+    if (reading) {
+        charge_image_budget_ahead(file_peak_bytes(reading->reading_bytes, reading->block_bytes));
+        memory_limit = library_memory_cap(reading->reading_bytes);
+    }
     t_spi_handle info;
     t_spi_handle bits;
     t_spi_colour colour;
     colour.to_srgb = options.use_profiles;
-    if (!get_picture(plugin, path, found->offset, options.preview, info, bits, colour))
+    if (!get_picture(plugin, path, found->offset, options.preview, memory_limit, info, bits, colour))
         return {t_spi_status::plugin_failed, found->name};
     t_image_block block;
     if (auto status = copy_bitmap(info, bits, options.background, colour, block); status != t_spi_status::ok)

@@ -1,6 +1,8 @@
 // Offers any bytes to one shipped plug-in, built in: IsSupported on the
-// head, GetPictureInfo, then GetPicture, whose bitmap is checked against the
-// interface's rules and read to its end.
+// head, GetPictureCost, GetPictureInfo, then GetPicture, whose bitmap is
+// checked against the interface's rules and read to its end, and against
+// the cost: a picture the cost's header reading told of is no larger than it
+// said, and its bitmap lies within the peak.
 #include "formats/kelvane_spi.h"
 #include "fuzz/fuzz_input.h"
 
@@ -23,13 +25,16 @@ std::size_t bitmap_bytes(const kelvane_spi_bitmap_header& header)
     return stride * static_cast<std::size_t>(header.height);
 }
 
-// Checks a returned bitmap against the interface's rules and frees it.
-void check_bitmap(kelvane_spi_handle bitmap_info, kelvane_spi_handle bits)
+// Checks a returned bitmap against the interface's rules and the cost
+// told before (when one was), and frees it.
+void check_bitmap(kelvane_spi_handle bitmap_info, kelvane_spi_handle bits, const kelvane_spi_cost* cost)
 {
     kelvane_spi_bitmap_header header;
     std::memcpy(&header, bitmap_info, sizeof header);
     const std::size_t bytes = bitmap_bytes(header);
     if (bytes == 0 || !bits)
+        std::abort();
+    if (cost && (header.width > cost->width || header.height > cost->height || bytes > cost->peak_bytes))
         std::abort();
     // The last byte the header promises is read, so a shorter block is
     // caught by AddressSanitizer.
@@ -44,6 +49,7 @@ void check_bitmap(kelvane_spi_handle bitmap_info, kelvane_spi_handle bits)
 // Only the plug-ins whose reading part fills the record define it.
 extern "C" int GetPictureEx(const char* path, long offset, struct kelvane_spi_picture* picture,
                             kelvane_spi_progress progress, long data) __attribute__((weak));
+extern "C" int GetPictureCost(const char* path, long offset, struct kelvane_spi_cost* cost) __attribute__((weak));
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -58,6 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(head, data, size < sizeof head ? size : sizeof head);
     IsSupported(path.c_str(), head);
 
+    kelvane_spi_cost cost{};
+    cost.size = sizeof cost;
+    const bool costed = GetPictureCost && GetPictureCost(path.c_str(), 0, &cost) == KELVANE_SPI_OK;
+
     kelvane_spi_picture_info info{};
     if (GetPictureInfo(path.c_str(), 0, 0, &info) == KELVANE_SPI_OK)
         std::free(info.info_text);
@@ -65,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kelvane_spi_handle bitmap_info = nullptr;
     kelvane_spi_handle bits = nullptr;
     if (GetPicture(path.c_str(), 0, 0, &bitmap_info, &bits, nullptr, 0) == KELVANE_SPI_OK)
-        check_bitmap(bitmap_info, bits);
+        check_bitmap(bitmap_info, bits, costed ? &cost : nullptr);
     // A plug-in that reads a preview stored in the file reads it when the
     // record allows any size.
     if (GetPictureEx) {
@@ -75,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         picture.least_width = 1;
         if (GetPictureEx(path.c_str(), 0, &picture, nullptr, 0) == KELVANE_SPI_OK) {
             std::free(picture.colour.icc);
-            check_bitmap(picture.bitmap_info, picture.bitmap);
+            check_bitmap(picture.bitmap_info, picture.bitmap, costed ? &cost : nullptr);
         }
     }
     return 0;

@@ -1,6 +1,10 @@
 #include "platform/machine.h"
 
+#include <fstream>
+#include <string>
+
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace kelvane {
@@ -29,6 +33,47 @@ std::uint64_t physical_memory_bytes()
     if (pages <= 0 || page_size <= 0)
         return 0;
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+}
+
+namespace {
+
+std::uint64_t least_limit(std::uint64_t limit, std::uint64_t other)
+{
+    return other != 0 && (limit == 0 || other < limit) ? other : limit;
+}
+
+std::uint64_t resource_limit(int resource)
+{
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 0;
+    return limit.rlim_cur;
+}
+
+// The memory.max of the control group named by /proc/self/cgroup's
+// version-2 line ("0::/path"); 0 for "max", none or unreadable.
+std::uint64_t control_group_limit()
+{
+    std::ifstream groups("/proc/self/cgroup");
+    std::string line;
+    while (std::getline(groups, line)) {
+        if (line.rfind("0::", 0) != 0)
+            continue;
+        std::ifstream max_file("/sys/fs/cgroup" + line.substr(3) + "/memory.max");
+        std::string value;
+        if (!(max_file >> value) || value.empty() || value.find_first_not_of("0123456789") != std::string::npos)
+            return 0;
+        return std::stoull(value);
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::uint64_t memory_limit_bytes()
+{
+    std::uint64_t limit = least_limit(resource_limit(RLIMIT_AS), resource_limit(RLIMIT_DATA));
+    return least_limit(limit, control_group_limit());
 }
 
 }  // namespace platform

@@ -11,6 +11,10 @@ namespace platform {
 int processor_count();
 // Bytes of physical memory; 0 when the system does not say.
 std::uint64_t physical_memory_bytes();
+// The least of the limits set on this process's memory: its address space
+// and data (setrlimit, ulimit -v and -d) and its control group's memory.max
+// (a container, a Slurm job, systemd-run -p MemoryMax); 0 when none is set.
+std::uint64_t memory_limit_bytes();
 
 }  // namespace platform
 

@@ -132,6 +132,22 @@ KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned in
     return result;
 }
 
+/* The file in memory, the canvas, one line of the frame and giflib's
+ * decoder (its code tables, under 32 KB). */
+KELVANE_SPI_EXPORT int GetPictureCost(const char* path, long offset, struct kelvane_spi_cost* cost)
+{
+    struct first_frame frame;
+    int result = open_first_frame(path, offset, &frame);
+    if (result == KELVANE_SPI_OK) {
+        const int with_alpha = frame.transparent != NO_TRANSPARENT_COLOR;
+        uint64_t peak = spi_bitmap_bytes(frame.canvas_width, frame.canvas_height, with_alpha ? 32 : 8);
+        peak = spi_bytes_plus(peak, frame.file.size + (uint64_t)frame.gif->Image.Width + (32u << 10));
+        spi_cost_set(cost, frame.canvas_width, frame.canvas_height, with_alpha ? 4 : 1, 8, 1, peak);
+    }
+    close_gif(&frame);
+    return result;
+}
+
 /* Puts colour index into pixel x of an 8- or 32-bit row. */
 static void put_index(const struct first_frame* frame, const ColorMapObject* colours, unsigned char* row, int x,
                       int index, int bit_count)

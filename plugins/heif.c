@@ -36,15 +36,17 @@ static int largest_side(void)
 }
 
 /* The file's primary image; the caller releases both. */
-static int open_primary(const char* path, long offset, unsigned char** bytes, struct heif_context** context,
-                        struct heif_image_handle** handle)
+static int open_primary(const char* path, long offset, unsigned char** bytes, size_t* file_size,
+                        struct heif_context** context, struct heif_image_handle** handle)
 {
     size_t size = 0;
+    *file_size = 0;
     *context = NULL;
     *handle = NULL;
     int result = spi_read_file(path, offset, bytes, &size);
     if (result != KELVANE_SPI_OK)
         return result;
+    *file_size = size;
     if (!heif_extents_inside(*bytes, size))
         return KELVANE_SPI_BROKEN_DATA;
     *context = heif_context_alloc();
@@ -75,7 +77,8 @@ KELVANE_SPI_EXPORT int spi_reader_picture_info(const char* path, long offset, un
     unsigned char* bytes;
     struct heif_context* context;
     struct heif_image_handle* handle;
-    int result = open_primary(path, offset, &bytes, &context, &handle);
+    size_t file_size;
+    int result = open_primary(path, offset, &bytes, &file_size, &context, &handle);
     if (result == KELVANE_SPI_OK) {
         info->left = 0;
         info->top = 0;
@@ -83,6 +86,33 @@ KELVANE_SPI_EXPORT int spi_reader_picture_info(const char* path, long offset, un
         info->height = heif_image_handle_get_height(handle);
         info->colour_depth = heif_image_handle_has_alpha_channel(handle) ? 32 : 24;
         info->info_text = NULL;
+    }
+    close_primary(bytes, context, handle);
+    return result;
+}
+
+/* The file in memory; libheif's decoded planes (taken as full-resolution
+ * chroma) and as much again for its decoder's pictures and a grid's tiles;
+ * the interleaved picture it converts them to; the bitmap. */
+KELVANE_SPI_EXPORT int spi_reader_picture_cost(const char* path, long offset, struct kelvane_spi_cost* cost)
+{
+    unsigned char* bytes;
+    struct heif_context* context;
+    struct heif_image_handle* handle;
+    size_t file_size;
+    int result = open_primary(path, offset, &bytes, &file_size, &context, &handle);
+    if (result == KELVANE_SPI_OK) {
+        const int width = heif_image_handle_get_width(handle);
+        const int height = heif_image_handle_get_height(handle);
+        const int with_alpha = heif_image_handle_has_alpha_channel(handle);
+        const int bits = heif_image_handle_get_luma_bits_per_pixel(handle);
+        const uint64_t sample_bytes = bits > 8 ? 2 : 1;
+        const uint64_t channels = with_alpha ? 4 : 3;
+        const uint64_t pixels = spi_bytes_times((uint64_t)(width > 0 ? width : 0), (uint64_t)(height > 0 ? height : 0));
+        const uint64_t planes = spi_bytes_times(pixels, channels * sample_bytes);
+        uint64_t peak = spi_bytes_plus(file_size, spi_bytes_times(planes, 3));
+        peak = spi_bytes_plus(peak, spi_bitmap_bytes(width, height, (int)(channels * 8 * sample_bytes)));
+        spi_cost_set(cost, width, height, (uint32_t)channels, bits > 0 ? (uint32_t)bits : 8, 1, peak);
     }
     close_primary(bytes, context, handle);
     return result;
@@ -153,7 +183,8 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
     unsigned char* bytes;
     struct heif_context* context;
     struct heif_image_handle* handle;
-    int result = open_primary(path, offset, &bytes, &context, &handle);
+    size_t file_size;
+    int result = open_primary(path, offset, &bytes, &file_size, &context, &handle);
     if (result == KELVANE_SPI_OK)
         result = read_colour(handle, out);
     if (result == KELVANE_SPI_OK) {
@@ -171,6 +202,12 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
             result = result_of(heif_decode_image(handle, &picture, heif_colorspace_RGB, chroma, NULL));
         struct spi_bitmap bitmap;
         memset(&bitmap, 0, sizeof bitmap);
+        /* A decoded picture larger than its image says is damaged: its
+         * memory was never told of (GetPictureCost). */
+        if (result == KELVANE_SPI_OK &&
+            (heif_image_get_width(picture, heif_channel_interleaved) > heif_image_handle_get_width(handle) ||
+             heif_image_get_height(picture, heif_channel_interleaved) > heif_image_handle_get_height(handle)))
+            result = KELVANE_SPI_BROKEN_DATA;
         if (result == KELVANE_SPI_OK)
             result = copy_picture(picture, with_alpha, deep, &bitmap);
         if (result == KELVANE_SPI_OK)

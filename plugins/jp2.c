@@ -181,6 +181,36 @@ KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned in
     return result;
 }
 
+/* The file in memory, OpenJPEG's samples (32 bits each, for every
+ * component at its own resolution) and as much again for its tiles'
+ * working buffers, and the bitmap. OpenJPEG takes no allocator or limit;
+ * jp2_layout_of bounds the samples. */
+KELVANE_SPI_EXPORT int GetPictureCost(const char* path, long offset, struct kelvane_spi_cost* cost)
+{
+    struct decoding decoding;
+    int result = read_header(path, offset, &decoding);
+    struct jp2_layout layout;
+    if (result == KELVANE_SPI_OK)
+        result = jp2_layout_of(decoding.image, &layout);
+    if (result == KELVANE_SPI_OK) {
+        uint64_t samples = 0;
+        uint32_t bits = 0;
+        for (uint32_t c = 0; c < decoding.image->numcomps; ++c) {
+            const opj_image_comp_t* component = &decoding.image->comps[c];
+            const uint64_t dx = component->dx ? component->dx : 1;
+            const uint64_t dy = component->dy ? component->dy : 1;
+            const uint64_t pixels = spi_bytes_times((layout.width + dx - 1) / dx, (layout.height + dy - 1) / dy);
+            samples = spi_bytes_plus(samples, spi_bytes_times(pixels, 4));
+            bits = component->prec > bits ? component->prec : bits;
+        }
+        uint64_t peak = spi_bytes_plus(decoding.source.size, spi_bytes_times(samples, 2));
+        peak = spi_bytes_plus(peak, spi_bitmap_bytes(layout.width, layout.height, layout.alpha >= 0 ? 32 : 24));
+        spi_cost_set(cost, layout.width, layout.height, decoding.image->numcomps, bits, 1, peak);
+    }
+    end_decoding(&decoding);
+    return result;
+}
+
 /* The picture, and the ICC profile of a JP2 colour box, which OpenJPEG
  * hands over beside the decoded image. */
 static int read_picture(const char* path, long offset, struct kelvane_spi_picture* picture)

@@ -102,6 +102,29 @@ KELVANE_SPI_EXPORT int spi_reader_picture_info(const char* path, long offset, un
     return result;
 }
 
+/* The file in memory; libjxl's frame in 32-bit floats for every channel,
+ * and as much again for its groups' working buffers and a frame it blends;
+ * the bitmap. libjxl 0.7 takes an allocator for its decoder object alone,
+ * not for its pictures, so this cost is what bounds them. */
+KELVANE_SPI_EXPORT int spi_reader_picture_cost(const char* path, long offset, struct kelvane_spi_cost* cost)
+{
+    struct decoding decoding;
+    int result = start_decoding(path, offset, &decoding, JXL_DEC_BASIC_INFO);
+    if (result == KELVANE_SPI_OK) {
+        const JxlBasicInfo* info = &decoding.info;
+        const uint64_t channels = (uint64_t)info->num_color_channels + info->num_extra_channels;
+        const uint64_t frame = spi_bytes_times(spi_bytes_times(info->xsize, info->ysize), 4 * channels);
+        const int deep = info->bits_per_sample > 8;
+        uint64_t peak = spi_bytes_plus(decoding.size, spi_bytes_times(frame, 2));
+        peak = spi_bytes_plus(peak, spi_bitmap_bytes(shown_width(info), shown_height(info),
+                                                     (info->alpha_bits > 0 ? 32 : 24) * (deep ? 2 : 1)));
+        spi_cost_set(cost, shown_width(info), shown_height(info), (uint32_t)decoding.channels, info->bits_per_sample, 1,
+                     peak);
+    }
+    end_decoding(&decoding);
+    return result;
+}
+
 /* libjxl hands out runs of pixels of one row, top row first. */
 static void put_pixels(void* opaque, size_t x, size_t y, size_t count, const void* pixels)
 {

@@ -339,6 +339,23 @@ KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned in
     return result;
 }
 
+/* The file in memory and the bitmap; the rows are read in place. */
+KELVANE_SPI_EXPORT int GetPictureCost(const char* path, long offset, struct kelvane_spi_cost* cost)
+{
+    unsigned char* bytes = NULL;
+    size_t size;
+    struct picture picture;
+    int result = read_picture(path, offset, &picture, &bytes, &size);
+    if (result == KELVANE_SPI_OK) {
+        const int bit_count = bit_count_of(&picture);
+        spi_cost_set(
+            cost, (int64_t)picture.width, (int64_t)picture.height, (uint32_t)(bit_count / 8), 8, 1,
+            spi_bytes_plus(size, spi_bitmap_bytes((int64_t)picture.width, (int64_t)picture.height, bit_count)));
+    }
+    free(bytes);
+    return result;
+}
+
 KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int flag, kelvane_spi_handle* bitmap_info,
                                   kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data)
 {

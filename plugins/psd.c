@@ -343,6 +343,23 @@ KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned in
     return result;
 }
 
+/* The file in memory and the bitmap; planes are read a row at a time. */
+KELVANE_SPI_EXPORT int GetPictureCost(const char* path, long offset, struct kelvane_spi_cost* cost)
+{
+    struct document document;
+    int result = open_document(path, offset, &document);
+    if (result == KELVANE_SPI_OK) {
+        const int bit_count = bit_count_of(&document);
+        const uint64_t file_bytes = (uint64_t)(document.samples.at - document.bytes) + document.samples.left;
+        uint64_t peak = spi_bitmap_bytes(document.header.width, document.header.height, bit_count);
+        peak = spi_bytes_plus(peak, spi_bytes_plus(file_bytes, 2 * row_bytes_of(&document.header)));
+        spi_cost_set(cost, document.header.width, document.header.height, (uint32_t)planes_read(&document),
+                     document.header.depth, 1, peak);
+    }
+    free(document.bytes);
+    return result;
+}
+
 static int read_picture(const char* path, long offset, struct kelvane_spi_picture* picture)
 {
     struct document document;

@@ -134,6 +134,26 @@ KELVANE_SPI_EXPORT int spi_reader_picture_info(const char* path, long offset, un
     return result;
 }
 
+/* LibRaw's raw samples (16 bits each) and its four-sample picture, the
+ * developed 8-bit picture it makes from them and the bitmap; a preview,
+ * when one serves, takes less. LibRaw's own cap (see open_raw) bounds its
+ * allocations. */
+KELVANE_SPI_EXPORT int spi_reader_picture_cost(const char* path, long offset, struct kelvane_spi_cost* cost)
+{
+    libraw_data_t* raw;
+    int result = open_raw(path, offset, &raw);
+    if (result == KELVANE_SPI_OK) {
+        const libraw_image_sizes_t* sizes = &raw->sizes;
+        const uint64_t bitmap = spi_bitmap_bytes(shown_width(raw), shown_height(raw), 24);
+        uint64_t peak = spi_bytes_times(2ull * sizes->raw_width, sizes->raw_height);
+        peak = spi_bytes_plus(peak, spi_bytes_times(8ull * sizes->iwidth, sizes->iheight));
+        peak = spi_bytes_plus(peak, spi_bytes_times(bitmap, 2));
+        spi_cost_set(cost, shown_width(raw), shown_height(raw), 3, 16, 1, peak);
+    }
+    close_raw(raw);
+    return result;
+}
+
 /* Develops the raw samples: the camera's white balance, sRGB, 8 bits, the
  * camera's orientation; LibRaw's other settings as its own tools have
  * them. */

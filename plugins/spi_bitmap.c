@@ -327,3 +327,39 @@ void spi_picture_discard(struct kelvane_spi_picture* picture)
     picture->colour.icc = NULL;
     picture->colour.kind = KELVANE_SPI_COLOUR_NONE;
 }
+
+uint64_t spi_bytes_plus(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+uint64_t spi_bytes_times(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
+
+uint64_t spi_bitmap_bytes(int64_t width, int64_t height, int bit_count)
+{
+    if (width < 1 || height < 1)
+        return 0;
+    const uint64_t stride = spi_bytes_plus(spi_bytes_times((uint64_t)width, (uint64_t)bit_count), 31) / 32 * 4;
+    return spi_bytes_times(stride, (uint64_t)height);
+}
+
+static int32_t side_of(int64_t side) { return side < 0 ? 0 : side > INT32_MAX ? INT32_MAX : (int32_t)side; }
+
+void spi_cost_set(struct kelvane_spi_cost* cost, int64_t width, int64_t height, uint32_t components,
+                  uint32_t bits_per_sample, uint32_t frames, uint64_t peak_bytes)
+{
+    if (KELVANE_SPI_COST_HAS(cost, frames))
+        cost->frames = frames;
+    if (KELVANE_SPI_COST_HAS(cost, width))
+        cost->width = side_of(width);
+    if (KELVANE_SPI_COST_HAS(cost, height))
+        cost->height = side_of(height);
+    if (KELVANE_SPI_COST_HAS(cost, components))
+        cost->components = components;
+    if (KELVANE_SPI_COST_HAS(cost, bits_per_sample))
+        cost->bits_per_sample = bits_per_sample;
+    if (KELVANE_SPI_COST_HAS(cost, peak_bytes))
+        cost->peak_bytes = peak_bytes;
+}
+
+uint64_t spi_picture_memory_limit(const struct kelvane_spi_picture* picture)
+{
+    return KELVANE_SPI_PICTURE_HAS(picture, memory_limit) ? picture->memory_limit : 0;
+}

@@ -117,6 +117,20 @@ int spi_picture_bitmap_only(spi_picture_reader read, const char* path, long offs
 /* Frees what the record holds for the host (after a failure). */
 void spi_picture_discard(struct kelvane_spi_picture* picture);
 
+/* Sums and products of byte counts that stop at UINT64_MAX instead of
+ * wrapping, for a cost made from a file's declared sizes. */
+uint64_t spi_bytes_plus(uint64_t a, uint64_t b);
+uint64_t spi_bytes_times(uint64_t a, uint64_t b);
+/* The rows of a bitmap of width x height at bit_count, padded as the host
+ * takes them (saturating). */
+uint64_t spi_bitmap_bytes(int64_t width, int64_t height, int bit_count);
+/* Fills GetPictureCost's record, each field only when the host's record has
+ * room for it; a side beyond INT32_MAX is given as INT32_MAX. */
+void spi_cost_set(struct kelvane_spi_cost* cost, int64_t width, int64_t height, uint32_t components,
+                  uint32_t bits_per_sample, uint32_t frames, uint64_t peak_bytes);
+/* The bytes the host lets the library allocate, 0 for no limit. */
+uint64_t spi_picture_memory_limit(const struct kelvane_spi_picture* picture);
+
 /* Writes pixels of red, green, blue samples as blue, green, red. */
 void spi_bgr_from_rgb(unsigned char* out, const unsigned char* in, uint32_t pixels);
 

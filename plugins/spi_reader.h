@@ -8,8 +8,8 @@
  * so pays for loading a library only when it reads a file of its format.
  *
  * The reading part is a shared object beside the .spi, named by
- * SPI_READER_FILE (heif.spi reads through heif-reader.so), exporting the two
- * two functions below; a build with SPI_READER_LINKED links it in instead.
+ * SPI_READER_FILE (heif.spi reads through heif-reader.so), exporting the
+ * three functions below; a build with SPI_READER_LINKED links it in instead.
  * Copying such a .spi elsewhere means copying its reading part with it.
  */
 #ifndef KELVANE_PLUGINS_SPI_READER_H
@@ -28,5 +28,7 @@ KELVANE_SPI_EXPORT int spi_reader_picture_info(const char* path, long offset, un
                                                struct kelvane_spi_picture_info* info);
 KELVANE_SPI_EXPORT int spi_reader_picture_ex(const char* path, long offset, struct kelvane_spi_picture* picture,
                                              kelvane_spi_progress progress, long data);
+/* GetPictureCost of the reading part. */
+KELVANE_SPI_EXPORT int spi_reader_picture_cost(const char* path, long offset, struct kelvane_spi_cost* cost);
 
 #endif

@@ -1,5 +1,5 @@
-/* GetPictureInfo, GetPicture and GetPictureEx of a .spi whose reading part
- * is loaded when first needed (see spi_reader.h). GetPicture is the reading
+/* GetPictureInfo, GetPicture, GetPictureEx and GetPictureCost of a .spi
+ * whose reading part is loaded when first needed (see spi_reader.h). GetPicture is the reading
  * part's GetPictureEx without room for the colour: the bitmap alone, in 8
  * bits. */
 #define _GNU_SOURCE
@@ -18,6 +18,7 @@ static pthread_once_t load_once = PTHREAD_ONCE_INIT;
 static void* reader;
 static kelvane_spi_get_picture_info picture_info;
 static kelvane_spi_get_picture_ex picture_ex;
+static kelvane_spi_get_picture_cost picture_cost;
 
 /* The reading part from the folder this .spi was loaded from. */
 static void load_reader(void)
@@ -42,10 +43,12 @@ static void load_reader(void)
         return;
     void* info_symbol = dlsym(reader, "spi_reader_picture_info");
     void* picture_ex_symbol = dlsym(reader, "spi_reader_picture_ex");
-    if (info_symbol && picture_ex_symbol) {
+    void* picture_cost_symbol = dlsym(reader, "spi_reader_picture_cost");
+    if (info_symbol && picture_ex_symbol && picture_cost_symbol) {
         /* Object to function pointer through memcpy, as dlsym's results are. */
         memcpy(&picture_info, &info_symbol, sizeof picture_info);
         memcpy(&picture_ex, &picture_ex_symbol, sizeof picture_ex);
+        memcpy(&picture_cost, &picture_cost_symbol, sizeof picture_cost);
     }
 }
 
@@ -75,6 +78,12 @@ KELVANE_SPI_EXPORT int GetPictureEx(const char* path, long offset, struct kelvan
     return picture_ex ? picture_ex(path, offset, picture, progress, data) : KELVANE_SPI_NOT_IMPLEMENTED;
 }
 
+KELVANE_SPI_EXPORT int GetPictureCost(const char* path, long offset, struct kelvane_spi_cost* cost)
+{
+    pthread_once(&load_once, load_reader);
+    return picture_cost ? picture_cost(path, offset, cost) : KELVANE_SPI_NOT_IMPLEMENTED;
+}
+
 #else
 
 int spi_reader_available(void) { return 1; }
@@ -89,6 +98,11 @@ KELVANE_SPI_EXPORT int GetPictureEx(const char* path, long offset, struct kelvan
                                     kelvane_spi_progress progress, long data)
 {
     return spi_reader_picture_ex(path, offset, picture, progress, data);
+}
+
+KELVANE_SPI_EXPORT int GetPictureCost(const char* path, long offset, struct kelvane_spi_cost* cost)
+{
+    return spi_reader_picture_cost(path, offset, cost);
 }
 
 #endif

@@ -276,6 +276,22 @@ KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned in
     return result;
 }
 
+/* The file in memory and the bitmap; packets are unpacked pixel by pixel. */
+KELVANE_SPI_EXPORT int GetPictureCost(const char* path, long offset, struct kelvane_spi_cost* cost)
+{
+    struct picture picture;
+    int result = open_picture(path, offset, &picture);
+    if (result == KELVANE_SPI_OK) {
+        const int bit_count = bit_count_of(&picture.header);
+        const uint64_t file_bytes = (uint64_t)(picture.pixels.at - picture.bytes) + picture.pixels.left;
+        spi_cost_set(
+            cost, picture.header.width, picture.header.height, (uint32_t)(bit_count / 8), 8, 1,
+            spi_bytes_plus(file_bytes, spi_bitmap_bytes(picture.header.width, picture.header.height, bit_count)));
+    }
+    free(picture.bytes);
+    return result;
+}
+
 KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int flag, kelvane_spi_handle* bitmap_info,
                                   kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data)
 {

@@ -211,6 +211,26 @@ KELVANE_SPI_EXPORT int spi_reader_picture_info(const char* path, long offset, un
     return result;
 }
 
+/* libtiff's raster, made into the bitmap in place (32 bits a pixel), or a
+ * bitmap of 16-bit samples for a deeper page, and two strips or tiles of
+ * the file's data; the file is read as needed, not held. */
+KELVANE_SPI_EXPORT int spi_reader_picture_cost(const char* path, long offset, struct kelvane_spi_cost* cost)
+{
+    struct first_page page;
+    int result = open_first_page(path, offset, &page);
+    if (result == KELVANE_SPI_OK) {
+        uint16_t samples = 1, bits = 8;
+        TIFFGetFieldDefaulted(page.tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetFieldDefaulted(page.tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+        const tmsize_t chunk = TIFFIsTiled(page.tiff) ? TIFFTileSize(page.tiff) : TIFFStripSize(page.tiff);
+        uint64_t peak = spi_bitmap_bytes(page.width, page.height, bits > 8 ? 64 : 32);
+        peak = spi_bytes_plus(peak, spi_bytes_times(chunk > 0 ? (uint64_t)chunk : 0, 2));
+        spi_cost_set(cost, page.width, page.height, samples, bits, 1, peak);
+    }
+    close_first_page(&page);
+    return result;
+}
+
 /* libtiff's raster, bottom row first, one 32-bit word per pixel (red in
  * the low byte, alpha multiplied in), becomes the bitmap in place: 24-bit
  * rows are never longer than the raster's, so each write stays behind the

@@ -59,6 +59,37 @@ KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned in
     return result;
 }
 
+/* The file in memory and the bitmap, and libwebp's own: for an animation
+ * its canvas, the one before it and a frame's; for a lossless or
+ * transparent still its ARGB picture or alpha plane; for a lossy one a few
+ * rows of macroblocks. libwebp takes no allocator or limit: its pictures
+ * are at most 16383 pixels a side, and this cost is what the host budgets
+ * for them. */
+KELVANE_SPI_EXPORT int GetPictureCost(const char* path, long offset, struct kelvane_spi_cost* cost)
+{
+    unsigned char* bytes;
+    size_t size;
+    int result = spi_read_file(path, offset, &bytes, &size);
+    if (result != KELVANE_SPI_OK)
+        return result;
+    WebPBitstreamFeatures features;
+    result = result_of(WebPGetFeatures(bytes, size, &features));
+    if (result == KELVANE_SPI_OK) {
+        const uint64_t argb = spi_bitmap_bytes(features.width, features.height, 32);
+        const int with_alpha = features.has_alpha || features.has_animation;
+        uint64_t peak = spi_bytes_plus(size, spi_bitmap_bytes(features.width, features.height, with_alpha ? 32 : 24));
+        if (features.has_animation)
+            peak = spi_bytes_plus(peak, spi_bytes_times(argb, 3));
+        else if (features.format == 2 || features.has_alpha)
+            peak = spi_bytes_plus(peak, argb);
+        else
+            peak = spi_bytes_plus(peak, spi_bitmap_bytes(features.width, 64, 32));
+        spi_cost_set(cost, features.width, features.height, with_alpha ? 4 : 3, 8, 1, peak);
+    }
+    free(bytes);
+    return result;
+}
+
 /* A still picture, decoded straight into the bottom-up rows. */
 static int decode_still(const unsigned char* bytes, size_t size, const WebPBitstreamFeatures* features,
                         struct spi_bitmap* bitmap)

@@ -1,10 +1,15 @@
 // Files converted at once share a budget of bytes for their images. A thread
-// that converts a file holds a claim; the file's first image block charges
-// the claim, before it is allocated, with what its steps may hold at once
-// (the block, the block a step builds from it, the writer's buffers), and
+// that converts a file holds a claim. The reader charges it, once the file's
+// headers are read and before it or its library allocates the picture, with
+// what the file will hold at its peak: what the reading holds (a library's
+// coefficients or planes, a plug-in's bitmap) beside the image block, or the
+// block, the block a step builds from it and the writer's buffers, whichever
+// is more. A reader that cannot tell ahead leaves it to the file's first
+// image block, charged three times over before it is allocated. A charge
 // waits while the files in flight already use the budget. A file alone is
-// always admitted, so a run never stalls on one large picture. The claim is
-// given back when the file is done.
+// always admitted, so a run never stalls on one large picture; its library
+// is held to a cap made from the file's own estimate, the same at any
+// number of files at once. The claim is given back when the file is done.
 #pragma once
 
 #include <condition_variable>
@@ -47,7 +52,7 @@ public:
     std::uint64_t charged() const { return charged_; }
 
 private:
-    friend void charge_image_budget(std::uint64_t block_bytes);
+    friend void charge_claim(std::uint64_t bytes);
     t_image_budget& budget_;
     std::uint64_t charged_ = 0;
     bool charging_done_ = false;
@@ -55,5 +60,16 @@ private:
 
 // Called by the image block allocator before it allocates.
 void charge_image_budget(std::uint64_t block_bytes);
+
+// What a file will hold at its peak: the reading's bytes beside the image
+// block of block_bytes, or the blocks of the steps after it.
+std::uint64_t file_peak_bytes(std::uint64_t reading_bytes, std::uint64_t block_bytes);
+// Called by a reader before it decodes: charges the calling thread's claim
+// with the file's peak (see file_peak_bytes); later blocks charge nothing.
+void charge_image_budget_ahead(std::uint64_t peak_bytes);
+// The most a library may allocate while it reads a file whose reading was
+// estimated at reading_bytes: room for what a header cannot tell (tables,
+// a codec's working rows), the same whatever runs beside the file.
+std::uint64_t library_memory_cap(std::uint64_t reading_bytes);
 
 }  // namespace kelvane

@@ -53,6 +53,11 @@ struct t_load_options {
     // without it they are dropped.
     std::optional<std::uint32_t> background;
     t_preview_choice preview;
+    // A picture declaring more pixels than this many for each byte of its
+    // file is refused before it is decoded (records/declared_pixels.h);
+    // 0 for no limit.
+    std::int32_t pixels_per_byte = 0;
+    std::uint64_t file_bytes = 0;
 };
 
 }  // namespace kelvane

@@ -109,6 +109,7 @@ struct t_settings {
     std::uint32_t alpha_colour = 0;  // 0xRRGGBB
     std::uint8_t raw_preview = 0;  // 1: camera raw files as their preview JPEG when it is large enough
     std::uint8_t jpeg_trim = 0;  // 1: lossless rotation cuts the edge blocks it cannot move
+    std::int32_t pixels_per_byte = 0;  // see t_load_options; 0: no limit
     std::string plugin_folder;
     t_spi_name plugin_names;
 };

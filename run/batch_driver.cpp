@@ -247,8 +247,14 @@ int run_worker_count(std::int32_t threads, std::int32_t ticked_count)
 
 std::uint64_t run_image_budget_bytes()
 {
-    std::uint64_t memory = platform::physical_memory_bytes();
-    return memory != 0 ? memory / 4 : fallback_budget;
+    const std::uint64_t memory = platform::physical_memory_bytes();
+    std::uint64_t budget = memory != 0 ? memory / 4 : fallback_budget;
+    // Under a limit, half of it: the rest serves the libraries' own
+    // allowance beyond their estimates, the threads' stacks and heaps, and
+    // the program.
+    if (const std::uint64_t limit = platform::memory_limit_bytes(); limit != 0)
+        budget = std::min(budget, limit / 2);
+    return budget;
 }
 
 t_run_result drive_batch(t_session& session, const std::vector<std::string>& files, t_run_events& events,

@@ -19,7 +19,8 @@ namespace kelvane {
 // Workers for a run of ticked_count files: Threads when positive, else one
 // per processor; never more than the files.
 int run_worker_count(std::int32_t threads, std::int32_t ticked_count);
-// The bytes that the images in flight may use: a quarter of physical memory.
+// The bytes that the images in flight may use: a quarter of physical memory,
+// at most half of the limit set on the process's memory.
 std::uint64_t run_image_budget_bytes();
 
 // Converts the files from the run state's next_item on, each by convert;

@@ -40,6 +40,7 @@ t_load_options load_options(const t_settings& settings)
 {
     t_load_options options;
     options.use_profiles = settings.to_srgb != 0;
+    options.pixels_per_byte = settings.pixels_per_byte;
     if (settings.alpha_background)
         options.background = settings.alpha_colour;
     return options;
@@ -115,25 +116,25 @@ t_failure read_image_file(const t_conversion& conversion, const std::string& pat
     if (!filter_admits(filter, format))
         return make_failure(format == t_file_kind::other ? failure_reason::unknown_format
                                                          : failure_reason::other_input_format);
+    t_load_options options = load_options(conversion.settings);
+    options.file_bytes = *size;
     switch (format) {
     case t_file_kind::bmp: return failure_of(bmp_load(image, file, *size));
-    case t_file_kind::png: return failure_of(png_load(image, file, load_options(conversion.settings)));
+    case t_file_kind::png: return failure_of(png_load(image, file, options));
     case t_file_kind::jpeg:
         if (purpose == t_load_for::conversion && shrinks_first(conversion.plan)) {
             bool shrunk = false;
-            const t_jpeg_status status =
-                jpeg_load_shrinking(image, file, load_options(conversion.settings), conversion.settings, shrunk);
+            const t_jpeg_status status = jpeg_load_shrinking(image, file, options, conversion.settings, shrunk);
             if (shrunk)
                 loaded = t_loaded::corrected_and_shrunk;
             return failure_of(status);
         }
-        return failure_of(jpeg_load(image, file, load_options(conversion.settings)));
+        return failure_of(jpeg_load(image, file, options));
     case t_file_kind::other: break;
     }
     file.close();
     if (!spi_available(conversion.settings))
         return make_failure(failure_reason::unknown_format);
-    t_load_options options = load_options(conversion.settings);
     options.preview = preview_choice(conversion, purpose);
     return failure_of(spi_load(image, conversion.settings, path, options));
 }

@@ -118,9 +118,6 @@ void run_tool(const std::string& command)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << output;
 }
 
-namespace {
-
-// The shipped plug-ins as the programs find them, scanned once.
 const t_settings& shipped_plugins()
 {
     static const t_settings settings = [] {
@@ -133,8 +130,6 @@ const t_settings& shipped_plugins()
         << "the shipped plug-ins are not all built";
     return settings;
 }
-
-}  // namespace
 
 RgbPicture load_through_plugins(const std::string& path, const t_load_options& options)
 {

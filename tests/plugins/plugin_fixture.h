@@ -3,6 +3,7 @@
 #pragma once
 
 #include "records/image.h"
+#include "records/settings.h"
 #include "tests/support/temp_dir.h"
 
 #include <cstdint>
@@ -32,6 +33,9 @@ RgbPicture read_netpbm(const std::string& path);
 void run_tool(const std::string& command);
 // Quotes a path for the shell.
 std::string quoted(const std::string& path);
+
+// The shipped plug-ins as the programs find them, scanned once.
+const t_settings& shipped_plugins();
 
 // The picture that the plug-ins, through the host, make of the file (bit
 // counts 8 and 24 expanded); width 0 when it is not loaded.

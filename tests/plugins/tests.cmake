@@ -12,6 +12,8 @@ kelvane_test(kelvane_plugin_tests
   plugins/own_reader_test.cpp
   plugins/dng_writer.cpp
   plugins/raw_read_test.cpp
+  plugins/bomb_files.cpp
+  plugins/plugin_memory_test.cpp
 )
 target_link_libraries(kelvane_plugin_tests PRIVATE ${CMAKE_DL_LIBS})
 # libheif writes the fixture with a rotation box.

@@ -1,4 +1,5 @@
 kelvane_test(kelvane_run_tests
+  records/declared_pixels_test.cpp
   records/image_budget_test.cpp
   records/image_test.cpp
   run/drop_conversion_test.cpp

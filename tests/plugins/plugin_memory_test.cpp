@@ -1,0 +1,164 @@
+// The memory a file will take is charged to the run's budget from its
+// header, before the reader's library allocates it: for every shipped
+// plug-in through GetPictureCost, for JPEG from its frame header. A file
+// whose charge does not fit beside the others waits before anything of it
+// is allocated.
+#include "formats/jpeg.h"
+#include "formats/spi.h"
+#include "platform/file_system.h"
+#include "records/image_budget.h"
+#include "tests/plugins/bomb_files.h"
+#include "tests/plugins/plugin_fixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace kelvane {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint64_t plenty = std::uint64_t{1} << 40;
+
+std::uint64_t three_blocks(std::int32_t width, std::int32_t height)
+{
+    return image_blocks_per_file * *image_block_size(bitmap_header_size, width, height, 24);
+}
+
+// Bytes of this process in memory now.
+std::uint64_t resident_bytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * 4096;
+}
+
+TEST(PluginMemory, EveryReaderChargesFromTheHeaderBeforeItDecodes)
+{
+    struct t_case {
+        const char* name;
+        t_bomb bytes;
+        std::int32_t width;
+        std::int32_t height;
+    };
+    const t_case cases[] = {
+        {"gif", gif_bomb(3000, 2000), 3000, 2000},
+        {"webp", webp_bomb(3000, 2000), 3000, 2000},
+        {"jxl", jxl_bomb(3000, 2000), 3000, 2000},
+        {"jpeg", progressive_jpeg_bomb(3000, 2000), 3000, 2000},
+    };
+    TempDir dir;
+    for (const t_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write(c.name, c.bytes);
+        t_image_budget budget(plenty);
+        t_budget_claim claim(budget);
+        t_image image;
+        if (std::string(c.name) == "jpeg") {
+            auto file = platform::File::open_read(path);
+            jpeg_load(image, file);
+            // Every coefficient (4:2:0: one and a half blocks of 128 bytes
+            // per 64 pixels) beside the block.
+            EXPECT_GE(claim.charged(), 3000u * 2000 / 64 * 3 / 2 * 128 + three_blocks(3000, 2000) / 3);
+        } else {
+            // The data after the header is missing: the reading fails, after
+            // the charge.
+            EXPECT_NE(spi_load(image, shipped_plugins(), path).status, t_spi_status::ok);
+        }
+        EXPECT_GE(claim.charged(), three_blocks(c.width, c.height));
+        release_image(image);
+    }
+}
+
+// The GIF plug-in fills its 4000 x 4000 canvas (64 MB) before it decodes a
+// line: while the budget is held by another file, none of it is there.
+TEST(PluginMemory, AFileWaitsForRoomBeforeItsPluginAllocates)
+{
+    TempDir dir;
+    const std::string path = dir.write("canvas.gif", gif_bomb(4000, 4000));
+    t_image_budget budget(three_blocks(4000, 4000) + three_blocks(4000, 4000) / 2);
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::thread other([&] {
+        t_budget_claim claim(budget);
+        charge_image_budget_ahead(three_blocks(4000, 4000));
+        held = true;
+        while (!release)
+            std::this_thread::sleep_for(1ms);
+    });
+    while (!held)
+        std::this_thread::sleep_for(1ms);
+    // The plug-ins are scanned and loaded before the file's turn comes.
+    const t_settings& settings = shipped_plugins();
+    const std::uint64_t before = resident_bytes();
+    std::atomic<bool> loaded{false};
+    std::thread reader([&] {
+        t_budget_claim claim(budget);
+        t_image image;
+        spi_load(image, settings, path);
+        loaded = true;
+    });
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(loaded);
+    EXPECT_LT(resident_bytes(), before + (std::uint64_t{16} << 20));
+    release = true;
+    other.join();
+    reader.join();
+    EXPECT_TRUE(loaded);
+}
+
+// Files of a few bytes declaring pictures of gigabytes are refused from
+// their headers, before anything is charged or decoded; without the limit
+// (PixPerByte=0) the same header is read on.
+TEST(PluginMemory, APictureDeclaringFarMoreThanItsBytesIsRefusedBeforeDecoding)
+{
+    struct t_case {
+        const char* name;
+        t_bomb bytes;
+    };
+    const t_case cases[] = {
+        {"gif", gif_bomb(32767, 32767)},
+        {"webp", webp_bomb(16383, 16383)},
+        {"jxl", jxl_bomb(30000, 30000)},
+        {"jpeg", progressive_jpeg_bomb(30000, 30000)},
+        // Past the never-refused size, so that the limit alone refuses it.
+        {"small gif", gif_bomb(5000, 4000)},
+    };
+    TempDir dir;
+    for (const t_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write(c.name, c.bytes);
+        t_load_options options;
+        options.pixels_per_byte = 4096;
+        options.file_bytes = c.bytes.size();
+        t_image_budget budget(plenty);
+        t_budget_claim claim(budget);
+        t_image image;
+        t_failure failure;
+        if (std::string(c.name) == "jpeg") {
+            auto file = platform::File::open_read(path);
+            failure = failure_of(jpeg_load(image, file, options));
+        } else {
+            failure = failure_of(spi_load(image, shipped_plugins(), path, options));
+        }
+        EXPECT_EQ(failure.reason, failure_reason::too_many_pixels);
+        EXPECT_EQ(failure_text(failure), "declares more pixels than PixPerByte allows for the file's size");
+        EXPECT_EQ(claim.charged(), 0u);
+    }
+    TempDir other;
+    const t_bomb small = gif_bomb(5000, 4000);
+    t_load_options unlimited;
+    unlimited.file_bytes = small.size();
+    t_image image;
+    EXPECT_EQ(spi_load(image, shipped_plugins(), other.write("small.gif", small), unlimited).status,
+              t_spi_status::plugin_failed);
+}
+
+}  // namespace
+
+}  // namespace kelvane
