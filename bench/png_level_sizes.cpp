@@ -131,7 +131,8 @@ std::uint64_t pieces_size(const picture& p, int libdeflate_level, int level, std
         std::uint64_t length = std::min(piece, p.filtered.size() - at);
         std::copy_n(p.filtered.begin() + static_cast<std::ptrdiff_t>(at), length, rows.begin());
         t_png_chunks chunks;
-        stream.add(rows.data(), length, at + length == p.filtered.size(), chunks);
+        stream.add(rows.data(), length, at + length == p.filtered.size());
+        chunks.put_in_place("IDAT", stream.idat(), stream.idat_length(), out);
         chunks.send(out);
     }
     out.close();

@@ -18,19 +18,40 @@ std::uint32_t png_crc_update(std::uint32_t crc, const std::uint8_t* data, std::u
 
 void t_png_chunks::put_signature() { bytes_.insert(bytes_.end(), png_signature, png_signature + sizeof png_signature); }
 
-void t_png_chunks::put(const char type[4], const std::uint8_t* data, std::uint64_t length)
+namespace {
+
+// Chunks up to this size are copied among the gathered ones.
+constexpr std::uint64_t most_gathered_data = 64 * 1024;
+
+// Fills in the length and type before the data and the CRC after it.
+void frame(std::uint8_t* head, const char type[4], std::uint64_t length)
 {
-    std::uint8_t head[8];
     png_put_u32(head, static_cast<std::uint32_t>(length));
     std::copy(type, type + 4, head + 4);
-    std::uint32_t crc = png_crc_update(png_crc_start(), head + 4, 4);
-    crc = png_crc_update(crc, data, length);
-    std::uint8_t tail[4];
-    png_put_u32(tail, crc);
-    bytes_.insert(bytes_.end(), head, head + sizeof head);
+    const std::uint32_t crc = png_crc_update(png_crc_start(), head + 4, 4 + length);
+    png_put_u32(head + png_chunk_head_bytes + length, crc);
+}
+
+}  // namespace
+
+void t_png_chunks::put(const char type[4], const std::uint8_t* data, std::uint64_t length)
+{
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + png_chunk_head_bytes + length + png_chunk_crc_bytes);
     if (length != 0)
-        bytes_.insert(bytes_.end(), data, data + length);
-    bytes_.insert(bytes_.end(), tail, tail + sizeof tail);
+        std::copy(data, data + length, bytes_.data() + at + png_chunk_head_bytes);
+    frame(bytes_.data() + at, type, length);
+}
+
+bool t_png_chunks::put_in_place(const char type[4], std::uint8_t* data, std::uint64_t length, platform::File& file)
+{
+    if (length <= most_gathered_data) {
+        put(type, data, length);
+        return true;
+    }
+    std::uint8_t* head = data - png_chunk_head_bytes;
+    frame(head, type, length);
+    return send(file) && file.write(head, png_chunk_head_bytes + length + png_chunk_crc_bytes);
 }
 
 bool t_png_chunks::send(platform::File& file)

@@ -11,6 +11,8 @@ namespace kelvane {
 
 inline constexpr std::uint8_t png_signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 inline constexpr std::uint32_t png_max_chunk_length = 0x7FFFFFFFu;
+inline constexpr std::uint64_t png_chunk_head_bytes = 8;  // length, type
+inline constexpr std::uint64_t png_chunk_crc_bytes = 4;
 
 inline std::uint32_t png_get_u32(const std::uint8_t* at)
 {
@@ -36,6 +38,11 @@ public:
     void put_signature();
     // Length, type, data and CRC.
     void put(const char type[4], const std::uint8_t* data, std::uint64_t length);
+    // A chunk whose data has room for its length and type before it and its
+    // CRC after it: a small one is gathered like the others, a large one is
+    // written at once from where it is, after what is gathered (no copy).
+    // False when a write failed.
+    bool put_in_place(const char type[4], std::uint8_t* data, std::uint64_t length, platform::File& file);
     // Writes what is gathered and empties it; false when the file took less.
     bool send(platform::File& file);
 

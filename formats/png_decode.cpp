@@ -24,6 +24,10 @@ using status = t_png_read_status;
 // The most bytes one byte of a deflate stream can stand for: a 258-byte
 // match coded in two bits.
 constexpr std::uint64_t max_deflate_ratio = 1032;
+// Rows above this are inflated row by row: a picture in flight then never
+// holds its rows twice (inflated and stored), which keeps many files at once
+// within their memory, for a few percent of the decoding time.
+constexpr std::uint64_t most_inflated_whole = 4 * 1024 * 1024;
 
 // A non-interlaced image as one pass.
 t_png_pass_size whole_image(const t_png_reader& r) { return {r.full_row_length, r.width, r.height}; }
@@ -215,17 +219,18 @@ void inflate_streaming(t_png_reader& r)
         r.status = status::inflate_failed;
 }
 
-// Bytes of all rows of all passes with their filter bytes, when a buffer of
-// that size could exist and a deflate stream of run_length bytes could
-// fill it (at most 1032 bytes come out of one byte); otherwise nothing.
+// Bytes of all rows of all passes with their filter bytes, when they are
+// few enough to be inflated whole and a deflate stream of run_length bytes
+// could fill them (at most 1032 bytes come out of one byte); otherwise
+// nothing.
 std::optional<std::uint64_t> inflated_size(const t_png_reader& r)
 {
     std::uint64_t total = 0;
     auto add = [&](const t_png_pass_size& pass) {
-        if (pass.row_length != 0 && pass.height > platform::page_alloc_limit / pass.row_length)
+        if (pass.row_length != 0 && pass.height > most_inflated_whole / pass.row_length)
             return false;
         total += pass.row_length * pass.height;
-        return total <= platform::page_alloc_limit;
+        return total <= most_inflated_whole;
     };
     if (r.interlace_method == 1) {
         for (const t_png_pass_size& pass : r.passes) {

@@ -159,7 +159,7 @@ std::uint64_t t_png_deflate_stream::join(std::uint8_t* data, const t_bit_span& s
     return ready;
 }
 
-status t_png_deflate_stream::add(std::uint8_t* piece, std::uint64_t length, bool last, t_png_chunks& output)
+status t_png_deflate_stream::add(std::uint8_t* piece, std::uint64_t length, bool last)
 {
     std::uint8_t* data = buffer_.data() + header_room;
     const std::uint64_t room = buffer_.size() - header_room - tail_room;
@@ -185,15 +185,15 @@ status t_png_deflate_stream::add(std::uint8_t* piece, std::uint64_t length, bool
         png_put_u32(data + ready, adler_);
         ready += 4;
     }
-    std::uint8_t* from = data;
+    idat_ = data;
+    idat_length_ = ready;
     if (first_) {
-        from -= header_room;
-        from[0] = header_[0];
-        from[1] = header_[1];
-        ready += header_room;
+        idat_ -= 2;
+        idat_[0] = header_[0];
+        idat_[1] = header_[1];
+        idat_length_ += 2;
         first_ = false;
     }
-    output.put("IDAT", from, ready);
     return status::ok;
 }
 

@@ -11,7 +11,6 @@
 #pragma once
 
 #include "formats/libdeflate_owner.h"
-#include "formats/png_chunk.h"
 #include "platform/file.h"
 #include "platform/page_block.h"
 
@@ -38,10 +37,15 @@ public:
     // libdeflate_level: 0..12; zlib_level: the level the zlib header names
     // (0..9); most_piece_bytes: the largest piece add() will be given.
     t_png_write_status start(int libdeflate_level, int zlib_level, std::uint64_t most_piece_bytes);
-    // Compresses the piece and puts it as one IDAT; the last piece closes
-    // the stream (its check value follows). The piece's bytes are used as
-    // scratch space on the way and come back overwritten.
-    t_png_write_status add(std::uint8_t* piece, std::uint64_t length, bool last, t_png_chunks& output);
+    // Compresses the piece into the data of one IDAT, which idat() then
+    // gives; the last piece closes the stream (its check value follows). The
+    // piece's bytes are used as scratch space on the way and come back
+    // overwritten.
+    t_png_write_status add(std::uint8_t* piece, std::uint64_t length, bool last);
+    // The IDAT data of the last piece added, with room for the chunk's
+    // length and type before it and its CRC after it.
+    std::uint8_t* idat() const { return idat_; }
+    std::uint64_t idat_length() const { return idat_length_; }
 
 private:
     struct t_bit_span {
@@ -54,7 +58,9 @@ private:
     std::uint64_t join(std::uint8_t* data, const t_bit_span& span);
 
     t_deflate_compressor compressor_;
-    platform::PageBlock buffer_;  // zlib header room, then one compressed piece and the stream's tail
+    platform::PageBlock buffer_;  // chunk and zlib header room, one compressed piece, the stream's tail
+    std::uint8_t* idat_ = nullptr;
+    std::uint64_t idat_length_ = 0;
     std::uint8_t header_[2] = {};
     bool first_ = true;
     std::uint32_t adler_ = 1;

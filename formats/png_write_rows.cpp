@@ -176,13 +176,14 @@ void assemble_row(const t_png_writer& w, std::uint8_t* out, std::uint32_t y, std
     }
 }
 
-// Compresses the rows in the piece and sends the chunks so far, but for the
-// last piece: the end of the file follows it.
+// Compresses the rows in the piece and writes the chunks so far, but for a
+// small last piece: the end of the file goes out with it.
 bool flush_piece(t_png_writer& w, platform::File& output, bool last)
 {
-    w.status = w.deflate.add(w.work.data(), w.piece_used, last, w.chunks);
+    w.status = w.deflate.add(w.work.data(), w.piece_used, last);
     w.piece_used = 0;
-    if (w.status == status::ok && !last && !w.chunks.send(output))
+    if (w.status == status::ok && !(w.chunks.put_in_place("IDAT", w.deflate.idat(), w.deflate.idat_length(), output) &&
+                                    (last || w.chunks.send(output))))
         w.status = status::write_failed;
     return w.status == status::ok;
 }
