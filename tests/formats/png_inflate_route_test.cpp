@@ -114,6 +114,12 @@ struct route_case {
 const route_case route_cases[] = {
     {"exact stream", [] { return rgb_file(zlib_compress(rgb_rows(40, 30))); }, route::whole_buffer},
     {"exact stream of stored blocks", [] { return rgb_file(zlib_compress(rgb_rows(40, 30), 0)); }, route::whole_buffer},
+    // 4 MiB of rows at most are inflated whole; more go row by row, so that
+    // a large picture never holds its rows twice.
+    {"exact stream of 4 MiB of rows", [] { return rgb_file(zlib_compress(rgb_rows(1023, 1366)), 1023, 1366); },
+     route::whole_buffer},
+    {"exact stream of a row more", [] { return rgb_file(zlib_compress(rgb_rows(1023, 1367)), 1023, 1367); },
+     route::streaming},
     {"exact stream over 7-byte IDAT chunks",
      [] {
          bytes stream = zlib_compress(rgb_rows(40, 30), 9);
