@@ -3,6 +3,7 @@
 // place and stored straight into the bitmap, or for interlaced 1- and 4-bit
 // images into a byte-per-pixel scratch that is packed at the end.
 #include "formats/libdeflate_owner.h"
+#include "formats/png_chunk.h"
 #include "formats/png_reader.h"
 #include "formats/png_unfilter.h"
 #include "platform/page_block.h"
@@ -124,6 +125,50 @@ void finish_row(t_png_reader& r, std::uint8_t* row, const std::uint8_t* prior, s
     r.store_row(r, row + 1, produced - 1, pass.width, origin, index);
 }
 
+// The next slice of a run read from the file: the rest of the current
+// chunk's data, as much as the slice buffer takes, after the next chunk's
+// head when the current one is done (its CRC compared again: the file may
+// have changed since the run was checked). False at the run's end or on a
+// failure, which sets the status.
+bool feed_slice(t_png_reader& r, z_stream& stream)
+{
+    platform::File* file = r.run_file;
+    if (!file)
+        return false;
+    std::uint8_t bytes[8];
+    while (r.run_chunk_left == 0) {
+        if (r.run_in_chunk) {
+            if (!file->read_exact(bytes, 4) || png_get_u32(bytes) != r.run_chunk_crc) {
+                r.status = status::bad_image_data_chunk;
+                return false;
+            }
+            r.run_next += 4;
+            r.run_in_chunk = false;
+        }
+        if (r.run_next >= r.run_end)
+            return false;
+        if (!file->seek(r.run_next) || !file->read_exact(bytes, 8) || std::memcmp(bytes + 4, "IDAT", 4) != 0 ||
+            png_get_u32(bytes) > r.run_end - r.run_next - 12) {
+            r.status = status::bad_image_data_chunk;
+            return false;
+        }
+        r.run_in_chunk = true;
+        r.run_chunk_left = png_get_u32(bytes);
+        r.run_chunk_crc = png_crc_update(png_crc_start(), bytes + 4, 4);
+        r.run_next += 8 + std::uint64_t{r.run_chunk_left};
+    }
+    const std::uint32_t want = static_cast<std::uint32_t>(std::min<std::uint64_t>(r.run_chunk_left, r.run_data.size()));
+    if (!file->read_exact(r.run_data.data(), want)) {
+        r.status = status::bad_image_data_chunk;
+        return false;
+    }
+    r.run_chunk_crc = png_crc_update(r.run_chunk_crc, r.run_data.data(), want);
+    r.run_chunk_left -= want;
+    stream.next_in = r.run_data.data();
+    stream.avail_in = want;
+    return true;
+}
+
 // Inflates the rows of one pass (or of the whole image), as many rows at a
 // time as the window holds, so that zlib's fast loop runs across row ends.
 // False once the stream has ended or failed.
@@ -137,6 +182,12 @@ bool decode_pass(t_png_reader& r, z_stream& stream, const t_png_pass_size& pass,
         stream.next_out = r.window.data();
         stream.avail_out = static_cast<uInt>(rows * length);
         int result = inflate(&stream, Z_NO_FLUSH);
+        // Out of input (Z_BUF_ERROR when nothing could be done): the next slice.
+        while ((result == Z_OK || result == Z_BUF_ERROR) && stream.avail_out != 0 && stream.avail_in == 0 &&
+               feed_slice(r, stream))
+            result = inflate(&stream, Z_NO_FLUSH);
+        if (r.status != status::ok)
+            return false;
         bool ended = result == Z_STREAM_END;
         if (!ended && (result != Z_OK || stream.avail_out != 0)) {
             r.status = status::inflate_failed;
@@ -196,7 +247,7 @@ void inflate_streaming(t_png_reader& r)
     }
     z_stream stream{};
     stream.next_in = r.run_data.data();
-    stream.avail_in = static_cast<uInt>(r.run_length);
+    stream.avail_in = r.run_file ? 0 : static_cast<uInt>(r.run_length);
     if (inflateInit(&stream) != Z_OK) {
         r.status = status::inflate_failed;
         return;
@@ -286,6 +337,8 @@ bool inflate_whole(t_png_reader& r)
 
 }  // namespace
 
+bool png_inflates_whole(const t_png_reader& r) { return !r.streaming_only && inflated_size(r).has_value(); }
+
 t_png_store_row png_choose_store(const t_png_reader& r)
 {
     bool interlaced = r.interlace_method == 1;
@@ -320,7 +373,7 @@ void png_decode_run(t_png_reader& r)
         r.status = status::no_memory;
         return;
     }
-    if (!r.streaming_only && inflate_whole(r)) {
+    if (!r.run_file && !r.streaming_only && inflate_whole(r)) {
         r.inflated_by = t_png_inflate_route::whole_buffer;
     } else {
         r.inflated_by = t_png_inflate_route::streaming;

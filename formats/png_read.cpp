@@ -166,6 +166,35 @@ void read_palette(t_png_reader& r, platform::File& file, const t_chunk_head& hea
     }
 }
 
+// Every chunk of the run is checked first; zlib then reads the data a slice
+// at a time as it inflates, so that a large picture never holds its
+// compressed data whole.
+void read_image_data_as_it_goes(t_png_reader& r, platform::File& file, std::uint64_t start, std::uint64_t end)
+{
+    constexpr std::uint64_t slice_bytes = 64 * 1024;
+    t_chunk_head head;
+    for (std::uint64_t at = start; at < end; at += 12 + std::uint64_t{head.length}) {
+        if (!file.seek(at) || !read_chunk_head(file, head) || !read_checked_chunk(file, head, nullptr, 0)) {
+            r.status = status::bad_image_data_chunk;
+            return;
+        }
+    }
+    r.run_data = platform::PageBlock::allocate(slice_bytes, platform::block_fill::unset);
+    if (!r.run_data) {
+        r.status = status::no_memory;
+        return;
+    }
+    r.run_file = &file;
+    r.run_next = start;
+    r.run_end = end;
+    png_decode_run(r);
+    r.run_file = nullptr;
+    r.run_data.reset();
+    r.image_data_decoded = true;
+    if (!file.seek(end) && r.status == status::ok)
+        r.status = status::bad_image_data_chunk;
+}
+
 // The run of consecutive IDAT chunks that starts at `start`: lengths first
 // (each checked against the file before anything is allocated), then all
 // of them read into one buffer that ends up holding their data alone.
@@ -199,9 +228,13 @@ void read_image_data(t_png_reader& r, platform::File& file, std::uint64_t start)
         total += head.length;
         end += 12 + std::uint64_t{head.length};
     }
+    r.run_length = total;
+    if (!png_inflates_whole(r)) {
+        read_image_data_as_it_goes(r, file, start, end);
+        return;
+    }
     // One read for the whole run; each chunk's data is checked and then
     // moved down over the heads and CRCs before it.
-    r.run_length = total;
     const std::uint64_t span = end - start;
     if (total)
         r.run_data = platform::PageBlock::allocate(span);

@@ -72,7 +72,14 @@ struct t_png_reader {
     t_png_inflate_route inflated_by;
 
     std::uint64_t run_length;
-    platform::PageBlock run_data;
+    platform::PageBlock run_data;  // the run's data, or a slice of it when it is read piece by piece
+    // The run read from the file a slice at a time as zlib asks for it (a
+    // picture not inflated whole): where the next chunk starts and where the
+    // run ends, and of the chunk being read, its data left and CRC so far.
+    platform::File* run_file;
+    std::uint64_t run_next, run_end;
+    bool run_in_chunk;
+    std::uint32_t run_chunk_left, run_chunk_crc;
     platform::PageBlock window;  // whole rows as inflated, unfiltered in place
     std::uint64_t window_bytes;
     platform::PageBlock prior_row;
@@ -147,5 +154,8 @@ void png_finish_deep(t_png_reader& reader);
 // any other goes through zlib's streaming inflate, which decides every
 // failure and early end.
 void png_decode_run(t_png_reader& reader);
+// Whether the run will be tried whole (its rows few enough, the stream long
+// enough to hold them); otherwise zlib reads it from the file as it goes.
+bool png_inflates_whole(const t_png_reader& reader);
 
 }  // namespace kelvane
