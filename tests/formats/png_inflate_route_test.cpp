@@ -184,6 +184,24 @@ const route_case route_cases[] = {
          return rgb_file(stream);
      },
      route::streaming},
+    // Every chunk's CRC is checked before its data reaches zlib, also when
+    // zlib reads the run from the file as it goes.
+    {"damaged block data, then a chunk with a wrong CRC",
+     [] {
+         bytes stream = zlib_compress(rgb_rows(40, 30));
+         for (std::size_t at = 40; at < 60; ++at)
+             stream[at] = 0xFF;
+         const bytes rest(stream.begin() + 100, stream.end());
+         bytes wrong = {0, 0, 0, 0, 'I', 'D', 'A', 'T'};
+         wrong[0] = static_cast<std::uint8_t>(rest.size() >> 24);
+         wrong[1] = static_cast<std::uint8_t>(rest.size() >> 16);
+         wrong[2] = static_cast<std::uint8_t>(rest.size() >> 8);
+         wrong[3] = static_cast<std::uint8_t>(rest.size());
+         wrong.insert(wrong.end(), rest.begin(), rest.end());
+         wrong.insert(wrong.end(), {1, 2, 3, 4});
+         return png_file{}.ihdr(40, 30, 8, 2).chunk("IDAT", head_of(stream, 100)).raw(wrong).iend().data;
+     },
+     route::none},
     {"reserved block type",
      [] {
          bytes stream = zlib_header(0x78, 0);
