@@ -90,9 +90,18 @@ std::optional<std::string> list_row_name(const std::string& line)
     return line.substr(0, tabs[2]);
 }
 
+// A path below the input folder: names joined by "/", none empty, "." or "..".
+bool is_path_below(const std::string& path)
+{
+    const auto parts = split(path + "/", '/');
+    return !path.empty() && path.back() != '/' && std::none_of(parts.begin(), parts.end(), [](const std::string& part) {
+        return part.empty() || part == "." || part == "..";
+    });
+}
+
 }  // namespace
 
-std::optional<std::vector<std::string>> parse_files_from(const std::string& text, std::string& error)
+std::optional<std::vector<std::string>> parse_files_from(const std::string& text, std::string& error, bool paths)
 {
     const bool nul_separated = text.find('\0') != std::string::npos;
     std::vector<std::string> entries;
@@ -120,7 +129,12 @@ std::optional<std::vector<std::string>> parse_files_from(const std::string& text
         entries = std::move(names);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string& name = entries[i];
-        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        if (paths && !is_path_below(name)) {
+            error = fill(translate("entry {1} is not a path below the input folder: {2}"),
+                         {std::to_string(i + 1), escape_field(name)});
+            return std::nullopt;
+        }
+        if (!paths && (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)) {
             // Escaped, so that a control byte of the list cannot reach the terminal.
             error = fill(translate("entry {1} is not a file name of the input folder: {2}"),
                          {std::to_string(i + 1), escape_field(name)});
@@ -130,12 +144,12 @@ std::optional<std::vector<std::string>> parse_files_from(const std::string& text
     return entries;
 }
 
-std::optional<std::vector<std::string>> read_files_from(const std::string& path, std::string& error)
+std::optional<std::vector<std::string>> read_files_from(const std::string& path, std::string& error, bool paths)
 {
     auto text = read_text_file(path, error);
     if (!text)
         return std::nullopt;
-    auto names = parse_files_from(*text, error);
+    auto names = parse_files_from(*text, error, paths);
     if (!names)
         error = path + ": " + error;
     return names;

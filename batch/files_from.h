@@ -10,10 +10,14 @@
 namespace kelvane {
 
 // The names in list order; nothing, with a reason in error, when the text
-// names something that is not a file name of the input folder.
-std::optional<std::vector<std::string>> parse_files_from(const std::string& text, std::string& error);
+// names something that is not a file name of the input folder. With paths
+// (-r, as --list -r prints them) a name may be a path below the input
+// folder: names joined by "/", none empty, "." or "..".
+std::optional<std::vector<std::string>> parse_files_from(const std::string& text, std::string& error,
+                                                         bool paths = false);
 
 // parse_files_from over a file's bytes; the reason names the file.
-std::optional<std::vector<std::string>> read_files_from(const std::string& path, std::string& error);
+std::optional<std::vector<std::string>> read_files_from(const std::string& path, std::string& error,
+                                                        bool paths = false);
 
 }  // namespace kelvane

@@ -4,6 +4,7 @@
 #include "platform/dir_search.h"
 #include "platform/file_system.h"
 
+#include <map>
 #include <set>
 
 namespace kelvane {
@@ -56,6 +57,28 @@ std::optional<std::string> linked_output_folder(const t_batch_job& job, const st
         }
     }
     return std::nullopt;
+}
+
+std::vector<t_batch_job> listed_jobs(const std::vector<std::string>& paths, const std::string& input,
+                                     const std::string& output)
+{
+    std::vector<t_batch_job> jobs;
+    std::map<std::string, std::size_t> folders;  // relative: its job
+    const std::string input_folder = without_trailing_slashes(input);
+    const std::string output_folder = without_trailing_slashes(output);
+    if (paths.empty())
+        jobs.push_back({input_folder, {}, output_folder, "", true});
+    for (const auto& path : paths) {
+        const std::size_t slash = path.rfind('/');
+        const std::string relative = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+        auto [at, added] = folders.emplace(relative, jobs.size());
+        if (added) {
+            const std::string below = relative.empty() ? "" : "/" + relative.substr(0, relative.size() - 1);
+            jobs.push_back({input_folder + below, {}, output_folder + below, relative, true});
+        }
+        jobs[at->second].files.push_back(path.substr(relative.size()));
+    }
+    return jobs;
 }
 
 std::optional<std::vector<t_batch_job>> plan_jobs(const std::vector<std::string>& inputs, const std::string& output,

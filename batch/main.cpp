@@ -7,7 +7,8 @@
 #include "batch/options.h"
 #include "batch/setting_values.h"
 #include "batch/report.h"
-#include "batch/report_summary.h"
+#include "batch/run_report.h"
+#include "batch/summary_run.h"
 #include "batch/row_text.h"
 #include "run/folder_list.h"
 #include "run/name_preview.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <map>
 #include <new>
@@ -84,17 +86,6 @@ void print_row(std::initializer_list<std::string> fields, row_end end)
 
 void print_error(const std::string& message) { std::fprintf(stderr, "kelvane-batch: %s\n", message.c_str()); }
 
-// The frozen list of --files-from. Nothing after a message when the list
-// file cannot be used.
-std::optional<std::vector<std::string>> list_files_from(const std::string& list_file)
-{
-    std::string error;
-    auto names = read_files_from(list_file, error);
-    if (!names)
-        print_error(error);
-    return names;
-}
-
 // --shard into the run's settings; false after a message when the
 // scheduler's variables give no shard.
 bool choose_shard(t_shard& run_shard, const t_batch_options& options)
@@ -122,17 +113,14 @@ struct t_job_listing {
 };
 
 // The job's rows: the folder's listing, the --files-from list, or the named
-// files alone. Nothing after a message when the list file cannot be used.
-std::optional<t_job_listing> list_job(t_settings& settings, const t_batch_job& job, const std::string& list_file)
+// files alone.
+t_job_listing list_job(t_settings& settings, const t_batch_job& job)
 {
     t_job_listing listing;
-    if (!list_file.empty()) {
-        auto names = list_files_from(list_file);
-        if (!names)
-            return std::nullopt;
-        for (const auto& name : *names)
+    if (job.listed) {
+        for (const auto& name : job.files)
             listing.rows.push_back({name, "", "", ""});
-        listing.files = std::move(*names);
+        listing.files = job.files;
         return listing;
     }
     if (job.files.empty()) {
@@ -192,18 +180,15 @@ private:
 
 // Each job's input and output names, as the run would give them; a missing
 // output folder previews as an empty one.
-int dry_run(t_session& session, const std::vector<t_batch_job>& jobs, const std::string& output,
-            const std::string& list_file, row_end end)
+int dry_run(t_session& session, const std::vector<t_batch_job>& jobs, const std::string& output, row_end end)
 {
     std::int32_t files = 0;
     bool refused = false;
     t_numbering numbering(session.settings);
     std::set<std::string> refused_links;
     for (const auto& job : jobs) {
-        const std::optional<t_job_listing> listing = list_job(session.settings, job, list_file);
-        if (!listing)
-            return nothing_ran;
-        if (listing->rows.empty())
+        const t_job_listing listing = list_job(session.settings, job);
+        if (listing.rows.empty())
             continue;
         // As the run would refuse it.
         if (const auto link = linked_output_folder(job, output)) {
@@ -212,7 +197,7 @@ int dry_run(t_session& session, const std::vector<t_batch_job>& jobs, const std:
             continue;
         }
         numbering.start(session.settings, job);
-        t_run_request request{job.input_folder, job.output_folder, listing->files};
+        t_run_request request{job.input_folder, job.output_folder, listing.files};
         request.output_folder_to_be_made = true;
         const t_name_preview preview = preview_names(session, request);
         if (preview.refusal != t_refusal::none) {
@@ -222,7 +207,7 @@ int dry_run(t_session& session, const std::vector<t_batch_job>& jobs, const std:
         for (const auto& [input_name, output_name] : preview.rows)
             print_row({job.relative + input_name, output_name.empty() ? "" : job.relative + output_name}, end);
         files += static_cast<std::int32_t>(preview.rows.size());
-        numbering.add(job, session.run.shard.count > 1 ? static_cast<std::int32_t>(listing->files.size())
+        numbering.add(job, session.run.shard.count > 1 ? static_cast<std::int32_t>(listing.files.size())
                                                        : static_cast<std::int32_t>(preview.rows.size()));
     }
     if (refused || files == 0)
@@ -253,30 +238,36 @@ std::string joined(const std::vector<std::string>& texts)
     return result;
 }
 
+// The files of every job, named below the INPUT as the report names them:
+// the list the run's report is of.
+std::vector<std::string> listed_names(t_settings& settings, const std::vector<t_batch_job>& jobs)
+{
+    std::vector<std::string> names;
+    for (const auto& job : jobs)
+        for (const auto& name : list_job(settings, job).files)
+            names.push_back(job.relative + name);
+    return names;
+}
+
+// The report of the run started, going on from an earlier one; nothing
+// after a message when the run must not start.
+std::optional<t_run_report> start_report(t_session& session, const std::vector<t_batch_job>& jobs,
+                                         const t_batch_options& options)
+{
+    const std::vector<std::string> names = listed_names(session.settings, jobs);
+    const t_report_head head{{session.run.shard.index, session.run.shard.count},
+                             list_identity(names),
+                             static_cast<std::int64_t>(names.size()),
+                             static_cast<std::int64_t>(std::time(nullptr))};
+    const std::string& path = options.report_file.empty() ? options.resume_file : options.report_file;
+    std::string error;
+    auto report = t_run_report::start(path, options.resume_file, head, options.output, error);
+    if (!report)
+        print_error(error);
+    return report;
+}
+
 }  // namespace
-
-// The summary and failure lines of one run, as the run itself prints them.
-void print_totals(const std::string& input_files, const std::string& output_files)
-{
-    std::fputs(fill(translate("Input files  {1}\nOutput files  {2}\n"), {input_files, output_files}).c_str(), stdout);
-    std::fflush(stdout);
-}
-
-// --summary: the shards' reports added up as one run would report.
-int summarize_reports(const std::vector<std::string>& reports)
-{
-    t_report_totals totals;
-    for (const auto& report : reports) {
-        std::string error;
-        if (!add_report_file(report, totals, error)) {
-            print_error(error);
-            return nothing_ran;
-        }
-    }
-    print_totals(std::to_string(totals.input_files), std::to_string(totals.output_files));
-    std::fputs(totals.failure_lines.c_str(), stderr);
-    return totals.output_files == totals.input_files ? all_converted : some_failed;
-}
 
 int batch_main(int argc, char** argv)
 {
@@ -298,8 +289,14 @@ int batch_main(int argc, char** argv)
                    stdout);
         return all_converted;
     }
-    if (options.summary)
-        return summarize_reports(options.reports);
+    if (options.summary) {
+        switch (summarize_reports(options.reports, options.progress)) {
+        case summary_outcome::all_converted: return all_converted;
+        case summary_outcome::some_failed: return some_failed;
+        case summary_outcome::not_whole_run: break;
+        }
+        return nothing_ran;
+    }
 
     t_settings settings;
     t_image image;
@@ -355,21 +352,29 @@ int batch_main(int argc, char** argv)
 
     if (!options.list && !prepare_output(options))
         return nothing_ran;
-    auto jobs = plan_jobs(options.inputs, options.output, options.recursive, error);
+    // A list names the files, and with -r their folders: no folder is walked.
+    auto jobs = plan_jobs(options.inputs, options.output, options.recursive && options.files_from.empty(), error);
     if (!jobs) {
         print_error(error);
         return nothing_ran;
     }
-    if (!options.files_from.empty() && !jobs->front().files.empty()) {
-        print_error(fill(translate("{1}: not a folder"), {options.inputs.front()}));
-        return nothing_ran;
+    if (!options.files_from.empty()) {
+        if (!jobs->front().files.empty()) {
+            print_error(fill(translate("{1}: not a folder"), {options.inputs.front()}));
+            return nothing_ran;
+        }
+        auto names = read_files_from(options.files_from, error, options.recursive);
+        if (!names) {
+            print_error(error);
+            return nothing_ran;
+        }
+        jobs = listed_jobs(*names, options.inputs.front(), options.output);
     }
 
     const row_end rows_end = options.null_rows ? row_end::nul : row_end::line;
     if (options.list) {
         for (const auto& job : *jobs) {
-            const std::optional<t_job_listing> listing = list_job(settings, job, "");
-            for (const auto& row : listing->rows)
+            for (const auto& row : list_job(settings, job).rows)
                 print_row({job.relative + row.name, row.size, row.date, row.attributes}, rows_end);
         }
         return all_converted;
@@ -377,25 +382,21 @@ int batch_main(int argc, char** argv)
     if (!choose_shard(run.shard, options))
         return nothing_ran;
     if (options.dry_run)
-        return dry_run(session, *jobs, options.output, options.files_from, rows_end);
-    if (!options.report_file.empty()) {
-        if (const auto refused = report_refusal(options.report_file)) {
-            print_error(fill(translate("{1}: cannot write the report"), {options.report_file}) + ": " +
-                        failure_text(*refused, message_language()));
+        return dry_run(session, *jobs, options.output, rows_end);
+    std::optional<t_run_report> report;
+    if (!options.report_file.empty() || !options.resume_file.empty()) {
+        if (!(report = start_report(session, *jobs, options)))
             return nothing_ran;
-        }
     }
 
-    t_batch_events events;
+    t_report_events events(report ? &*report : nullptr);
     events.show_progress = !options.quiet && platform::stderr_is_terminal();
     t_numbering numbering(settings);
     std::optional<t_run_result> total;
     std::set<std::string> refused_links;  // each said once, for all the subtree's jobs
     for (const auto& job : *jobs) {
-        const std::optional<t_job_listing> listing = list_job(settings, job, options.files_from);
-        if (!listing)
-            return nothing_ran;
-        if (listing->files.empty())
+        const t_job_listing listing = list_job(settings, job);
+        if (listing.files.empty())
             continue;
         if (const auto link = linked_output_folder(job, options.output)) {
             if (refused_links.insert(*link).second)
@@ -408,7 +409,8 @@ int batch_main(int argc, char** argv)
             continue;
         }
         numbering.start(settings, job);
-        const t_run_request request{job.input_folder, job.output_folder, listing->files};
+        const t_run_request request{job.input_folder, job.output_folder, listing.files};
+        events.relative = job.relative;
         t_run_answer answer = start_batch(session, request, events);
         events.run_ended();
         release_image(image);
@@ -418,11 +420,19 @@ int batch_main(int argc, char** argv)
         }
         // A shard's next numbers follow every row of this job, the other
         // shards' rows included, as one run's would.
-        numbering.add(job, run.shard.count > 1 ? static_cast<std::int32_t>(listing->files.size())
-                                               : answer.result.done_files);
+        numbering.add(job,
+                      run.shard.count > 1 ? static_cast<std::int32_t>(listing.files.size()) : answer.result.done_files);
         add_result(total.emplace(total.value_or(t_run_result{})), std::move(answer.result), job.relative);
         if (total->stopped)
             break;
+    }
+    t_failure report_failure = events.failure;
+    if (report) {
+        const t_run_result counts = total.value_or(t_run_result{});
+        const t_failure ended = report->finish({counts.stopped ? report_end_kind::stopped : report_end_kind::complete,
+                                                counts.input_files, counts.done_files, counts.output_files});
+        if (!report_failure.failed())
+            report_failure = ended;
     }
     if (!total) {
         if (refused_links.empty())
@@ -430,14 +440,13 @@ int batch_main(int argc, char** argv)
         return nothing_ran;
     }
     if (!options.quiet)
-        print_totals(std::to_string(total->input_files), std::to_string(total->output_files));
+        print_totals(total->input_files, total->output_files);
     print_failures(stderr, *total, message_language());
-    if (!options.report_file.empty()) {
-        if (const t_failure failure = write_report(options.report_file, *total); failure.failed()) {
-            print_error(fill(translate("{1}: cannot write the report"), {options.report_file}) + ": " +
-                        failure_text(failure, message_language()));
-            return some_failed;
-        }
+    if (report_failure.failed()) {
+        print_error(fill(translate("{1}: cannot write the report"),
+                         {options.report_file.empty() ? options.resume_file : options.report_file}) +
+                    ": " + failure_text(report_failure, message_language()));
+        return some_failed;
     }
     if (total->stopped)
         return interrupted;

@@ -70,11 +70,18 @@ const t_batch_option options_table[] = {
     {0, "save-settings", option_value::required, "FILE", for_catalog("write the settings in effect to FILE and exit")},
     {0, "report", option_value::required, "FILE",
      for_catalog("write one JSON object a line per file taken up: input, output (null when none), status "
-                 "(converted, skipped, failed), code, reason (null when converted), milliseconds, warning (null when "
-                 "none)")},
+                 "(converted, skipped, failed), code, reason (null when converted), milliseconds, size (the output's "
+                 "bytes), warning (null when none), as each file ends; a first line names the shard and the list, an "
+                 "end line gives the counts")},
+    {0, "resume", option_value::required, "REPORT",
+     for_catalog("go on from the --report of an earlier run of the same list and shard (killed, stopped or run "
+                 "again): its files converted whose outputs are still there with their recorded size are not "
+                 "converted again; the records go on in --report, else in REPORT. A --report that holds such "
+                 "records already is gone on from by itself")},
     {0, "files-from", option_value::required, "FILE",
      for_catalog("convert the files named in FILE (the --list output, one name a line, or names separated by NUL "
-                 "bytes), in its order, instead of listing the one INPUT folder")},
+                 "bytes), in its order, instead of listing the one INPUT folder; with -r the names are paths below "
+                 "it, as --list -r prints them, and the outputs go into the same tree under OUTPUT_FOLDER")},
     {0, "shard", option_value::required, "K/N",
      for_catalog("convert only shard K (1 to N) of N: files are shared out by output name, so N runs into one "
                  "folder give what one run gives; 'auto' takes K and N from a Slurm array job "
@@ -84,6 +91,9 @@ const t_batch_option options_table[] = {
     {0, "summary", option_value::none, "",
      for_catalog("add up the --report files given instead of INPUTs, the shards of one run, into that run's "
                  "summary, failure lines and exit status")},
+    {0, "progress", option_value::none, "",
+     for_catalog("with --summary: follow the reports as the shards write them, every 2 seconds: files done of the "
+                 "list, rate and time left; the summary once every shard has ended")},
     {'r', "recursive", option_value::none, "",
      for_catalog("convert the folders inside each input folder too, into the same tree under OUTPUT_FOLDER")},
     {'p', "parents", option_value::none, "", for_catalog("make OUTPUT_FOLDER (and its parents) when missing")},
@@ -264,6 +274,10 @@ bool apply_option(const t_batch_option& option, const std::string& value, t_batc
         options.save_settings_file = value;
     else if (name == "report")
         options.report_file = value;
+    else if (name == "resume")
+        options.resume_file = value;
+    else if (name == "progress")
+        options.progress = true;
     else if (name == "name-base") {
         // A name base is part of a file name: it must not lead out of the output folder.
         if (value.find_first_of(std::string("/\0", 2)) != std::string::npos) {
@@ -455,9 +469,13 @@ std::optional<t_batch_options> parse_batch_options(const std::vector<std::string
         return std::nullopt;
     }
     const bool sharded = options.shard || options.shard_auto;
+    if (options.progress && !options.summary) {
+        error = translate("--progress belongs to --summary");
+        return std::nullopt;
+    }
     if (options.summary) {
         if (options.list || options.dry_run || options.recursive || sharded || !options.files_from.empty() ||
-            !options.report_file.empty()) {
+            !options.report_file.empty() || !options.resume_file.empty()) {
             error = translate("--summary takes only REPORT files");
             return std::nullopt;
         }
@@ -468,12 +486,16 @@ std::optional<t_batch_options> parse_batch_options(const std::vector<std::string
         options.reports = positional;
         return options;
     }
+    if ((options.list || options.dry_run) && !options.resume_file.empty()) {
+        error = translate("--resume belongs to a run");
+        return std::nullopt;
+    }
     if (options.list && (sharded || !options.files_from.empty())) {
         error = translate("--list shows the whole input folder; --shard and --files-from belong to a run or --dry-run");
         return std::nullopt;
     }
-    if (!options.files_from.empty() && (options.recursive || positional.size() != 2)) {
-        error = translate("--files-from names files of one INPUT folder, without -r");
+    if (!options.files_from.empty() && positional.size() != 2) {
+        error = translate("--files-from names the files of one INPUT folder");
         return std::nullopt;
     }
     if (options.list) {
@@ -498,7 +520,7 @@ std::string batch_usage()
 {
     std::string text = translate("Usage: kelvane-batch [OPTION]... INPUT... OUTPUT_FOLDER\n"
                                  "       kelvane-batch --list [OPTION]... INPUT...\n"
-                                 "       kelvane-batch --summary REPORT...\n"
+                                 "       kelvane-batch --summary [--progress] REPORT...\n"
                                  "\n"
                                  "Converts the images of each INPUT into OUTPUT_FOLDER with the settings of\n"
                                  "the Kelvane window program. An INPUT is a file or a folder; of a folder,\n"

@@ -35,6 +35,8 @@ struct t_batch_options {
     bool lossless = false;
     std::string save_settings_file;
     std::string report_file;  // --report: the run's records as JSON Lines
+    std::string resume_file;  // --resume: the report of an earlier run to go on from
+    bool progress = false;  // --summary --progress: the reports followed as they grow
     std::string files_from;  // empty: the input folder's listing
     std::optional<t_shard_choice> shard;
     bool shard_auto = false;

@@ -26,10 +26,10 @@ std::string clock_text(double seconds)
 
 }  // namespace
 
-void t_progress_meter::start(std::int32_t total, t_clock::time_point now)
+void t_progress_meter::start(std::int32_t total, t_clock::time_point now, std::int32_t done)
 {
     total_ = total;
-    done_ = 0;
+    done_ = done;
     started_ = now;
     recent_.clear();
 }

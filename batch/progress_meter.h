@@ -13,7 +13,8 @@ class t_progress_meter {
 public:
     using t_clock = std::chrono::steady_clock;
 
-    void start(std::int32_t total, t_clock::time_point now);
+    // done: files done already when the count starts at now.
+    void start(std::int32_t total, t_clock::time_point now, std::int32_t done = 0);
     void file_done(t_clock::time_point now);
     // Files per second over the last few seconds (since the start when
     // fewer than two finished in them); 0 before the first file.

@@ -2,9 +2,7 @@
 
 #include "batch/row_text.h"
 #include "platform/file_system.h"
-#include "platform/output_file.h"
 #include "platform/paths.h"
-#include "run/place_failure.h"
 
 #include <cerrno>
 
@@ -92,7 +90,7 @@ const char* status_name(file_outcome outcome)
 
 }  // namespace
 
-std::string report_line(const t_file_record& record)
+std::string report_line(const t_file_record& record, std::optional<std::uint64_t> output_size)
 {
     const bool failed = record.failure.failed();
     return "{\"input\":" + json_string(record.input) +
@@ -100,10 +98,16 @@ std::string report_line(const t_file_record& record)
            ",\"status\":\"" + status_name(record.outcome()) + "\"" + ",\"code\":\"" +
            failure_code(record.failure.reason) + "\"" +
            ",\"reason\":" + (failed ? json_string(failure_text(record.failure)) : std::string("null")) +
-           ",\"milliseconds\":" + std::to_string(record.milliseconds) + ",\"warning\":" +
+           ",\"milliseconds\":" + std::to_string(record.milliseconds) +
+           ",\"size\":" + (output_size ? std::to_string(*output_size) : std::string("null")) + ",\"warning\":" +
            (record.failure.warning != t_warning::none ? json_string(warning_text(record.failure.warning))
                                                       : std::string("null")) +
            "}\n";
+}
+
+std::string placing_line(const std::string& input, const std::string& output)
+{
+    return "{\"input\":" + json_string(input) + ",\"output\":" + json_string(output) + "}\n";
 }
 
 std::optional<t_failure> report_refusal(const std::string& path)
@@ -123,27 +127,6 @@ std::optional<t_failure> report_refusal(const std::string& path)
     case platform::entry_kind::other: break;
     }
     return make_failure(failure_reason::output_not_regular, path);
-}
-
-t_failure write_report(const std::string& path, const t_run_result& result)
-{
-    if (auto refused = report_refusal(path))
-        return *refused;
-    platform::OutputFile output = platform::OutputFile::create(directory_part(path));
-    if (!output.is_open())
-        return write_failure(output.error());
-    for (const auto& record : result.files) {
-        const std::string line = report_line(record);
-        if (!output.file().write(line.data(), line.size()))
-            return write_failure(output.file().error());
-    }
-    // Taken meanwhile, the name is refused as it would have been before the run.
-    const platform::place_status placed = output.place_new(last_component(path));
-    if (placed == platform::place_status::name_taken) {
-        auto refused = report_refusal(path);
-        return refused ? *refused : make_failure(failure_reason::report_exists, path);
-    }
-    return place_failure(placed, output.error(), path);
 }
 
 std::string escaped_failure_line(const std::string& name, const std::string& reason)

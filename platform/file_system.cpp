@@ -52,6 +52,14 @@ entry_kind entry_kind_of(const std::string& path)
     return S_ISREG(info.st_mode) ? entry_kind::regular_file : entry_kind::other;
 }
 
+std::optional<std::uint64_t> regular_file_size(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
 bool delete_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool same_entry(const std::string& a, const std::string& b)

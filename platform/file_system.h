@@ -22,6 +22,8 @@ bool entry_exists(const std::string& path);
 // entry could not be looked at (errno tells why, ENOENT when there is none).
 enum class entry_kind { failed, link, folder, regular_file, other };
 entry_kind entry_kind_of(const std::string& path);
+// The bytes of the regular file the path itself names (a link is none).
+std::optional<std::uint64_t> regular_file_size(const std::string& path);
 // The last modification of what the path names (links followed), in
 // nanoseconds since 1970; nothing when it cannot be looked at.
 std::optional<std::int64_t> modified_time(const std::string& path);

@@ -131,6 +131,12 @@ bool t_batch_driver::start_next_file()
     std::string item, base_name;
     if (next_shard_item(session_, files_, row_naming(plan), item, base_name) != ticked_item::found)
         return false;
+    if (auto earlier = events_.converted_before(item)) {
+        ++session_.run.done_count;
+        records_.push_back(std::move(*earlier));
+        after_file();
+        return true;
+    }
     if (!plan.naming || !conversion_entries_chosen(plan)) {
         file_refused({item, {}, make_failure(failure_reason::no_conversion_chosen), 0});
         return true;

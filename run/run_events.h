@@ -5,6 +5,7 @@
 #include "run/run_result.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kelvane {
@@ -22,6 +23,15 @@ public:
         static_cast<void>(index);
         static_cast<void>(input_name);
         static_cast<void>(output_name);
+    }
+    // A file that an earlier run of the same files converted, its output
+    // still there: its record, and the run counts it as converted without
+    // converting it again (neither file_started nor file_done for it; its
+    // progress step as for any file). Nothing: convert it.
+    virtual std::optional<t_file_record> converted_before(const std::string& input_name)
+    {
+        static_cast<void>(input_name);
+        return std::nullopt;
     }
     // A file ended, converted or not; its record as in the result.
     virtual void file_done(const t_file_record& record) { static_cast<void>(record); }

@@ -26,6 +26,15 @@
 # own. An array that is not a part of the recorded one is refused: a new run
 # with another number of tasks goes to another output folder.
 #
+# A task run again (cancelled, killed, requeued, or re-run as above) goes on
+# from its report: the files it converted before are not converted again,
+# so the output folder is that of one run, with the default Save=2 too. The
+# same task running twice at once: the second refuses to start.
+#
+#   kelvane-batch --summary --progress /shared/out.reports
+#
+# follows the tasks' reports as they grow.
+#
 #SBATCH --job-name=kelvane
 #SBATCH --array=0-3
 #SBATCH --ntasks=1

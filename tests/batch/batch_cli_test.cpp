@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -303,6 +304,72 @@ TEST_F(BatchCli, FilesFromFreezesTheList)
     EXPECT_EQ(empty.err, "");
 }
 
+// Every file below the folder with its bytes, by its path below it.
+std::map<std::string, std::vector<std::uint8_t>> tree_files(const std::string& folder)
+{
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), folder).string()] = read_file_bytes(entry.path().string());
+    return files;
+}
+
+// With -r the list holds paths below the input folder, as --list -r prints
+// them: the run from it, whole or in shards, gives the -r run's tree.
+TEST_F(BatchCli, FilesFromWithRecursiveGivesTheTreeOfOneRun)
+{
+    for (const char* folder : {"in/sub", "in/sub/deeper", "in/other", "in/no pictures"})
+        std::filesystem::create_directories(dir.file(folder));
+    dir.write("in/sub/a.bmp", make_bmp24(2, 5, 3));
+    dir.write("in/sub/deeper/a.bmp", make_bmp24(5, 2, 4));
+    dir.write("in/sub/deeper/tab\tname.bmp", make_bmp24(1, 1, 5));
+    dir.write("in/other/c.bmp", make_bmp24(3, 1, 6));
+    dir.write("in/no pictures/notes.txt", "not a picture");
+    const std::string options = "--set SetName=1 --set PNum=2 --name-base n -p ";
+    auto whole = run("-r " + options + shell_quoted(in) + " " + shell_quoted(dir.file("whole")));
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    auto listed = run("--list -r " + shell_quoted(in));
+    ASSERT_EQ(listed.status, 0);
+    EXPECT_NE(listed.out.find("sub/deeper/tab\\tname.bmp\t"), std::string::npos) << listed.out;
+    const std::string list = dir.write("tree.list", listed.out);
+    const std::string from_list = "-r --files-from " + shell_quoted(list) + " " + options + shell_quoted(in) + " ";
+
+    auto listed_run = run(from_list + shell_quoted(out));
+    EXPECT_EQ(listed_run.status, 0) << listed_run.err;
+    EXPECT_EQ(listed_run.out, whole.out);
+    const auto expected = tree_files(dir.file("whole"));
+    EXPECT_EQ(expected.size(), 6u);
+    EXPECT_TRUE(expected.contains("sub/deeper/n01.bmp"));
+    EXPECT_EQ(tree_files(out), expected);
+    for (const char* shard : {"1/2", "2/2"}) {
+        auto part = run(from_list + "--shard " + shard + " " + shell_quoted(dir.file("shared")));
+        EXPECT_EQ(part.status, 0) << part.err;
+    }
+    EXPECT_EQ(tree_files(dir.file("shared")), expected);
+
+    struct Case {
+        std::string entry, error;
+    };
+    const Case refused[] = {
+        {"../a.bmp", "entry 1 is not a path below the input folder: ../a.bmp"},
+        {"sub/./a.bmp", "entry 1 is not a path below the input folder: sub/./a.bmp"},
+        {"/etc/passwd", "entry 1 is not a path below the input folder: /etc/passwd"},
+        {"sub//a.bmp", "entry 1 is not a path below the input folder: sub//a.bmp"},
+        {"sub/", "entry 1 is not a path below the input folder: sub/"},
+    };
+    std::filesystem::create_directory(dir.file("refused"));
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.entry);
+        dir.write("bad.list", c.entry + "\n");
+        auto result = run("-r --files-from " + shell_quoted(dir.file("bad.list")) + " " + shell_quoted(in) + " " +
+                              shell_quoted(dir.file("refused")),
+                          "", batch_language::english);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+    }
+    EXPECT_TRUE(folder_entries(dir.file("refused")).empty());
+}
+
 // -j is the Threads key: saved as such, the last of -j and --set winning;
 // a run with it converts every file; a value that is no count is refused.
 TEST_F(BatchCli, JobsSetThreads)
@@ -375,37 +442,85 @@ TEST_F(BatchCli, ShardAndListMistakes)
     EXPECT_TRUE(folder_entries(out).empty());
 }
 
+// A report's first line and end line, as a run writes them.
+std::string report_head(const char* shard, const char* list = "fnv1a64:00000000000000aa")
+{
+    return std::string(R"({"report":"kelvane-batch","shard":")") + shard + R"(","list":")" + list +
+           R"(","list_files":3,"started":1767225600})"
+           "\n";
+}
+std::string report_end(const char* end, int files, int converted)
+{
+    return std::string(R"({"end":")") + end + R"(","input_files":)" + std::to_string(files) + R"(,"done_files":)" +
+           std::to_string(files) + R"(,"output_files":)" + std::to_string(converted) + "}\n";
+}
+
 TEST_F(BatchCli, SummaryAddsUpTheShardsReports)
 {
-    std::string first = dir.write(
-        "task-0.jsonl", R"({"input":"a.jpg","output":"a.bmp","status":"converted","reason":null})"
-                        "\n"
-                        R"x({"input":"b.jpg","output":null,"status":"failed","reason":"damaged file (data)"})x"
-                        "\n");
-    std::string second =
-        dir.write("task-1.jsonl", R"({"input":"c.jpg","output":"c.bmp","status":"converted","reason":null})"
-                                  "\n");
-    std::string empty = dir.write("task-2.jsonl", "");
+    const std::string a_and_b = R"({"input":"a.jpg","output":"a.bmp","status":"converted","reason":null})"
+                                "\n"
+                                R"x({"input":"b.jpg","output":null,"status":"failed","reason":"damaged file (data)"})x"
+                                "\n";
+    const std::string c = R"({"input":"c.jpg","output":"c.bmp","status":"converted","reason":null})"
+                          "\n";
+    std::string first = dir.write("task-0.jsonl", report_head("1/3") + a_and_b + report_end("complete", 2, 1));
+    std::string second = dir.write("task-1.jsonl", report_head("2/3") + c + report_end("complete", 1, 1));
+    std::string empty = dir.write("task-2.jsonl", report_head("3/3") + report_end("complete", 0, 0));
     auto summed = run("--summary " + shell_quoted(first) + " " + shell_quoted(second) + " " + shell_quoted(empty));
     EXPECT_EQ(summed.status, 1);
     EXPECT_EQ(summed.out, "入力ファイル数  3\n出力ファイル数  2\n");
     EXPECT_EQ(summed.err, "b.jpg: damaged file (data)\n");
 
-    auto whole = run("--summary " + shell_quoted(second) + " " + shell_quoted(empty));
-    EXPECT_EQ(whole.status, 0);
-    EXPECT_EQ(whole.out, "入力ファイル数  1\n出力ファイル数  1\n");
-    EXPECT_EQ(whole.err, "");
+    // The folder of the reports stands for its *.jsonl files.
+    std::filesystem::create_directory(dir.file("alone"));
+    dir.write("alone/task-0.jsonl", report_head("1/1") + c + report_end("complete", 1, 1));
+    dir.write("alone/task-0.jsonl.lock", "");
+    auto alone = run("--summary " + shell_quoted(dir.file("alone")));
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(alone.out, "入力ファイル数  1\n出力ファイル数  1\n");
+    EXPECT_EQ(alone.err, "");
 
+    // What keeps reports from being one whole run: each named, nothing added up.
     struct Case {
         std::string arguments, error;
     };
     std::string bad = dir.write("bad.jsonl", "{\"input\":\"a\"}\n");
+    std::string cut = dir.write("cut.jsonl", report_head("2/3") + c.substr(0, 20));
+    std::string killed = dir.write("killed.jsonl", report_head("2/3") + c);
+    std::string stopped = dir.write("stopped.jsonl", report_head("2/3") + c + report_end("stopped", 4, 1));
+    std::string other =
+        dir.write("other.jsonl", report_head("2/3", "fnv1a64:00000000000000bb") + c + report_end("complete", 1, 1));
+    std::string of_two = dir.write("of-two.jsonl", report_head("2/2") + report_end("complete", 0, 0));
+    std::string headless = dir.write("headless.jsonl", c);
+    const std::string first_and = "--summary " + shell_quoted(first) + " ";
+    const std::string and_empty = " " + shell_quoted(empty);
     const Case cases[] = {
         {"--summary", "--summary needs at least one REPORT"},
         {"--summary --shard 1/2 " + shell_quoted(first), "--summary takes only REPORT files"},
-        {"--summary " + shell_quoted(first) + " " + shell_quoted(dir.file("gone.jsonl")),
-         "kelvane-batch: cannot read " + dir.file("gone.jsonl")},
+        {"--progress " + shell_quoted(in) + " " + shell_quoted(out), "--progress belongs to --summary"},
+        {first_and + shell_quoted(dir.file("gone.jsonl")), "kelvane-batch: cannot read " + dir.file("gone.jsonl")},
         {"--summary " + shell_quoted(bad), bad + ": line 1 is not a record of --report: no output name or null"},
+        {"--summary " + shell_quoted(dir.file("in")), "kelvane-batch: " + dir.file("in") + ": no reports\n"},
+        {first_and + shell_quoted(empty), "kelvane-batch: shard 2/3 is missing: no report of it was given\n"},
+        {"--summary " + shell_quoted(second), "kelvane-batch: shard 1/3 is missing: no report of it was given\n"
+                                              "kelvane-batch: shard 3/3 is missing: no report of it was given\n"},
+        {first_and + shell_quoted(cut) + and_empty,
+         "kelvane-batch: " + cut +
+             ": shard 2/3 is cut short: no end line (the run was killed, or is still running), 0 records\n"},
+        {first_and + shell_quoted(killed) + and_empty,
+         "kelvane-batch: " + killed +
+             ": shard 2/3 is cut short: no end line (the run was killed, or is still running), 1 records\n"},
+        {first_and + shell_quoted(stopped) + and_empty,
+         "kelvane-batch: " + stopped + ": shard 2/3 was stopped before its end: 4 of its 4 files taken up\n"},
+        {first_and + shell_quoted(second) + " " + shell_quoted(second) + and_empty,
+         "kelvane-batch: " + second + ": shard 2/3 again, after " + second + "\n"},
+        {first_and + shell_quoted(other) + " " + shell_quoted(second) + and_empty,
+         "kelvane-batch: " + other + ": a report of another list than " + first + "\n"},
+        {first_and + shell_quoted(of_two) + " " + shell_quoted(second) + and_empty,
+         "kelvane-batch: " + of_two + ": shard 2/2, but " + first + " is of 3 shards\n"},
+        {first_and + shell_quoted(headless) + " " + shell_quoted(second) + and_empty,
+         "kelvane-batch: " + headless +
+             ": no first line naming its shard and list: not a report of kelvane-batch, or of an older one\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -477,7 +477,7 @@ TEST_F(BatchSafety, ReportLinesEscapeNamesSoJqAndSummaryReadThem)
     ASSERT_EQ(run.status, 1) << run.err;
 
     const Bytes text = read_file_bytes(report);
-    ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
+    ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 6 + 2);  // and the first and the end line
     for (std::uint8_t byte : text)
         EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7F)) << "raw byte " << int{byte};
     const std::string line_text(text.begin(), text.end());
@@ -487,7 +487,8 @@ TEST_F(BatchSafety, ReportLinesEscapeNamesSoJqAndSummaryReadThem)
 
     // Input and output of each record, NUL after each, as jq decodes them.
     const std::string decoded = dir.file("decoded");
-    ASSERT_EQ(std::system(("jq -j '.input, \"\\u0000\", (.output // \"(null)\"), \"\\u0000\"' " + shell_quoted(report) +
+    ASSERT_EQ(std::system(("jq -j 'select(.status) | .input, \"\\u0000\", (.output // \"(null)\"), \"\\u0000\"' " +
+                           shell_quoted(report) +
                            " > " + shell_quoted(decoded))
                               .c_str()),
               0);
@@ -550,7 +551,9 @@ TEST_F(BatchSafety, NamesOfAnyBytesAreEscapedForPeopleAndKeptWholeInTheReport)
     EXPECT_NE(text.find("\xe5\x86\x99\xe7\x9c\x9f.bmp"), std::string::npos) << text;  // UTF-8 stays as it is
     const std::string python = "import json, os, sys\n"
                                "for line in open(sys.argv[1], encoding='utf-8'):\n"
-                               "    sys.stdout.buffer.write(os.fsencode(json.loads(line)['input']) + b'\\0')\n";
+                               "    record = json.loads(line)\n"
+                               "    if 'status' in record:\n"
+                               "        sys.stdout.buffer.write(os.fsencode(record['input']) + b'\\0')\n";
     dir.write("names.py", python);
     ASSERT_EQ(std::system(("python3 " + shell_quoted(dir.file("names.py")) + " " + shell_quoted(report) + " >" +
                            shell_quoted(dir.file("names")))
@@ -563,16 +566,22 @@ TEST_F(BatchSafety, NamesOfAnyBytesAreEscapedForPeopleAndKeptWholeInTheReport)
     EXPECT_EQ(read_back, std::set<std::string>(names.begin(), names.end()));
 
     // A NUL inside a name of a report cuts off nothing after it.
-    const std::string forged =
-        dir.write("forged.jsonl", R"({"input":"nul\u0000here.bmp","output":null,"status":"failed","reason":"r"})"
-                                  "\n"
-                                  R"({"input":"after.bmp","output":null,"status":"failed","reason":"r"})"
-                                  "\n");
-    const BatchResult summed = batch({"--summary", report, forged});
+    const BatchResult summed = batch({"--summary", report});
     EXPECT_EQ(summed.status, 1);
-    expected_lines.insert("nul\\x00here.bmp: r");
-    expected_lines.insert("after.bmp: r");
     EXPECT_EQ(lines_of(summed.err), expected_lines);
+    const std::string forged = dir.write(
+        "forged.jsonl",
+        R"({"report":"kelvane-batch","shard":"1/1","list":"fnv1a64:0000000000000001","list_files":2,"started":0})"
+        "\n"
+        R"({"input":"nul\u0000here.bmp","output":null,"status":"failed","reason":"r"})"
+        "\n"
+        R"({"input":"after.bmp","output":null,"status":"failed","reason":"r"})"
+        "\n"
+        R"({"end":"complete","input_files":2,"done_files":2,"output_files":0})"
+        "\n");
+    const BatchResult forged_summed = batch({"--summary", forged});
+    EXPECT_EQ(forged_summed.status, 1);
+    EXPECT_EQ(lines_of(forged_summed.err), (std::set<std::string>{"nul\\x00here.bmp: r", "after.bmp: r"}));
 }
 
 // --report goes only to a name nothing has, like an output: a link, a FIFO,
@@ -614,7 +623,8 @@ TEST_F(BatchSafety, TheReportGoesOnlyToANewFile)
     const std::string report = dir.file("new.jsonl");
     const BatchResult made = batch({"--report", report, in, out});
     EXPECT_EQ(made.status, 0) << made.err;
-    EXPECT_EQ(read_all(report).substr(0, 21), R"({"input":"a.bmp","out)");
+    const std::string written = read_all(report);
+    EXPECT_EQ(written.substr(written.find('\n') + 1, 21), R"({"input":"a.bmp","out)") << written;
     EXPECT_TRUE(S_ISREG(mode_of(report)));
     EXPECT_EQ(folder_entries(out), std::vector<std::string>{"a.bmp"});
 }

@@ -186,11 +186,16 @@ TEST_P(FailureReasons, ReachStandardErrorTheReportAndTheExitStatus)
     EXPECT_EQ(read_all(dir.file("stdout")),
               "Input files  2\nOutput files  " + std::to_string(good_converts ? 1 : 0) + "\n");
 
+    // The records between the first line and the end line.
     std::istringstream report(read_all(dir.file("report")));
     std::vector<std::string> lines;
     for (std::string line; std::getline(report, line);)
         lines.push_back(line);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(lines.front().starts_with(R"({"report":"kelvane-batch","shard":"1/1",)")) << lines.front();
+    EXPECT_EQ(lines.back(), R"({"end":"complete","input_files":2,"done_files":2,"output_files":)" +
+                                std::to_string(good_converts ? 1 : 0) + "}");
+    lines = {lines[1], lines[2]};
     const std::string& failed = lines[0].find("\"good.bmp\"") != std::string::npos ? lines[1] : lines[0];
     EXPECT_EQ(failed.substr(0, std::string(c.report).size()), c.report);
     EXPECT_NE(failed.find("\"milliseconds\":"), std::string::npos);

@@ -52,6 +52,8 @@ protected:
         std::istringstream lines(read_all(dir.file("report")));
         std::string rows;
         for (std::string line; std::getline(lines, line);) {
+            if (!line.starts_with(R"({"input":)"))
+                continue;  // the first line and the end line
             auto text_after = [&](const std::string& key) {
                 const std::size_t at = line.find("\"" + key + "\":");
                 if (line.compare(at + key.size() + 3, 4, "null") == 0)

@@ -38,3 +38,9 @@ target_compile_definitions(kelvane_batch_tests PRIVATE KELVANE_TEST_LOCALES="${K
 add_test(NAME kelvane_catalog_complete
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/batch/check_catalog.sh ${PROJECT_SOURCE_DIR}/po/ja.po
     ${CMAKE_BINARY_DIR}/catalog-check ${KELVANE_XGETTEXT} ${KELVANE_XGETTEXT_ARGUMENTS} ${KELVANE_MESSAGE_SOURCES})
+
+# A run killed, stopped or run twice, then run again with its report, gives
+# one run's folder; the progress view follows growing reports.
+add_test(NAME batch_report_resume
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/report_resume_test.sh $<TARGET_FILE:kelvane-batch>)
+set_tests_properties(batch_report_resume PROPERTIES TIMEOUT 300)

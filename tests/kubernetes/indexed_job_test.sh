@@ -2,6 +2,8 @@
 # The pods of the Kubernetes example, run here as the Job would run them:
 # the container's script of the manifest, with the volume's /data a
 # temporary folder, once for every completion index at the same time. The
+# pod of index 1 is killed while it converts (as an eviction or OOM kills
+# the container) and run again, as the Job's per-index retry does. The
 # output folder equals, name for name and byte for byte, one unsharded run's
 # output; --summary over the pods' records gives that run's summary, failure
 # lines and exit status.
@@ -53,20 +55,48 @@ data="$work/data"
 mkdir -p "$work/bin" "$work/whole"
 ln -s "$batch" "$work/bin/kelvane-batch"
 make_mixed_folder "$batch" "$data/kelvane.ini" "$data/in" "$work/stage" 40
+# Pictures long to convert, one after another in index 1's share: it is
+# killed while they convert.
+for i in 1 2 3; do
+  big_picture_in_shard "$batch" "$data/kelvane.ini" "$data/in" "$work/stage" 2 "$shards" ||
+    { echo "FAIL: no large picture for shard 2/$shards"; exit 1; }
+done
 "$batch" --list "$data/in" >"$data/in.list"
 sed "s|/data|$data|g" "$work/pod.sh" >"$work/pod-here.sh"
 
+# A pod in the background: a session of its own, as a container is, so
+# that it is killed whole; its id, the session's, in pod_pid.
+pod() {
+  JOB_COMPLETION_INDEX=$1 KELVANE_SHARDS=$shards KELVANE_JOBS=$cpus PATH="$work/bin:$PATH" \
+    setsid sh "$work/pod-here.sh" >"$work/pod-$1.log" 2>&1 &
+  pod_pid=$!
+}
 pids=""
 for index in $(seq 0 $((completions - 1))); do
-  JOB_COMPLETION_INDEX=$index KELVANE_SHARDS=$shards KELVANE_JOBS=$cpus PATH="$work/bin:$PATH" \
-    sh "$work/pod-here.sh" >"$work/pod-$index.log" 2>&1 &
-  pids="$pids $!"
+  pod "$index"
+  pids="$pids $pod_pid"
 done
+tenths=0
+until grep -q '"IMG_0020_big' "$data/out.reports/task-1.jsonl.lock" 2>/dev/null || [ "$tenths" -ge 600 ]; do
+  sleep 0.1
+  tenths=$((tenths + 1))
+done
+kill -KILL -- "-$(echo "$pids" | cut -d' ' -f3)"
 index=0
 for pid in $pids; do
-  wait "$pid" || fail "pod $index exited $? ($(tail -n 1 "$work/pod-$index.log"))"
+  status=0
+  wait "$pid" || status=$?
+  if [ "$index" -eq 1 ]; then
+    [ "$status" -ne 0 ] || fail "the killed pod ended well"
+  else
+    [ "$status" -eq 0 ] || fail "pod $index exited $status ($(tail -n 1 "$work/pod-$index.log"))"
+  fi
   index=$((index + 1))
 done
+grep -q '^{"end"' "$data/out.reports/task-1.jsonl" && fail "the killed pod's report has an end line"
+# The Job's retry of index 1.
+pod 1
+wait "$pod_pid" || fail "the retried pod exited $? ($(tail -n 1 "$work/pod-1.log"))"
 
 status=0
 # The pods give the output format with -f, so the run does too.

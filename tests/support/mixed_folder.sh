@@ -46,3 +46,24 @@ make_mixed_folder() {
   # The staged BMPs become PNG inputs.
   "$batch" --settings "$settings" --set OFmt=1 "$stage" "$in" >/dev/null
 }
+
+# big_picture_in_shard KELVANE_BATCH SETTINGS INPUT STAGE K N: a large JPEG in
+# INPUT (long to convert next to the others, so that a test can act while
+# it converts) whose output falls in shard K of N, named IMG_0020_bigI.jpg
+# with the first I not yet in INPUT that gives that shard.
+big_picture_in_shard() {
+  local batch=$1 settings=$2 in=$3 stage=$4 k=$5 n=$6 i name probe="$4/probe"
+  mkdir -p "$probe" "$stage/probe-out"
+  for i in $(seq 1 200); do
+    name="IMG_0020_big$i.jpg"
+    [ -e "$in/$name" ] && continue
+    : >"$probe/$name"
+    if [ -n "$("$batch" --settings "$settings" --dry-run --shard "$k/$n" "$probe" "$stage/probe-out" 2>/dev/null)" ]; then
+      rm -f "$probe/$name"
+      { printf 'P6\n3000 2000\n255\n'; head -c $((3000 * 2000 * 3)) /dev/urandom; } | cjpeg -quality 90 >"$in/$name"
+      return 0
+    fi
+    rm -f "$probe/$name"
+  done
+  return 1
+}
