@@ -18,6 +18,7 @@ enum class t_jpeg_status {
     too_large,
     too_many_scans,
     too_many_pixels,  // more than the options' pixels per byte of the file
+    stopped,  // the run was asked to stop (records/file_stop.h)
 };
 t_failure failure_of(t_jpeg_status status);
 
@@ -55,7 +56,8 @@ enum class t_jpeg_transform_status {
     damaged_data,
     too_large,
     too_many_scans,
-    write_failed
+    write_failed,
+    stopped,  // the run was asked to stop
 };
 
 // The lossless JPEG rotation: reads the JPEG at input_path, turns its coefficients by

@@ -1,5 +1,7 @@
 #include "formats/jpeg_codec.h"
 
+#include "records/file_stop.h"
+
 #include <jerror.h>
 
 namespace kelvane {
@@ -120,25 +122,31 @@ bool jpeg_memory_error(const t_jpeg_error& error)
 
 namespace {
 
-void check_scan_count(j_common_ptr codec)
+// The library calls it for each row it gives and each row of blocks it
+// reads from a scan.
+void check_progress(j_common_ptr codec)
 {
     auto* decompressor = reinterpret_cast<j_decompress_ptr>(codec);
-    if (decompressor->input_scan_number <= jpeg_scan_limit)
-        return;
-    reinterpret_cast<t_scan_limit*>(codec->progress)->exceeded = true;
-    (*codec->err->error_exit)(codec);
+    auto* limit = reinterpret_cast<t_scan_limit*>(codec->progress);
+    limit->exceeded = decompressor->input_scan_number > jpeg_scan_limit;
+    limit->stopped = !limit->exceeded && stop_requested();
+    if (limit->exceeded || limit->stopped)
+        (*codec->err->error_exit)(codec);
 }
 
 }  // namespace
 
 void jpeg_limit_scans(j_decompress_ptr decompressor, t_scan_limit& limit)
 {
-    limit.manager.progress_monitor = check_scan_count;
+    limit.manager.progress_monitor = check_progress;
     limit.exceeded = false;
+    limit.stopped = false;
     decompressor->progress = &limit.manager;
 }
 
 bool jpeg_scan_limit_exceeded(const t_scan_limit& limit) { return limit.exceeded; }
+
+bool jpeg_stopped(const t_scan_limit& limit) { return limit.stopped; }
 
 jpeg_error_mgr* jpeg_error_setup(t_jpeg_error& error, std::jmp_buf& jump)
 {

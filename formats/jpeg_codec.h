@@ -32,13 +32,17 @@ bool jpeg_memory_error(const t_jpeg_error& error);
 struct t_scan_limit {
     jpeg_progress_mgr manager;  // first, so the library's pointer leads back here
     bool exceeded;
+    bool stopped;
 };
 
 // Ends the decoding through the error jump once the file's scans pass
-// jpeg_scan_limit; limit.exceeded then says so.
+// jpeg_scan_limit, or at the next row or scan once the run is asked to stop
+// (records/file_stop.h); limit.exceeded or limit.stopped then says so.
 void jpeg_limit_scans(j_decompress_ptr decompressor, t_scan_limit& limit);
 // Whether the last jump was the scan limit.
 bool jpeg_scan_limit_exceeded(const t_scan_limit& limit);
+// Whether the last jump was a stop.
+bool jpeg_stopped(const t_scan_limit& limit);
 
 // Reads the open file from its current position. An empty file is an error;
 // the end of the data later is a warning and reads as an end-of-image marker.

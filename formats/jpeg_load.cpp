@@ -69,6 +69,8 @@ t_jpeg_status status_of_error(const t_load_context& context)
 {
     if (jpeg_scan_limit_exceeded(context.scans))
         return t_jpeg_status::too_many_scans;
+    if (jpeg_stopped(context.scans))
+        return t_jpeg_status::stopped;
     return jpeg_memory_error(context.error) ? t_jpeg_status::too_large : context.status;
 }
 
@@ -292,6 +294,7 @@ t_failure failure_of(t_jpeg_status status)
     case t_jpeg_status::too_many_scans:
         return make_failure(failure_reason::too_many_scans, std::to_string(jpeg_scan_limit));
     case t_jpeg_status::too_many_pixels: return make_failure(failure_reason::too_many_pixels);
+    case t_jpeg_status::stopped: return make_failure(failure_reason::stopped);
     case t_jpeg_status::too_large: break;
     }
     return make_failure(failure_reason::too_large);

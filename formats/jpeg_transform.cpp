@@ -34,6 +34,8 @@ t_jpeg_transform_status status_of_error(const t_transform_context& context)
 {
     if (jpeg_scan_limit_exceeded(context.scans))
         return t_jpeg_transform_status::too_many_scans;
+    if (jpeg_stopped(context.scans))
+        return t_jpeg_transform_status::stopped;
     if (context.destination_error.manager.msg_code == JERR_FILE_WRITE)
         return t_jpeg_transform_status::write_failed;
     if (jpeg_memory_error(context.source_error) || jpeg_memory_error(context.destination_error))

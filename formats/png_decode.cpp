@@ -7,6 +7,7 @@
 #include "formats/png_reader.h"
 #include "formats/png_unfilter.h"
 #include "platform/page_block.h"
+#include "records/file_stop.h"
 
 #include <zlib.h>
 
@@ -178,6 +179,10 @@ bool decode_pass(t_png_reader& r, z_stream& stream, const t_png_pass_size& pass,
     const std::uint64_t per_window = std::max<std::uint64_t>(1, r.window_bytes / length);
     std::memset(r.prior_row.data(), 0, length);
     for (std::uint32_t row = 0; row < pass.height;) {
+        if (stop_requested()) {
+            r.status = status::stopped;
+            return false;
+        }
         std::uint64_t rows = std::min<std::uint64_t>(per_window, pass.height - row);
         stream.next_out = r.window.data();
         stream.avail_out = static_cast<uInt>(rows * length);

@@ -413,6 +413,7 @@ t_failure failure_of(t_png_read_status status)
     case status::ok: return {};
     case status::no_memory:
     case status::too_large: return make_failure(failure_reason::too_large);
+    case status::stopped: return make_failure(failure_reason::stopped);
     case status::bad_signature:
     case status::bad_crc:
     case status::chunk_too_long:

@@ -35,6 +35,7 @@ enum class t_png_read_status : std::int32_t {
     inflate_failed = 16,  // zlib error or the data ends inside a row
     bad_signature = 17,
     too_large = 18,  // the image block exceeds the memory cap
+    stopped = 19,  // the run was asked to stop (records/file_stop.h)
 };
 
 // How the image-data run was inflated: whole by libdeflate, or row by row

@@ -48,6 +48,7 @@ enum class t_spi_status {
     bad_bitmap,  // the plug-in's bitmap breaks the interface's layout
     too_large,
     too_many_pixels,  // declared, for the file's size (records/declared_pixels.h)
+    stopped,  // the run was asked to stop while the plug-in read the file
 };
 struct t_spi_outcome {
     t_spi_status status = t_spi_status::ok;

@@ -13,6 +13,7 @@
 #include "platform/crash_note.h"
 #include "platform/page_alloc.h"
 #include "records/declared_pixels.h"
+#include "records/file_stop.h"
 #include "records/image_budget.h"
 
 #include <cstring>
@@ -25,8 +26,9 @@ static_assert(sizeof(kelvane_spi_picture_info) == 24 + sizeof(void*), "the 28-by
 
 namespace {
 
-// A plug-in load cannot be interrupted.
-int keep_going(int, int, long) { return 0; }
+// The progress callback: a plug-in that calls it as it reads is told to
+// stop once the run is asked to.
+int keep_going(int, int, long) { return stop_requested() ? 1 : 0; }
 
 std::uint32_t u32_at(const void* block, std::size_t offset)
 {
@@ -277,6 +279,7 @@ t_failure failure_of(const t_spi_outcome& outcome)
     case t_spi_status::no_plugin: return make_failure(failure_reason::unknown_format);
     case t_spi_status::too_large: return make_failure(failure_reason::too_large);
     case t_spi_status::too_many_pixels: return make_failure(failure_reason::too_many_pixels);
+    case t_spi_status::stopped: return make_failure(failure_reason::stopped);
     case t_spi_status::plugin_failed:
     case t_spi_status::bad_bitmap: break;
     }
@@ -309,7 +312,9 @@ t_spi_outcome spi_load(t_image& image, const t_settings& settings, const std::st
     t_spi_colour colour;
     colour.to_srgb = options.use_profiles;
     if (!get_picture(plugin, path, found->offset, options.preview, memory_limit, info, bits, colour))
-        return {t_spi_status::plugin_failed, found->name};
+        return {stop_requested() ? t_spi_status::stopped : t_spi_status::plugin_failed, found->name};
+    if (stop_requested())
+        return {t_spi_status::stopped, found->name};
     t_image_block block;
     if (auto status = copy_bitmap(info, bits, options.background, colour, block); status != t_spi_status::ok)
         return {status, found->name};

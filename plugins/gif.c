@@ -165,7 +165,9 @@ static void put_index(const struct first_frame* frame, const ColorMapObject* col
     pixel[3] = index == frame->transparent ? 0 : 255;
 }
 
-static int read_frame(struct first_frame* frame, struct spi_bitmap* bitmap)
+/* Reads the frame's lines, asking progress (when given) after each whether
+ * to go on. */
+static int read_frame(struct first_frame* frame, struct spi_bitmap* bitmap, kelvane_spi_progress progress, long data)
 {
     const GifImageDesc* desc = &frame->gif->Image;
     const ColorMapObject* colours = desc->ColorMap ? desc->ColorMap : frame->gif->SColorMap;
@@ -198,6 +200,10 @@ static int read_frame(struct first_frame* frame, struct spi_bitmap* bitmap)
                 result = KELVANE_SPI_BROKEN_DATA;
                 break;
             }
+            if (progress && progress(row, desc->Height, data) != 0) {
+                result = KELVANE_SPI_STOPPED;
+                break;
+            }
             unsigned char* out = spi_bitmap_row(bitmap, desc->Top + row);
             for (int x = 0; x < desc->Width; ++x)
                 put_index(frame, colours, out, desc->Left + x, line[x], bitmap->bit_count);
@@ -211,14 +217,12 @@ KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int fl
                                   kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data)
 {
     (void)flag;
-    (void)progress;
-    (void)data;
     struct first_frame frame;
     struct spi_bitmap out;
     memset(&out, 0, sizeof out);
     int result = open_first_frame(path, offset, &frame);
     if (result == KELVANE_SPI_OK)
-        result = read_frame(&frame, &out);
+        result = read_frame(&frame, &out, progress, data);
     if (result == KELVANE_SPI_OK)
         spi_bitmap_hand_over(&out, bitmap_info, bitmap);
     else

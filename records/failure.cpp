@@ -33,6 +33,7 @@ constexpr t_reason_texts reason_texts[] = {
     {failure_reason::too_many_scans, "too_many_scans", for_catalog("more than %s scans")},
     {failure_reason::too_many_pixels, "too_many_pixels",
      for_catalog("declares more pixels than PixPerByte allows for the file's size")},
+    {failure_reason::stopped, "stopped", for_catalog("stopped before it was converted")},
     {failure_reason::plugin_failed, "plugin_failed", for_catalog("plug-in %s failed")},
     {failure_reason::encoder_failed, "encoder_failed", for_catalog("the %s encoder failed")},
     {failure_reason::temporary_file_failed, "temporary_file_failed", for_catalog("cannot create a temporary file")},

@@ -25,6 +25,7 @@ enum class failure_reason {
     too_large,  // the image or a work buffer exceeds the memory cap
     too_many_scans,  // a JPEG beyond the scan limit; detail: the limit
     too_many_pixels,  // more pixels declared than the file's size allows (PixPerByte)
+    stopped,  // the run was stopped while the file was read or written
     plugin_failed,  // detail names the plug-in
     encoder_failed,  // detail names the output format whose library refused the picture
     // The output.

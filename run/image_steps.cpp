@@ -77,6 +77,7 @@ t_failure save_jpeg_transform(const t_conversion& conversion, const std::string&
     case t_jpeg_transform_status::too_large: return make_failure(failure_reason::too_large);
     case t_jpeg_transform_status::too_many_scans:
         return make_failure(failure_reason::too_many_scans, std::to_string(jpeg_scan_limit));
+    case t_jpeg_transform_status::stopped: return make_failure(failure_reason::stopped);
     case t_jpeg_transform_status::write_failed: break;
     }
     return write_failure(output.error());

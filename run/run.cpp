@@ -15,6 +15,7 @@
 #include "imaging/colour_profile.h"
 #include "imaging/orient.h"
 #include "platform/file_system.h"
+#include "records/file_stop.h"
 
 #include <algorithm>
 
@@ -293,6 +294,8 @@ t_failure convert_file(const t_conversion& conversion, const std::string& input_
 t_failure convert_by_loading(const t_conversion& conversion, const std::string& input_path, std::string& output_path)
 {
     t_failure failure = load_image(conversion, input_path, t_load_for::conversion);
+    if (!failure.failed() && stop_requested())
+        failure = make_failure(failure_reason::stopped);
     const bool end_missing = conversion.image.extras.end_missing;
     if (!failure.failed())
         failure = write_via_temp(conversion, input_path, output_path);
@@ -320,6 +323,9 @@ t_failure write_via_temp(const t_conversion& conversion, const std::string& inpu
     t_failure failure = process_image(conversion);
     if (!failure.failed())
         failure = save_output(conversion, input_path, output.file());
+    // A stop asked for while it was written: the file does not take its name.
+    if (!failure.failed() && stop_requested())
+        failure = make_failure(failure_reason::stopped);
     if (failure.failed())
         return failure;
     std::string name = last_component(output_path);

@@ -3,6 +3,7 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/processor_share.h"
+#include "records/file_stop.h"
 
 namespace kelvane {
 
@@ -71,6 +72,7 @@ void t_worker_pool::work(t_worker& worker)
         t_file_done done{job.index, {}, std::move(job.output_path), {}};
         {
             t_budget_claim claim(budget_);
+            t_stop_watch stop(stopping_);
             platform::ProcessorClaim processor;
             done.failure = convert_(worker.conversion, job.input_path, done.output_path);
             // The file's blocks go before its claim does.

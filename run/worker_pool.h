@@ -10,6 +10,7 @@
 #include "run/run.h"
 #include "run/session.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -49,6 +50,9 @@ public:
     t_worker_pool& operator=(const t_worker_pool&) = delete;
 
     void submit(t_file_job job);
+    // Asks the files in flight to end at their next row or scan; they end
+    // as stopped (see records/file_stop.h).
+    void stop() { stopping_ = true; }
     // A finished file, waiting at most the given time for one.
     std::optional<t_file_done> take_done(std::chrono::milliseconds wait);
 
@@ -62,6 +66,7 @@ private:
     std::condition_variable job_given_;
     std::condition_variable file_done_;
     std::deque<t_file_job> jobs_;
+    std::atomic<bool> stopping_{false};
     std::deque<t_file_done> done_;
     bool closing_ = false;
     std::vector<std::unique_ptr<t_worker>> workers_;

@@ -7,6 +7,7 @@ kelvane_test(kelvane_parallel_run_tests
   plugins/plugin_fixture.cpp
   run/parallel_run_test.cpp
   run/stop_while_naming_test.cpp
+  run/stop_in_flight_test.cpp
 )
 target_compile_definitions(kelvane_parallel_run_tests PRIVATE KELVANE_TEST_PLUGIN_DIR="${KELVANE_TEST_PLUGIN_DIR}"
                            KELVANE_SHIPPED_PLUGIN_DIR="${KELVANE_PLUGIN_BUILD_DIR}")

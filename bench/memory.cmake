@@ -1,0 +1,8 @@
+# Peak memory of the plug-in conversions at many files at once, and the
+# floor of a bare libheif decode beside them (bench/memory_batch.sh).
+if(TARGET PkgConfig::KELVANE_PLUGIN_heif)
+  add_executable(heif_decode_floor heif_decode_floor.c)
+  target_link_libraries(heif_decode_floor PRIVATE PkgConfig::KELVANE_PLUGIN_heif)
+endif()
+add_executable(make_bomb make_bomb.cpp ${PROJECT_SOURCE_DIR}/tests/plugins/bomb_files.cpp)
+target_include_directories(make_bomb PRIVATE ${PROJECT_SOURCE_DIR})

@@ -1,0 +1,116 @@
+#!/bin/sh
+# Peak memory of the conversions whose memory grows with the files in
+# flight, and the time of AVIF against libheif alone, each against its
+# target:
+#   HEIC -> JPEG at -j JOBS (default: every processor), FILES 12-megapixel
+#     files (default 30): peak resident memory at most 600 MB;
+#   JXL -> JPEG at -j 1: peak resident memory beyond the program's own
+#     (kelvane-batch converting a 16 x 16 file) at most 2 x the decoded
+#     picture (4000 x 3000 x 3 bytes);
+#   AVIF -> JPEG 800 wide at -j JOBS: time at most 1.0 x libheif's decoding
+#     of the same files as JOBS processes (bench/heif_decode_floor, xargs -P),
+#     the machine's ceiling for that decoder;
+#   a stop (SIGINT) two seconds into a progressive JPEG of 30000 x 30000
+#     pixels (let through with PixPerByte=0): the program ends at most one
+#     second after the signal.
+#
+#   bench/memory_batch.sh BUILD_DIR
+#
+# BUILD_DIR is a Release build with -DKELVANE_BUILD_BENCH=ON. Times are the
+# best of RUNS (default 3) on a warm cache.
+set -eu
+
+if [ $# -ne 1 ]; then
+    echo "usage: $0 BUILD_DIR" >&2
+    exit 2
+fi
+build=$1
+runs=${RUNS:-3}
+files=${FILES:-30}
+jobs=${JOBS:-$(nproc)}
+batch=$build/batch/kelvane-batch
+make_ppm=$build/bench/make_photo_ppm
+floor=$build/bench/heif_decode_floor
+make_bomb=$build/bench/make_bomb
+for tool in "$batch" "$make_ppm" "$floor" "$make_bomb"; do
+    if [ ! -x "$tool" ]; then
+        echo "missing $tool (build with -DKELVANE_BUILD_BENCH=ON)" >&2
+        exit 1
+    fi
+done
+for command in heif-enc cjxl convert-im6.q16 /usr/bin/time; do
+    if ! command -v "$command" > /dev/null; then
+        echo "missing $command (scripts/install-deps.sh installs it)" >&2
+        exit 1
+    fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-memory-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/heic" "$work/avif" "$work/jxl" "$work/tiny" "$work/bomb" "$work/out"
+"$make_bomb" > "$work/bomb/bomb.jpg"
+"$make_ppm" 4000 3000 1 > "$work/photo.ppm"
+convert-im6.q16 "$work/photo.ppm" "$work/photo.png"
+heif-enc -q 80 "$work/photo.png" -o "$work/photo.heic" > /dev/null
+# Debian's AV1 encoder asserts on 4:2:0 through heif-enc.
+heif-enc -A -p chroma=422 -q 60 "$work/photo.png" -o "$work/photo.avif" > /dev/null
+cjxl --quiet -d 1 "$work/photo.png" "$work/jxl/photo.jxl" 2> /dev/null
+convert-im6.q16 -size 16x16 xc:gray "$work/tiny/tiny.png"
+i=1
+while [ "$i" -le "$files" ]; do
+    cp "$work/photo.heic" "$work/heic/photo$i.heic"
+    cp "$work/photo.avif" "$work/avif/photo$i.avif"
+    i=$((i + 1))
+done
+
+now() { date +%s.%N; }
+
+# Peak resident memory in MB of the command's arguments.
+peak_mb() {
+    /usr/bin/time -f '%M' -o "$work/peak" "$@" > /dev/null 2>&1
+    awk '{ printf "%.1f", $1 / 1024 }' "$work/peak"
+}
+
+# The best time of RUNS runs of the shell commands in $1.
+best_of() {
+    best=
+    i=0
+    while [ "$i" -lt "$runs" ]; do
+        rm -rf "$work/out" && mkdir "$work/out"
+        start=$(now)
+        sh -c "$1"
+        end=$(now)
+        best=$(awk -v s="$start" -v e="$end" -v b="$best" 'BEGIN { t = e - s; if (b == "" || t < b) b = t; print b }')
+        i=$((i + 1))
+    done
+    echo "$best"
+}
+
+settings="--settings $work/none.ini --set OFmt=2"
+rm -rf "$work/out" && mkdir "$work/out"
+heic=$(peak_mb "$batch" $settings -j "$jobs" "$work/heic" "$work/out")
+rm -rf "$work/out" && mkdir "$work/out"
+jxl=$(peak_mb "$batch" $settings -j 1 "$work/jxl" "$work/out")
+rm -rf "$work/out" && mkdir "$work/out"
+tiny=$(peak_mb "$batch" $settings -j 1 "$work/tiny" "$work/out")
+avif=$(best_of "'$batch' $settings -j $jobs --size 800 '$work/avif' '$work/out' > /dev/null")
+avif_floor=$(best_of "ls '$work'/avif/*.avif | xargs -P $jobs -n 1 '$floor'")
+rm -rf "$work/out" && mkdir "$work/out"
+"$batch" $settings --set PixPerByte=0 -f png "$work/bomb" "$work/out" > /dev/null 2>&1 &
+pid=$!
+sleep 2
+signalled=$(now)
+kill -INT "$pid"
+wait "$pid" || true
+stop=$(awk -v s="$signalled" -v e="$(now)" 'BEGIN { print e - s }')
+
+echo "4000 x 3000 pictures; $files files at -j $jobs ($(nproc) processors)"
+awk -v m="$heic" 'BEGIN { printf "HEIC -> JPEG  -j many  peak %7.1f MB   target 600 MB    %s\n", m, m <= 600 ? "met" : "NOT met" }'
+awk -v m="$jxl" -v t="$tiny" 'BEGIN { d = 4000 * 3000 * 3 / 1048576; r = (m - t) / d;
+    printf "JXL -> JPEG   -j 1     peak %7.1f MB (program %.1f MB): %.2f x the decoded %.1f MB   target 2.0 x   %s\n",
+           m, t, r, d, r <= 2 ? "met" : "NOT met" }'
+awk -v k="$avif" -v f="$avif_floor" 'BEGIN { r = k / f;
+    printf "AVIF -> JPEG 800 -j many  %.3f s against libheif alone %.3f s: %.3f x   target 1.0 x   %s\n",
+           k, f, r, r <= 1 ? "met" : "NOT met" }'
+awk -v s="$stop" 'BEGIN { printf "a stop 2 s into a 30000 x 30000 progressive JPEG: ended %.3f s after the signal   target 1 s   %s\n",
+    s, s <= 1 ? "met" : "NOT met" }'

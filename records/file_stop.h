@@ -1,0 +1,26 @@
+// A stop asked for while files are converted (Esc in the window, a signal
+// to kelvane-batch) lets the files in flight finish, as before; one still
+// converting a quarter of a second later (a huge picture) is asked to stop. The
+// thread that converts a file watches the run's flag; a reader asks at each
+// row or scan whether to go on and, when not, ends the file there: it
+// counts as not converted and leaves nothing behind.
+#pragma once
+
+#include <atomic>
+
+namespace kelvane {
+
+// Makes the run's flag the calling thread's for its lifetime.
+class t_stop_watch {
+public:
+    explicit t_stop_watch(const std::atomic<bool>& stop);
+    ~t_stop_watch();
+    t_stop_watch(const t_stop_watch&) = delete;
+    t_stop_watch& operator=(const t_stop_watch&) = delete;
+};
+
+// Whether the calling thread's run has been asked to stop; false on a
+// thread that watches none (the preview, a drop).
+bool stop_requested();
+
+}  // namespace kelvane

@@ -1,0 +1,120 @@
+// A stop asked for while a file is converted ends that file, once it has
+// gone on for the run's grace after the stop, at its reader's next row or
+// scan: it counts as not converted, with the reason "stopped before it was
+// converted", and leaves nothing in the output folder. The order is
+// forced: the file's reading starts only once the stop has reached it.
+#include "formats/jpeg.h"
+#include "formats/spi.h"
+#include "formats/spi_library.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "records/file_stop.h"
+#include "run/folder_list.h"
+#include "run/plan.h"
+#include "run/run.h"
+#include "tests/formats/jpeg_fixture.h"
+#include "tests/plugins/plugin_fixture.h"
+#include "tests/support/recorded_events.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_session.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace kelvane {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The readers, asked to stop before their first row, end there; not asked,
+// they read the file.
+TEST(StopInFlight, EachReaderEndsAtItsNextRowOrScanOnceAStopIsAsked)
+{
+    TempDir dir;
+    t_encode_options progressive;
+    progressive.progressive = true;
+    const std::string baseline = dir.write("baseline.jpg", encode_jpeg(photo_picture(64, 48), {}));
+    const std::string scans = dir.write("progressive.jpg", encode_jpeg(photo_picture(64, 48), progressive));
+    write_ppm(dir.file("source.ppm"), source_picture(64, 48));
+    run_tool("convert-im6.q16 " + quoted(dir.file("source.ppm")) + " " + quoted(dir.file("picture.gif")));
+    const t_settings& plugins = shipped_plugins();
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "asked" : "not asked");
+        std::atomic<bool> stop{asked};
+        t_stop_watch watch(stop);
+        for (const std::string& path : {baseline, scans}) {
+            SCOPED_TRACE(path);
+            t_image image;
+            auto file = platform::File::open_read(path);
+            EXPECT_EQ(jpeg_load(image, file), asked ? t_jpeg_status::stopped : t_jpeg_status::ok);
+            release_image(image);
+        }
+        t_image image;
+        const t_spi_outcome outcome = spi_load(image, plugins, dir.file("picture.gif"));
+        EXPECT_EQ(outcome.status, asked ? t_spi_status::stopped : t_spi_status::ok);
+        EXPECT_EQ(failure_text(failure_of(outcome)), asked ? "stopped before it was converted" : "converted");
+        release_image(image);
+    }
+    // The GIF plug-in asks after each line of the frame.
+    auto gif = spi_open(KELVANE_SHIPPED_PLUGIN_DIR, "gif.spi", true);
+    ASSERT_TRUE(gif && gif->get_picture);
+    kelvane_spi_handle info = nullptr;
+    kelvane_spi_handle bits = nullptr;
+    auto stop_now = [](int, int, long) { return 1; };
+    EXPECT_EQ(gif->get_picture(dir.file("picture.gif").c_str(), 0, 0, &info, &bits, stop_now, 0), KELVANE_SPI_STOPPED);
+}
+
+std::atomic<bool> file_started{false};
+
+// Holds the file until the run's stop reaches it, then converts it as a run
+// does.
+t_failure convert_after_the_stop(const t_conversion& conversion, const std::string& input_path,
+                                 std::string& output_path)
+{
+    file_started = true;
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (!stop_requested() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(stop_requested()) << "the stop never reached the file in flight";
+    return convert_file(conversion, input_path, output_path);
+}
+
+TEST(StopInFlight, AStopEndsTheFileInFlightAndLeavesNothing)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("in"));
+    std::filesystem::create_directories(dir.file("out"));
+    dir.write("in/a.jpg", encode_jpeg(photo_picture(640, 480), {}));
+    dir.write("in/b.jpg", encode_jpeg(photo_picture(640, 480), {}));
+    TestSession t;
+    t.settings.input_folder = dir.file("in");
+    t.settings.output_folder = dir.file("out");
+    t.settings.output_format = t_output_format::png;
+    t.settings.threads = 1;
+    window_list_folder(t.front, t.settings.input_folder);
+    ASSERT_EQ(t.ui.names().size(), 2u);
+    const t_run_request request = window_request(t.ui);
+    t.run.ticked_count = static_cast<std::int32_t>(request.files.size());
+    t.settings.same_name_mode = t_same_name::overwrite;
+    choose_plan(t.session);
+    file_started = false;
+    RecordedEvents events;
+    events.waiting_answer = [](int) { return file_started.load(); };
+    events.stop_answer = [](int) { return file_started.load(); };
+    const t_run_result result = run_batch(t.session, request.files, events, convert_after_the_stop);
+
+    EXPECT_TRUE(result.stopped);
+    ASSERT_EQ(result.files.size(), 1u);
+    EXPECT_EQ(result.files[0].failure.reason, failure_reason::stopped);
+    EXPECT_EQ(result.done_files, 1);
+    EXPECT_EQ(result.output_files, 0);
+    EXPECT_TRUE(folder_entries(dir.file("out")).empty());
+}
+
+}  // namespace
+
+}  // namespace kelvane
