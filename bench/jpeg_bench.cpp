@@ -8,7 +8,7 @@
 //
 // Usage: jpeg_bench [runs]
 #include "formats/jpeg.h"
-#include "tests/support/recording_window.h"
+#include "run/image_steps.h"
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
@@ -114,7 +114,7 @@ int main(int argc, char** argv)
     settings.jpeg_markers = t_jpeg_markers::keep_all;
     {
         platform::File file = platform::File::create(source);
-        if (!jpeg_save(settings, picture, {}, file) || !file.close() || !write_ppm(picture, ppm))
+        if (!jpeg_save(jpeg_options(settings), picture, {}, file) || !file.close() || !write_ppm(picture, ppm))
             return 1;
     }
     settings.jpeg_quality = 75;
@@ -135,7 +135,7 @@ int main(int argc, char** argv)
     const double encode = seconds(
         [&] {
             platform::File file = platform::File::create(out);
-            return jpeg_save(settings, picture, {}, file) && file.close();
+            return jpeg_save(jpeg_options(settings), picture, {}, file) && file.close();
         },
         runs);
     report("encode q75 (cjpeg -optimize)", encode,
@@ -143,11 +143,11 @@ int main(int argc, char** argv)
 
     settings.rotate_on = 1;
     settings.rotation = t_rotation::right90;
-    RecordingWindow window;
     const double turn = seconds(
         [&] {
             platform::File file = platform::File::create(out);
-            return jpeg_transform(settings, source, file) == t_jpeg_transform_status::ok && file.close();
+            return jpeg_transform(jpeg_transform_options(settings), source, file) == t_jpeg_transform_status::ok &&
+                   file.close();
         },
         runs);
     report(

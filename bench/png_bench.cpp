@@ -93,9 +93,9 @@ struct picture {
 void speed(const picture& p, const std::string& folder)
 {
     t_image image = to_bitmap(p.rows, p.palette, p.palette_rgb);
-    t_settings settings;
-    settings.png_level = 6;
-    settings.output_depth = p.palette ? 8 : 24;
+    t_png_options settings;
+    settings.level = 6;
+    settings.depth = p.palette ? 8 : 24;
     std::string ours = folder + "/kelvane.png", theirs = folder + "/libpng.png", converted = folder + "/converted.png";
 
     double encode_ours = best_seconds([&] {
@@ -151,9 +151,9 @@ void sizes(const picture& p, const std::string& folder)
     t_image image = to_bitmap(p.rows, p.palette, p.palette_rgb);
     std::string ours = folder + "/kelvane.png";
     for (int level : {6, 9}) {
-        t_settings settings;
-        settings.png_level = static_cast<std::uint8_t>(level);
-        settings.output_depth = p.palette ? 8 : 24;
+        t_png_options settings;
+        settings.level = static_cast<std::uint8_t>(level);
+        settings.depth = p.palette ? 8 : 24;
         double seconds = best_seconds(
             [&] {
                 platform::File out = platform::File::create(ours);

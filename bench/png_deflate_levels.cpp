@@ -41,13 +41,13 @@ double best_ms(Work work)
 // The filter-type bytes and filtered rows png_save compressed.
 bytes filtered_data(const t_image& image, bool gray, const std::string& path)
 {
-    t_settings settings;
-    settings.png_level = 1;
-    settings.png_gray = gray;
-    settings.output_depth = gray ? 8 : image.bit_count;
+    t_png_options options;
+    options.level = 1;
+    options.gray = gray;
+    options.depth = gray ? 8 : image.bit_count;
     {
         platform::File out = platform::File::create(path);
-        if (!png_save(settings, image, "", out))
+        if (!png_save(options, image, "", out))
             return {};
     }
     std::ifstream in(path, std::ios::binary);

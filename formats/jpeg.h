@@ -1,11 +1,13 @@
 // JPEG reading and writing through libjpeg, and lossless rotation.
 #pragma once
 
+#include "formats/kept_metadata.h"
 #include "records/failure.h"
 #include "records/image.h"
 #include "records/settings.h"
 #include "platform/file.h"
 
+#include <cstdint>
 #include <string>
 
 namespace kelvane {
@@ -44,9 +46,16 @@ t_jpeg_status jpeg_load(t_image& image, platform::File& file, const t_load_optio
 t_jpeg_status jpeg_load_shrinking(t_image& image, platform::File& file, const t_load_options& options,
                                   const t_settings& settings, bool& shrunk);
 
-// Writes the image with jpeg_quality, jpeg_progressive, jpeg_gray,
-// jpeg_sampling; the comment text as a COM marker when comment_on is set.
-bool jpeg_save(const t_settings& settings, const t_image& image, const std::string& comment, platform::File& output);
+struct t_jpeg_options {
+    int quality = 75;  // 1 to 100
+    bool progressive = false;
+    bool gray = false;
+    std::uint8_t sampling = 2;  // the first component's factors: 1 (4:4:4) or 2 (4:2:0)
+    bool comment_on = false;  // the comment text as a COM marker
+    t_metadata_options metadata;
+};
+
+bool jpeg_save(const t_jpeg_options& options, const t_image& image, const std::string& comment, platform::File& output);
 
 enum class t_jpeg_transform_status {
     ok,
@@ -60,11 +69,20 @@ enum class t_jpeg_transform_status {
     stopped,  // the run was asked to stop
 };
 
-// The lossless JPEG rotation: reads the JPEG at input_path, turns its coefficients by
-// rotation (when rotate_on), copies markers by jpeg_markers, writes output.
-// With jpeg_trim the edge blocks that cannot move are cut; without it
-// *edge_in_place, when given, says whether some stayed where they were.
-t_jpeg_transform_status jpeg_transform(const t_settings& settings, const std::string& input_path,
+struct t_jpeg_transform_options {
+    bool rotate = false;
+    t_rotation rotation = t_rotation::left90;  // when rotate; a number outside these turns nothing
+    t_jpeg_markers markers = t_jpeg_markers::keep_all;
+    bool turn_upright = false;  // first by the EXIF orientation, which then says upright
+    bool progressive = false;
+    bool trim = false;  // the edge blocks that cannot move are cut
+};
+
+// The lossless JPEG rotation: reads the JPEG at input_path, turns its
+// coefficients, copies its markers as the options say, writes output.
+// Without trim *edge_in_place, when given, says whether some edge blocks
+// stayed where they were.
+t_jpeg_transform_status jpeg_transform(const t_jpeg_transform_options& options, const std::string& input_path,
                                        platform::File& output, bool* edge_in_place = nullptr);
 
 }  // namespace kelvane

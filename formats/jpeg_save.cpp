@@ -90,7 +90,7 @@ std::vector<std::pair<int, t_bytes>> metadata_markers(const t_kept_metadata& kep
     return markers;
 }
 
-bool encode(t_save_context& context, const t_settings& settings, const t_rows& rows, const std::string& comment,
+bool encode(t_save_context& context, const t_jpeg_options& options, const t_rows& rows, const std::string& comment,
             const std::vector<std::pair<int, t_bytes>>& markers, platform::File& output)
 {
     jpeg_compress_struct& compressor = context.compressor;
@@ -107,18 +107,18 @@ bool encode(t_save_context& context, const t_settings& settings, const t_rows& r
     compressor.in_color_space = JCS_EXT_BGR;
     jpeg_set_defaults(&compressor);
     compressor.optimize_coding = TRUE;
-    compressor.comp_info[0].h_samp_factor = settings.jpeg_sampling;
-    compressor.comp_info[0].v_samp_factor = settings.jpeg_sampling;
-    if (settings.jpeg_gray)
+    compressor.comp_info[0].h_samp_factor = options.sampling;
+    compressor.comp_info[0].v_samp_factor = options.sampling;
+    if (options.gray)
         jpeg_set_colorspace(&compressor, JCS_GRAYSCALE);
     // After the colour space: the scan script follows the component count.
-    if (settings.jpeg_progressive)
+    if (options.progressive)
         jpeg_simple_progression(&compressor);
-    jpeg_set_quality(&compressor, settings.jpeg_quality, TRUE);
+    jpeg_set_quality(&compressor, options.quality, TRUE);
     jpeg_start_compress(&compressor, TRUE);
     for (const auto& [marker, data] : markers)
         jpeg_write_marker(&compressor, marker, data.data(), static_cast<unsigned int>(data.size()));
-    if (settings.comment_on && !comment.empty())
+    if (options.comment_on && !comment.empty())
         jpeg_write_marker(&compressor, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.data()),
                           static_cast<unsigned int>(comment.size()));
     while (compressor.next_scanline < compressor.image_height) {
@@ -133,10 +133,9 @@ bool encode(t_save_context& context, const t_settings& settings, const t_rows& r
 
 }  // namespace
 
-bool jpeg_save(const t_settings& settings, const t_image& image, const std::string& comment,
-               platform::File& output)
+bool jpeg_save(const t_jpeg_options& options, const t_image& image, const std::string& comment, platform::File& output)
 {
-    if (comment.size() > max_comment_bytes && settings.comment_on)
+    if (comment.size() > max_comment_bytes && options.comment_on)
         return false;
     const std::uint64_t stride = row_stride(image.width, 24);
     if (stride == 0 || image.height < 1)
@@ -148,9 +147,9 @@ bool jpeg_save(const t_settings& settings, const t_image& image, const std::stri
     if (!expanded.rows())
         return false;
     rows.pixels = expanded.rows();
-    const auto markers = metadata_markers(kept_metadata(settings, image, settings.jpeg_gray != 0));
+    const auto markers = metadata_markers(kept_metadata(options.metadata, image, options.gray));
     t_save_context context{};
-    return encode(context, settings, rows, comment, markers, output);
+    return encode(context, options, rows, comment, markers, output);
 }
 
 }  // namespace kelvane

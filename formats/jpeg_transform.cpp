@@ -43,11 +43,11 @@ t_jpeg_transform_status status_of_error(const t_transform_context& context)
     return context.status;
 }
 
-JXFORM_CODE transform_code(const t_settings& settings)
+JXFORM_CODE transform_code(const t_jpeg_transform_options& options)
 {
-    if (!settings.rotate_on)
+    if (!options.rotate)
         return JXFORM_NONE;
-    switch (settings.rotation) {
+    switch (options.rotation) {
     case t_rotation::left90: return JXFORM_ROT_270;
     case t_rotation::half_turn: return JXFORM_ROT_180;
     case t_rotation::right90: return JXFORM_ROT_90;
@@ -93,8 +93,8 @@ JCOPY_OPTION copy_option(t_jpeg_markers markers)
     }
 }
 
-t_jpeg_transform_status transform(t_transform_context& context, const t_settings& settings, platform::File& input,
-                                  platform::File& output)
+t_jpeg_transform_status transform(t_transform_context& context, const t_jpeg_transform_options& options,
+                                  platform::File& input, platform::File& output)
 {
     jpeg_decompress_struct& source = context.source;
     jpeg_compress_struct& destination = context.destination;
@@ -114,23 +114,23 @@ t_jpeg_transform_status transform(t_transform_context& context, const t_settings
     destination.mem->max_memory_to_use = platform::page_alloc_limit;
     source.mem->max_memory_to_use = destination.mem->max_memory_to_use;
     jpeg_file_source(&source, input);
-    const JCOPY_OPTION copy = copy_option(settings.jpeg_markers);
+    const JCOPY_OPTION copy = copy_option(options.markers);
     jcopy_markers_setup(&source, copy);
-    if (settings.exif_turn)
+    if (options.turn_upright)
         jpeg_keep_extras_markers(&source);
     jpeg_read_header(&source, TRUE);
     context.status = t_jpeg_transform_status::damaged_data;
-    const t_orientation orientation = settings.exif_turn ? jpeg_extras(&source).orientation : t_orientation::upright;
-    context.transform.transform = jtransform_combine(upright_transform(orientation), transform_code(settings));
-    context.transform.trim = settings.jpeg_trim != 0;
+    const t_orientation orientation = options.turn_upright ? jpeg_extras(&source).orientation : t_orientation::upright;
+    context.transform.transform = jtransform_combine(upright_transform(orientation), transform_code(options));
+    context.transform.trim = options.trim;
     jtransform_request_workspace(&source, &context.transform);
     jvirt_barray_ptr* source_arrays = jpeg_read_coefficients(&source);
     jpeg_copy_critical_parameters(&source, &destination);
     destination.optimize_coding = TRUE;
     // Keeping everything: a JFIF marker exactly when the input had one.
-    if (settings.jpeg_markers == t_jpeg_markers::keep_all)
+    if (options.markers == t_jpeg_markers::keep_all)
         destination.write_JFIF_header = source.saw_JFIF_marker;
-    if (settings.jpeg_progressive)
+    if (options.progressive)
         jpeg_simple_progression(&destination);
     jvirt_barray_ptr* arrays = jtransform_adjust_parameters(&source, &destination, source_arrays, &context.transform);
     if (orientation != t_orientation::upright && copy == JCOPYOPT_ALL)
@@ -148,7 +148,7 @@ t_jpeg_transform_status transform(t_transform_context& context, const t_settings
 
 }  // namespace
 
-t_jpeg_transform_status jpeg_transform(const t_settings& settings, const std::string& input_path,
+t_jpeg_transform_status jpeg_transform(const t_jpeg_transform_options& options, const std::string& input_path,
                                        platform::File& output, bool* edge_in_place)
 {
     platform::File input = platform::File::open_read(input_path);
@@ -160,7 +160,7 @@ t_jpeg_transform_status jpeg_transform(const t_settings& settings, const std::st
     if (!input.seek(0))
         return t_jpeg_transform_status::unreadable;
     t_transform_context context{};
-    const t_jpeg_transform_status status = transform(context, settings, input, output);
+    const t_jpeg_transform_status status = transform(context, options, input, output);
     if (edge_in_place)
         *edge_in_place = status == t_jpeg_transform_status::ok && context.transform.edge_in_place;
     return status;

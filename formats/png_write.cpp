@@ -232,14 +232,14 @@ void free_buffers(t_png_writer& w)
 
 }  // namespace
 
-bool png_write(t_png_writer& w, const t_settings& settings, const t_image& image, const std::string& comment,
+bool png_write(t_png_writer& w, const t_png_options& options, const t_image& image, const std::string& comment,
                platform::File& output)
 {
-    w.comment_on = settings.comment_on;
-    w.level = settings.png_level;
-    w.interlace = settings.png_interlace;
-    w.gray = settings.png_gray;
-    w.current_depth = settings.output_depth;
+    w.comment_on = options.comment_on;
+    w.level = options.level;
+    w.interlace = options.interlace;
+    w.gray = options.gray;
+    w.current_depth = options.depth;
     if (image.width < 1 || image.height < 1 || !image.pixels)
         return false;
     w.image_width = static_cast<std::uint32_t>(image.width);
@@ -252,7 +252,7 @@ bool png_write(t_png_writer& w, const t_settings& settings, const t_image& image
         return false;
     set_sizes(w);
     put_header(w, w.chunks);
-    if (!put_metadata(w.chunks, kept_metadata(settings, image, w.mode == mode::gray))) {
+    if (!put_metadata(w.chunks, kept_metadata(options.metadata, image, w.mode == mode::gray))) {
         w.status = status::write_failed;
         return false;
     }
@@ -273,10 +273,10 @@ bool png_write(t_png_writer& w, const t_settings& settings, const t_image& image
     return true;
 }
 
-bool png_save(const t_settings& settings, const t_image& image, const std::string& comment, platform::File& output)
+bool png_save(const t_png_options& options, const t_image& image, const std::string& comment, platform::File& output)
 {
     t_png_writer writer{};
-    return png_write(writer, settings, image, comment, output);
+    return png_write(writer, options, image, comment, output);
 }
 
 }  // namespace kelvane

@@ -5,6 +5,7 @@
 #include "formats/png_deflate_stream.h"
 #include "records/image.h"
 #include "records/settings.h"
+#include "formats/png.h"
 #include "formats/png_layout.h"
 #include "platform/file.h"
 #include "platform/page_block.h"
@@ -61,7 +62,7 @@ struct t_png_writer {
 };
 
 // png_save with its context open to inspection: writer must be zero-filled.
-bool png_write(t_png_writer& writer, const t_settings& settings, const t_image& image, const std::string& comment,
+bool png_write(t_png_writer& writer, const t_png_options& options, const t_image& image, const std::string& comment,
                platform::File& output);
 
 // Pieces of filtered rows: large enough that the pieces' fresh starts cost

@@ -2,8 +2,8 @@
 // the same bytes losslessly; EXIF turning, EXIF keeping and CMYK profiles
 // vary with the input's size too, and so does shrinking while decoding.
 #include "formats/jpeg.h"
+#include "run/image_steps.h"
 #include "fuzz/fuzz_input.h"
-#include "tests/support/recording_window.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,12 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         record_loaded_image(image);
         if (small_enough_to_write_back(image)) {
             platform::File sink = platform::File::create("/dev/null");
-            jpeg_save(settings, image, "fuzz", sink);
+            jpeg_save(jpeg_options(settings), image, "fuzz", sink);
         }
         release_image(image);
     }
-    RecordingWindow window;
     platform::File sink = platform::File::create("/dev/null");
-    jpeg_transform(settings, fuzz_input_path(".jpg"), sink);
+    jpeg_transform(jpeg_transform_options(settings), fuzz_input_path(".jpg"), sink);
     return 0;
 }

@@ -20,16 +20,16 @@ namespace {
 
 void write_back(const t_image& image)
 {
-    t_settings settings;
-    settings.png_level = 1;
-    settings.comment_on = 1;
-    settings.output_depth = image.bit_count;
+    t_png_options options;
+    options.level = 1;
+    options.comment_on = true;
+    options.depth = image.bit_count;
     platform::File sink = platform::File::create("/dev/null");
-    png_save(settings, image, "a\r\nb", sink);
-    settings.png_gray = 1;
-    settings.png_interlace = 1;
-    settings.output_depth = 8;
-    png_save(settings, image, "", sink);
+    png_save(options, image, "a\r\nb", sink);
+    options.gray = true;
+    options.interlace = true;
+    options.depth = 8;
+    png_save(options, image, "", sink);
 }
 
 void choose_compositing(t_png_reader& reader, std::size_t size)

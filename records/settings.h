@@ -66,7 +66,6 @@ struct t_settings {
     std::string output_folder;
     t_input_format input_format = t_input_format::all;
     t_output_format output_format = t_output_format::bmp;
-    std::uint8_t output_depth = 0;  // 1, 4, 8 or 24 while a file is processed
     std::uint8_t comment_on = 0;
     std::uint8_t sharpen_on = 0;
     std::uint8_t shrink_on = 0;

@@ -6,15 +6,26 @@
 #include "records/settings.h"
 #include "run/plan.h"
 
+#include <cstdint>
 #include <string>
 
 namespace kelvane {
 
+// What the steps find out about one file on its way: the depth it is
+// written at.
+struct t_file_state {
+    std::uint8_t output_depth = 0;  // 1, 4, 8 or 24 once the steps ran
+};
+
 struct t_conversion {
-    t_settings& settings;  // a worker's own copy: the steps set output_depth in it
+    const t_settings& settings;
     t_image& image;
     const t_plan& plan;
     const std::string& comment;
+    t_file_state& file;
+    // The formats the load accepts: the input filter, or every one for a
+    // dropped file.
+    t_input_format input_filter;
 };
 
 }  // namespace kelvane

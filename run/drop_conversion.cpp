@@ -35,9 +35,8 @@ t_run_answer convert_dropped_file(t_session& session, const std::string& output_
     if (!record.failure.failed()) {
         events.file_started(0, record.input, last_component(output_path));
         // Every format the program reads is accepted for a dropped file.
-        t_settings for_drop = settings;
-        for_drop.input_format = t_input_format::all;
-        record.failure = convert_file({for_drop, session.image, plan, session.comment}, path, output_path);
+        record.failure = convert_file(
+            {settings, session.image, plan, session.comment, session.file, t_input_format::all}, path, output_path);
     }
     if (record.failure.failed())
         ++run.failure_count;

@@ -23,6 +23,48 @@ t_failure saved_or_failure(bool saved, const platform::File& output)
     return output.error() != 0 ? write_failure(output.error()) : make_failure(failure_reason::too_large);
 }
 
+}  // namespace
+
+t_metadata_options metadata_options(const t_settings& settings)
+{
+    return {.keep_exif = settings.keep_exif != 0,
+            .drop_gps = settings.drop_gps != 0,
+            .turned_upright = settings.exif_turn != 0,
+            .keep_profile = settings.to_srgb == 0};
+}
+
+t_png_options png_options(const t_settings& settings, std::uint8_t depth)
+{
+    return {.depth = depth,
+            .level = settings.png_level,
+            .interlace = settings.png_interlace != 0,
+            .gray = settings.png_gray != 0,
+            .comment_on = settings.comment_on != 0,
+            .metadata = metadata_options(settings)};
+}
+
+t_jpeg_options jpeg_options(const t_settings& settings)
+{
+    return {.quality = settings.jpeg_quality,
+            .progressive = settings.jpeg_progressive != 0,
+            .gray = settings.jpeg_gray != 0,
+            .sampling = settings.jpeg_sampling,
+            .comment_on = settings.comment_on != 0,
+            .metadata = metadata_options(settings)};
+}
+
+t_jpeg_transform_options jpeg_transform_options(const t_settings& settings)
+{
+    return {.rotate = settings.rotate_on != 0,
+            .rotation = settings.rotation,
+            .markers = settings.jpeg_markers,
+            .turn_upright = settings.exif_turn != 0,
+            .progressive = settings.jpeg_progressive != 0,
+            .trim = settings.jpeg_trim != 0};
+}
+
+namespace {
+
 t_rotate_pixels rotate_pixels(t_rotation rotation)
 {
     switch (rotation) {
@@ -48,7 +90,7 @@ t_step_status shrink_step(const t_conversion& conversion)
         return t_step_status::ok;
     if (!shrink_image(conversion.image, conversion.settings))
         return t_step_status::no_memory;
-    conversion.settings.output_depth = 24;
+    conversion.file.output_depth = 24;
     return t_step_status::ok;
 }
 
@@ -56,14 +98,14 @@ t_step_status sharpen_step(const t_conversion& conversion)
 {
     if (!sharpen_image(conversion.image))
         return t_step_status::no_memory;
-    conversion.settings.output_depth = 24;
+    conversion.file.output_depth = 24;
     return t_step_status::ok;
 }
 
 t_failure save_jpeg_transform(const t_conversion& conversion, const std::string& input_path, platform::File& output)
 {
     bool edge_in_place = false;
-    switch (jpeg_transform(conversion.settings, input_path, output, &edge_in_place)) {
+    switch (jpeg_transform(jpeg_transform_options(conversion.settings), input_path, output, &edge_in_place)) {
     case t_jpeg_transform_status::ok: {
         t_failure done;
         if (edge_in_place)
@@ -87,7 +129,7 @@ t_failure save_webp(const t_conversion& conversion, platform::File& output)
 {
     const t_settings& settings = conversion.settings;
     const t_webp_options options{settings.webp_quality, settings.webp_lossless != 0, settings.webp_method};
-    const t_kept_metadata metadata = kept_metadata(settings, conversion.image, false);
+    const t_kept_metadata metadata = kept_metadata(metadata_options(settings), conversion.image, false);
     return failure_of(webp_write(options, conversion.image, metadata, output), "WebP", output);
 }
 
@@ -96,7 +138,7 @@ t_failure save_avif(const t_conversion& conversion, platform::File& output)
     const t_settings& settings = conversion.settings;
     const t_avif_options options{settings.avif_quality, settings.avif_lossless != 0, settings.avif_speed,
                                  static_cast<t_avif_sampling>(settings.avif_sampling)};
-    const t_kept_metadata metadata = kept_metadata(settings, conversion.image, false);
+    const t_kept_metadata metadata = kept_metadata(metadata_options(settings), conversion.image, false);
     return failure_of(avif_write(options, conversion.image, metadata, output), "AVIF", output);
 }
 
@@ -104,7 +146,7 @@ t_failure save_jxl(const t_conversion& conversion, platform::File& output)
 {
     const t_settings& settings = conversion.settings;
     const t_jxl_options options{settings.jxl_quality, settings.jxl_lossless != 0, settings.jxl_effort};
-    const t_kept_metadata metadata = kept_metadata(settings, conversion.image, false);
+    const t_kept_metadata metadata = kept_metadata(metadata_options(settings), conversion.image, false);
     return failure_of(jxl_write(options, conversion.image, metadata, output), "JPEG XL", output);
 }
 
@@ -136,27 +178,29 @@ t_failure process_image(const t_conversion& conversion)
     const t_plan& plan = conversion.plan;
     if (plan.output && from_input_file(*plan.output))
         return {};
-    conversion.settings.output_depth = conversion.image.bit_count;
+    conversion.file.output_depth = conversion.image.bit_count;
     if ((plan.rotate && rotate_step(conversion) != t_step_status::ok) ||
         (plan.shrink && shrink_step(conversion) != t_step_status::ok) ||
         (plan.sharpen && sharpen_step(conversion) != t_step_status::ok))
         return make_failure(failure_reason::too_large);
     if (plan.gray)
-        conversion.settings.output_depth = 8;
+        conversion.file.output_depth = 8;
     return {};
 }
 
 t_failure save_output(const t_conversion& conversion, const std::string& input_path, platform::File& output)
 {
-    const std::uint8_t depth = conversion.settings.output_depth;
+    const std::uint8_t depth = conversion.file.output_depth;
     if (!conversion.plan.output)
         return make_failure(failure_reason::no_conversion_chosen);
     switch (*conversion.plan.output) {
     case t_output_format::bmp: return saved_or_failure(bmp_save(conversion.image, depth, output), output);
     case t_output_format::png:
-        return saved_or_failure(png_save(conversion.settings, conversion.image, conversion.comment, output), output);
+        return saved_or_failure(
+            png_save(png_options(conversion.settings, depth), conversion.image, conversion.comment, output), output);
     case t_output_format::jpeg:
-        return saved_or_failure(jpeg_save(conversion.settings, conversion.image, conversion.comment, output), output);
+        return saved_or_failure(
+            jpeg_save(jpeg_options(conversion.settings), conversion.image, conversion.comment, output), output);
     case t_output_format::jpeg_transform: return save_jpeg_transform(conversion, input_path, output);
     case t_output_format::webp: return save_webp(conversion, output);
     case t_output_format::avif: return save_avif(conversion, output);

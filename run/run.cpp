@@ -106,7 +106,7 @@ t_failure read_image_file(const t_conversion& conversion, const std::string& pat
     case platform::path_type::file: break;
     }
     auto& image = conversion.image;
-    const t_input_format filter = conversion.settings.input_format;
+    const t_input_format filter = conversion.input_filter;
     auto file = platform::File::open_read(path);
     if (!file.is_open())
         return make_failure(failure_reason::unreadable_file, {}, file.error());

@@ -34,9 +34,4 @@ struct t_run_result {
     std::vector<t_file_record> files;
 };
 
-// "name: reason" for each file that was not converted and "name: warning"
-// for each converted with a warning, one a line, in the language given;
-// empty when every file was converted without one.
-std::string failure_lines(const t_run_result& result, text_language language);
-
 }  // namespace kelvane

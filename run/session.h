@@ -23,9 +23,11 @@ struct t_session {
     t_run_state& run;
     // While a run converts several files at once: the names it gave out.
     t_name_owner* names = nullptr;
+    // The file a conversion on this thread works on.
+    t_file_state file = {};
 
     // The records a conversion on this thread works on.
-    t_conversion conversion() const { return {settings, image, plan, comment}; }
+    t_conversion conversion() { return {settings, image, plan, comment, file, settings.input_format}; }
 };
 
 }  // namespace kelvane

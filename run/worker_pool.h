@@ -1,7 +1,6 @@
 // The threads that convert the files of a run. Each worker has its own
-// settings copy (the writers read the run's current output depth from it)
-// and its own image record; the plan and the comment are shared and only
-// read. A worker holds a t_conversion and nothing else of the session, so it
+// settings copy, image record and file state; the plan and the comment are
+// shared and only read. A worker holds a t_conversion and nothing else of the session, so it
 // has no way to the window.
 #pragma once
 

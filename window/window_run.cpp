@@ -94,6 +94,21 @@ void show_run_end(t_window_ui& ui)
     ui.set_title(idle_title);
 }
 
+// The summary box's details: "name: reason" for each file that was not
+// converted and "name: warning" for each converted with a warning, one a
+// line; empty when every file was converted without one.
+std::string failure_lines(const t_run_result& result)
+{
+    std::string lines;
+    for (const auto& file : result.files) {
+        if (file.failure.failed())
+            lines += file.input + ": " + failure_text(file.failure, text_language::japanese) + "\n";
+        else if (file.failure.warning != t_warning::none)
+            lines += file.input + ": " + warning_text(file.failure.warning, text_language::japanese) + "\n";
+    }
+    return lines;
+}
+
 // The summary box's text: the input and output file counts.
 std::string summary_text(const t_run_result& result)
 {
@@ -146,7 +161,7 @@ t_run_answer window_start_batch(t_window_session& front, t_convert_file convert)
     }
     if (!front.window.no_end_message)
         ui.message_box(summary_text(answer.result), "変換終了", message_icon::information,
-                       failure_lines(answer.result, text_language::japanese));
+                       failure_lines(answer.result));
     if (settings.input_folder == settings.output_folder && settings.same_name_mode != t_same_name::dont_save)
         window_list_folder(front, settings.input_folder);
     return answer;
@@ -168,8 +183,7 @@ void window_drop_file(t_window_session& front, const std::string& path)
     // The lossless rotation of a dropped file says so when it is no JPEG.
     if (answer.result.files.front().failure.reason == failure_reason::not_jpeg)
         ui.message_box("入力ファイルがJPEGではありません。", "Error", message_icon::warning);
-    ui.message_box(summary_text(answer.result), "処理終了", message_icon::information,
-                   failure_lines(answer.result, text_language::japanese));
+    ui.message_box(summary_text(answer.result), "処理終了", message_icon::information, failure_lines(answer.result));
     show_run_end(ui);
     ui.set_window_enabled(true);
 }

@@ -1,6 +1,7 @@
 #include "tests/formats/jpeg_fixture.h"
 
 #include "formats/jpeg.h"
+#include "run/image_steps.h"
 #include "tests/support/temp_dir.h"
 
 #include <cmath>
@@ -298,7 +299,7 @@ bool save_jpeg_bytes(const TempDir& folder, const t_settings& settings, const t_
 {
     const std::string path = folder.file("out.jpg");
     platform::File out = platform::File::create(path);
-    bool saved = jpeg_save(settings, image, comment, out);
+    bool saved = jpeg_save(jpeg_options(settings), image, comment, out);
     bool closed = out.close();
     file = read_file_bytes(path);
     return saved && closed;
@@ -309,7 +310,7 @@ t_jpeg_transform_status transform_jpeg_bytes(const TempDir& folder, const t_sett
 {
     const std::string path = folder.file("turned.jpg");
     platform::File out = platform::File::create(path);
-    auto status = jpeg_transform(settings, folder.write("in.jpg", input), out, edge_in_place);
+    auto status = jpeg_transform(jpeg_transform_options(settings), folder.write("in.jpg", input), out, edge_in_place);
     bool closed = out.close();
     output = read_file_bytes(path);
     return closed ? status : t_jpeg_transform_status::write_failed;

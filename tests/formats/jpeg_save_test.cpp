@@ -1,4 +1,5 @@
 #include "formats/jpeg.h"
+#include "run/image_steps.h"
 #include "tests/formats/jpeg_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -239,7 +240,7 @@ TEST_F(JpegSave, ShortWritesFail)
         picture_to_image(photo_picture(side, side), owned);
         platform::File full = platform::File::create("/dev/full");
         ASSERT_TRUE(full.is_open());
-        EXPECT_FALSE(jpeg_save(jpeg_settings(), owned, {}, full));
+        EXPECT_FALSE(jpeg_save(jpeg_options(jpeg_settings()), owned, {}, full));
     }
 }
 

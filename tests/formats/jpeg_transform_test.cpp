@@ -1,4 +1,5 @@
 #include "formats/jpeg.h"
+#include "run/image_steps.h"
 #include "tests/formats/jpeg_fixture.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/temp_dir.h"
@@ -455,7 +456,7 @@ TEST_F(JpegTransform, NonJpegAndMissingInputsAreToldApart)
                   t_jpeg_transform_status::not_jpeg);
     }
     platform::File out = platform::File::create(dir.file("out.jpg"));
-    EXPECT_EQ(jpeg_transform(transform_settings(turn::right), dir.file("missing.jpg"), out),
+    EXPECT_EQ(jpeg_transform(jpeg_transform_options(transform_settings(turn::right)), dir.file("missing.jpg"), out),
               t_jpeg_transform_status::unreadable);
 }
 
@@ -486,7 +487,8 @@ TEST_F(JpegTransform, WriteFailuresAndAbsurdSizesFail)
     const std::string path = dir.write("big.jpg", input);
     for (turn t : {turn::none, turn::right}) {
         platform::File full = platform::File::create("/dev/full");
-        EXPECT_EQ(jpeg_transform(transform_settings(t), path, full), t_jpeg_transform_status::write_failed);
+        EXPECT_EQ(jpeg_transform(jpeg_transform_options(transform_settings(t)), path, full),
+                  t_jpeg_transform_status::write_failed);
     }
     // 65500 × 65500 needs more coefficient memory than the cap allows.
     t_bytes huge = skewed_file(16, 16, s420, true);

@@ -273,13 +273,14 @@ TEST(PngInflateRoute, WriterOutputOfEveryModeTakesTheWholeBuffer)
             replace_image(image, std::move(*block));
             for (std::uint64_t i = 0; i < row_stride(23, bits) * 17; ++i)
                 image.pixels[i] = static_cast<std::uint8_t>(i * 13 / 7);
-            t_settings settings;
-            settings.output_depth = static_cast<std::uint8_t>(bits);
-            settings.png_interlace = interlace;
+            t_png_options options;
+            options.depth = static_cast<std::uint8_t>(bits);
+            options.level = 0;
+            options.interlace = interlace;
             std::string path = dir.file("written.png");
             {
                 platform::File out = platform::File::create(path);
-                ASSERT_TRUE(png_save(settings, image, "", out));
+                ASSERT_TRUE(png_save(options, image, "", out));
             }
             release_image(image);
             expect_same_either_way(dir, read_file_bytes(path), route::whole_buffer);

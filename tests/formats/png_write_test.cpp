@@ -155,13 +155,13 @@ bytes inflate_stream(const bytes& z)
     return out;
 }
 
-t_settings settings_for(int depth, bool gray, bool interlace, int level = 6)
+t_png_options settings_for(int depth, bool gray, bool interlace, int level = 6)
 {
-    t_settings s;
-    s.output_depth = static_cast<std::uint8_t>(gray ? 8 : depth);
-    s.png_gray = gray;
-    s.png_interlace = interlace;
-    s.png_level = static_cast<std::uint8_t>(level);
+    t_png_options s;
+    s.depth = static_cast<std::uint8_t>(gray ? 8 : depth);
+    s.gray = gray;
+    s.interlace = interlace;
+    s.level = static_cast<std::uint8_t>(level);
     return s;
 }
 
@@ -172,7 +172,7 @@ struct saved {
     bytes file;
 };
 
-saved save(const TempDir& dir, const t_settings& s, const t_image& image, const std::string& comment = "",
+saved save(const TempDir& dir, const t_png_options& s, const t_image& image, const std::string& comment = "",
            std::uint64_t piece_bytes = 0)
 {
     saved out;
@@ -339,7 +339,7 @@ TEST(PngWrite, PiecesJoinIntoOneStreamWithTheSameInflatedData)
             test_image source = noise ? make_noise(83, 41, bits) : make_image(83, 41, bits);
             for (bool interlace : {false, true}) {
                 for (int level : {0, 1, 6, 9}) {
-                    const t_settings settings = settings_for(bits, false, interlace, level);
+                    const t_png_options settings = settings_for(bits, false, interlace, level);
                     saved whole = save(dir, settings, source.image);
                     ASSERT_TRUE(whole.ok);
                     const auto whole_chunks = read_chunks(whole.file);
@@ -409,8 +409,8 @@ TEST(PngWrite, ChunkOrderAndCommentChunk)
 {
     TempDir dir;
     test_image source = make_image(5, 5, 8);
-    t_settings s = settings_for(8, false, false);
-    s.comment_on = 1;
+    t_png_options s = settings_for(8, false, false);
+    s.comment_on = true;
     saved with = save(dir, s, source.image, "a\r\nb");
     ASSERT_TRUE(with.ok);
     auto chunks = read_chunks(with.file);
@@ -424,14 +424,14 @@ TEST(PngWrite, ChunkOrderAndCommentChunk)
     expect_pngcheck_accepts(with.path);
 
     saved empty = save(dir, s, source.image, "");
-    s.comment_on = 0;
+    s.comment_on = false;
     saved off = save(dir, s, source.image, "text");
     for (const saved* none : {&empty, &off}) {
         auto types = read_chunks(none->file);
         ASSERT_EQ(types.size(), 4u);
         EXPECT_EQ(types[3].type, "IEND");
     }
-    s.png_gray = 1;
+    s.gray = true;
     auto gray = read_chunks(save(dir, s, source.image).file);
     ASSERT_EQ(gray.size(), 3u);
     EXPECT_EQ(gray[1].type, "IDAT");

@@ -60,7 +60,7 @@ TEST(ImageSteps, OutputDepthThroughTheSteps)
         t.settings.jpeg_gray = c.jpeg_gray;
         choose_plan(t.session);
         ASSERT_FALSE(process_image(t.session.conversion()).failed());
-        EXPECT_EQ(t.settings.output_depth, c.depth);
+        EXPECT_EQ(t.session.file.output_depth, c.depth);
         EXPECT_EQ(t.image.width, c.result_width);
         EXPECT_EQ(t.image.height, c.result_height);
     }
