@@ -94,12 +94,12 @@ struct picture {
 void take_writer_rows(picture& p, const std::string& path)
 {
     t_image image = to_bitmap(p.rows, p.palette, p.palette_rgb);
-    t_settings settings;
-    settings.png_level = 0;
-    settings.output_depth = image.bit_count;
+    t_png_options options;
+    options.level = 0;
+    options.depth = image.bit_count;
     {
         platform::File out = platform::File::create(path);
-        png_save(settings, image, "", out);
+        png_save(options, image, "", out);
     }
     release_image(image);
     bytes file = file_bytes(path), stream;
