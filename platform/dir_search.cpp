@@ -1,6 +1,7 @@
 #include "platform/dir_search.h"
 
 #include "platform/lead_byte.h"
+#include "platform/processor_share.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -151,8 +152,8 @@ std::vector<std::vector<t_find_data>> find_files_each(const std::string& folder,
     bool listed = false;
     DIR* listing = nullptr;
     std::vector<std::string> names;
-    std::vector<std::optional<t_find_data>> described;
-    std::vector<bool> looked_up;
+    std::vector<char> wanted;  // by some pattern
+    std::vector<std::vector<std::size_t>> taken(patterns.size());  // the names each wildcard pattern matches
     for (std::size_t p = 0; p < patterns.size(); ++p) {
         const std::string& pattern = patterns[p];
         if (pattern.find('/') != std::string::npos) {
@@ -174,18 +175,37 @@ std::vector<std::vector<t_find_data>> find_files_each(const std::string& folder,
                 if (!is_dot_entry(entry->d_name))
                     names.emplace_back(entry->d_name);
             }
-            described.resize(names.size());
-            looked_up.resize(names.size());
+            wanted.resize(names.size());
         }
         for (std::size_t n = 0; n < names.size(); ++n) {
-            if (!wildcard_match(pattern, names[n]))
-                continue;
-            if (!looked_up[n]) {
-                looked_up[n] = true;
-                t_find_data match;
-                if (describe(folder_fd, names[n].c_str(), match))
-                    described[n] = std::move(match);
+            if (wildcard_match(pattern, names[n])) {
+                taken[p].push_back(n);
+                wanted[n] = 1;
             }
+        }
+    }
+    // The lookups, most of a large folder's listing time, spread over the
+    // idle processors; each writes only its own entries.
+    std::vector<std::size_t> looked_up;
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        if (wanted[n])
+            looked_up.push_back(n);
+    }
+    std::vector<std::optional<t_find_data>> described(names.size());
+    constexpr std::int64_t fewest_a_thread = 1024;
+    run_in_bands(static_cast<std::int64_t>(looked_up.size()), fewest_a_thread,
+                 [&](std::int64_t first, std::int64_t end) {
+                     for (auto i = static_cast<std::size_t>(first); i < static_cast<std::size_t>(end); ++i) {
+                         t_find_data match;
+                         const std::size_t n = looked_up[i];
+                         if (describe(folder_fd, names[n].c_str(), match))
+                             described[n] = std::move(match);
+                     }
+                 });
+    for (std::size_t p = 0; p < patterns.size(); ++p) {
+        if (taken[p].empty())
+            continue;
+        for (std::size_t n : taken[p]) {
             if (described[n])
                 found[p].push_back(*described[n]);
         }

@@ -6,8 +6,6 @@
 #include "platform/dir_search.h"
 #include "platform/file_system.h"
 
-#include <cstdio>
-
 namespace kelvane {
 
 namespace {
@@ -37,11 +35,11 @@ std::vector<std::string> patterns_for(const t_settings& settings)
     return patterns;
 }
 
-std::string two_digits(int value)
+// Two digits, a leading 0 below 10 (the fields of a date are 0 to 99).
+void append_two_digits(std::string& text, int value)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d", value);
-    return text;
+    text += static_cast<char>('0' + value / 10 % 10);
+    text += static_cast<char>('0' + value % 10);
 }
 
 }  // namespace
@@ -50,9 +48,17 @@ std::string size_text(std::uint64_t bytes) { return std::to_string(bytes / 1024)
 
 std::string date_text(std::time_t modified)
 {
+    // Built by hand: a listing makes one for every file.
     auto t = platform::local_time(modified);
-    return std::to_string(t.year) + "/" + two_digits(t.month) + "/" + two_digits(t.day) + " " + two_digits(t.hour) +
-           ":" + two_digits(t.minute) + ":" + two_digits(t.second);
+    std::string text = std::to_string(t.year);
+    text.reserve(text.size() + 15);
+    const int fields[] = {t.month, t.day, t.hour, t.minute, t.second};
+    const char before[] = {'/', '/', ' ', ':', ':'};
+    for (int i = 0; i < 5; ++i) {
+        text += before[i];
+        append_two_digits(text, fields[i]);
+    }
+    return text;
 }
 
 namespace {
