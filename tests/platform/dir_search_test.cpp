@@ -190,6 +190,24 @@ TEST(FindFilesEach, GivesWhatOneSearchPerPatternGives)
         EXPECT_TRUE(found.empty());
 }
 
+// A folder large enough that its lookups are spread over several
+// processors lists what one search per pattern gives, sizes included.
+TEST(FindFilesEach, ALargeFolderListsTheSameOverSeveralProcessors)
+{
+    TempDir dir;
+    for (int i = 0; i < 5000; ++i)
+        dir.write("f" + std::to_string(i) + (i % 3 == 0 ? ".png" : ".jpg"),
+                  std::string(static_cast<std::size_t>(i % 97), 'x'));
+    const std::vector<std::string> patterns = {"*.jpg", "*1*.jpg", "*.png", "*.gif"};
+    const auto each = platform::find_files_each(dir.path(), patterns);
+    ASSERT_EQ(each.size(), patterns.size());
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+        SCOPED_TRACE(patterns[i]);
+        EXPECT_TRUE(same_entries(each[i], platform::find_files(dir.path() + "/" + patterns[i])));
+    }
+    EXPECT_EQ(each[0].size() + each[2].size(), 5000u);
+}
+
 }  // namespace
 
 }  // namespace kelvane
