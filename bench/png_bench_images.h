@@ -1,10 +1,12 @@
 // The pictures the PNG benchmarks work on, made in code: a photo-like RGB
 // picture, the same reduced to a 256-colour palette, and a screenshot-like
-// RGB picture of flat panels and text.
+// RGB picture of flat panels and text; and their timing.
 #pragma once
 
 #include "records/image.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -23,5 +25,19 @@ std::vector<std::uint8_t> palette_rows(const std::vector<std::uint8_t>& photo, s
 // The same pixels as the program's bottom-up bitmap (8 bits with palette_rgb,
 // else 24); the caller releases it.
 t_image to_bitmap(const std::vector<std::uint8_t>& rows, bool palette, const std::vector<std::uint8_t>& palette_rgb);
+
+// The best wall time of `runs` calls of work, in milliseconds.
+template <typename Work>
+double best_ms(int runs, Work work)
+{
+    double best = 1e18;
+    for (int i = 0; i < runs; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        work();
+        best =
+            std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
 
 }  // namespace kelvane

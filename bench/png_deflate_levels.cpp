@@ -25,19 +25,6 @@ namespace {
 using bytes = std::vector<std::uint8_t>;
 constexpr int runs = 3;
 
-template <typename Work>
-double best_ms(Work work)
-{
-    double best = 1e18;
-    for (int i = 0; i < runs; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        best =
-            std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
-
 // The filter-type bytes and filtered rows png_save compressed.
 bytes filtered_data(const t_image& image, bool gray, const std::string& path)
 {
@@ -73,7 +60,7 @@ void measure(const char* name, const bytes& raw, bool filtered)
     bytes out(compressBound(static_cast<uLong>(raw.size())));
     for (int level = 0; level <= 9; ++level) {
         std::size_t size = 0;
-        double ms = best_ms([&] {
+        double ms = best_ms(runs, [&] {
             z_stream stream{};
             deflateInit2(&stream, level, Z_DEFLATED, 15, 8, filtered ? Z_FILTERED : Z_DEFAULT_STRATEGY);
             stream.next_in = const_cast<std::uint8_t*>(raw.data());
@@ -90,8 +77,9 @@ void measure(const char* name, const bytes& raw, bool filtered)
         libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
         bytes buffer(libdeflate_zlib_compress_bound(compressor, raw.size()));
         std::size_t size = 0;
-        double ms = best_ms(
-            [&] { size = libdeflate_zlib_compress(compressor, raw.data(), raw.size(), buffer.data(), buffer.size()); });
+        double ms = best_ms(runs, [&] {
+            size = libdeflate_zlib_compress(compressor, raw.data(), raw.size(), buffer.data(), buffer.size());
+        });
         libdeflate_free_compressor(compressor);
         std::printf("  libdeflate %2d  %10zu bytes  %8.1f ms\n", level, size, ms);
     }

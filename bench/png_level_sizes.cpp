@@ -47,19 +47,6 @@ constexpr int most_libdeflate_level = 12;
 // The writer's choice, as formats/png_write.cpp holds it.
 constexpr int writer_levels[10] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10};
 
-template <typename Work>
-double best_ms(Work work)
-{
-    double best = 1e18;
-    for (int i = 0; i < runs; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        best =
-            std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
-
 bytes file_bytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -189,7 +176,7 @@ int main()
         std::vector<std::uint64_t> libpng_bytes;
         std::vector<double> libpng_ms;
         for (const picture& p : pictures) {
-            libpng_ms.push_back(best_ms([&] {
+            libpng_ms.push_back(best_ms(runs, [&] {
                 libpng_encode(libpng_path, p.rows, bench_width, bench_height, p.palette, p.palette_rgb, level);
             }));
             libpng_bytes.push_back(std::filesystem::file_size(libpng_path));
@@ -204,7 +191,8 @@ int main()
             std::printf("  libdeflate %2d:", d);
             for (std::size_t i = 0; i < pictures.size(); ++i) {
                 std::uint64_t size = 0;
-                double ms = best_ms([&] { size = pieces_size(pictures[i], d, level, png_piece_bytes, path.c_str()); });
+                double ms =
+                    best_ms(runs, [&] { size = pieces_size(pictures[i], d, level, png_piece_bytes, path.c_str()); });
                 fits = fits && (size <= libpng_bytes[i] || !pictures[i].counted);
                 std::printf("  %s %.4f (%.2f time)", pictures[i].name, double(size) / libpng_bytes[i],
                             ms / libpng_ms[i]);
@@ -222,12 +210,12 @@ int main()
                 writer_levels[6]);
     for (const picture& p : pictures) {
         std::uint64_t whole = 0;
-        double whole_ms = best_ms([&] { whole = one_call_size(p, writer_levels[6]); });
+        double whole_ms = best_ms(runs, [&] { whole = one_call_size(p, writer_levels[6]); });
         std::printf("  %-10s one call     %9llu bytes %7.1f ms\n", p.name, static_cast<unsigned long long>(whole),
                     whole_ms);
         for (std::uint64_t piece : {std::uint64_t{256} << 10, std::uint64_t{1} << 20, std::uint64_t{4} << 20}) {
             std::uint64_t size = 0;
-            double ms = best_ms([&] { size = pieces_size(p, writer_levels[6], 6, piece, path.c_str()); });
+            double ms = best_ms(runs, [&] { size = pieces_size(p, writer_levels[6], 6, piece, path.c_str()); });
             std::printf("  %-10s pieces %4lluK  %9llu bytes %7.1f ms  size %.4f%s\n", p.name,
                         static_cast<unsigned long long>(piece >> 10), static_cast<unsigned long long>(size), ms,
                         double(size) / whole, piece == png_piece_bytes ? " (the writer's; target <= 1.005)" : "");
@@ -235,7 +223,7 @@ int main()
                 all_met = all_met && double(size) / whole <= 1.005;
         }
         std::uint64_t z = 0;
-        double z_ms = best_ms([&] { z = zlib_size(p, 6); });
+        double z_ms = best_ms(runs, [&] { z = zlib_size(p, 6); });
         std::printf("  %-10s zlib 6       %9llu bytes %7.1f ms  size %.4f\n", p.name,
                     static_cast<unsigned long long>(z), z_ms, double(z) / whole);
     }
