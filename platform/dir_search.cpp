@@ -37,6 +37,14 @@ bool name_before(const t_find_data& a, const t_find_data& b)
     return x < y;
 }
 
+// Through a lambda rather than a function pointer, so that the sort can
+// inline the comparison (a large folder's listing sorts 100,000 names).
+void sort_by_name(std::vector<t_find_data>& entries)
+{
+    std::sort(entries.begin(), entries.end(),
+              [](const t_find_data& a, const t_find_data& b) { return name_before(a, b); });
+}
+
 // ASCII bytes are whole characters in every encoding we meet; only the others
 // need the (locale-dependent) length lookup.
 std::size_t step(const std::string& text, std::size_t at)
@@ -136,7 +144,7 @@ std::vector<t_find_data> find_files(const std::string& pattern)
             matches.push_back(std::move(found));
     }
     ::closedir(listing);
-    std::sort(matches.begin(), matches.end(), name_before);
+    sort_by_name(matches);
     return matches;
 }
 
@@ -209,7 +217,7 @@ std::vector<std::vector<t_find_data>> find_files_each(const std::string& folder,
             if (described[n])
                 found[p].push_back(*described[n]);
         }
-        std::sort(found[p].begin(), found[p].end(), name_before);
+        sort_by_name(found[p]);
     }
     if (listing)
         ::closedir(listing);
