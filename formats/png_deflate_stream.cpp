@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace kelvane {
 
@@ -13,9 +14,11 @@ namespace {
 
 using status = t_png_write_status;
 
-constexpr std::uint64_t header_room = 2;
-constexpr std::uint64_t tail_room =
-    8;  // a byte a stored block's new padding can add, the last partial byte, the Adler-32
+// Before the data: the IDAT's length and type, then the zlib header.
+constexpr std::uint64_t header_room = png_chunk_head_bytes + 2;
+// After it: a byte a stored block's new padding can add, the last partial
+// byte, the Adler-32, and the IDAT's CRC.
+constexpr std::uint64_t tail_room = 1 + 1 + 4 + png_chunk_crc_bytes;
 
 // The zlib header: deflate with a 32 KB window, the level hint as zlib
 // gives it for the level, and the check bits.
@@ -42,7 +45,10 @@ status t_png_deflate_stream::start(int libdeflate_level, int zlib_level, std::ui
     if (!compressor_)
         return status::deflate_failed;
     const std::uint64_t bound = libdeflate_deflate_compress_bound(compressor_.get(), most_piece_bytes);
-    buffer_ = platform::PageBlock::allocate(header_room + bound + tail_room, platform::block_fill::unset);
+    // From the heap, whose bounds the sanitizer checks: the chunk is framed
+    // in place around the data.
+    buffer_bytes_ = header_room + bound + tail_room;
+    buffer_.reset(new (std::nothrow) std::uint8_t[buffer_bytes_]);
     if (!buffer_)
         return status::no_memory;
     make_header(zlib_level, header_);
@@ -161,8 +167,8 @@ std::uint64_t t_png_deflate_stream::join(std::uint8_t* data, const t_bit_span& s
 
 status t_png_deflate_stream::add(std::uint8_t* piece, std::uint64_t length, bool last)
 {
-    std::uint8_t* data = buffer_.data() + header_room;
-    const std::uint64_t room = buffer_.size() - header_room - tail_room;
+    std::uint8_t* data = buffer_.get() + header_room;
+    const std::uint64_t room = buffer_bytes_ - header_room - tail_room;
     const std::uint64_t compressed = libdeflate_deflate_compress(compressor_.get(), piece, length, data, room);
     if (compressed == 0)
         return status::deflate_failed;

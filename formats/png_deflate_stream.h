@@ -12,11 +12,11 @@
 
 #include "formats/libdeflate_owner.h"
 #include "platform/file.h"
-#include "platform/page_block.h"
 
 #include <zlib.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace kelvane {
 
@@ -58,7 +58,8 @@ private:
     std::uint64_t join(std::uint8_t* data, const t_bit_span& span);
 
     t_deflate_compressor compressor_;
-    platform::PageBlock buffer_;  // chunk and zlib header room, one compressed piece, the stream's tail
+    std::unique_ptr<std::uint8_t[]> buffer_;  // chunk and zlib header room, one compressed piece, the stream's tail
+    std::uint64_t buffer_bytes_ = 0;
     std::uint8_t* idat_ = nullptr;
     std::uint64_t idat_length_ = 0;
     std::uint8_t header_[2] = {};
