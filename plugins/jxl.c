@@ -102,9 +102,9 @@ KELVANE_SPI_EXPORT int spi_reader_picture_info(const char* path, long offset, un
     return result;
 }
 
-/* The file in memory; libjxl's frame in 32-bit floats for every channel,
- * and as much again for its groups' working buffers and a frame it blends;
- * the bitmap. libjxl 0.7 takes an allocator for its decoder object alone,
+/* The file in memory; libjxl's frame in 32-bit floats for every channel
+ * (what it holds when it hands rows to a callback; writing 8-bit colour
+ * into the bitmap it holds far less); the bitmap. libjxl 0.7 takes an allocator for its decoder object alone,
  * not for its pictures, so this cost is what bounds them. */
 KELVANE_SPI_EXPORT int spi_reader_picture_cost(const char* path, long offset, struct kelvane_spi_cost* cost)
 {
@@ -115,7 +115,7 @@ KELVANE_SPI_EXPORT int spi_reader_picture_cost(const char* path, long offset, st
         const uint64_t channels = (uint64_t)info->num_color_channels + info->num_extra_channels;
         const uint64_t frame = spi_bytes_times(spi_bytes_times(info->xsize, info->ysize), 4 * channels);
         const int deep = info->bits_per_sample > 8;
-        uint64_t peak = spi_bytes_plus(decoding.size, spi_bytes_times(frame, 2));
+        uint64_t peak = spi_bytes_plus(decoding.size, frame);
         peak = spi_bytes_plus(peak, spi_bitmap_bytes(shown_width(info), shown_height(info),
                                                      (info->alpha_bits > 0 ? 32 : 24) * (deep ? 2 : 1)));
         spi_cost_set(cost, shown_width(info), shown_height(info), (uint32_t)decoding.channels, info->bits_per_sample, 1,
@@ -143,6 +143,27 @@ static void put_pixels(void* opaque, size_t x, size_t y, size_t count, const voi
         out[2] = in[0];
         if (bytes_per_pixel == 4)
             out[3] = alpha_at >= 0 ? in[alpha_at] : 255;
+    }
+}
+
+/* Rows of red, green, blue written top row first, as libjxl writes them
+ * into the bitmap's block, become the bitmap's bottom-up blue, green, red
+ * rows in place. */
+static void bottom_up_bgr(struct spi_bitmap* bitmap)
+{
+    const size_t width = (size_t)bitmap->width;
+    for (int32_t top = 0, bottom = bitmap->height - 1; top <= bottom; ++top, --bottom) {
+        unsigned char* a = bitmap->bits + (size_t)top * bitmap->stride;
+        unsigned char* b = bitmap->bits + (size_t)bottom * bitmap->stride;
+        for (size_t x = 0; x < 3 * width; x += 3) {
+            const unsigned char red = a[x], green = a[x + 1], blue = a[x + 2];
+            a[x] = b[x + 2];
+            a[x + 1] = b[x + 1];
+            a[x + 2] = b[x];
+            b[x] = blue;
+            b[x + 1] = green;
+            b[x + 2] = red;
+        }
     }
 }
 
@@ -242,17 +263,27 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
     if (result == KELVANE_SPI_OK)
         result = spi_bitmap_create(&decoding.bitmap, shown_width(&decoding.info), shown_height(&decoding.info),
                                    (with_alpha ? 32 : 24) * (decoding.deep ? 2 : 1));
+    /* 8-bit colour without alpha comes straight into the bitmap's rows. */
+    const int into_bitmap = decoding.channels == 3 && !decoding.deep;
     if (result == KELVANE_SPI_OK) {
         JxlPixelFormat format = {(uint32_t)decoding.channels, decoding.deep ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8,
-                                 JXL_NATIVE_ENDIAN, 0};
+                                 JXL_NATIVE_ENDIAN, into_bitmap ? 4 : 0};
         JxlDecoderStatus status = JxlDecoderProcessInput(decoding.decoder);
-        if (status != JXL_DEC_NEED_IMAGE_OUT_BUFFER ||
-            JxlDecoderSetImageOutCallback(decoding.decoder, &format, decoding.deep ? put_deep_pixels : put_pixels,
-                                          &decoding) != JXL_DEC_SUCCESS)
+        if (status != JXL_DEC_NEED_IMAGE_OUT_BUFFER)
+            result = KELVANE_SPI_BROKEN_DATA;
+        else if (into_bitmap)
+            status = JxlDecoderSetImageOutBuffer(decoding.decoder, &format, decoding.bitmap.bits,
+                                                 decoding.bitmap.stride * (size_t)decoding.bitmap.height);
+        else
+            status = JxlDecoderSetImageOutCallback(decoding.decoder, &format,
+                                                   decoding.deep ? put_deep_pixels : put_pixels, &decoding);
+        if (result == KELVANE_SPI_OK && status != JXL_DEC_SUCCESS)
             result = KELVANE_SPI_BROKEN_DATA;
     }
     if (result == KELVANE_SPI_OK)
         result = decode_until(&decoding, JXL_DEC_FULL_IMAGE);
+    if (result == KELVANE_SPI_OK && into_bitmap)
+        bottom_up_bgr(&decoding.bitmap);
     if (result == KELVANE_SPI_OK)
         spi_bitmap_hand_over_picture(&decoding.bitmap, picture);
     else
