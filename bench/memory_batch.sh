@@ -3,7 +3,8 @@
 # flight, and the time of AVIF against libheif alone, each against its
 # target:
 #   HEIC -> JPEG at -j JOBS (default: every processor), FILES 12-megapixel
-#     files (default 30): peak resident memory at most 600 MB;
+#     files (default 30): peak resident memory at most 600 MB, beside the
+#     peak of libheif alone decoding one of them (bench/heif_decode_floor);
 #   JXL -> JPEG at -j 1: peak resident memory beyond the program's own
 #     (kelvane-batch converting a 16 x 16 file) at most 2 x the decoded
 #     picture (4000 x 3000 x 3 bytes);
@@ -89,6 +90,7 @@ best_of() {
 settings="--settings $work/none.ini --set OFmt=2"
 rm -rf "$work/out" && mkdir "$work/out"
 heic=$(peak_mb "$batch" $settings -j "$jobs" "$work/heic" "$work/out")
+heic_floor=$(peak_mb "$floor" "$work/photo.heic")
 rm -rf "$work/out" && mkdir "$work/out"
 jxl=$(peak_mb "$batch" $settings -j 1 "$work/jxl" "$work/out")
 rm -rf "$work/out" && mkdir "$work/out"
@@ -106,6 +108,7 @@ stop=$(awk -v s="$signalled" -v e="$(now)" 'BEGIN { print e - s }')
 
 echo "4000 x 3000 pictures; $files files at -j $jobs ($(nproc) processors)"
 awk -v m="$heic" 'BEGIN { printf "HEIC -> JPEG  -j many  peak %7.1f MB   target 600 MB    %s\n", m, m <= 600 ? "met" : "NOT met" }'
+awk -v f="$heic_floor" -v j="$jobs" 'BEGIN { printf "   libheif alone decoding one file peaks at %.1f MB (%d at once: %.1f MB)\n", f, j, f * j }'
 awk -v m="$jxl" -v t="$tiny" 'BEGIN { d = 4000 * 3000 * 3 / 1048576; r = (m - t) / d;
     printf "JXL -> JPEG   -j 1     peak %7.1f MB (program %.1f MB): %.2f x the decoded %.1f MB   target 2.0 x   %s\n",
            m, t, r, d, r <= 2 ? "met" : "NOT met" }'
