@@ -156,11 +156,8 @@ void on_fresh_picture(benchmark::State& state, Step step)
 
 void shrink(benchmark::State& state, std::int32_t width, bool quick)
 {
-    t_settings settings;
-    settings.shrink_on = 1;
-    settings.shrink_size = width;
-    settings.quick_shrink = quick ? 1 : 0;
-    on_fresh_picture(state, [&](t_image& image) { return shrink_image(image, settings); });
+    const t_shrink_options options{.size = width, .quick = quick};
+    on_fresh_picture(state, [&](t_image& image) { return shrink_image(image, options); });
 }
 
 void sharpen(benchmark::State& state)

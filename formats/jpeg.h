@@ -2,6 +2,7 @@
 #pragma once
 
 #include "formats/kept_metadata.h"
+#include "imaging/shrink.h"
 #include "records/failure.h"
 #include "records/image.h"
 #include "records/settings.h"
@@ -38,13 +39,21 @@ inline constexpr int jpeg_scan_limit = 100;
 // unchanged. Only use_profiles of the options concerns JPEG.
 t_jpeg_status jpeg_load(t_image& image, platform::File& file, const t_load_options& options = {});
 
-// jpeg_load for a conversion whose first change to the picture is the
-// shrink by `settings`: a gray or colour file is converted to sRGB (by
-// to_srgb), shrunk as it decodes and turned upright (by exif_turn), so its
-// full size is never held; `shrunk` then says the image is that corrected,
-// shrunk 24-bit picture. Otherwise as jpeg_load, and `shrunk` is false.
+// A conversion whose first change to the picture is the shrink: how it
+// shrinks, and whether the picture is first turned upright by its EXIF
+// orientation.
+struct t_shrink_on_load {
+    t_shrink_options shrink;
+    bool turn_upright = false;
+};
+
+// jpeg_load for such a conversion: a gray or colour file is converted to
+// sRGB (by the options' use_profiles), shrunk as it decodes and turned
+// upright, so its full size is never held; `shrunk` then says the image is
+// that corrected, shrunk 24-bit picture. Otherwise as jpeg_load, and
+// `shrunk` is false.
 t_jpeg_status jpeg_load_shrinking(t_image& image, platform::File& file, const t_load_options& options,
-                                  const t_settings& settings, bool& shrunk);
+                                  const t_shrink_on_load& shrink, bool& shrunk);
 
 struct t_jpeg_options {
     int quality = 75;  // 1 to 100

@@ -110,18 +110,19 @@ bool allocate_output(t_load_context& context, int bit_count)
 
 // Outside decode too: the shrinking of the file, and its conversion to
 // sRGB.
-bool start_shrinking(t_load_context& context, int components, const t_settings& settings, const t_image_extras& extras)
+bool start_shrinking(t_load_context& context, int components, const t_shrink_on_load& settings, bool use_profiles,
+                     const t_image_extras& extras)
 {
     const auto width = static_cast<std::int32_t>(context.decompressor.output_width);
     const auto height = static_cast<std::int32_t>(context.decompressor.output_height);
-    const t_orientation orientation = settings.exif_turn ? extras.orientation : t_orientation::upright;
-    context.shrink = t_shrink_from_top::make(width, height, orientation, settings);
+    const t_orientation orientation = settings.turn_upright ? extras.orientation : t_orientation::upright;
+    context.shrink = t_shrink_from_top::make(width, height, orientation, settings.shrink);
     if (!context.shrink)
-        context.sideways = t_shrink_sideways::make(width, height, orientation, settings);
+        context.sideways = t_shrink_sideways::make(width, height, orientation, settings.shrink);
     if (!context.shrink && !context.sideways)
         return false;
     // A profile that cannot be used leaves the colours as they are.
-    const bool converts = converts_to_srgb(settings, extras.icc);
+    const bool converts = converts_to_srgb(use_profiles, extras.icc);
     if (components == 1) {
         fill_gray_palette(context.gray_palette);
         if (converts)
@@ -194,7 +195,7 @@ void decode_whole(t_load_context& context, int bit_count, bool four_inks)
 }
 
 t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load_options& options,
-                     const t_settings* shrink_first, t_image_extras& extras)
+                     const t_shrink_on_load* shrink_first, t_image_extras& extras)
 {
     jpeg_decompress_struct& decompressor = context.decompressor;
     decompressor.err = jpeg_error_setup(context.error, context.jump);
@@ -249,7 +250,8 @@ t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load
         jpeg_destroy_decompress(&decompressor);
         return t_jpeg_status::too_large;
     }
-    if (!four_inks && shrink_first && start_shrinking(context, components, *shrink_first, extras)) {
+    if (!four_inks && shrink_first &&
+        start_shrinking(context, components, *shrink_first, options.use_profiles, extras)) {
         decode_shrinking(context, components);
     } else {
         if (!allocate_output(context, bit_count)) {
@@ -264,8 +266,8 @@ t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load
     return t_jpeg_status::ok;
 }
 
-t_jpeg_status load(t_image& image, platform::File& file, const t_load_options& options, const t_settings* shrink_first,
-                   bool& shrunk)
+t_jpeg_status load(t_image& image, platform::File& file, const t_load_options& options,
+                   const t_shrink_on_load* shrink_first, bool& shrunk)
 {
     t_load_context context{};
     t_image_extras extras;
@@ -307,9 +309,9 @@ t_jpeg_status jpeg_load(t_image& image, platform::File& file, const t_load_optio
 }
 
 t_jpeg_status jpeg_load_shrinking(t_image& image, platform::File& file, const t_load_options& options,
-                                  const t_settings& settings, bool& shrunk)
+                                  const t_shrink_on_load& shrink, bool& shrunk)
 {
-    return load(image, file, options, &settings, shrunk);
+    return load(image, file, options, &shrink, shrunk);
 }
 
 }  // namespace kelvane

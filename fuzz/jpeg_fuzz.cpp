@@ -46,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     t_load_options options;
     options.use_profiles = settings.to_srgb != 0;
     bool shrunk = false;
-    const t_jpeg_status status =
-        size / 64 % 2 == 1 ? jpeg_load_shrinking(image, in, options, settings, shrunk) : jpeg_load(image, in, options);
+    const t_jpeg_status status = size / 64 % 2 == 1
+                                     ? jpeg_load_shrinking(image, in, options, shrink_on_load(settings), shrunk)
+                                     : jpeg_load(image, in, options);
     if (status == t_jpeg_status::ok) {
         record_loaded_image(image);
         if (small_enough_to_write_back(image)) {

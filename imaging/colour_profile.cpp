@@ -275,9 +275,9 @@ void t_srgb_rows::convert(std::uint8_t* bgr, std::int32_t pixels) const
         cmsDoTransform(way_->transform.get(), bgr, bgr, static_cast<cmsUInt32Number>(pixels));
 }
 
-bool converts_to_srgb(const t_settings& settings, std::span<const std::uint8_t> icc)
+bool converts_to_srgb(bool use_profiles, std::span<const std::uint8_t> icc)
 {
-    return settings.to_srgb && !icc.empty() && !icc_is_srgb(icc);
+    return use_profiles && !icc.empty() && !icc_is_srgb(icc);
 }
 
 bool convert_to_srgb(t_image& image, std::span<const std::uint8_t> icc)

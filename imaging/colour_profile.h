@@ -18,8 +18,8 @@ namespace kelvane {
 bool icc_is_srgb(std::span<const std::uint8_t> icc);
 
 // Whether a picture with this embedded profile is to be converted to sRGB
-// by the settings: to_srgb is on and the profile is not sRGB's.
-bool converts_to_srgb(const t_settings& settings, std::span<const std::uint8_t> icc);
+// when profiles are used (to_srgb) and the profile is not sRGB's.
+bool converts_to_srgb(bool use_profiles, std::span<const std::uint8_t> icc);
 
 // Converts the image's pixels (24 bits) or palette (1, 4, 8 bits) from the
 // profile to sRGB. False, with the image unchanged, when the profile is

@@ -15,7 +15,7 @@ std::uint64_t span_of(const t_shrink_tap& tap) { return 1 + tap.middle_count + (
 }  // namespace
 
 std::optional<t_shrink_from_top> t_shrink_from_top::make(std::int32_t width, std::int32_t height,
-                                                         t_orientation orientation, const t_settings& settings)
+                                                         t_orientation orientation, const t_shrink_options& options)
 {
     // Mirrored along the rows, or across them: the upright rows then come
     // from the bottom up.
@@ -31,7 +31,7 @@ std::optional<t_shrink_from_top> t_shrink_from_top::make(std::int32_t width, std
     case t_orientation::flipped: from_bottom = true; break;
     default: return std::nullopt;
     }
-    const std::optional<t_shrink_size> target = shrink_target(width, height, settings);
+    const std::optional<t_shrink_size> target = shrink_target(width, height, options);
     if (!target || target->width == width || target->height == height)
         return std::nullopt;
     t_shrink_from_top shrink;
@@ -41,7 +41,7 @@ std::optional<t_shrink_from_top> t_shrink_from_top::make(std::int32_t width, std
     shrink.stride_ = row_stride(width, 24);
     shrink.new_stride_ = row_stride(target->width, 24);
     const auto old_height = static_cast<std::uint64_t>(height);
-    const bool quick = settings.quick_shrink != 0;
+    const bool quick = options.quick;
 
     if (shrink.width_ > widest_turned_row)
         return std::nullopt;

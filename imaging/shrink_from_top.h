@@ -11,7 +11,7 @@
 #include "platform/page_block.h"
 #include "records/image_extras.h"
 #include "records/image.h"
-#include "records/settings.h"
+#include "imaging/shrink.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,7 +28,7 @@ public:
     // both sides by these settings in one go, or when there is no memory
     // for the work rows and the result.
     static std::optional<t_shrink_from_top> make(std::int32_t width, std::int32_t height, t_orientation orientation,
-                                                 const t_settings& settings);
+                                                 const t_shrink_options& options);
 
     // Where the next source row from the top goes: 3 × width bytes of blue,
     // green and red.

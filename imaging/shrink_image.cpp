@@ -228,7 +228,7 @@ std::optional<t_image_block> shrink_both_by(const std::uint8_t* in, std::uint64_
 
 }  // namespace
 
-bool shrink_image(t_image& image, const t_settings& settings)
+bool shrink_image(t_image& image, const t_shrink_options& options)
 {
     if (!image.header || !image.pixels)
         return false;
@@ -239,11 +239,11 @@ bool shrink_image(t_image& image, const t_settings& settings)
     case 24: break;
     default: return false;
     }
-    const std::optional<t_shrink_size> shrunk = shrink_target(image.width, image.height, settings);
+    const std::optional<t_shrink_size> shrunk = shrink_target(image.width, image.height, options);
     if (!shrunk)
         return false;
     const t_shrink_size target = *shrunk;
-    const bool quick = settings.quick_shrink != 0;
+    const bool quick = options.quick;
     const auto old_width = static_cast<std::uint64_t>(image.width);
     const auto old_height = static_cast<std::uint64_t>(image.height);
     const std::uint64_t old_stride = row_stride(image.width, 24);

@@ -49,13 +49,13 @@ void row_pass(const std::uint8_t* in, std::uint64_t stride, std::uint8_t* out, s
 }  // namespace
 
 std::optional<t_shrink_sideways> t_shrink_sideways::make(std::int32_t width, std::int32_t height,
-                                                         t_orientation orientation, const t_settings& settings)
+                                                         t_orientation orientation, const t_shrink_options& options)
 {
     const std::optional<t_quarter_turn> turn = quarter_turn_of(orientation);
     if (!turn)
         return std::nullopt;
     // Upright, the stored width is the height.
-    const std::optional<t_shrink_size> target = shrink_target(height, width, settings);
+    const std::optional<t_shrink_size> target = shrink_target(height, width, options);
     if (!target || target->width == height || target->height == width)
         return std::nullopt;
     t_shrink_sideways shrink;
@@ -65,7 +65,7 @@ std::optional<t_shrink_sideways> t_shrink_sideways::make(std::int32_t width, std
     shrink.new_height_ = static_cast<std::uint64_t>(target->height);
     shrink.stride_ = row_stride(width, 24);
     shrink.columns_stride_ = row_stride(target->height, 24);
-    shrink.quick_ = settings.quick_shrink != 0;
+    shrink.quick_ = options.quick;
     shrink.rows_reversed_ = turn->rows_reversed;
     if (shrink.width_ > widest_turned_row)
         return std::nullopt;

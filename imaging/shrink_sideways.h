@@ -10,7 +10,7 @@
 #include "imaging/shrink_lanes.h"
 #include "records/image_extras.h"
 #include "records/image.h"
-#include "records/settings.h"
+#include "imaging/shrink.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,7 +23,7 @@ public:
     // settings shrink both sides of the upright picture, the passes can sum
     // in lanes, and there is memory for the work and the result.
     static std::optional<t_shrink_sideways> make(std::int32_t width, std::int32_t height, t_orientation orientation,
-                                                 const t_settings& settings);
+                                                 const t_shrink_options& options);
 
     // Where the next stored row from the top goes: 3 × width bytes of blue,
     // green and red.

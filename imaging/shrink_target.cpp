@@ -43,10 +43,10 @@ std::int32_t scaled_side(std::int32_t side, std::int32_t percent)
 
 }  // namespace
 
-std::optional<t_shrink_size> shrink_target(std::int32_t width, std::int32_t height, const t_settings& settings)
+std::optional<t_shrink_size> shrink_target(std::int32_t width, std::int32_t height, const t_shrink_options& options)
 {
-    const std::int32_t size = settings.shrink_size;
-    switch (settings.size_rule) {
+    const std::int32_t size = options.size;
+    switch (options.rule) {
     case t_size_rule::width: return by_width(width, height, size);
     case t_size_rule::height: break;
     case t_size_rule::long_edge:
@@ -54,7 +54,7 @@ std::optional<t_shrink_size> shrink_target(std::int32_t width, std::int32_t heig
     case t_size_rule::short_edge:
         return width <= height ? by_width(width, height, size) : by_height(width, height, size);
     case t_size_rule::fit_box: {
-        const std::int32_t box_height = settings.box_height > 0 ? settings.box_height : size;
+        const std::int32_t box_height = options.box_height > 0 ? options.box_height : size;
         // The width bounds more tightly when size / width ≤ box_height / height.
         if (static_cast<std::int64_t>(size) * height <= static_cast<std::int64_t>(box_height) * width)
             return by_width(width, height, size);

@@ -53,6 +53,19 @@ t_jpeg_options jpeg_options(const t_settings& settings)
             .metadata = metadata_options(settings)};
 }
 
+t_shrink_options shrink_options(const t_settings& settings)
+{
+    return {.rule = settings.size_rule,
+            .size = settings.shrink_size,
+            .box_height = settings.box_height,
+            .quick = settings.quick_shrink != 0};
+}
+
+t_shrink_on_load shrink_on_load(const t_settings& settings)
+{
+    return {shrink_options(settings), settings.exif_turn != 0};
+}
+
 t_jpeg_transform_options jpeg_transform_options(const t_settings& settings)
 {
     return {.rotate = settings.rotate_on != 0,
@@ -86,9 +99,10 @@ t_step_status rotate_step(const t_conversion& conversion)
 // The comparison uses the image as the rotation left it.
 t_step_status shrink_step(const t_conversion& conversion)
 {
-    if (!shrink_target(conversion.image.width, conversion.image.height, conversion.settings))
+    const t_shrink_options options = shrink_options(conversion.settings);
+    if (!shrink_target(conversion.image.width, conversion.image.height, options))
         return t_step_status::ok;
-    if (!shrink_image(conversion.image, conversion.settings))
+    if (!shrink_image(conversion.image, options))
         return t_step_status::no_memory;
     conversion.file.output_depth = 24;
     return t_step_status::ok;

@@ -22,6 +22,10 @@ t_metadata_options metadata_options(const t_settings& settings);
 t_png_options png_options(const t_settings& settings, std::uint8_t depth);
 t_jpeg_options jpeg_options(const t_settings& settings);
 t_jpeg_transform_options jpeg_transform_options(const t_settings& settings);
+// The shrink step's options, and those of a reader that shrinks as it
+// decodes.
+t_shrink_options shrink_options(const t_settings& settings);
+t_shrink_on_load shrink_on_load(const t_settings& settings);
 
 // Turns, shrinks, sharpens and chooses the depth of the conversion's image,
 // in that order, as the plan says.

@@ -4,6 +4,7 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "run/conversion.h"
+#include "run/image_steps.h"
 #include "run/name_pattern.h"
 #include "run/naming.h"
 #include "run/run.h"
@@ -45,7 +46,8 @@ void read_picture_values(t_session& session, const std::string& path, const t_na
             std::swap(values.width, values.height);
         const bool pixels = session.plan.output && *session.plan.output != t_output_format::jpeg_transform;
         if (pixels && session.plan.shrink)
-            if (const std::optional<t_shrink_size> shrunk = shrink_target(values.width, values.height, settings)) {
+            if (const std::optional<t_shrink_size> shrunk =
+                    shrink_target(values.width, values.height, shrink_options(settings))) {
                 values.width = shrunk->width;
                 values.height = shrunk->height;
             }

@@ -53,7 +53,7 @@ t_load_options load_options(const t_settings& settings)
 t_failure correct_image(const t_settings& settings, t_image& image)
 {
     const std::vector<std::uint8_t>& icc = image.extras.icc;
-    if (converts_to_srgb(settings, icc))
+    if (converts_to_srgb(settings.to_srgb != 0, icc))
         convert_to_srgb(image, icc);
     if (settings.exif_turn && !orient_image(image, image.extras.orientation)) {
         release_image(image);
@@ -125,7 +125,8 @@ t_failure read_image_file(const t_conversion& conversion, const std::string& pat
     case t_file_kind::jpeg:
         if (purpose == t_load_for::conversion && shrinks_first(conversion.plan)) {
             bool shrunk = false;
-            const t_jpeg_status status = jpeg_load_shrinking(image, file, options, conversion.settings, shrunk);
+            const t_jpeg_status status =
+                jpeg_load_shrinking(image, file, options, shrink_on_load(conversion.settings), shrunk);
             if (shrunk)
                 loaded = t_loaded::corrected_and_shrunk;
             return failure_of(status);

@@ -71,7 +71,7 @@ TEST(ShrinkFromTop, MakesWhatShrinkingTheWholeImageMakes)
                              c.what);
                 t_image whole = make_test_image(c.width, c.height, 24);
                 fill_random(whole, random);
-                const auto settings = shrink_settings(c.size, c.by_height, quick);
+                const auto settings = shrink_options_of(c.size, c.by_height, quick);
                 auto shrink = t_shrink_from_top::make(c.width, c.height, orientation, settings);
                 ASSERT_TRUE(shrink);
                 const t_image shrunk = shrunk_from_top(whole, *shrink);
@@ -100,10 +100,10 @@ TEST(ShrinkFromTop, DeclinesQuarterTurnsAndWhatShrinkImageDoesNotDoInOneGo)
         for (bool quick : {false, true}) {
             SCOPED_TRACE(std::string(c.why) + (quick ? " (quick)" : " (exact)"));
             EXPECT_FALSE(t_shrink_from_top::make(c.width, c.height, t_orientation::upright,
-                                                 shrink_settings(c.size, c.by_height, quick)));
+                                                 shrink_options_of(c.size, c.by_height, quick)));
         }
     for (t_orientation orientation : {t_orientation::turned_left, t_orientation::transversed})
-        EXPECT_FALSE(t_shrink_from_top::make(100, 200, orientation, shrink_settings(50, false, false)));
+        EXPECT_FALSE(t_shrink_from_top::make(100, 200, orientation, shrink_options_of(50, false, false)));
 }
 
 // Stored on its side: the same as turning the whole picture upright, then
@@ -137,7 +137,7 @@ TEST(ShrinkSideways, MakesWhatTurningUprightAndShrinkingMakes)
                              c.what);
                 t_image stored = make_test_image(c.width, c.height, 24);
                 fill_random(stored, random);
-                const auto settings = shrink_settings(c.size, c.by_height, quick);
+                const auto settings = shrink_options_of(c.size, c.by_height, quick);
                 auto shrink = t_shrink_sideways::make(c.width, c.height, orientation, settings);
                 ASSERT_TRUE(shrink);
                 feed_from_top(stored, *shrink);
@@ -151,14 +151,14 @@ TEST(ShrinkSideways, MakesWhatTurningUprightAndShrinkingMakes)
 
 TEST(ShrinkSideways, DeclinesOtherOrientationsAndWhatCannotGoInLanes)
 {
-    const auto settings = shrink_settings(50, false, false);
+    const auto settings = shrink_options_of(50, false, false);
     for (t_orientation orientation :
          {t_orientation::upright, t_orientation::mirrored, t_orientation::upside_down, t_orientation::flipped})
         EXPECT_FALSE(t_shrink_sideways::make(100, 200, orientation, settings));
     // Upright 100 wide: the stored height.
-    EXPECT_FALSE(t_shrink_sideways::make(200, 100, t_orientation::turned_left, shrink_settings(100, false, false)));
-    EXPECT_FALSE(t_shrink_sideways::make(66000, 2, t_orientation::turned_left, shrink_settings(1, false, false)));
-    EXPECT_FALSE(t_shrink_sideways::make(2580, 3, t_orientation::turned_right, shrink_settings(10, true, false)));
+    EXPECT_FALSE(t_shrink_sideways::make(200, 100, t_orientation::turned_left, shrink_options_of(100, false, false)));
+    EXPECT_FALSE(t_shrink_sideways::make(66000, 2, t_orientation::turned_left, shrink_options_of(1, false, false)));
+    EXPECT_FALSE(t_shrink_sideways::make(2580, 3, t_orientation::turned_right, shrink_options_of(10, true, false)));
 }
 
 }  // namespace kelvane

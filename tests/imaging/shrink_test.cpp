@@ -103,19 +103,17 @@ std::vector<std::uint8_t> resample_by_definition(const t_image& source, std::int
 
 // The whole step as defined by width or by height: the fixed side is the
 // size, the other R(size × other / fixed), at least 1.
-std::vector<std::uint8_t> shrink_by_definition(const t_image& source, const t_settings& settings)
+std::vector<std::uint8_t> shrink_by_definition(const t_image& source, const t_shrink_options& settings)
 {
     const std::int64_t w = source.width;
     const std::int64_t h = source.height;
-    std::int64_t new_w = settings.shrink_size;
-    std::int64_t new_h = settings.shrink_size;
-    if (settings.size_rule == t_size_rule::height)
-        new_w = std::max<std::int64_t>(
-            1, static_cast<std::int64_t>(static_cast<double>(settings.shrink_size * w) / h + 0.5));
+    std::int64_t new_w = settings.size;
+    std::int64_t new_h = settings.size;
+    if (settings.rule == t_size_rule::height)
+        new_w = std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(settings.size * w) / h + 0.5));
     else
-        new_h = std::max<std::int64_t>(
-            1, static_cast<std::int64_t>(static_cast<double>(settings.shrink_size * h) / w + 0.5));
-    return resample_by_definition(source, new_w, new_h, settings.quick_shrink != 0);
+        new_h = std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(settings.size * h) / w + 0.5));
+    return resample_by_definition(source, new_w, new_h, settings.quick);
 }
 
 struct WorkedExample {
@@ -145,7 +143,7 @@ TEST(Shrink, WorkedExamplesAlongRowsAndColumns)
                 const unsigned v = example.in[i];
                 set_pixel(owned, along_columns ? 0 : i, along_columns ? i : 0, v | (255 - v) << 8 | v << 16);
             }
-            ASSERT_TRUE(shrink_image(owned, shrink_settings(example.new_length, along_columns, example.quick)));
+            ASSERT_TRUE(shrink_image(owned, shrink_options_of(example.new_length, along_columns, example.quick)));
             ASSERT_EQ(owned.width, along_columns ? 1 : example.new_length);
             ASSERT_EQ(owned.height, along_columns ? example.new_length : 1);
             for (int k = 0; k < example.new_length; ++k) {
@@ -166,7 +164,7 @@ TEST(Shrink, FourByFourToThreeAveragesBothWays)
     for (int row = 0; row < 4; ++row)
         for (int x = 0; x < 4; ++x)
             set_pixel(owned, x, row, values[row][x]);
-    const auto settings = shrink_settings(3, false, false);
+    const auto settings = shrink_options_of(3, false, false);
     const auto expected = shrink_by_definition(owned, settings);
     ASSERT_TRUE(shrink_image(owned, settings));
     EXPECT_EQ(owned.width, 3);
@@ -190,7 +188,7 @@ TEST(Shrink, SizesThatDoNotShrinkTheFixedSideLeaveTheImage)
         std::mt19937 random(1);
         fill_random(owned, random);
         const auto before = block_bytes(owned);
-        EXPECT_FALSE(shrink_image(owned, shrink_settings(c.size, c.by_height, true)));
+        EXPECT_FALSE(shrink_image(owned, shrink_options_of(c.size, c.by_height, true)));
         EXPECT_EQ(owned.bit_count, 4);
         EXPECT_NE(owned.palette, nullptr);
         EXPECT_EQ(block_bytes(owned), before);
@@ -217,7 +215,7 @@ TEST(Shrink, TargetSizeRounding)
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " size " + std::to_string(c.size));
         t_image owned = make_test_image(c.width, c.height, 24);
         fill_random(owned, random);
-        const auto settings = shrink_settings(c.size, c.by_height, false);
+        const auto settings = shrink_options_of(c.size, c.by_height, false);
         const auto expected = shrink_by_definition(owned, settings);
         ASSERT_TRUE(shrink_image(owned, settings));
         EXPECT_EQ(owned.width, c.new_width);
@@ -234,7 +232,7 @@ TEST(Shrink, PaletteImagesComeOutAs24BitsWithoutPalette)
             SCOPED_TRACE(std::to_string(bits) + " bits" + (quick ? " quick" : " exact"));
             t_image owned = make_test_image(64, 48, bits);
             fill_random(owned, random);
-            const auto settings = shrink_settings(32, false, quick);
+            const auto settings = shrink_options_of(32, false, quick);
             const auto expected = shrink_by_definition(owned, settings);
             ASSERT_TRUE(shrink_image(owned, settings));
             EXPECT_EQ(owned.bit_count, 24);
@@ -260,7 +258,7 @@ TEST(Shrink, MatchesTheDefinitionsOnRandomSizesAndRatios)
                      std::to_string(size) + (by_height ? " tall" : " wide") + (quick ? " quick" : " exact"));
         t_image owned = make_test_image(w, h, bits);
         fill_random(owned, random);
-        const auto settings = shrink_settings(size, by_height, quick);
+        const auto settings = shrink_options_of(size, by_height, quick);
         const auto expected = shrink_by_definition(owned, settings);
         ASSERT_TRUE(shrink_image(owned, settings));
         ASSERT_EQ(block_bytes(owned), expected);
@@ -283,7 +281,7 @@ TEST(Shrink, MatchesTheDefinitionsWhereTheSidesShareNoDivisor)
                          (quick ? " quick" : " exact"));
             t_image owned = make_test_image(c.width, c.height, 24);
             fill_random(owned, random);
-            const auto settings = shrink_settings(c.size, c.by_height, quick);
+            const auto settings = shrink_options_of(c.size, c.by_height, quick);
             const auto expected = shrink_by_definition(owned, settings);
             ASSERT_TRUE(shrink_image(owned, settings));
             ASSERT_EQ(block_bytes(owned), expected);
@@ -333,7 +331,7 @@ TEST(Shrink, MatchesTheDefinitionsOnEverySummingPath)
                 for (std::int64_t row = 0; row < c.height; ++row)
                     for (std::int64_t x = 0; x < c.width; ++x)
                         set_pixel(owned, x, row, fill());
-                const auto settings = shrink_settings(c.size, c.by_height, quick);
+                const auto settings = shrink_options_of(c.size, c.by_height, quick);
                 const auto expected = shrink_by_definition(owned, settings);
                 ASSERT_TRUE(shrink_image(owned, settings));
                 ASSERT_EQ(block_bytes(owned), expected);
@@ -407,8 +405,8 @@ TEST(Shrink, EverySizeRuleOnLandscapePortraitSquareAndTinyPictures)
             SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " rule " +
                          std::to_string(static_cast<int>(c.rule)) + " size " + std::to_string(c.size) + " box " +
                          std::to_string(c.box_height) + (quick ? " quick" : " exact"));
-            t_settings settings = shrink_settings(c.size, false, quick);
-            settings.size_rule = c.rule;
+            t_shrink_options settings = shrink_options_of(c.size, false, quick);
+            settings.rule = c.rule;
             settings.box_height = c.box_height;
             t_image owned = make_test_image(c.width, c.height, 24);
             fill_random(owned, random);

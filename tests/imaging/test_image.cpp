@@ -73,14 +73,9 @@ std::array<std::uint8_t, 3> colour_of(const t_image& image, std::int64_t x, std:
     return {entry[0], entry[1], entry[2]};
 }
 
-t_settings shrink_settings(std::int32_t size, bool by_height, bool quick)
+t_shrink_options shrink_options_of(std::int32_t size, bool by_height, bool quick)
 {
-    t_settings settings;
-    settings.shrink_on = 1;
-    settings.shrink_size = size;
-    settings.size_rule = by_height ? t_size_rule::height : t_size_rule::width;
-    settings.quick_shrink = quick ? 1 : 0;
-    return settings;
+    return {.rule = by_height ? t_size_rule::height : t_size_rule::width, .size = size, .quick = quick};
 }
 
 std::vector<std::uint8_t> block_bytes(const t_image& image)

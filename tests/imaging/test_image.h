@@ -3,7 +3,7 @@
 #pragma once
 
 #include "records/image.h"
-#include "records/settings.h"
+#include "imaging/shrink.h"
 
 #include <array>
 #include <cstdint>
@@ -26,7 +26,7 @@ void set_pixel(t_image& image, std::int64_t x, std::int64_t row, unsigned value)
 std::array<std::uint8_t, 3> colour_of(const t_image& image, std::int64_t x, std::int64_t row);
 
 // Shrinking on, to `size` wide (or high), exactly or quickly.
-t_settings shrink_settings(std::int32_t size, bool by_height, bool quick);
+t_shrink_options shrink_options_of(std::int32_t size, bool by_height, bool quick);
 
 // Everything from the header to the end of the last row.
 std::vector<std::uint8_t> block_bytes(const t_image& image);

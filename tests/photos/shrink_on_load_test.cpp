@@ -10,6 +10,7 @@
 #include "imaging/sharpen.h"
 #include "imaging/shrink.h"
 #include "records/settings.h"
+#include "run/image_steps.h"
 #include "records/image_budget.h"
 #include "records/image.h"
 #include "tests/imaging/test_image.h"
@@ -71,10 +72,10 @@ t_jpeg_status whole_picture_path(const std::string& path, const t_settings& sett
     if (status != t_jpeg_status::ok)
         return status;
     record_loaded_image(image);
-    if (converts_to_srgb(settings, image.extras.icc))
+    if (converts_to_srgb(settings.to_srgb != 0, image.extras.icc))
         convert_to_srgb(image, image.extras.icc);
     EXPECT_TRUE(!settings.exif_turn || orient_image(image, image.extras.orientation));
-    EXPECT_TRUE(shrink_image(image, settings));
+    EXPECT_TRUE(shrink_image(image, shrink_options(settings)));
     return status;
 }
 
@@ -169,14 +170,15 @@ TEST(ShrinkOnLoad, MakesThePictureTheWholePicturePathMakes)
         t_image image;
         auto file = platform::File::open_read(path);
         bool shrunk = false;
-        ASSERT_EQ(jpeg_load_shrinking(image, file, options_of(settings), settings, shrunk), expected_status);
+        ASSERT_EQ(jpeg_load_shrinking(image, file, options_of(settings), shrink_on_load(settings), shrunk),
+                  expected_status);
         EXPECT_EQ(shrunk, c.streams);
         record_loaded_image(image);
         if (!shrunk) {
-            if (converts_to_srgb(settings, image.extras.icc))
+            if (converts_to_srgb(settings.to_srgb != 0, image.extras.icc))
                 convert_to_srgb(image, image.extras.icc);
             ASSERT_TRUE(!settings.exif_turn || orient_image(image, image.extras.orientation));
-            ASSERT_TRUE(shrink_image(image, settings));
+            ASSERT_TRUE(shrink_image(image, shrink_options(settings)));
         }
         EXPECT_EQ(block_bytes(image), block_bytes(expected));
         EXPECT_EQ(image.extras.exif, expected.extras.exif);
@@ -201,7 +203,8 @@ TEST(ShrinkOnLoad, DamagedFilesFailAsTheyDoWhole)
         t_image image;
         auto file = platform::File::open_read(path);
         bool shrunk = false;
-        EXPECT_EQ(jpeg_load_shrinking(image, file, options_of(settings), settings, shrunk), whole_status);
+        EXPECT_EQ(jpeg_load_shrinking(image, file, options_of(settings), shrink_on_load(settings), shrunk),
+                  whole_status);
         if (whole_status != t_jpeg_status::ok) {
             EXPECT_EQ(image.header, nullptr);
         }
@@ -244,7 +247,8 @@ TEST(ShrinkOnLoad, ChargesTheBudgetForWhatTheDecoderHolds)
         t_image image;
         auto file = platform::File::open_read(path);
         bool shrunk = false;
-        ASSERT_EQ(jpeg_load_shrinking(image, file, options_of(settings), settings, shrunk), t_jpeg_status::ok);
+        ASSERT_EQ(jpeg_load_shrinking(image, file, options_of(settings), shrink_on_load(settings), shrunk),
+                  t_jpeg_status::ok);
         EXPECT_TRUE(shrunk);
         EXPECT_GE(claim.charged(), image_blocks_per_file * c.least);
         EXPECT_LE(claim.charged(), image_blocks_per_file * c.most);
