@@ -267,49 +267,38 @@ std::optional<t_run_report> start_report(t_session& session, const std::vector<t
     return report;
 }
 
-}  // namespace
-
-int batch_main(int argc, char** argv)
+// --help, --help-settings and --version.
+int show_help(const t_batch_options& options)
 {
-    // From the start, so that Ctrl-C while the folder is listed also stops cleanly.
-    platform::catch_interrupt();
-    start_translations();
-    std::string error;
-    auto parsed = parse_batch_options(std::vector<std::string>(argv + 1, argv + argc), error);
-    if (!parsed) {
-        print_error(error);
-        std::fputs(translate("Try 'kelvane-batch --help' for more information.\n"), stderr);
-        return nothing_ran;
-    }
-    const t_batch_options& options = *parsed;
-    if (options.help || options.help_settings || options.version) {
-        std::fputs(options.version ? "kelvane-batch " KELVANE_VERSION "\n"
-                   : options.help  ? batch_usage().c_str()
-                                   : settings_help().c_str(),
-                   stdout);
-        return all_converted;
-    }
-    if (options.summary) {
-        switch (summarize_reports(options.reports, options.progress)) {
-        case summary_outcome::all_converted: return all_converted;
-        case summary_outcome::some_failed: return some_failed;
-        case summary_outcome::not_whole_run: break;
-        }
-        return nothing_ran;
-    }
+    std::fputs(options.version ? "kelvane-batch " KELVANE_VERSION "\n"
+               : options.help  ? batch_usage().c_str()
+                               : settings_help().c_str(),
+               stdout);
+    return all_converted;
+}
 
-    t_settings settings;
-    t_image image;
-    t_plan plan;
-    t_window_settings window;
-    t_run_state run;
-    std::string comment = options.comment.value_or("").substr(0, 31999);
+// --summary: the shards' reports added up.
+int summary_mode(const t_batch_options& options)
+{
+    switch (summarize_reports(options.reports, options.progress)) {
+    case summary_outcome::all_converted: return all_converted;
+    case summary_outcome::some_failed: return some_failed;
+    case summary_outcome::not_whole_run: break;
+    }
+    return nothing_ran;
+}
+
+// The settings file with --set and the format options on top. False after
+// a message.
+bool read_run_settings(const t_batch_options& options, t_settings& settings, t_window_settings& window,
+                       t_folder_settings& folders)
+{
     std::string settings_path = options.settings_file.empty() ? default_settings_path() : options.settings_file;
     if (const t_failure refused = load_settings(settings_path, settings, window); refused.failed()) {
         print_error(failure_text(refused, message_language()));
-        return nothing_ran;
+        return false;
     }
-    t_folder_settings folders = load_folder_settings(settings_path);
+    folders = load_folder_settings(settings_path);
     for (const auto& [key, value] : options.overrides) {
         if (is_folder_key(key))
             set_folder_key(folders, key, value);
@@ -321,71 +310,80 @@ int batch_main(int argc, char** argv)
     if (!format_keys) {
         print_error(refused_option);
         std::fputs(translate("Try 'kelvane-batch --help' for more information.\n"), stderr);
-        return nothing_ran;
+        return false;
     }
     for (const auto& [key, value] : *format_keys)
         set_setting(settings, window, key, value);
-
     // The shipped plug-ins come after those of the user's folder.
     settings.plugin_names.program_folder = spi_program_folder();
     settings.name_base = options.name_base.value_or("").substr(0, name_base_limit);
-    t_session session{settings, image, plan, comment, run};
+    return true;
+}
 
-    if (!options.save_settings_file.empty()) {
-        // The window's boxes as a first start of the window would fill them.
-        folders.input_history = compacted(folders.input_history);
-        folders.output_history = compacted(folders.output_history);
-        folders.last_input = !options.inputs.empty()
-                                 ? options.inputs[0]
-                                 : start_up_folder(window.start_in_mode, folders.last_input, folders.start_input);
-        folders.last_output = !options.output.empty()
-                                  ? options.output
-                                  : start_up_folder(window.start_out_mode, folders.last_output, folders.start_output);
-        apply_size_limit(settings);
-        const t_failure saved = save_settings(settings, window, folders, options.save_settings_file);
-        if (!saved.failed())
-            return all_converted;
-        print_error(fill(translate("{1}: cannot write the settings file"), {options.save_settings_file}) + ": " +
-                    failure_text(saved, message_language()));
-        return nothing_ran;
-    }
+// --save-settings: the settings file as the window would write it.
+int save_settings_mode(const t_batch_options& options, t_settings& settings, const t_window_settings& window,
+                       t_folder_settings folders)
+{
+    // The window's boxes as a first start of the window would fill them.
+    folders.input_history = compacted(folders.input_history);
+    folders.output_history = compacted(folders.output_history);
+    folders.last_input = !options.inputs.empty()
+                             ? options.inputs[0]
+                             : start_up_folder(window.start_in_mode, folders.last_input, folders.start_input);
+    folders.last_output = !options.output.empty()
+                              ? options.output
+                              : start_up_folder(window.start_out_mode, folders.last_output, folders.start_output);
+    apply_size_limit(settings);
+    const t_failure saved = save_settings(settings, window, folders, options.save_settings_file);
+    if (!saved.failed())
+        return all_converted;
+    print_error(fill(translate("{1}: cannot write the settings file"), {options.save_settings_file}) + ": " +
+                failure_text(saved, message_language()));
+    return nothing_ran;
+}
 
-    if (!options.list && !prepare_output(options))
-        return nothing_ran;
+// The jobs of INPUT..., with -r and --files-from. Nothing after a message.
+std::optional<std::vector<t_batch_job>> batch_jobs(const t_batch_options& options)
+{
+    std::string error;
     // A list names the files, and with -r their folders: no folder is walked.
     auto jobs = plan_jobs(options.inputs, options.output, options.recursive && options.files_from.empty(), error);
     if (!jobs) {
         print_error(error);
-        return nothing_ran;
+        return std::nullopt;
     }
     if (!options.files_from.empty()) {
         if (!jobs->front().files.empty()) {
             print_error(fill(translate("{1}: not a folder"), {options.inputs.front()}));
-            return nothing_ran;
+            return std::nullopt;
         }
         auto names = read_files_from(options.files_from, error, options.recursive);
         if (!names) {
             print_error(error);
-            return nothing_ran;
+            return std::nullopt;
         }
         jobs = listed_jobs(*names, options.inputs.front(), options.output);
     }
+    return jobs;
+}
 
-    const row_end rows_end = options.null_rows ? row_end::nul : row_end::line;
-    if (options.list) {
-        for (const auto& job : *jobs) {
-            for (const auto& row : list_job(settings, job).rows)
-                print_row({job.relative + row.name, row.size, row.date, row.attributes}, rows_end);
-        }
-        return all_converted;
+// --list: each job's rows as the window lists them.
+int list_mode(t_settings& settings, const std::vector<t_batch_job>& jobs, row_end end)
+{
+    for (const auto& job : jobs) {
+        for (const auto& row : list_job(settings, job).rows)
+            print_row({job.relative + row.name, row.size, row.date, row.attributes}, end);
     }
-    if (!choose_shard(run.shard, options))
-        return nothing_ran;
-    if (options.dry_run)
-        return dry_run(session, *jobs, options.output, rows_end);
+    return all_converted;
+}
+
+// The conversion of every job, the summary, the failures and the report.
+int convert_mode(t_session& session, const std::vector<t_batch_job>& jobs, const t_batch_options& options)
+{
+    t_settings& settings = session.settings;
     std::optional<t_run_report> report;
     if (!options.report_file.empty() || !options.resume_file.empty()) {
-        if (!(report = start_report(session, *jobs, options)))
+        if (!(report = start_report(session, jobs, options)))
             return nothing_ran;
     }
 
@@ -394,7 +392,7 @@ int batch_main(int argc, char** argv)
     t_numbering numbering(settings);
     std::optional<t_run_result> total;
     std::set<std::string> refused_links;  // each said once, for all the subtree's jobs
-    for (const auto& job : *jobs) {
+    for (const auto& job : jobs) {
         const t_job_listing listing = list_job(settings, job);
         if (listing.files.empty())
             continue;
@@ -413,15 +411,15 @@ int batch_main(int argc, char** argv)
         events.relative = job.relative;
         t_run_answer answer = start_batch(session, request, events);
         events.run_ended();
-        release_image(image);
+        release_image(session.image);
         if (answer.refusal != t_refusal::none) {
             print_refusal(request, answer.refusal, answer.pattern, settings.name_pattern);
             continue;
         }
         // A shard's next numbers follow every row of this job, the other
         // shards' rows included, as one run's would.
-        numbering.add(job,
-                      run.shard.count > 1 ? static_cast<std::int32_t>(listing.files.size()) : answer.result.done_files);
+        numbering.add(job, session.run.shard.count > 1 ? static_cast<std::int32_t>(listing.files.size())
+                                                       : answer.result.done_files);
         add_result(total.emplace(total.value_or(t_run_result{})), std::move(answer.result), job.relative);
         if (total->stopped)
             break;
@@ -451,6 +449,55 @@ int batch_main(int argc, char** argv)
     if (total->stopped)
         return interrupted;
     return total->output_files == total->input_files && refused_links.empty() ? all_converted : some_failed;
+}
+
+}  // namespace
+
+int batch_main(int argc, char** argv)
+{
+    // From the start, so that Ctrl-C while the folder is listed also stops cleanly.
+    platform::catch_interrupt();
+    start_translations();
+    std::string error;
+    auto parsed = parse_batch_options(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!parsed) {
+        print_error(error);
+        std::fputs(translate("Try 'kelvane-batch --help' for more information.\n"), stderr);
+        return nothing_ran;
+    }
+    const t_batch_options& options = *parsed;
+    if (options.help || options.help_settings || options.version)
+        return show_help(options);
+    if (options.summary)
+        return summary_mode(options);
+
+    t_settings settings;
+    t_window_settings window;
+    t_folder_settings folders;
+    if (!read_run_settings(options, settings, window, folders))
+        return nothing_ran;
+    if (!options.save_settings_file.empty())
+        return save_settings_mode(options, settings, window, std::move(folders));
+
+    if (!options.list && !prepare_output(options))
+        return nothing_ran;
+    const std::optional<std::vector<t_batch_job>> jobs = batch_jobs(options);
+    if (!jobs)
+        return nothing_ran;
+    const row_end rows_end = options.null_rows ? row_end::nul : row_end::line;
+    if (options.list)
+        return list_mode(settings, *jobs, rows_end);
+
+    t_image image;
+    t_plan plan;
+    t_run_state run;
+    std::string comment = options.comment.value_or("").substr(0, 31999);
+    t_session session{settings, image, plan, comment, run};
+    if (!choose_shard(run.shard, options))
+        return nothing_ran;
+    if (options.dry_run)
+        return dry_run(session, *jobs, options.output, rows_end);
+    return convert_mode(session, *jobs, options);
 }
 
 }  // namespace kelvane
