@@ -448,7 +448,7 @@ int convert_mode(t_session& session, const std::vector<t_batch_job>& jobs, const
     }
     if (total->stopped)
         return interrupted;
-    return total->output_files == total->input_files && refused_links.empty() ? all_converted : some_failed;
+    return every_file_converted(*total) && refused_links.empty() ? all_converted : some_failed;
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ const t_batch_option options_table[] = {
                  "large as the output needs, much faster for small outputs")},
     {0, "gray", option_value::none, "", for_catalog("grayscale PNG and JPEG output")},
     {0, "progressive", option_value::none, "", for_catalog("progressive JPEG output")},
+    {0, "frames", option_value::none, "",
+     for_catalog("one output per page or frame of a TIFF, GIF, WebP or HEIF file of several, named with the "
+                 "frame number after the name (Frames=1)")},
     {0, "trim", option_value::none, "",
      for_catalog("lossless JPEG rotation cuts the edge blocks it cannot turn (Trim=1)")},
     {0, "keep-metadata", option_value::none, "", for_catalog("keep the EXIF, XMP and IPTC in the output (KeepExif=1)")},
@@ -225,12 +228,13 @@ bool friendly_assignments(const std::string& option, const std::string& value, t
         into.emplace_back("Turn", "1");
         return word("TurnPos", {{"left", "0"}, {"180", "1"}, {"right", "2"}});
     }
-    static const std::array<std::pair<const char*, t_assignments>, 12> flags = {{
+    static const std::array<std::pair<const char*, t_assignments>, 13> flags = {{
         {"quick", {{"Quick", "1"}}},
         {"exact", {{"Quick", "0"}}},
         {"sharpen", {{"Sharp", "1"}}},
         {"gray", {{"PGray", "1"}, {"JGray", "1"}}},
         {"trim", {{"Trim", "1"}}},
+        {"frames", {{"Frames", "1"}}},
         {"keep-metadata", {{"KeepExif", "1"}}},
         {"drop-gps", {{"DropGPS", "1"}}},
         {"progressive", {{"Progressive", "1"}}},

@@ -77,6 +77,7 @@ const t_key_help key_helps[] = {
      ""},
     {"NamePattern", for_catalog("the pattern of names by SetName 2 (see --name)"), ""},
     {"Trim", for_catalog("lossless JPEG rotation cuts the edge blocks it cannot turn"), on_off},
+    {"Frames", for_catalog("one output per page or frame of TIFF, GIF, WebP and HEIF files of several"), on_off},
     {"SPI", for_catalog("plug-in folder (section Path)"), ""},
 };
 

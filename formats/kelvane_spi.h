@@ -153,6 +153,19 @@
  * for no limit. A plug-in whose library takes an allocator or a limit
  * passes it on, and fails with KELVANE_SPI_NO_MEMORY beyond it.
  *
+ * Frames (GetPictureEx)
+ * ---------------------
+ * A file of several pages or frames (a multi-page TIFF, an animated GIF
+ * or WebP, a HEIF file of several images) is read a frame at a time when
+ * the user asks for all of them. Kelvane sets frame, the frame it wants,
+ * 0 the first; a plug-in that reads such files hands over that frame and
+ * sets frame_count to the number of frames the file holds. With
+ * KELVANE_SPI_REQUEST_FRAME_COUNT in request only frame_count is asked
+ * for: the plug-in may hand over no bitmaps (any it does hand over are
+ * freed). A frame_count left 0 counts as 1: the file is read as one
+ * picture, as with a plug-in that knows nothing of frames. A frame at or
+ * beyond the count is KELVANE_SPI_BROKEN_DATA.
+ *
  * Results
  * -------
  * GetPictureInfo and GetPicture return KELVANE_SPI_OK (0) on success and
@@ -237,6 +250,8 @@ struct kelvane_spi_colour {
 /* Bits of kelvane_spi_picture.request: a preview stored in the file will
  * do when it is as large as least_width and least_height ask. */
 #define KELVANE_SPI_REQUEST_PREVIEW 0x1u
+/* Only the number of frames is asked for; see "Frames". */
+#define KELVANE_SPI_REQUEST_FRAME_COUNT 0x2u
 
 /* The record GetPictureEx fills; see "Colour, deep samples and damage". */
 struct kelvane_spi_picture {
@@ -253,6 +268,9 @@ struct kelvane_spi_picture {
     int32_t least_height;
     /* Set by Kelvane; see "Memory". */
     uint64_t memory_limit; /* bytes the library may allocate; 0: no limit */
+    /* See "Frames". */
+    uint32_t frame; /* set by Kelvane: the frame wanted, 0 the first */
+    uint32_t frame_count; /* set by the plug-in: the frames of the file */
 };
 
 /* Whether the record, of the size Kelvane set, holds the field. */

@@ -67,4 +67,9 @@ t_failure failure_of(const t_spi_outcome& outcome);
 t_spi_outcome spi_load(t_image& image, const t_settings& settings, const std::string& path,
                        const t_load_options& options = {});
 
+// The frames or pages of the file, as the plug-in that reads it counts
+// them: 1 for a file of one picture, for a plug-in that does not count, and
+// for a file no plug-in reads (its load then fails as any other).
+std::uint32_t spi_frame_count(const t_settings& settings, const std::string& path);
+
 }  // namespace kelvane

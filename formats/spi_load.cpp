@@ -16,6 +16,7 @@
 #include "records/file_stop.h"
 #include "records/image_budget.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -243,7 +244,8 @@ std::optional<t_spi_reading> reading_of(const t_spi_library& plugin, const std::
 // GetPictureEx when the plug-in has it, else GetPicture. False when the
 // plug-in fails.
 bool get_picture(const t_spi_library& plugin, const std::string& path, long offset, const t_preview_choice& preview,
-                 std::uint64_t memory_limit, t_spi_handle& info, t_spi_handle& bits, t_spi_colour& colour)
+                 std::uint64_t memory_limit, std::uint32_t frame, t_spi_handle& info, t_spi_handle& bits,
+                 t_spi_colour& colour)
 {
     kelvane_spi_handle info_handle = nullptr;
     kelvane_spi_handle bits_handle = nullptr;
@@ -255,6 +257,7 @@ bool get_picture(const t_spi_library& plugin, const std::string& path, long offs
         picture.least_width = preview.least_width;
         picture.least_height = preview.least_height;
         picture.memory_limit = memory_limit;
+        picture.frame = frame;
         if (plugin.get_picture_ex(path.c_str(), offset, &picture, keep_going, 0) != KELVANE_SPI_OK)
             return false;
         info.reset(picture.bitmap_info);
@@ -271,6 +274,25 @@ bool get_picture(const t_spi_library& plugin, const std::string& path, long offs
 }
 
 }  // namespace
+
+std::uint32_t spi_frame_count(const t_settings& settings, const std::string& path)
+{
+    auto found = spi_find(settings, path);
+    if (!found || !found->plugin.get_picture_ex)
+        return 1;
+    auto one_at_a_time = spi_one_call_at_a_time(found->shipped);
+    platform::CrashNote note("kelvane: the image plug-in " + found->path + " crashed while reading " + path);
+    kelvane_spi_picture picture{};
+    picture.size = sizeof picture;
+    picture.request = KELVANE_SPI_REQUEST_FRAME_COUNT;
+    if (found->plugin.get_picture_ex(path.c_str(), found->offset, &picture, keep_going, 0) != KELVANE_SPI_OK)
+        return 1;
+    // A plug-in that read the picture all the same hands its blocks over.
+    t_spi_handle info(picture.bitmap_info);
+    t_spi_handle bits(picture.bitmap);
+    t_spi_handle icc(picture.colour.icc);
+    return std::max<std::uint32_t>(picture.frame_count, 1);
+}
 
 t_failure failure_of(const t_spi_outcome& outcome)
 {
@@ -311,7 +333,7 @@ t_spi_outcome spi_load(t_image& image, const t_settings& settings, const std::st
     t_spi_handle bits;
     t_spi_colour colour;
     colour.to_srgb = options.use_profiles;
-    if (!get_picture(plugin, path, found->offset, options.preview, memory_limit, info, bits, colour))
+    if (!get_picture(plugin, path, found->offset, options.preview, memory_limit, options.frame, info, bits, colour))
         return {stop_requested() ? t_spi_status::stopped : t_spi_status::plugin_failed, found->name};
     if (stop_requested())
         return {t_spi_status::stopped, found->name};

@@ -1,5 +1,7 @@
 /*
- * gif.spi - GIF pictures through giflib: the first frame on its canvas.
+ * gif.spi - GIF pictures through giflib: the first frame on its canvas
+ * (or, asked for, another frame on its own, not drawn over the ones
+ * before it).
  * Without a transparent colour the picture keeps its palette (8 bits);
  * with one it is handed over with alpha, the transparent colour and the
  * canvas outside the frame clear.
@@ -8,6 +10,7 @@
 
 #include <gif_lib.h>
 
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -59,9 +62,23 @@ static void close_gif(struct first_frame* frame)
     free(frame->file.bytes);
 }
 
-/* Reads up to the first frame's image description; the frame's pixels are
- * next. */
-static int open_first_frame(const char* path, long offset, struct first_frame* frame)
+/* Skips the image description and pixels of a frame not wanted. */
+static int skip_frame(GifFileType* gif)
+{
+    int code_size = 0;
+    GifByteType* block = NULL;
+    if (DGifGetImageDesc(gif) != GIF_OK || DGifGetCode(gif, &code_size, &block) != GIF_OK)
+        return KELVANE_SPI_BROKEN_DATA;
+    while (block)
+        if (DGifGetCodeNext(gif, &block) != GIF_OK)
+            return KELVANE_SPI_BROKEN_DATA;
+    return KELVANE_SPI_OK;
+}
+
+/* Reads up to the image description of frame `number` (0 the first); the
+ * frame's pixels are next. With count, walks the file instead and sets
+ * *count to the frames it holds whole (at least one). */
+static int open_frame(const char* path, long offset, uint32_t number, struct first_frame* frame, uint32_t* count)
 {
     memset(frame, 0, sizeof *frame);
     frame->transparent = NO_TRANSPARENT_COLOR;
@@ -71,14 +88,29 @@ static int open_first_frame(const char* path, long offset, struct first_frame* f
     frame->gif = DGifOpen(&frame->file, read_memory, NULL);
     if (!frame->gif)
         return KELVANE_SPI_BROKEN_DATA;
+    uint32_t seen = 0;
     for (;;) {
         GifRecordType record;
-        if (DGifGetRecordType(frame->gif, &record) != GIF_OK)
-            return KELVANE_SPI_BROKEN_DATA;
-        if (record == TERMINATE_RECORD_TYPE)
-            return KELVANE_SPI_BROKEN_DATA; /* no frame at all */
-        if (record == IMAGE_DESC_RECORD_TYPE)
-            break;
+        const int read = DGifGetRecordType(frame->gif, &record) == GIF_OK;
+        if (count && seen > 0 && (!read || record == TERMINATE_RECORD_TYPE)) {
+            *count = seen; /* a damaged end keeps the frames before it */
+            return KELVANE_SPI_OK;
+        }
+        if (!read || record == TERMINATE_RECORD_TYPE)
+            return KELVANE_SPI_BROKEN_DATA; /* no such frame */
+        if (record == IMAGE_DESC_RECORD_TYPE) {
+            if (!count && seen == number)
+                break;
+            if (skip_frame(frame->gif) != KELVANE_SPI_OK) {
+                if (!count || seen == 0)
+                    return KELVANE_SPI_BROKEN_DATA;
+                *count = seen;
+                return KELVANE_SPI_OK;
+            }
+            ++seen;
+            frame->transparent = NO_TRANSPARENT_COLOR; /* a control block is for the next frame only */
+            continue;
+        }
         if (record != EXTENSION_RECORD_TYPE)
             continue;
         int code = 0;
@@ -119,7 +151,7 @@ KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned in
 {
     (void)flag;
     struct first_frame frame;
-    int result = open_first_frame(path, offset, &frame);
+    int result = open_frame(path, offset, 0, &frame, NULL);
     if (result == KELVANE_SPI_OK) {
         info->left = 0;
         info->top = 0;
@@ -137,7 +169,7 @@ KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned in
 KELVANE_SPI_EXPORT int GetPictureCost(const char* path, long offset, struct kelvane_spi_cost* cost)
 {
     struct first_frame frame;
-    int result = open_first_frame(path, offset, &frame);
+    int result = open_frame(path, offset, 0, &frame, NULL);
     if (result == KELVANE_SPI_OK) {
         const int with_alpha = frame.transparent != NO_TRANSPARENT_COLOR;
         uint64_t peak = spi_bitmap_bytes(frame.canvas_width, frame.canvas_height, with_alpha ? 32 : 8);
@@ -213,20 +245,48 @@ static int read_frame(struct first_frame* frame, struct spi_bitmap* bitmap, kelv
     return result;
 }
 
-KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int flag, kelvane_spi_handle* bitmap_info,
-                                  kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data)
+/* The frame the host asks for, or the number of frames. */
+static int read_picture(const char* path, long offset, struct kelvane_spi_picture* picture,
+                        kelvane_spi_progress progress, long data)
 {
-    (void)flag;
     struct first_frame frame;
+    if (spi_picture_counts_frames_only(picture)) {
+        uint32_t count = 0;
+        int result = open_frame(path, offset, 0, &frame, &count);
+        if (result == KELVANE_SPI_OK)
+            spi_picture_set_frame_count(picture, count);
+        close_gif(&frame);
+        return result;
+    }
     struct spi_bitmap out;
     memset(&out, 0, sizeof out);
-    int result = open_first_frame(path, offset, &frame);
+    int result = open_frame(path, offset, spi_picture_frame(picture), &frame, NULL);
     if (result == KELVANE_SPI_OK)
         result = read_frame(&frame, &out, progress, data);
     if (result == KELVANE_SPI_OK)
-        spi_bitmap_hand_over(&out, bitmap_info, bitmap);
+        spi_bitmap_hand_over_picture(&out, picture);
     else
         spi_bitmap_discard(&out);
     close_gif(&frame);
     return result;
+}
+
+KELVANE_SPI_EXPORT int GetPicture(const char* path, long offset, unsigned int flag, kelvane_spi_handle* bitmap_info,
+                                  kelvane_spi_handle* bitmap, kelvane_spi_progress progress, long data)
+{
+    (void)flag;
+    /* A record without room for the colour or the frames: frame 0. */
+    struct kelvane_spi_picture picture;
+    memset(&picture, 0, sizeof picture);
+    picture.size = offsetof(struct kelvane_spi_picture, colour);
+    int result = read_picture(path, offset, &picture, progress, data);
+    *bitmap_info = picture.bitmap_info;
+    *bitmap = picture.bitmap;
+    return result;
+}
+
+KELVANE_SPI_EXPORT int GetPictureEx(const char* path, long offset, struct kelvane_spi_picture* picture,
+                                    kelvane_spi_progress progress, long data)
+{
+    return read_picture(path, offset, picture, progress, data);
 }

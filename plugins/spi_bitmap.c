@@ -292,6 +292,22 @@ int spi_picture_has_colour(const struct kelvane_spi_picture* picture)
     return KELVANE_SPI_PICTURE_HAS(picture, colour) && picture->colour.kind != KELVANE_SPI_COLOUR_NONE;
 }
 
+uint32_t spi_picture_frame(const struct kelvane_spi_picture* picture)
+{
+    return KELVANE_SPI_PICTURE_HAS(picture, frame) ? picture->frame : 0;
+}
+
+int spi_picture_counts_frames_only(const struct kelvane_spi_picture* picture)
+{
+    return KELVANE_SPI_PICTURE_HAS(picture, frame_count) && (picture->request & KELVANE_SPI_REQUEST_FRAME_COUNT) != 0;
+}
+
+void spi_picture_set_frame_count(struct kelvane_spi_picture* picture, uint32_t count)
+{
+    if (KELVANE_SPI_PICTURE_HAS(picture, frame_count))
+        picture->frame_count = count;
+}
+
 int spi_picture_wants_16_bits(const struct kelvane_spi_picture* picture)
 {
     if (!spi_picture_takes_16_bits(picture) || !spi_picture_has_colour(picture))

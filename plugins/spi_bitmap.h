@@ -114,6 +114,12 @@ int spi_picture_bitmap_only(spi_picture_reader read, const char* path, long offs
         (void)data;                                                                                                    \
         return read(path, offset, picture);                                                                            \
     }
+/* GetPictureEx's frames: the frame the host wants (0 when its record has
+ * no room to say), whether it asks only for their number, and the number
+ * given to it. */
+uint32_t spi_picture_frame(const struct kelvane_spi_picture* picture);
+int spi_picture_counts_frames_only(const struct kelvane_spi_picture* picture);
+void spi_picture_set_frame_count(struct kelvane_spi_picture* picture, uint32_t count);
 /* Frees what the record holds for the host (after a failure). */
 void spi_picture_discard(struct kelvane_spi_picture* picture);
 

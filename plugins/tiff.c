@@ -161,7 +161,21 @@ struct first_page {
     int cut_short;
 };
 
-static int open_first_page(const char* path, long offset, struct first_page* page)
+/* The pages of a file are its first directory and each later one that is
+ * not a reduced-resolution copy (a thumbnail) of another. Moves to the
+ * next page; 0 when there is none. */
+static int next_page(TIFF* tiff)
+{
+    while (TIFFReadDirectory(tiff)) {
+        uint32_t kind = 0;
+        if (!TIFFGetField(tiff, TIFFTAG_SUBFILETYPE, &kind) || !(kind & FILETYPE_REDUCEDIMAGE))
+            return 1;
+    }
+    return 0;
+}
+
+/* Opens the file at page number `number`, 0 the first. */
+static int open_page(const char* path, long offset, uint32_t number, struct first_page* page)
 {
     memset(page, 0, sizeof *page);
     page->file.descriptor = -1;
@@ -171,6 +185,9 @@ static int open_first_page(const char* path, long offset, struct first_page* pag
     page->tiff = open_tiff(&page->file, &page->cut_short);
     if (!page->tiff || page->cut_short)
         return KELVANE_SPI_BROKEN_DATA;
+    for (uint32_t skipped = 0; skipped < number; ++skipped)
+        if (!next_page(page->tiff) || page->cut_short)
+            return KELVANE_SPI_BROKEN_DATA;
     char message[1024];
     page->floating = tiff_float_page(page->tiff);
     if ((!page->floating && !TIFFRGBAImageOK(page->tiff, message)) ||
@@ -183,6 +200,11 @@ static int open_first_page(const char* path, long offset, struct first_page* pag
         page->with_alpha = extra_kinds[0] == EXTRASAMPLE_ASSOCALPHA || extra_kinds[0] == EXTRASAMPLE_UNASSALPHA;
     page->plain_rgb = !page->floating && tiff_rgb_page(page->tiff);
     return KELVANE_SPI_OK;
+}
+
+static int open_first_page(const char* path, long offset, struct first_page* page)
+{
+    return open_page(path, offset, 0, page);
 }
 
 static void close_first_page(struct first_page* page)
@@ -316,12 +338,36 @@ static int read_colour(struct first_page* page, struct kelvane_spi_picture* pict
     return spi_picture_set_icc(picture, profile, size);
 }
 
+/* The number of pages, for the host's question. */
+static int count_pages(const char* path, long offset, struct kelvane_spi_picture* picture)
+{
+    struct first_page page;
+    memset(&page, 0, sizeof page);
+    page.file.descriptor = -1;
+    int result = open_source(path, offset, &page.file);
+    if (result == KELVANE_SPI_OK) {
+        page.tiff = open_tiff(&page.file, &page.cut_short);
+        if (page.tiff) {
+            uint32_t count = 1;
+            while (next_page(page.tiff))
+                ++count;
+            spi_picture_set_frame_count(picture, count);
+        } else {
+            result = KELVANE_SPI_BROKEN_DATA;
+        }
+    }
+    close_first_page(&page);
+    return result;
+}
+
 static int read_picture(const char* path, long offset, struct kelvane_spi_picture* picture)
 {
+    if (spi_picture_counts_frames_only(picture))
+        return count_pages(path, offset, picture);
     struct first_page page;
     struct spi_bitmap out;
     memset(&out, 0, sizeof out);
-    int result = open_first_page(path, offset, &page);
+    int result = open_page(path, offset, spi_picture_frame(picture), &page);
     if (result == KELVANE_SPI_OK)
         result = read_colour(&page, picture);
     int with_alpha = 0;

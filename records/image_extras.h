@@ -58,6 +58,8 @@ struct t_load_options {
     // 0 for no limit.
     std::int32_t pixels_per_byte = 0;
     std::uint64_t file_bytes = 0;
+    // The frame or page of a file of several that is wanted, 0 the first.
+    std::uint32_t frame = 0;
 };
 
 }  // namespace kelvane

@@ -73,7 +73,7 @@ constexpr t_setting_key colour_key(const char* key, std::uint32_t S::*field, int
     return {.section = "SImg", .key = key, .colour = field, .default_value = default_value, .highest = 0xFFFFFF};
 }
 
-const std::array<t_setting_key, 49> keys = {{
+const std::array<t_setting_key, 50> keys = {{
     window_flag("Top", &W::always_on_top, on_off),
     window_flag("IPSet", &W::start_in_mode, {0, 2}),
     window_flag("OPSet", &W::start_out_mode, {0, 2}),
@@ -122,6 +122,7 @@ const std::array<t_setting_key, 49> keys = {{
     {.section = "SImg", .key = "NamePattern", .text = &S::name_pattern},
     byte_key("Trim", &S::jpeg_trim, 0, on_off),
     number_key("PixPerByte", &S::pixels_per_byte, 4096, {0, 999999999}),
+    byte_key("Frames", &S::all_frames, 0, on_off),
     {.section = "Path", .key = "SPI", .text = &S::plugin_folder},
 }};
 

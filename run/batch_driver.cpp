@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -64,12 +65,26 @@ private:
         std::string item_text;
         std::string input_path;
         std::string output_path;
+        std::uint32_t frame = 0;  // of a file converted frame by frame
         bool alone = false;  // converted again with no other file beside it
         std::optional<t_file_done> first_try = std::nullopt;  // short of room beside others
     };
 
-    // Names the next row and starts it; false when the run is over.
+    // A frame after the first of a file converted frame by frame: the row's
+    // base name before its frame suffix.
+    struct t_frame {
+        std::string item;
+        std::string input_path;
+        std::string base_name;
+        std::uint32_t frame;
+        std::uint32_t count;
+    };
+
+    // Names the next row, or the next frame of the row, and starts it;
+    // false when the run is over.
     bool start_next_file();
+    // Applies the same-name rule to the name and starts the conversion.
+    bool start_file(const std::string& item, const std::string& input_path, std::string base_name, std::uint32_t frame);
     void wait_until(const std::function<bool()>& condition);
     void file_finished(const t_file_done& done);
     // Counts the file as done, as the worker ended it.
@@ -77,8 +92,9 @@ private:
     // The first file waiting to be converted again, now that it is alone.
     void convert_again_alone();
     // A file that ends before it is converted; its record is complete.
-    void file_refused(t_file_record record);
-    void after_file();
+    void file_refused(t_file_record record, bool extra_frame = false);
+    // The progress bar steps once per row, at its first frame.
+    void after_file(bool extra_frame = false);
     // A stop heard: said once to the caller. No file starts after it; the
     // files in flight finish as they would, and those still converting
     // stop_grace after it end at their next row or scan.
@@ -98,6 +114,8 @@ private:
     std::unordered_map<std::int32_t, t_in_flight> in_flight_;
     // Files in flight short of room, to be converted again, in list order.
     std::vector<std::int32_t> again_;
+    // The frames still to start of the row last taken up.
+    std::deque<t_frame> frames_;
     // One record per file taken up, in list order; those in flight are
     // filled in as they finish.
     std::vector<t_file_record> records_;
@@ -109,7 +127,7 @@ private:
 t_run_result t_batch_driver::run()
 {
     auto& run = session_.run;
-    while (run.done_count < run.ticked_count) {
+    while (run.done_count < run.ticked_count + run.extra_frames) {
         wait_until([&] { return stop_ || (again_.empty() && static_cast<int>(in_flight_.size()) < slots_); });
         // Beside files in flight, a stop asked for meanwhile starts no other.
         if (!in_flight_.empty() && events_.stop_requested_while_waiting())
@@ -123,7 +141,7 @@ t_run_result t_batch_driver::run()
     t_run_result result;
     result.input_files = run.ticked_count;
     result.stopped = stop_;
-    result.done_files = run.done_count;
+    result.done_files = run.done_count - run.extra_frames;
     result.output_files = run.done_count - run.failure_count;
     result.files = std::move(records_);
     return result;
@@ -131,6 +149,12 @@ t_run_result t_batch_driver::run()
 
 bool t_batch_driver::start_next_file()
 {
+    if (!frames_.empty()) {
+        t_frame frame = std::move(frames_.front());
+        frames_.pop_front();
+        return start_file(frame.item, frame.input_path, frame.base_name + frame_suffix(frame.frame, frame.count),
+                          frame.frame);
+    }
     auto& settings = session_.settings;
     auto& plan = session_.plan;
     std::string item, base_name;
@@ -146,11 +170,28 @@ bool t_batch_driver::start_next_file()
         file_refused({item, {}, make_failure(failure_reason::no_conversion_chosen), 0});
         return true;
     }
-    std::string output_path = settings.output_folder + "/" + base_name + plan.extension;
     std::string input_path = settings.input_folder + "/" + item;
+    if (settings.all_frames) {
+        const std::uint32_t count = frame_count(settings, plan, input_path);
+        if (count > 1) {
+            for (std::uint32_t frame = 1; frame < count; ++frame)
+                frames_.push_back({item, input_path, base_name, frame, count});
+            session_.run.extra_frames += static_cast<std::int32_t>(count - 1);
+            base_name += frame_suffix(0, count);
+        }
+    }
+    return start_file(item, input_path, base_name, 0);
+}
+
+bool t_batch_driver::start_file(const std::string& item, const std::string& input_path, std::string base_name,
+                                std::uint32_t frame)
+{
+    auto& plan = session_.plan;
+    const bool extra_frame = frame != 0;
+    std::string output_path = session_.settings.output_folder + "/" + base_name + plan.extension;
     if (auto refused = apply_same_name(session_, *plan.same_name, input_path, output_path, base_name);
         refused.failed()) {
-        file_refused({item, {}, std::move(refused), 0});
+        file_refused({item, {}, std::move(refused), 0}, extra_frame);
         return true;
     }
     names_.wait_for_start(item, output_path);
@@ -161,8 +202,8 @@ bool t_batch_driver::start_next_file()
     records_.push_back({item, {}, {}, 0});
     names_.started(item, output_path);
     events_.file_started(index, item, last_component(output_path));
-    pool_.submit({index, input_path, output_path});
-    in_flight_.emplace(index, t_in_flight{std::move(item), std::move(input_path), std::move(output_path)});
+    pool_.submit({index, input_path, output_path, frame});
+    in_flight_.emplace(index, t_in_flight{item, input_path, std::move(output_path), frame});
     return true;
 }
 
@@ -208,9 +249,10 @@ void t_batch_driver::record_done(const t_file_done& done)
         ++session_.run.failure_count;
     else
         record.output = last_component(done.output_path);
+    const bool extra_frame = file->second.frame != 0;
     in_flight_.erase(file);
     events_.file_done(record);
-    after_file();
+    after_file(extra_frame);
 }
 
 void t_batch_driver::convert_again_alone()
@@ -224,21 +266,22 @@ void t_batch_driver::convert_again_alone()
         record_done(*file.first_try);
         return;
     }
-    pool_.submit({index, file.input_path, file.output_path});
+    pool_.submit({index, file.input_path, file.output_path, file.frame});
 }
 
-void t_batch_driver::file_refused(t_file_record record)
+void t_batch_driver::file_refused(t_file_record record, bool extra_frame)
 {
     ++session_.run.failure_count;
     ++session_.run.done_count;
     records_.push_back(std::move(record));
     events_.file_done(records_.back());
-    after_file();
+    after_file(extra_frame);
 }
 
-void t_batch_driver::after_file()
+void t_batch_driver::after_file(bool extra_frame)
 {
-    events_.progress(++ended_, session_.run.ticked_count);
+    if (!extra_frame)
+        events_.progress(++ended_, session_.run.ticked_count);
     if (events_.stop_requested())
         stop();
 }

@@ -28,7 +28,7 @@ std::string running_number(t_session& session)
     // Signed 32-bit as stored; wrapping keeps a hand-edited start number
     // defined. Rows converted by other shards keep their numbers.
     auto n = static_cast<std::int32_t>(static_cast<std::uint32_t>(settings.name_start) +
-                                       static_cast<std::uint32_t>(run.done_count) +
+                                       static_cast<std::uint32_t>(run.done_count - run.extra_frames) +
                                        static_cast<std::uint32_t>(run.other_shard_rows));
     std::string digits = std::to_string(n);
     std::size_t wanted = settings.name_digits;

@@ -138,6 +138,7 @@ t_failure read_image_file(const t_conversion& conversion, const std::string& pat
     if (!spi_available(conversion.settings))
         return make_failure(failure_reason::unknown_format);
     options.preview = preview_choice(conversion, purpose);
+    options.frame = conversion.settings.frame;
     return failure_of(spi_load(image, conversion.settings, path, options));
 }
 
@@ -278,6 +279,26 @@ t_file_kind detect_format(platform::File& file)
     }
     file.seek(0);
     return format;
+}
+
+std::uint32_t frame_count(const t_settings& settings, const t_plan& plan, const std::string& input_path)
+{
+    if (plan.output == t_output_format::jpeg_transform || path_kind(input_path) != platform::path_type::file)
+        return 1;
+    {
+        auto file = platform::File::open_read(input_path);
+        if (!file.is_open() || detect_format(file) != t_file_kind::other ||
+            !filter_admits(settings.input_format, t_file_kind::other))
+            return 1;
+    }
+    return spi_available(settings) ? spi_frame_count(settings, input_path) : 1;
+}
+
+std::string frame_suffix(std::uint32_t frame, std::uint32_t count)
+{
+    const std::string number = std::to_string(frame + 1);
+    const std::size_t digits = std::to_string(count).size();
+    return "-" + std::string(digits - std::min(digits, number.size()), '0') + number;
 }
 
 t_failure load_image_file(const t_conversion& conversion, const std::string& path)

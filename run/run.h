@@ -57,6 +57,15 @@ enum class ticked_item { found, none_left };
 // The next file at or after the run state's next_item, advancing it.
 ticked_item next_ticked_item(t_session& session, const std::vector<std::string>& files, std::string& item_text);
 
+// With Frames: the pages or frames of a file that a plug-in reads, each
+// converted to an output of its own; 1 for any other file (BMP, PNG and
+// JPEG, a file the filter does not take, the lossless JPEG rotation).
+std::uint32_t frame_count(const t_settings& settings, const t_plan& plan, const std::string& input_path);
+// What a frame's output name gets after the base name: "-" and its number
+// from 1, with as many digits as the count has, so that the names sort in
+// frame order.
+std::string frame_suffix(std::uint32_t frame, std::uint32_t count);
+
 // The load step, also used by the preview. The caller counts a failure.
 t_failure load_image_file(const t_conversion& conversion, const std::string& path);
 // The format by the file's first bytes; leaves the file at 0.

@@ -4,6 +4,8 @@
 
 #include "records/failure.h"
 
+#include <algorithm>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,9 +31,19 @@ struct t_file_record {
 struct t_run_result {
     std::int32_t input_files = 0;  // the ticked rows
     std::int32_t done_files = 0;  // taken up, converted or not
-    std::int32_t output_files = 0;  // converted
+    // Converted: one per file, or one per frame of a file converted frame
+    // by frame (Frames), so that it can exceed input_files.
+    std::int32_t output_files = 0;
     bool stopped = false;
     std::vector<t_file_record> files;
 };
+
+// Every ticked file taken up and each of its records converted.
+inline bool every_file_converted(const t_run_result& result)
+{
+    return result.done_files == result.input_files &&
+           std::all_of(result.files.begin(), result.files.end(),
+                       [](const t_file_record& file) { return file.outcome() == file_outcome::converted; });
+}
 
 }  // namespace kelvane

@@ -18,6 +18,9 @@ struct t_run_state {
     std::int32_t next_item = 0;  // the next of the request's files
     std::int32_t ticked_count = 0;  // files the run converts
     std::int32_t done_count = 0;  // files taken up, converted or not
+    // Outputs beyond the first of the files converted frame by frame
+    // (Frames): each is taken up as a file of its own.
+    std::int32_t extra_frames = 0;
     // The ticked rows passed to other shards, so that numbered names keep
     // their place in the whole list.
     std::int32_t other_shard_rows = 0;

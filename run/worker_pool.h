@@ -27,6 +27,7 @@ struct t_file_job {
     std::int32_t index = 0;  // among the ticked files, in list order
     std::string input_path;
     std::string output_path;
+    std::uint32_t frame = 0;  // the page or frame converted, 0 the first
 };
 
 struct t_file_done {

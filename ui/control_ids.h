@@ -128,6 +128,7 @@ inline constexpr int alpha_colour = 884;  // the colour chooser's button
 inline constexpr int alpha_colour_swatch = 885;  // shows AlphaColor
 inline constexpr int drop_gps = 886;
 inline constexpr int raw_preview = 887;
+inline constexpr int all_frames = 888;
 
 // Comment dialog.
 inline constexpr int comment_ok = 900;

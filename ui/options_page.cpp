@@ -64,7 +64,7 @@ void OptionsPage::build_threads_box()
     connect(threads_box_, &QSpinBox::valueChanged, this, [this](int value) { settings_.threads = value; });
 }
 
-// Below the other controls: the six switches and the background colour,
+// Below the other controls: the seven switches and the background colour,
 // its button enabled while AlphaBG is on, then the number of files converted
 // at once.
 void OptionsPage::build_corrections_group()
@@ -76,6 +76,8 @@ void OptionsPage::build_corrections_group()
     correction_check(ids::drop_gps, "位置情報(GPS)を取り除く", {290, 275, 260, 16}, settings_.drop_gps);
     // Beside the number of files converted at once.
     correction_check(ids::raw_preview, "RAWは埋め込みプレビューを使う", {290, 324, 260, 16}, settings_.raw_preview);
+    // Right of the background colour.
+    correction_check(ids::all_frames, "全ページ・全フレームを出力する", {370, 299, 190, 16}, settings_.all_frames);
     QCheckBox* alpha = correction_check(ids::alpha_background, "透明部分を背景色で塗りつぶす", {22, 299, 200, 16},
                                         settings_.alpha_background);
     connect(alpha, &QCheckBox::toggled, this, [this] { apply_alpha_rule(); });

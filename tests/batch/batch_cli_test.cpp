@@ -111,7 +111,7 @@ TEST_F(BatchCli, ListDryRunAndSavedSettings)
                             "IH0=/photos\nIH1=\n",
                             "[SImg]\nIFmt=0\nOFmt=1\n", "Quality=44\n",
                             "Save=2\nThreads=0\nExifTurn=1\nToSRGB=1\nKeepExif=0\nDropGPS=0\nAlphaBG=0\nAlphaColor="
-                            "FFFFFF\nRawPreview=0\nBoxHeight=0\nNamePattern=\nTrim=0\nPixPerByte=4096\n[Path]\nSPI=\n"})
+                            "FFFFFF\nRawPreview=0\nBoxHeight=0\nNamePattern=\nTrim=0\nPixPerByte=4096\nFrames=0\n[Path]\nSPI=\n"})
         EXPECT_NE(text.find(key), std::string::npos) << key << " in\n" << text;
 }
 

@@ -4,6 +4,7 @@ kelvane_test(kelvane_batch_tests
   batch/batch_cli_test.cpp
   batch/batch_options_test.cpp
   batch/batch_writers_test.cpp
+  batch/all_frames_test.cpp
   batch/batch_inputs_test.cpp
   batch/failure_reasons_test.cpp
   batch/row_text_test.cpp

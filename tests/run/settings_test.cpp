@@ -49,16 +49,18 @@ TEST(Settings, FirstStartGivesTheDefaultsAndClosingWritesEveryKey)
         expected.push_back("IH" + std::to_string(i) + "=");
     for (int i = 0; i < 8; ++i)
         expected.push_back("OH" + std::to_string(i) + "=");
-    for (const char* line : {"[SImg]",         "IFmt=0",        "OFmt=0",         "Comment=0",      "Sharp=0",
-                             "Resize=0",       "Vertical=0",    "Size=0",         "Quick=1",        "Turn=0",
-                             "TurnPos=0",      "Level=6",       "Interlace=0",    "PGray=0",        "Quality=75",
-                             "Progressive=0",  "JGray=0",       "Sample=2",       "JMarker=0",      "WebPQuality=75",
-                             "WebPLossless=0", "WebPMethod=4",  "AVIFQuality=60", "AVIFLossless=0", "AVIFSpeed=6",
-                             "AVIFSample=0",   "JXLQuality=90", "JXLLossless=0",  "JXLEffort=7",    "SetName=0",
-                             "PNum=1",         "SNum=0",        "Save=2",         "Threads=0",      "ExifTurn=1",
-                             "ToSRGB=1",       "KeepExif=0",    "DropGPS=0",      "AlphaBG=0",      "AlphaColor=FFFFFF",
-                             "RawPreview=0",   "BoxHeight=0",   "NamePattern=",   "Trim=0",         "PixPerByte=4096",
-                             "[Path]",         "SPI="})
+    for (const char* line : {"[SImg]",          "IFmt=0",       "OFmt=0",         "Comment=0",
+                             "Sharp=0",         "Resize=0",     "Vertical=0",     "Size=0",
+                             "Quick=1",         "Turn=0",       "TurnPos=0",      "Level=6",
+                             "Interlace=0",     "PGray=0",      "Quality=75",     "Progressive=0",
+                             "JGray=0",         "Sample=2",     "JMarker=0",      "WebPQuality=75",
+                             "WebPLossless=0",  "WebPMethod=4", "AVIFQuality=60", "AVIFLossless=0",
+                             "AVIFSpeed=6",     "AVIFSample=0", "JXLQuality=90",  "JXLLossless=0",
+                             "JXLEffort=7",     "SetName=0",    "PNum=1",         "SNum=0",
+                             "Save=2",          "Threads=0",    "ExifTurn=1",     "ToSRGB=1",
+                             "KeepExif=0",      "DropGPS=0",    "AlphaBG=0",      "AlphaColor=FFFFFF",
+                             "RawPreview=0",    "BoxHeight=0",  "NamePattern=",   "Trim=0",
+                             "PixPerByte=4096", "Frames=0",     "[Path]",         "SPI="})
         expected.push_back(line);
     EXPECT_EQ(lines_of(dir.file("kelvane.ini")), expected);
 }

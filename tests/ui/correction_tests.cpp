@@ -40,9 +40,10 @@ private Q_SLOTS:
             {ids::drop_gps, "DropGPS", "位置情報(GPS)を取り除く", false},
             {ids::alpha_background, "AlphaBG", "透明部分を背景色で塗りつぶす", false},
             {ids::raw_preview, "RawPreview", "RAWは埋め込みプレビューを使う", false},
+            {ids::all_frames, "Frames", "全ページ・全フレームを出力する", false},
         };
         for (const std::string stored :
-             {"", "[SImg]\nExifTurn=0\nToSRGB=0\nKeepExif=1\nDropGPS=1\nAlphaBG=1\nRawPreview=1\n"}) {
+             {"", "[SImg]\nExifTurn=0\nToSRGB=0\nKeepExif=1\nDropGPS=1\nAlphaBG=1\nRawPreview=1\nFrames=1\n"}) {
             WindowFixture fixture(stored);
             MainWindow& window = fixture.open();
             show_tab(fixture, options_tab);

@@ -1,0 +1,133 @@
+// --frames (Frames=1): a file of several pages or frames gives one output
+// per frame, named with its number after the name, each under the
+// same-name rule; without it, and for files of one picture, one output as
+// before.
+#include "run/run.h"
+#include "tests/batch/batch_runner.h"
+#include "tests/formats/png_test_files.h"
+#include "tests/support/temp_dir.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace kelvane {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+using t_rgb = std::array<std::uint8_t, 3>;
+const t_rgb red{255, 0, 0}, lime{0, 255, 0}, blue{0, 0, 255};
+
+class AllFrames : public ::testing::Test {
+protected:
+    AllFrames()
+    {
+        fs::create_directory(dir.file("in"));
+        // Three pages, three frames, and a TIFF of one page.
+        for (const char* name : {"pages.tif", "anim.gif"})
+            make("-size 8x6 xc:red xc:lime xc:blue", name);
+        make("-size 8x6 xc:blue", "one.tif");
+    }
+    void make(const std::string& pictures, const std::string& name)
+    {
+        ASSERT_EQ(std::system(("convert " + pictures + " " + shell_quoted(dir.file("in/" + name))).c_str()), 0);
+    }
+    BatchResult run(const std::string& arguments)
+    {
+        return run_batch_program(dir, "-p -f png --settings " + shell_quoted(dir.file("kelvane.ini")) + " " +
+                                          arguments + " " + shell_quoted(dir.file("in")) + " " +
+                                          shell_quoted(dir.file("out")));
+    }
+    t_rgb colour_of(const std::string& output)
+    {
+        loaded_png png;
+        load_png_file(dir.file("out/" + output), png);
+        EXPECT_TRUE(png.ok) << output;
+        return png.ok ? png.rgb(7, 5) : t_rgb{};
+    }
+
+    TempDir dir;
+};
+
+TEST_F(AllFrames, EachPageAndFrameGetsItsOwnNumberedOutput)
+{
+    auto result = run("--frames --report " + shell_quoted(dir.file("report")));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Input files  3\nOutput files  7\n");
+    EXPECT_EQ(result.err, "");
+    // The report's records, a frame each, add up to the same summary.
+    auto summary = run_batch_program(dir, "--summary " + shell_quoted(dir.file("report")));
+    EXPECT_EQ(summary.status, 0) << summary.err;
+    EXPECT_EQ(summary.out, "Input files  3\nOutput files  7\n");
+    EXPECT_EQ(entries(dir.file("out")), (std::vector<std::string>{"anim-1.png", "anim-2.png", "anim-3.png", "one.png",
+                                                                  "pages-1.png", "pages-2.png", "pages-3.png"}));
+    for (const char* name : {"anim", "pages"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(colour_of(std::string(name) + "-1.png"), red);
+        EXPECT_EQ(colour_of(std::string(name) + "-2.png"), lime);
+        EXPECT_EQ(colour_of(std::string(name) + "-3.png"), blue);
+    }
+    EXPECT_EQ(colour_of("one.png"), blue);
+}
+
+TEST_F(AllFrames, WithoutTheSettingTheFirstFrameAlone)
+{
+    auto result = run("");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Input files  3\nOutput files  3\n");
+    EXPECT_EQ(entries(dir.file("out")), (std::vector<std::string>{"anim.png", "one.png", "pages.png"}));
+    EXPECT_EQ(colour_of("anim.png"), red);
+    EXPECT_EQ(colour_of("pages.png"), red);
+}
+
+// Each frame's name goes through the same-name rule on its own: a taken
+// frame name is skipped, or gets its "+" name, and the others are written.
+TEST_F(AllFrames, TheSameNameRuleTakesEachFrameOnItsOwn)
+{
+    fs::remove(dir.file("in/one.tif"));
+    fs::remove(dir.file("in/pages.tif"));
+    fs::create_directory(dir.file("out"));
+    dir.write("out/anim-2.png", std::string("old"));
+    auto skipped = run("--frames --skip");
+    EXPECT_EQ(skipped.status, 1);
+    EXPECT_EQ(skipped.out, "Input files  1\nOutput files  2\n");
+    EXPECT_EQ(skipped.err, "anim.gif: skipped, anim-2.png exists\n");
+    EXPECT_EQ(entries(dir.file("out")), (std::vector<std::string>{"anim-1.png", "anim-2.png", "anim-3.png"}));
+
+    fs::remove(dir.file("out/anim-1.png"));
+    fs::remove(dir.file("out/anim-3.png"));
+    auto renamed = run("--frames --rename");
+    EXPECT_EQ(renamed.status, 0) << renamed.err;
+    EXPECT_EQ(entries(dir.file("out")),
+              (std::vector<std::string>{"anim-1.png", "anim-2+.png", "anim-2.png", "anim-3.png"}));
+    EXPECT_EQ(colour_of("anim-2+.png"), lime);
+}
+
+// The numbers have as many digits as the count, so that names sort in
+// frame order: the boundaries where the count gains a digit.
+TEST(FrameSuffix, HasTheDigitsOfTheCount)
+{
+    struct t_case {
+        std::uint32_t frame, count;
+        const char* suffix;
+    };
+    for (const t_case& c : {t_case{0, 2, "-1"}, t_case{8, 9, "-9"}, t_case{0, 10, "-01"}, t_case{9, 10, "-10"},
+                            t_case{98, 100, "-099"}, t_case{99, 100, "-100"}})
+        EXPECT_EQ(frame_suffix(c.frame, c.count), c.suffix) << c.frame << " of " << c.count;
+}
+
+}  // namespace
+
+}  // namespace kelvane
