@@ -44,7 +44,13 @@ std::vector<t_spi_row> spi_list_rows(const t_settings& settings);
 enum class t_spi_status {
     ok,
     no_plugin,  // none of the plug-ins reads the file
-    plugin_failed,  // GetPicture missing or failed
+    // The plug-in that took the file said why it could not read it: not a
+    // file of its format after all, damaged or cut short, too large, or
+    // the file could not be read.
+    not_its_format,
+    damaged,
+    unreadable,
+    plugin_failed,  // GetPicture missing, or failed without a reason
     bad_bitmap,  // the plug-in's bitmap breaks the interface's layout
     too_large,
     too_many_pixels,  // declared, for the file's size (records/declared_pixels.h)

@@ -241,11 +241,23 @@ std::optional<t_spi_reading> reading_of(const t_spi_library& plugin, const std::
     return t_spi_reading{2 * bitmap, block_bytes_of(info.width, info.height), info.width, info.height};
 }
 
-// GetPictureEx when the plug-in has it, else GetPicture. False when the
-// plug-in fails.
-bool get_picture(const t_spi_library& plugin, const std::string& path, long offset, const t_preview_choice& preview,
-                 std::uint64_t memory_limit, std::uint32_t frame, t_spi_handle& info, t_spi_handle& bits,
-                 t_spi_colour& colour)
+// The plug-in's result of a failed read as the reason the user sees.
+t_spi_status status_of_result(int result)
+{
+    switch (result) {
+    case KELVANE_SPI_UNKNOWN_FORMAT: return t_spi_status::not_its_format;
+    case KELVANE_SPI_BROKEN_DATA: return t_spi_status::damaged;
+    case KELVANE_SPI_NO_MEMORY: return t_spi_status::too_large;
+    case KELVANE_SPI_READ_ERROR: return t_spi_status::unreadable;
+    default: return t_spi_status::plugin_failed;
+    }
+}
+
+// GetPictureEx when the plug-in has it, else GetPicture: the plug-in's
+// result.
+int get_picture(const t_spi_library& plugin, const std::string& path, long offset, const t_preview_choice& preview,
+                std::uint64_t memory_limit, std::uint32_t frame, t_spi_handle& info, t_spi_handle& bits,
+                t_spi_colour& colour)
 {
     kelvane_spi_handle info_handle = nullptr;
     kelvane_spi_handle bits_handle = nullptr;
@@ -258,19 +270,21 @@ bool get_picture(const t_spi_library& plugin, const std::string& path, long offs
         picture.least_height = preview.least_height;
         picture.memory_limit = memory_limit;
         picture.frame = frame;
-        if (plugin.get_picture_ex(path.c_str(), offset, &picture, keep_going, 0) != KELVANE_SPI_OK)
-            return false;
+        if (const int result = plugin.get_picture_ex(path.c_str(), offset, &picture, keep_going, 0);
+            result != KELVANE_SPI_OK)
+            return result;
         info.reset(picture.bitmap_info);
         bits.reset(picture.bitmap);
         colour.icc = profile_of(picture.colour);
         colour.end_missing = picture.damage == KELVANE_SPI_DAMAGE_END_MISSING;
-        return true;
+        return KELVANE_SPI_OK;
     }
-    if (plugin.get_picture(path.c_str(), offset, 0, &info_handle, &bits_handle, keep_going, 0) != KELVANE_SPI_OK)
-        return false;
+    if (const int result = plugin.get_picture(path.c_str(), offset, 0, &info_handle, &bits_handle, keep_going, 0);
+        result != KELVANE_SPI_OK)
+        return result;
     info.reset(info_handle);
     bits.reset(bits_handle);
-    return true;
+    return KELVANE_SPI_OK;
 }
 
 }  // namespace
@@ -298,7 +312,10 @@ t_failure failure_of(const t_spi_outcome& outcome)
 {
     switch (outcome.status) {
     case t_spi_status::ok: return {};
-    case t_spi_status::no_plugin: return make_failure(failure_reason::unknown_format);
+    case t_spi_status::no_plugin:
+    case t_spi_status::not_its_format: return make_failure(failure_reason::unknown_format);
+    case t_spi_status::damaged: return make_failure(failure_reason::damaged_data);
+    case t_spi_status::unreadable: return make_failure(failure_reason::unreadable_file);
     case t_spi_status::too_large: return make_failure(failure_reason::too_large);
     case t_spi_status::too_many_pixels: return make_failure(failure_reason::too_many_pixels);
     case t_spi_status::stopped: return make_failure(failure_reason::stopped);
@@ -333,8 +350,10 @@ t_spi_outcome spi_load(t_image& image, const t_settings& settings, const std::st
     t_spi_handle bits;
     t_spi_colour colour;
     colour.to_srgb = options.use_profiles;
-    if (!get_picture(plugin, path, found->offset, options.preview, memory_limit, options.frame, info, bits, colour))
-        return {stop_requested() ? t_spi_status::stopped : t_spi_status::plugin_failed, found->name};
+    if (const int result =
+            get_picture(plugin, path, found->offset, options.preview, memory_limit, options.frame, info, bits, colour);
+        result != KELVANE_SPI_OK)
+        return {stop_requested() ? t_spi_status::stopped : status_of_result(result), found->name};
     if (stop_requested())
         return {t_spi_status::stopped, found->name};
     t_image_block block;

@@ -58,11 +58,12 @@ const t_reason_case reason_cases[] = {
     {"text_named_png", "notes.png", [](TempDir& d) { d.write("in/notes.png", "just some text\n"); }, "",
      "unknown image format",
      R"x({"input":"notes.png","output":null,"status":"failed","code":"unknown_format","reason":"unknown image format",)x"},
-    // The shipped WebP plug-in takes the file by its head and refuses the rest.
+    // The shipped WebP plug-in takes the file by its head and refuses the
+    // rest as damaged.
     {"webp_named_jpg", "photo.jpg",
      [](TempDir& d) { d.write("in/photo.jpg", std::string("RIFF\x24\0\0\0WEBPVP8 ", 16) + std::string(24, '\0')); }, "",
-     "plug-in webp.spi failed",
-     R"x({"input":"photo.jpg","output":null,"status":"failed","code":"plugin_failed","reason":"plug-in webp.spi failed",)x"},
+     "damaged file (data)",
+     R"x({"input":"photo.jpg","output":null,"status":"failed","code":"damaged_data","reason":"damaged file (data)",)x"},
     {"other_input_format", "renamed.bmp",
      [](TempDir& d) {
          d.write("in/renamed.bmp", text_of(png_file{}.ihdr(1, 1, 8, 0).idat({0, 0}).iend().data));

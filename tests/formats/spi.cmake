@@ -24,6 +24,7 @@ kelvane_test_plugin(pic_again formats/plugins/pic_again.c formats/plugins/probe.
 kelvane_test_plugin(jpg_mag formats/plugins/jpg_mag.c formats/plugins/probe.c)
 kelvane_test_plugin(gap formats/plugins/gap.c formats/plugins/probe.c)
 kelvane_test_plugin(failing formats/plugins/failing.c formats/plugins/probe.c)
+kelvane_test_plugin(refusing formats/plugins/refusing.c)
 kelvane_test_plugin(endless_info formats/plugins/endless_info.c)
 kelvane_test_plugin(overlong_info formats/plugins/overlong_info.c)
 kelvane_test_plugin(no_plugin_info formats/plugins/no_plugin_info.c formats/plugins/probe.c)

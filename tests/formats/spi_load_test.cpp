@@ -84,6 +84,32 @@ TEST_F(SpiLoad, TheFirstAcceptingPluginIsTheOnlyOneTried)
     EXPECT_EQ(image.header, nullptr);
 }
 
+// A plug-in that says why it cannot read the file gives the user that
+// reason; any other failure names the plug-in.
+TEST_F(SpiLoad, ThePluginsReasonReachesTheUser)
+{
+    folder.add("refusing");
+    spi_scan(folder.settings);
+    struct t_case {
+        int result;
+        failure_reason reason;
+    };
+    for (const t_case& c :
+         {t_case{KELVANE_SPI_UNKNOWN_FORMAT, failure_reason::unknown_format},
+          t_case{KELVANE_SPI_BROKEN_DATA, failure_reason::damaged_data},
+          t_case{KELVANE_SPI_NO_MEMORY, failure_reason::too_large},
+          t_case{KELVANE_SPI_READ_ERROR, failure_reason::unreadable_file},
+          t_case{KELVANE_SPI_NOT_IMPLEMENTED, failure_reason::plugin_failed},
+          t_case{KELVANE_SPI_STOPPED, failure_reason::plugin_failed}, t_case{5, failure_reason::plugin_failed}}) {
+        SCOPED_TRACE(c.result);
+        const std::vector<std::uint8_t> file{static_cast<std::uint8_t>(static_cast<signed char>(c.result)), 0};
+        const t_spi_outcome outcome = spi_load(image, folder.settings, folder.dir.write("photo.kvr", file));
+        EXPECT_EQ(failure_of(outcome).reason, c.reason);
+        EXPECT_EQ(outcome.plugin, "refusing.spi");
+        EXPECT_EQ(image.header, nullptr);
+    }
+}
+
 TEST_F(SpiLoad, OtherPluginKindsAreNeverAsked)
 {
     HeldProbe archive(folder.add("archive"));

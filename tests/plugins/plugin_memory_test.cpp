@@ -155,8 +155,9 @@ TEST(PluginMemory, APictureDeclaringFarMoreThanItsBytesIsRefusedBeforeDecoding)
     t_load_options unlimited;
     unlimited.file_bytes = small.size();
     t_image image;
+    // Without the limit the plug-in reads it, and finds its data missing.
     EXPECT_EQ(spi_load(image, shipped_plugins(), other.write("small.gif", small), unlimited).status,
-              t_spi_status::plugin_failed);
+              t_spi_status::damaged);
 }
 
 }  // namespace
