@@ -1,7 +1,8 @@
 /*
  * jp2.spi - JPEG 2000 pictures through OpenJPEG: the JP2 box format and
  * bare J2K code streams; gray or colour, with or without alpha, of any
- * depth up to 16 bits and more (cut to 8), sYCC turned into RGB, chroma
+ * depth up to 16 bits and more (cut to 8, or of 9 to 16 bits with a profile
+ * the host converts handed over in 16 bits), sYCC turned into RGB, chroma
  * planes of lower resolution widened to the picture's, a colour box's ICC
  * profile handed over through GetPictureEx. The picture's size
  * is checked from its header before anything is decoded; OpenJPEG's
@@ -227,8 +228,11 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
     if (result == KELVANE_SPI_OK)
         result = spi_picture_set_icc(picture, decoding.image->icc_profile_buf, decoding.image->icc_profile_len);
     struct spi_bitmap out;
+    /* Deeper samples stay whole for the host's conversion of their colour. */
     if (result == KELVANE_SPI_OK)
-        result = jp2_make_bitmap(decoding.image, &layout, &out);
+        result =
+            jp2_make_bitmap(decoding.image, &layout,
+                            spi_picture_wants_16_bits(picture) && jp2_has_deep_samples(decoding.image, &layout), &out);
     if (result == KELVANE_SPI_OK)
         spi_bitmap_hand_over_picture(&out, picture);
     else

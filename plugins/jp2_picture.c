@@ -132,7 +132,40 @@ static void ycc_to_rgb(int64_t y, int64_t cb, int64_t cr, const opj_image_comp_t
     rgb[2] = clamp_8(((double)y + 1.772 * blue_difference) * scale);
 }
 
-int jp2_make_bitmap(const opj_image_t* image, const struct jp2_layout* layout, struct spi_bitmap* bitmap)
+int jp2_has_deep_samples(const opj_image_t* image, const struct jp2_layout* layout)
+{
+    if (layout->ycc)
+        return 0;
+    const int plane_count = layout->colours + (layout->alpha >= 0);
+    const uint32_t precision = image->comps[layout->colour[0]].prec;
+    for (int p = 0; p < plane_count; ++p)
+        if (image->comps[p < layout->colours ? layout->colour[p] : layout->alpha].prec != precision)
+            return 0;
+    return precision > 8 && precision <= 16;
+}
+
+/* The rows of a picture of jp2_has_deep_samples in 16-bit samples. */
+static int put_deep_rows(const opj_image_t* image, const struct jp2_layout* layout, struct plane* planes,
+                         struct spi_bitmap* bitmap)
+{
+    const int plane_count = layout->colours + (layout->alpha >= 0);
+    uint16_t* samples = malloc((size_t)layout->width * 4 * sizeof *samples);
+    if (!samples)
+        return KELVANE_SPI_NO_MEMORY;
+    for (uint32_t y = 0; y < layout->height; ++y) {
+        for (int p = 0; p < plane_count; ++p)
+            plane_row(&planes[p], image, y);
+        uint16_t* out = samples;
+        for (uint32_t x = 0; x < layout->width; ++x)
+            for (int p = 0; p < plane_count; ++p)
+                *out++ = (uint16_t)plane_sample(&planes[p], image, x);
+        spi_bitmap_put_deep_row(bitmap, (int32_t)y, samples, plane_count, (uint32_t)planes[0].maximum);
+    }
+    free(samples);
+    return KELVANE_SPI_OK;
+}
+
+int jp2_make_bitmap(const opj_image_t* image, const struct jp2_layout* layout, int deep, struct spi_bitmap* bitmap)
 {
     const int with_alpha = layout->alpha >= 0;
     struct plane planes[4];
@@ -143,9 +176,15 @@ int jp2_make_bitmap(const opj_image_t* image, const struct jp2_layout* layout, s
             return KELVANE_SPI_BROKEN_DATA;
         plane_start(&planes[p], &image->comps[index]);
     }
-    int result = spi_bitmap_create(bitmap, layout->width, layout->height, with_alpha ? 32 : 24);
+    int result = spi_bitmap_create(bitmap, layout->width, layout->height, (with_alpha ? 32 : 24) * (deep ? 2 : 1));
     if (result != KELVANE_SPI_OK)
         return result;
+    if (deep) {
+        result = put_deep_rows(image, layout, planes, bitmap);
+        if (result != KELVANE_SPI_OK)
+            spi_bitmap_discard(bitmap);
+        return result;
+    }
     uint8_t* samples = malloc((size_t)layout->width * 4);
     if (!samples) {
         spi_bitmap_discard(bitmap);

@@ -29,7 +29,11 @@ struct jp2_layout {
  * components whose samples would take more than JP2_MAX_SAMPLE_BYTES. */
 int jp2_layout_of(const opj_image_t* image, struct jp2_layout* layout);
 
-/* The decoded picture as a 24-bit bitmap, or 32 bits with alpha. */
-int jp2_make_bitmap(const opj_image_t* image, const struct jp2_layout* layout, struct spi_bitmap* bitmap);
+/* Whether the decoded picture's samples are of 9 to 16 bits, all of one
+ * precision, not luma and chroma: those it can hand over as they are. */
+int jp2_has_deep_samples(const opj_image_t* image, const struct jp2_layout* layout);
+/* The decoded picture as a 24-bit bitmap, or 32 bits with alpha; with deep
+ * (a picture of jp2_has_deep_samples) in 16-bit samples, 48 or 64 bits. */
+int jp2_make_bitmap(const opj_image_t* image, const struct jp2_layout* layout, int deep, struct spi_bitmap* bitmap);
 
 #endif

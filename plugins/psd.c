@@ -3,7 +3,9 @@
  * large form PSB) keeps after its layers, read by the program itself: gray,
  * indexed, RGB and CMYK of 8 bits per channel, and but for indexed of 16,
  * uncompressed or PackBits-compressed. 16-bit samples become 8 bits to the
- * nearest (spi_sample_to_8 of 65535). Gray and indexed pictures are handed
+ * nearest (spi_sample_to_8 of 65535), or, for RGB and gray documents
+ * without transparency whose profile the host converts, are handed over as
+ * they are (48 bits). Gray and indexed pictures are handed
  * over as 8 bits with a palette, RGB and CMYK as 24 bits; gray and RGB ones
  * whose document says that the channel after the colours is the merged
  * transparency (a negative layer count) as 32 bits with that alpha. The
@@ -267,6 +269,24 @@ static void unblend_from_white(struct spi_bitmap* bitmap)
     }
 }
 
+/* Puts one row of 16-bit big-endian samples of an RGB or gray plane into
+ * row y of a 48-bit bitmap: blue, green, red in the machine's order. */
+static void put_deep_row(const struct document* document, int plane, const unsigned char* bytes,
+                         struct spi_bitmap* bitmap, int32_t y)
+{
+    unsigned char* out = spi_bitmap_row(bitmap, y);
+    const int gray = document->header.mode == PSD_GRAY;
+    const int at = byte_of_plane(document, plane);
+    for (int32_t x = 0; x < bitmap->width; ++x, out += 6) {
+        const uint16_t sample = (uint16_t)(bytes[2 * x] << 8 | bytes[2 * x + 1]);
+        for (int c = 0; c < 3; ++c)
+            if (gray || c == at)
+                memcpy(out + 2 * c, &sample, 2);
+    }
+}
+
+/* The planes into the bitmap: 8-bit samples, or with a 48-bit bitmap the
+ * 16-bit samples as they are. */
 static int read_planes(const struct document* document, struct spi_bitmap* bitmap)
 {
     const struct header* header = &document->header;
@@ -290,6 +310,10 @@ static int read_planes(const struct document* document, struct spi_bitmap* bitma
             if (!bytes) {
                 result = KELVANE_SPI_BROKEN_DATA;
                 break;
+            }
+            if (bitmap->bit_count == 48) {
+                put_deep_row(document, plane, bytes, bitmap, y);
+                continue;
             }
             for (uint32_t x = 0; x < header->width; ++x)
                 samples[x] = header->depth == 8
@@ -366,20 +390,26 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
     struct spi_bitmap out;
     memset(&out, 0, sizeof out);
     int result = open_document(path, offset, &document);
+    if (result == KELVANE_SPI_OK && document.header.mode != PSD_CMYK) {
+        uint32_t icc_bytes = 0;
+        const unsigned char* icc = find_resource(&document, PSD_ICC_PROFILE, &icc_bytes);
+        if (icc && icc_bytes > 0)
+            result = spi_picture_set_icc(picture, icc, icc_bytes);
+    }
+    /* 16-bit RGB and gray without transparency keep their samples for the
+     * host's conversion of their colour. */
+    const int deep = result == KELVANE_SPI_OK && document.header.depth == 16 && !document.alpha &&
+                     (document.header.mode == PSD_RGB || document.header.mode == PSD_GRAY) &&
+                     spi_picture_wants_16_bits(picture);
     if (result == KELVANE_SPI_OK)
-        result = spi_bitmap_create(&out, document.header.width, document.header.height, bit_count_of(&document));
+        result =
+            spi_bitmap_create(&out, document.header.width, document.header.height, deep ? 48 : bit_count_of(&document));
     if (result == KELVANE_SPI_OK) {
         if (document.header.mode == PSD_GRAY && out.bit_count == 8)
             spi_bitmap_set_gray_palette(&out);
         for (int i = 0; i < 256 && document.header.mode == PSD_INDEXED; ++i)
             spi_bitmap_set_colour(&out, i, document.palette[i], document.palette[256 + i], document.palette[512 + i]);
         result = read_planes(&document, &out);
-    }
-    if (result == KELVANE_SPI_OK && document.header.mode != PSD_CMYK) {
-        uint32_t icc_bytes = 0;
-        const unsigned char* icc = find_resource(&document, PSD_ICC_PROFILE, &icc_bytes);
-        if (icc && icc_bytes > 0)
-            result = spi_picture_set_icc(picture, icc, icc_bytes);
     }
     if (result == KELVANE_SPI_OK) {
         spi_bitmap_hand_over_picture(&out, picture);

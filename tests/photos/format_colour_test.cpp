@@ -116,6 +116,20 @@ std::vector<std::uint16_t> decoded_by(TempDir& dir, const std::string& command, 
     return samples_of(rgb);
 }
 
+// The same at 16 bits: ImageMagick unpacks the decoder's PNG to 16-bit
+// samples.
+std::vector<std::uint16_t> decoded_16_by(TempDir& dir, const std::string& command, const std::string& png)
+{
+    const std::string raw = dir.file("decoded16.rgb");
+    EXPECT_TRUE(run_tool(command + " && convert " + q(png) + " -depth 16 -endian LSB " + q("rgb:" + raw)));
+    const t_bytes bytes = read_file_bytes(raw);
+    std::vector<std::uint16_t> deep(bytes.size() / 2);
+    for (std::size_t i = 0; i < deep.size(); ++i)
+        deep[i] = static_cast<std::uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    EXPECT_EQ(deep.size(), std::size_t{3} * width * height);
+    return deep;
+}
+
 // heif-enc writes no nclx of its own choosing: libheif itself does, AVIF in
 // 4:2:2.
 void write_heif_coded(const std::string& path, const std::vector<std::uint16_t>& samples, bool avif,
@@ -205,10 +219,12 @@ t_made make_input(TempDir& dir, const t_case& c, const t_bytes& profile)
     case t_format::psd: {
         // ImageMagick keeps the PNG's profile among the document's
         // resources; a picture of few colours it would write indexed.
-        const std::string png = write_png(dir, "source.png", samples, 8, icc);
+        const std::string png = write_png(dir, "source.png", samples, c.bits, icc);
         const std::string file = dir.file("in.psd");
-        EXPECT_TRUE(run_tool("convert " + q(png) + " -type TrueColor PSD:" + q(file)));
-        return {file, decoded_by(dir, "convert " + q(file + "[0]") + " " + q(decoded_png), decoded_png)};
+        EXPECT_TRUE(
+            run_tool("convert " + q(png) + " -type TrueColor -depth " + std::to_string(c.bits) + " PSD:" + q(file)));
+        const std::string decode = "convert " + q(file + "[0]") + " " + q(decoded_png);
+        return {file, c.bits == 8 ? decoded_by(dir, decode, decoded_png) : decoded_16_by(dir, decode, decoded_png)};
     }
     case t_format::jxl: {
         const std::string file = dir.file("in.jxl");
@@ -223,23 +239,15 @@ t_made make_input(TempDir& dir, const t_case& c, const t_bytes& profile)
                 run_tool("cjxl " + q(ppm) + " " + q(file) + " -d 0 --quiet -x color_space=" +
                          (c.space == t_test_space::display_p3 ? "RGB_D65_DCI_Rel_SRG" : "RGB_D65_SRG_Rel_Lin")));
         }
-        if (c.bits == 8)
-            return {file, decoded_by(dir, "djxl " + q(file) + " " + q(decoded_png) + " --quiet", decoded_png)};
-        // 16-bit samples: the decoder's PNG unpacked at 16 bits.
-        const std::string raw = dir.file("decoded16.rgb");
-        EXPECT_TRUE(run_tool("djxl " + q(file) + " " + q(decoded_png) + " --quiet && convert " + q(decoded_png) +
-                             " -depth 16 -endian LSB " + q("rgb:" + raw)));
-        const t_bytes bytes = read_file_bytes(raw);
-        std::vector<std::uint16_t> deep(bytes.size() / 2);
-        for (std::size_t i = 0; i < deep.size(); ++i)
-            deep[i] = static_cast<std::uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-        return {file, deep};
+        const std::string decode = "djxl " + q(file) + " " + q(decoded_png) + " --quiet";
+        return {file, c.bits == 8 ? decoded_by(dir, decode, decoded_png) : decoded_16_by(dir, decode, decoded_png)};
     }
     case t_format::jp2: {
         // opj_compress's lossless code stream of the samples, in a JP2 whose
         // colour box holds the profile.
-        t_bytes ppm = {'P', '6', '\n', '4', '8', ' ', '3', '2', '\n', '2', '5', '5', '\n'};
-        const t_bytes rgb = bytes_of(samples, 8, true);
+        const std::string head = "P6\n48 32\n" + std::string(c.bits == 8 ? "255" : "65535") + "\n";
+        t_bytes ppm(head.begin(), head.end());
+        const t_bytes rgb = bytes_of(samples, c.bits, true);
         ppm.insert(ppm.end(), rgb.begin(), rgb.end());
         const std::string stream = dir.file("in.j2k");
         EXPECT_TRUE(
@@ -334,6 +342,10 @@ TEST(FormatColour, EveryFormatMatchesTificc)
         {"PSD, Adobe RGB", psd, 8, adobe_rgb},
         {"JPEG 2000, P3", jp2, 8, display_p3},
         {"JPEG 2000, Adobe RGB", jp2, 8, adobe_rgb},
+        {"PSD 16 bits, P3", psd, 16, display_p3},
+        {"PSD 16 bits, linear light named sRGB", psd, 16, srgb_linear},
+        {"JPEG 2000 16 bits, P3", jp2, 16, display_p3},
+        {"JPEG 2000 16 bits, linear light named sRGB", jp2, 16, srgb_linear},
     };
     for (const t_case& c : cases) {
         SCOPED_TRACE(c.name);
