@@ -1,6 +1,7 @@
 /*
  * heif-reader.so - HEIF/HEIC and AVIF pictures through libheif, for
- * heif.spi (heif_spi.c): the primary image, with its rotation, mirror and
+ * heif.spi (heif_spi.c): the primary image (or, asked for, another of the
+ * file's top-level images after it), with its rotation, mirror and
  * crop applied as libheif does by default, and its colour: the ICC profile
  * when it has one, else its nclx description. Deeper samples are handed
  * over as 16 bits when the host takes them and the picture's colour is
@@ -35,9 +36,36 @@ static int largest_side(void)
     return side < 32768 ? (int)side : 32768;
 }
 
-/* The file's primary image; the caller releases both. */
-static int open_primary(const char* path, long offset, unsigned char** bytes, size_t* file_size,
-                        struct heif_context** context, struct heif_image_handle** handle)
+/* Image `number` of the file's top-level images: 0 its primary image,
+ * then the others in the order the file lists them. */
+static int image_handle(struct heif_context* context, uint32_t number, struct heif_image_handle** handle)
+{
+    if (number == 0)
+        return result_of(heif_context_get_primary_image_handle(context, handle));
+    const int count = heif_context_get_number_of_top_level_images(context);
+    if (count < 1 || number >= (uint32_t)count)
+        return KELVANE_SPI_BROKEN_DATA;
+    heif_item_id* ids = malloc((size_t)count * sizeof *ids);
+    if (!ids)
+        return KELVANE_SPI_NO_MEMORY;
+    heif_item_id primary = 0;
+    int result = result_of(heif_context_get_primary_image_ID(context, &primary));
+    const int listed = heif_context_get_list_of_top_level_image_IDs(context, ids, count);
+    uint32_t others = 0;
+    int at = -1;
+    for (int i = 0; i < listed && at < 0; ++i)
+        if (ids[i] != primary && ++others == number)
+            at = i;
+    if (result == KELVANE_SPI_OK)
+        result = at < 0 ? KELVANE_SPI_BROKEN_DATA : result_of(heif_context_get_image_handle(context, ids[at], handle));
+    free(ids);
+    return result;
+}
+
+/* The file's primary image, or another top-level image; the caller
+ * releases both. */
+static int open_image(const char* path, long offset, uint32_t number, unsigned char** bytes, size_t* file_size,
+                      struct heif_context** context, struct heif_image_handle** handle)
 {
     size_t size = 0;
     *file_size = 0;
@@ -57,8 +85,14 @@ static int open_primary(const char* path, long offset, unsigned char** bytes, si
     heif_context_set_maximum_image_size_limit(*context, largest_side());
     result = result_of(heif_context_read_from_memory_without_copy(*context, *bytes, size, NULL));
     if (result == KELVANE_SPI_OK)
-        result = result_of(heif_context_get_primary_image_handle(*context, handle));
+        result = image_handle(*context, number, handle);
     return result;
+}
+
+static int open_primary(const char* path, long offset, unsigned char** bytes, size_t* file_size,
+                        struct heif_context** context, struct heif_image_handle** handle)
+{
+    return open_image(path, offset, 0, bytes, file_size, context, handle);
 }
 
 static void close_primary(unsigned char* bytes, struct heif_context* context, struct heif_image_handle* handle)
@@ -184,7 +218,14 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
     struct heif_context* context;
     struct heif_image_handle* handle;
     size_t file_size;
-    int result = open_primary(path, offset, &bytes, &file_size, &context, &handle);
+    if (spi_picture_counts_frames_only(out)) {
+        int result = open_primary(path, offset, &bytes, &file_size, &context, &handle);
+        const int count = result == KELVANE_SPI_OK ? heif_context_get_number_of_top_level_images(context) : 0;
+        spi_picture_set_frame_count(out, count > 0 ? (uint32_t)count : 1);
+        close_primary(bytes, context, handle);
+        return result;
+    }
+    int result = open_image(path, offset, spi_picture_frame(out), &bytes, &file_size, &context, &handle);
     if (result == KELVANE_SPI_OK)
         result = read_colour(handle, out);
     if (result == KELVANE_SPI_OK) {

@@ -1,7 +1,7 @@
 /*
  * webp.spi - WebP pictures through libwebp: lossy, lossless, with or
- * without alpha, and the first frame of an animation as it shows on the
- * canvas; its ICC profile (the ICCP chunk) handed over as its colour.
+ * without alpha, and the first frame of an animation (or, asked for,
+ * another) as it shows on the canvas; its ICC profile (the ICCP chunk) handed over as its colour.
  */
 #include "spi_bitmap.h"
 
@@ -111,8 +111,10 @@ static int decode_still(const unsigned char* bytes, size_t size, const WebPBitst
     return result;
 }
 
-/* The canvas after the first frame of an animation. */
-static int decode_first_frame(const unsigned char* bytes, size_t size, struct spi_bitmap* bitmap)
+/* The canvas after frame `number` of an animation, 0 the first; with
+ * count, the number of frames instead. */
+static int decode_frame(const unsigned char* bytes, size_t size, uint32_t number, struct spi_bitmap* bitmap,
+                        uint32_t* count)
 {
     WebPAnimDecoderOptions options;
     if (!WebPAnimDecoderOptionsInit(&options))
@@ -127,10 +129,16 @@ static int decode_first_frame(const unsigned char* bytes, size_t size, struct sp
     int result = KELVANE_SPI_BROKEN_DATA;
     uint8_t* canvas = NULL;
     int timestamp = 0;
-    if (WebPAnimDecoderGetInfo(decoder, &info)) {
+    if (WebPAnimDecoderGetInfo(decoder, &info) && count) {
+        *count = info.frame_count;
+        WebPAnimDecoderDelete(decoder);
+        return KELVANE_SPI_OK;
+    }
+    if (WebPAnimDecoderGetInfo(decoder, &info) && number < info.frame_count) {
         result = spi_bitmap_create(bitmap, info.canvas_width, info.canvas_height, 32);
-        if (result == KELVANE_SPI_OK && !WebPAnimDecoderGetNext(decoder, &canvas, &timestamp))
-            result = KELVANE_SPI_BROKEN_DATA;
+        for (uint32_t frame = 0; frame <= number && result == KELVANE_SPI_OK; ++frame)
+            if (!WebPAnimDecoderGetNext(decoder, &canvas, &timestamp))
+                result = KELVANE_SPI_BROKEN_DATA;
     }
     if (result == KELVANE_SPI_OK)
         for (int32_t y = 0; y < bitmap->height; ++y)
@@ -167,11 +175,22 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
     struct spi_bitmap out;
     memset(&out, 0, sizeof out);
     result = result_of(WebPGetFeatures(bytes, size, &features));
+    if (result == KELVANE_SPI_OK && spi_picture_counts_frames_only(picture)) {
+        uint32_t count = 1;
+        if (features.has_animation)
+            result = decode_frame(bytes, size, 0, NULL, &count);
+        spi_picture_set_frame_count(picture, count);
+        free(bytes);
+        return result;
+    }
+    const uint32_t frame = spi_picture_frame(picture);
+    if (result == KELVANE_SPI_OK && !features.has_animation && frame > 0)
+        result = KELVANE_SPI_BROKEN_DATA;
     if (result == KELVANE_SPI_OK && !spi_bitmap_fits(features.width, features.height, 32))
         result = KELVANE_SPI_NO_MEMORY;
     if (result == KELVANE_SPI_OK)
-        result =
-            features.has_animation ? decode_first_frame(bytes, size, &out) : decode_still(bytes, size, &features, &out);
+        result = features.has_animation ? decode_frame(bytes, size, frame, &out, NULL)
+                                        : decode_still(bytes, size, &features, &out);
     if (result == KELVANE_SPI_OK)
         result = read_colour(bytes, size, picture);
     if (result == KELVANE_SPI_OK) {

@@ -1,4 +1,5 @@
-// --frames (Frames=1): a file of several pages or frames gives one output
+// --frames (Frames=1): a file of several pages or frames (TIFF, GIF,
+// WebP, HEIF) gives one output
 // per frame, named with its number after the name, each under the
 // same-name rule; without it, and for files of one picture, one output as
 // before.
@@ -90,6 +91,47 @@ TEST_F(AllFrames, WithoutTheSettingTheFirstFrameAlone)
     EXPECT_EQ(entries(dir.file("out")), (std::vector<std::string>{"anim.png", "one.png", "pages.png"}));
     EXPECT_EQ(colour_of("anim.png"), red);
     EXPECT_EQ(colour_of("pages.png"), red);
+}
+
+// An animated WebP gives each frame as it shows on the canvas; a HEIF file
+// of several images its primary image first, then the others in the
+// file's order, as heif-convert numbers them.
+TEST_F(AllFrames, WebPFramesAndHeifImages)
+{
+    for (const char* name : {"pages.tif", "anim.gif", "one.tif"})
+        fs::remove(dir.file(std::string("in/") + name));
+    for (const char* colour : {"red", "lime", "blue"})
+        make("-size 64x64 xc:" + std::string(colour), std::string(colour) + ".png");
+    const std::string pictures = shell_quoted(dir.file("in/red.png")) + " " + shell_quoted(dir.file("in/lime.png")) +
+                                 " " + shell_quoted(dir.file("in/blue.png"));
+    ASSERT_EQ(std::system(("img2webp -lossless " + pictures + " -o " + shell_quoted(dir.file("in/anim.webp")) +
+                           " > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    ASSERT_EQ(
+        std::system(
+            ("heif-enc -L " + pictures + " -o " + shell_quoted(dir.file("in/many.heic")) + " > /dev/null").c_str()),
+        0);
+    fs::create_directory(dir.file("reference"));
+    ASSERT_EQ(std::system(("heif-convert " + shell_quoted(dir.file("in/many.heic")) + " " +
+                           shell_quoted(dir.file("reference/many.png")) + " > /dev/null")
+                              .c_str()),
+              0);
+    for (const char* colour : {"red", "lime", "blue"})
+        fs::remove(dir.file("in/" + std::string(colour) + ".png"));
+    auto result = run("--frames");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Input files  2\nOutput files  6\n");
+    EXPECT_EQ(colour_of("anim-1.png"), red);
+    EXPECT_EQ(colour_of("anim-2.png"), lime);
+    EXPECT_EQ(colour_of("anim-3.png"), blue);
+    for (const char* number : {"1", "2", "3"}) {
+        SCOPED_TRACE(number);
+        loaded_png reference;
+        load_png_file(dir.file("reference/many-" + std::string(number) + ".png"), reference);
+        ASSERT_TRUE(reference.ok);
+        EXPECT_EQ(colour_of("many-" + std::string(number) + ".png"), reference.rgb(7, 5));
+    }
 }
 
 // Each frame's name goes through the same-name rule on its own: a taken
