@@ -9,10 +9,16 @@ namespace kelvane {
 
 void add_records(const t_report_text& report, t_report_totals& totals)
 {
+    const std::string* previous_input = nullptr;
     for (const auto& record : report.records) {
-        ++totals.input_files;
+        // The frames of a file converted frame by frame follow each other.
+        if (!previous_input || record.input != *previous_input)
+            ++totals.input_files;
+        previous_input = &record.input;
         if (record.status == "converted")
             ++totals.output_files;
+        else
+            ++totals.not_converted;
         if (record.reason)
             totals.failure_lines += escaped_failure_line(record.input, *record.reason);
         else if (record.warning)

@@ -13,8 +13,11 @@
 namespace kelvane {
 
 struct t_report_totals {
-    std::int64_t input_files = 0;  // records
+    // Records: the frames of a file converted frame by frame, one after
+    // another with the same input, count as one input file.
+    std::int64_t input_files = 0;
     std::int64_t output_files = 0;  // records whose status is "converted"
+    std::int64_t not_converted = 0;  // records whose status is another
     std::string failure_lines;  // "input: reason" for each record with a reason, escaped for people
 };
 

@@ -162,7 +162,7 @@ summary_outcome summarize_reports(const std::vector<std::string>& arguments, boo
         add_records(text, totals);
     print_totals(totals.input_files, totals.output_files);
     std::fputs(totals.failure_lines.c_str(), stderr);
-    return totals.output_files == totals.input_files ? summary_outcome::all_converted : summary_outcome::some_failed;
+    return totals.not_converted == 0 ? summary_outcome::all_converted : summary_outcome::some_failed;
 }
 
 }  // namespace kelvane

@@ -5,7 +5,6 @@
 #include "records/failure.h"
 
 #include <algorithm>
-
 #include <cstdint>
 #include <string>
 #include <vector>
