@@ -1,7 +1,8 @@
 // png_save: signature, IHDR, the kept metadata (formats/kept_metadata.h:
 // [iCCP], [eXIf], [iTXt "XML:com.adobe.xmp"], [tEXt "Raw profile type
 // iptc"]), [PLTE], the IDAT chunks written as the rows are compressed
-// (formats/png_deflate_stream.h), [tEXt "Comment"], IEND. The mode follows the grayscale option and the run's output depth.
+// (formats/png_deflate_stream.h), [tEXt "Comment"], IEND. The mode follows
+// the grayscale option and the run's output depth.
 #include "formats/png.h"
 
 #include "formats/kept_metadata.h"

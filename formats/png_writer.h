@@ -1,4 +1,4 @@
-// The PNG encoder's per-call context and its failure codes.
+// The PNG encoder's per-call context (its failure codes: formats/png_deflate_stream.h).
 #pragma once
 
 #include "formats/png_chunk.h"
