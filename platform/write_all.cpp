@@ -1,5 +1,6 @@
 #include "platform/write_all.h"
 
+#include "platform/disk_room.h"
 #include "platform/system_calls.h"
 
 #include <cerrno>
@@ -20,6 +21,11 @@ bool write_all(int fd, const void* buffer, std::size_t bytes)
         ssize_t put = system_calls().write(fd, in + done, bytes - done);
         if (put < 0 && errno == EINTR)
             continue;
+        if (put < 0 && (errno == ENOSPC || errno == EDQUOT)) {
+            const int error = errno;
+            note_room_at_disk_full(fd);
+            errno = error;
+        }
         if (put <= 0)
             return false;
         done += static_cast<std::size_t>(put);

@@ -1,5 +1,6 @@
 #include "run/worker_pool.h"
 
+#include "platform/disk_room.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/processor_share.h"
@@ -79,14 +80,18 @@ void t_worker_pool::work(t_worker& worker)
             t_stop_watch stop(stopping_);
             platform::ProcessorClaim processor;
             worker.settings.frame = job.frame;
+            platform::take_room_at_disk_full();
             done.failure = convert_(worker.conversion, job.input_path, done.output_path);
             // The file's blocks go before its claim does.
             release_image(worker.image);
         }
         done.time_taken = std::chrono::steady_clock::now() - started;
-        // The room the disk has once this file's bytes are gone again.
+        // The room the disk had for this file when it failed: noted by the
+        // write that failed, else what the disk has now that its bytes are
+        // gone again.
         if (done.failure.reason == failure_reason::disk_full)
-            done.room_after = platform::free_bytes(directory_part(done.output_path));
+            done.room_after =
+                platform::take_room_at_disk_full().value_or(platform::free_bytes(directory_part(done.output_path)));
         {
             std::lock_guard lock(mutex_);
             done_.push_back(std::move(done));
