@@ -45,9 +45,10 @@ t_name_preview preview_checked_names(t_session& session, const std::vector<std::
     run.next_item = 0;
     run.done_count = 0;
     run.other_shard_rows = 0;
-    std::string extension = settings.output_format == t_output_format::bmp   ? ".bmp"
-                            : settings.output_format == t_output_format::png ? ".png"
-                                                                             : ".jpg";
+    // A format number the run does not know converts nothing; its names are
+    // shown as JPEG names, as they always were.
+    const char* format_extension = output_extension(settings.output_format);
+    const std::string extension = format_extension ? format_extension : ".jpg";
     std::unordered_set<std::string> given;
     try {
         given.reserve(static_cast<std::size_t>(run.ticked_count));

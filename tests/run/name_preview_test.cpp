@@ -54,6 +54,13 @@ TEST_F(NamePreviewTest, RowsGetTheNamesARunWouldGive)
     EXPECT_EQ(preview(t_output_format::jpeg, t_same_name::dont_save), (Rows{{"a.png", "a.jpg"}, {"a.bmp", "a.jpg"}}));
     EXPECT_EQ(preview(t_output_format::jpeg_transform, t_same_name::overwrite),
               (Rows{{"a.png", "a.jpg"}, {"a.bmp", "a.jpg"}}));
+    // Each format's own extension.
+    for (const auto& [format, extension] : {std::pair{t_output_format::webp, ".webp"},
+                                            {t_output_format::avif, ".avif"},
+                                            {t_output_format::jxl, ".jxl"},
+                                            {t_output_format::jxl_from_jpeg, ".jxl"}})
+        EXPECT_EQ(preview(format, t_same_name::another_name),
+                  (Rows{{"a.png", std::string("a") + extension}, {"a.bmp", std::string("a+") + extension}}));
 
     dir.write("out/a.bmp", "x");
     EXPECT_EQ(preview(t_output_format::bmp, t_same_name::dont_save), (Rows{{"a.png", ""}, {"a.bmp", ""}}));
