@@ -22,6 +22,8 @@ void t_batch_events::progress(std::int32_t, std::int32_t)
 
 bool t_batch_events::stop_requested() { return platform::interrupt_requested(); }
 
+bool t_batch_events::stop_files_in_flight_requested() { return platform::interrupt_repeated(); }
+
 void t_batch_events::run_ended()
 {
     if (show_progress && total_ > 0)

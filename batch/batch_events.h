@@ -17,6 +17,8 @@ public:
     void run_started(std::int32_t total) override;
     void progress(std::int32_t done, std::int32_t total) override;
     bool stop_requested() override;
+    // A second Ctrl-C, SIGTERM or SIGHUP.
+    bool stop_files_in_flight_requested() override;
     // The progress line goes once the run returned.
     void run_ended();
 

@@ -12,7 +12,8 @@ namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
 
-void on_interrupt(int) { interrupted = 1; }
+// 1 after the first signal, 2 from the second on.
+void on_interrupt(int) { interrupted = interrupted == 0 ? 1 : 2; }
 
 }  // namespace
 
@@ -20,6 +21,7 @@ bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 void catch_interrupt()
 {
+    interrupted = 0;
     struct sigaction action {};
     action.sa_handler = on_interrupt;
     // Restarted calls: a worker reading a file when the signal comes must
@@ -31,6 +33,8 @@ void catch_interrupt()
 }
 
 bool interrupt_requested() { return interrupted != 0; }
+
+bool interrupt_repeated() { return interrupted == 2; }
 
 }  // namespace platform
 

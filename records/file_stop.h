@@ -1,7 +1,7 @@
 // A stop asked for while files are converted (Esc in the window, a signal
-// to kelvane-batch) lets the files in flight finish, as before; one still
-// converting a quarter of a second later (a huge picture) is asked to stop. The
-// thread that converts a file watches the run's flag; a reader asks at each
+// to kelvane-batch) lets the files in flight finish, as before; a second
+// signal to kelvane-batch asks them to stop (a huge picture). The thread
+// that converts a file watches the run's flag; a reader asks at each
 // row or scan whether to go on and, when not, ends the file there: it
 // counts as not converted and leaves nothing behind.
 #pragma once

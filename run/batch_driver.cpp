@@ -23,8 +23,6 @@ namespace {
 
 // The longest the window goes without a pump while workers convert.
 constexpr std::chrono::milliseconds pump_interval{15};
-// How long the files in flight at a stop may go on before they are ended.
-constexpr std::chrono::milliseconds stop_grace{250};
 constexpr int most_workers = 64;
 // When the system does not tell its memory.
 constexpr std::uint64_t fallback_budget = std::uint64_t{1} << 30;
@@ -96,8 +94,8 @@ private:
     // The progress bar steps once per row, at its first frame.
     void after_file(bool extra_frame = false);
     // A stop heard: said once to the caller. No file starts after it; the
-    // files in flight finish as they would, and those still converting
-    // stop_grace after it end at their next row or scan.
+    // files in flight finish as they would, unless a second stop ends them
+    // at their next row or scan.
     void stop();
 
     t_session& session_;
@@ -121,7 +119,6 @@ private:
     std::vector<t_file_record> records_;
     std::int32_t ended_ = 0;  // files ended, converted or not
     bool stop_ = false;
-    std::optional<std::chrono::steady_clock::time_point> stop_asked_;
 };
 
 t_run_result t_batch_driver::run()
@@ -211,7 +208,7 @@ void t_batch_driver::wait_until(const std::function<bool()>& condition)
 {
     auto last_pump = std::chrono::steady_clock::now();
     while (!condition()) {
-        if (stop_asked_ && std::chrono::steady_clock::now() - *stop_asked_ >= stop_grace)
+        if (stop_ && events_.stop_files_in_flight_requested())
             pool_.stop();
         if (!again_.empty() && in_flight_.size() == again_.size())
             convert_again_alone();
@@ -291,8 +288,6 @@ void t_batch_driver::stop()
     if (!stop_)
         events_.stop_acknowledged();
     stop_ = true;
-    if (!stop_asked_)
-        stop_asked_ = std::chrono::steady_clock::now();
 }
 
 }  // namespace

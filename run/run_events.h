@@ -48,6 +48,10 @@ public:
     virtual bool stop_requested_while_waiting() { return stop_requested(); }
     // Once, when the run heard a stop: no file starts after this.
     virtual void stop_acknowledged() {}
+    // Asked with the questions above once a stop was heard: true (a second
+    // stop) ends the files in flight at their next row or scan, as not
+    // converted, instead of letting them finish.
+    virtual bool stop_files_in_flight_requested() { return false; }
 };
 
 }  // namespace kelvane

@@ -571,6 +571,22 @@ TEST(BatchInterrupt, CtrlCStopsTheRunAfterTheCurrentFile)
         }
 }
 
+// The second signal is told apart, and a new catch starts counting again:
+// it ends the files in flight (tests/run/stop_in_flight_test.cpp).
+TEST(BatchInterrupt, ASecondSignalIsHeardAsSuch)
+{
+    for (int round = 0; round < 2; ++round) {
+        platform::catch_interrupt();
+        EXPECT_FALSE(platform::interrupt_requested());
+        std::raise(SIGINT);
+        EXPECT_TRUE(platform::interrupt_requested());
+        EXPECT_FALSE(platform::interrupt_repeated());
+        std::raise(SIGTERM);
+        EXPECT_TRUE(platform::interrupt_repeated());
+    }
+    platform::catch_interrupt();  // the later tests of this program hear none
+}
+
 }  // namespace
 
 }  // namespace kelvane

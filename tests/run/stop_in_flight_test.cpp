@@ -1,6 +1,5 @@
-// A stop asked for while a file is converted ends that file, once it has
-// gone on for the run's grace after the stop, at its reader's next row or
-// scan: it counts as not converted, with the reason "stopped before it was
+// A second stop asked for while a file is converted ends that file at its
+// reader's next row or scan (a first one lets it finish): it counts as not converted, with the reason "stopped before it was
 // converted", and leaves nothing in the output folder. The order is
 // forced: the file's reading starts only once the stop has reached it.
 #include "formats/jpeg.h"
@@ -105,6 +104,7 @@ TEST(StopInFlight, AStopEndsTheFileInFlightAndLeavesNothing)
     RecordedEvents events;
     events.waiting_answer = [](int) { return file_started.load(); };
     events.stop_answer = [](int) { return file_started.load(); };
+    events.in_flight_answer = [] { return file_started.load(); };
     const t_run_result result = run_batch(t.session, request.files, events, convert_after_the_stop);
 
     EXPECT_TRUE(result.stopped);

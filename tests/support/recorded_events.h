@@ -17,6 +17,9 @@ public:
     std::function<bool(int index)> stop_answer;
     // The same while the run waits for files in flight.
     std::function<bool(int index)> waiting_answer;
+    // Asked once a stop was heard: a second stop, which ends the files in
+    // flight.
+    std::function<bool()> in_flight_answer;
 
     // "started N", "file I IN -> OUT", "done IN", "progress D/T",
     // "stop acknowledged", in the order they came.
@@ -35,6 +38,7 @@ public:
     bool stop_requested() override { return stop_answer ? stop_answer(stops_++) : false; }
     bool stop_requested_while_waiting() override { return waiting_answer ? waiting_answer(waits_++) : false; }
     void stop_acknowledged() override { lines.push_back("stop acknowledged"); }
+    bool stop_files_in_flight_requested() override { return in_flight_answer ? in_flight_answer() : false; }
 
 private:
     int stops_ = 0;
