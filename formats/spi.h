@@ -36,6 +36,8 @@ std::vector<std::string> spi_patterns(const t_settings& settings);
 // One row of the plug-in page's list.
 struct t_spi_row {
     std::string file_name;  // "ファイル名"
+    std::string name;  // info 1: the plug-in's own name
+    bool shipped = false;  // from the program's own folder
     std::string extensions;  // "対応拡張子": info 2, 4, ... joined with ";"
     std::string formats;  // "対応形式": info 3, 5, ... joined with "/"
 };

@@ -1,5 +1,6 @@
-// The plug-in page's rows: per input plug-in its file name, its info 2, 4,
-// ..., 20 joined with ";" and its info 3, 5, ..., 21 joined with "/".
+// The plug-in page's rows: per input plug-in its file name, its name (info
+// 1), its info 2, 4, ..., 20 joined with ";" and its info 3, 5, ..., 21
+// joined with "/".
 #include "formats/spi.h"
 #include "formats/spi_library.h"
 
@@ -30,7 +31,9 @@ std::vector<t_spi_row> spi_list_rows(const t_settings& settings)
     for (const t_spi_entry& entry : spi_entries(settings)) {
         t_spi_row row;
         row.file_name = entry.name;
+        row.shipped = entry.shipped;
         if (auto plugin = spi_open(entry.folder, entry.name, entry.shipped)) {
+            row.name = spi_info(*plugin, 1).value_or(std::string());
             row.extensions = joined_info(*plugin, 2, 20, ";");
             row.formats = joined_info(*plugin, 3, 21, "/");
         }

@@ -6,6 +6,8 @@
 #include "platform/dir_search.h"
 #include "platform/file_system.h"
 
+#include <algorithm>
+
 namespace kelvane {
 
 namespace {
@@ -44,7 +46,12 @@ void append_two_digits(std::string& text, int value)
 
 }  // namespace
 
-std::string size_text(std::uint64_t bytes) { return std::to_string(bytes / 1024) + " KB"; }
+// Whole kilobytes, rounded down, except that a file with anything in it
+// shows at least 1 KB: "0 KB" is kept for the empty file.
+std::string size_text(std::uint64_t bytes)
+{
+    return std::to_string(bytes == 0 ? 0 : std::max<std::uint64_t>(bytes / 1024, 1)) + " KB";
+}
 
 std::string date_text(std::time_t modified)
 {

@@ -136,7 +136,6 @@ inline constexpr int comment_cancel = 910;
 inline constexpr int comment_text = 920;
 
 // Version window.
-inline constexpr int version_link = 255;
 inline constexpr int version_ok = 250;
 
 }  // namespace ids

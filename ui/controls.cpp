@@ -69,8 +69,13 @@ QLineEdit* make_edit_box(QWidget* page, int id, QRect rect, const t_edit_style& 
     edit->setFrame(style.border);
     edit->setAlignment(style.alignment | Qt::AlignVCenter);
     edit->setTextMargins(0, 0, 0, 0);
-    if (!style.border)
+    if (!style.border) {
         edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; padding: 0px; }"));
+        // A borderless read-only box is a display: Tab passes it by, a
+        // click still selects its text to copy.
+        if (style.read_only)
+            edit->setFocusPolicy(Qt::ClickFocus);
+    }
     if (style.digits_only)
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     return edit;

@@ -1,6 +1,7 @@
 #include "ui/event_gate.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -47,6 +48,15 @@ bool is_drag_and_drop(QEvent::Type type)
     return type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::DragLeave || type == QEvent::Drop;
 }
 
+// Return in a number box takes the number; it starts no run.
+bool in_spin_box(const QWidget* widget)
+{
+    for (; widget != nullptr; widget = widget->parentWidget())
+        if (qobject_cast<const QAbstractSpinBox*>(widget))
+            return true;
+    return false;
+}
+
 bool is_convert_key(const QKeyEvent* key)
 {
     const Qt::KeyboardModifiers held = key->modifiers() & ~Qt::KeypadModifier;
@@ -79,7 +89,8 @@ bool EventGate::eventFilter(QObject* receiver, QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return false;
     auto* widget = qobject_cast<QWidget*>(receiver);
-    if (widget == nullptr || widget->window() != main_window_ || !is_convert_key(static_cast<QKeyEvent*>(event)))
+    if (widget == nullptr || widget->window() != main_window_ || !is_convert_key(static_cast<QKeyEvent*>(event)) ||
+        in_spin_box(QApplication::focusWidget()))
         return false;
     convert_key_();
     return true;

@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace kelvane {
 
 namespace {
@@ -19,6 +21,23 @@ namespace {
 // Column widths of the file list: name, size, modified, attributes.
 constexpr int column_widths[] = {125, 55, 116, 43};
 constexpr int row_height = 17;
+
+// Home and End go to the first and the last file, as in any list; a table
+// would take them to its first and last column.
+class FileListView : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        if ((action == MoveHome || action == MoveEnd) && model()->rowCount() > 0) {
+            const int row = action == MoveHome ? 0 : model()->rowCount() - 1;
+            return model()->index(row, std::max(currentIndex().column(), 0));
+        }
+        return QTableView::moveCursor(action, modifiers);
+    }
+};
 
 }  // namespace
 
@@ -90,7 +109,7 @@ InputPage::InputPage(QWidget* tab_control, t_settings& settings, const t_folder_
 
 void InputPage::build_list_view()
 {
-    file_list_ = new QTableView(this);
+    file_list_ = new FileListView(this);
     set_control_id(file_list_, ids::file_list);
     file_list_->setGeometry(6, 55, 360, 282);
     file_list_->setModel(&files_);

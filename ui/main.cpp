@@ -2,6 +2,7 @@
 // single-instance rule, the settings, the main window with its pages, then
 // the event loop; closing the window saves the settings.
 #include "formats/spi.h"
+#include "platform/file_system.h"
 #include "platform/message_catalog.h"
 #include "run/settings_file.h"
 #include "ui/command_line.h"
@@ -74,7 +75,10 @@ int window_main(int argc, char** argv)
     program.window.settings_path = make_settings_path();
 
     SingleInstance instance;
-    if (instance.ask_running_instance())
+    // The running window lists this start's folder: as a path of its own,
+    // as the two started in different folders.
+    const std::string& folder = arguments->input_folder;
+    if (instance.ask_running_instance(folder.empty() ? folder : platform::real_path(folder)))
         return 0;
 
     const t_failure settings_refused = load_settings(program.window.settings_path, program.settings, program.window);
@@ -89,7 +93,7 @@ int window_main(int argc, char** argv)
     MainWindow window(program);
     if (!arguments->input_folder.empty())
         window.open_input_folder(arguments->input_folder);
-    instance.listen([&window] { window.bring_to_front(); });
+    instance.listen([&window](const std::string& folder) { window.second_start(folder); });
     window.show_centred();
     if (settings_refused.failed())
         window.message_box(failure_text(settings_refused, text_language::japanese), "Error", message_icon::warning);

@@ -29,6 +29,8 @@
 #include <QScreen>
 #include <QTableView>
 
+#include <utility>
+
 namespace kelvane {
 
 namespace {
@@ -141,6 +143,23 @@ void MainWindow::bring_to_front()
     activateWindow();
 }
 
+void MainWindow::second_start(const std::string& folder)
+{
+    bring_to_front();
+    if (folder.empty())
+        return;
+    if (running_)
+        waiting_folder_ = folder;
+    else
+        open_input_folder(folder);
+}
+
+void MainWindow::open_waiting_folder()
+{
+    if (!waiting_folder_.empty())
+        open_input_folder(std::exchange(waiting_folder_, {}));
+}
+
 void MainWindow::command(int id)
 {
     switch (id) {
@@ -148,7 +167,7 @@ void MainWindow::command(int id)
     case ids::convert: run_batch_conversion(); break;
     case ids::quit: close(); break;
     case ids::help: open_help(); break;
-    case ids::version: new VersionWindow(this, [this](const QUrl& url) { return open_url(url); }); break;
+    case ids::version: new VersionWindow(this); break;
     case ids::always_on_top: set_always_on_top(always_on_top_check_->isChecked()); break;
     case ids::tick_all: input_page_->files().set_all_ticked(true); break;
     case ids::untick_all: input_page_->files().set_all_ticked(false); break;
@@ -197,6 +216,7 @@ void MainWindow::run_batch_conversion()
     window_start_batch(front_);
     running_ = false;
     convert_waiting_drops();
+    open_waiting_folder();
 }
 
 void MainWindow::change_input_filter(int id)
@@ -258,7 +278,7 @@ void MainWindow::open_help()
         return;
     }
     if (!open_url(QUrl::fromLocalFile(QString::fromStdString(page))))
-        message_box("ヘルプを開けませんでした。", "Error", message_icon::warning);
+        message_box("ヘルプを開けませんでした。\r\n" + page, "Error", message_icon::warning);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

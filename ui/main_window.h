@@ -46,6 +46,9 @@ public:
     void show_centred();
     // A second start's request: restore the window and bring it forward.
     void bring_to_front();
+    // A second start: the window forward, and its folder (when it named
+    // one) listed, after the run when one is going.
+    void second_start(const std::string& folder);
     // The folder of the command line: the input folder box's text, listed.
     void open_input_folder(const std::string& folder);
     // The command dispatcher: every control's id ends here.
@@ -129,10 +132,12 @@ private:
     void choose_start_folder(folder_box box);
     void drop_file(const std::string& path);
     void convert_waiting_drops();
+    void open_waiting_folder();
     void run_batch_conversion();
     // Every listing of the window goes through here, so that the window
     // knows which folder the list shows.
     void list_input_folder(const std::string& folder);
+    bool pump_and_show_stop();
     bool open_url(const QUrl& url);
     void open_help();
 
@@ -153,6 +158,7 @@ private:
     bool running_ = false;
     std::string listed_folder_;  // the folder the file list shows
     std::deque<std::string> waiting_drops_;  // dropped during a run, in order
+    std::string waiting_folder_;  // named by a second start during a run
     bool busy_cursor_ = false;
     int pump_index_ = 0;
     t_message_hook message_hook_;

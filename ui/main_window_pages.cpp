@@ -83,6 +83,7 @@ void MainWindow::drop_file(const std::string& path)
     activateWindow();
     window_drop_file(front_, path);
     running_ = false;
+    open_waiting_folder();
 }
 
 void MainWindow::convert_waiting_drops()

@@ -19,6 +19,7 @@ namespace kelvane {
 namespace {
 
 constexpr int history_limit = 8;
+const char* const stopping_title = "中止しています...";
 
 }  // namespace
 
@@ -117,10 +118,20 @@ bool MainWindow::pump_run_messages()
     if (pump_hook_)
         pump_hook_(pump_index_);
     ++pump_index_;
-    return gate_->pump();
+    return pump_and_show_stop();
 }
 
-bool MainWindow::pump_while_waiting() { return gate_->pump(); }
+bool MainWindow::pump_while_waiting() { return pump_and_show_stop(); }
+
+bool MainWindow::pump_and_show_stop()
+{
+    const bool stop = gate_->pump();
+    // The files in flight may take seconds: the title says at once that
+    // the stop was heard.
+    if (stop)
+        setWindowTitle(stopping_title);
+    return stop;
+}
 
 std::string MainWindow::size_box_text() { return output_page_->size_box()->text().toStdString(); }
 void MainWindow::untick_shrink() { output_page_->shrink_check()->setChecked(false); }

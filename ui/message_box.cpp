@@ -1,6 +1,11 @@
 #include "ui/message_box.h"
 
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextEdit>
+
+#include <algorithm>
 
 namespace kelvane {
 
@@ -13,6 +18,24 @@ QMessageBox::Icon box_icon(message_icon icon)
     case message_icon::error: return QMessageBox::Critical;
     default: return QMessageBox::Information;
     }
+}
+
+// The details pane as wide as its longest line, up to most of the screen,
+// one reason a line: they wrap no more, and longer ones scroll.
+void widen_details(QMessageBox& box, const QString& lines)
+{
+    auto* pane = box.findChild<QTextEdit*>();
+    if (pane == nullptr)
+        return;
+    pane->setLineWrapMode(QTextEdit::NoWrap);
+    int longest = 0;
+    for (const QString& line : lines.split('\n'))
+        longest = std::max(longest, pane->fontMetrics().horizontalAdvance(line));
+    const int margins = 2 * (pane->frameWidth() + static_cast<int>(pane->document()->documentMargin())) +
+                        pane->verticalScrollBar()->sizeHint().width();
+    const QScreen* screen = box.screen();
+    const int most = screen ? screen->availableGeometry().width() * 3 / 4 : 800;
+    pane->setMinimumWidth(std::min(longest + margins, most));
 }
 
 }  // namespace
@@ -28,8 +51,11 @@ void fill_message_box(QMessageBox& box, const std::string& text, const std::stri
     box.setText(shown);
     box.setTextFormat(Qt::PlainText);
     box.setStandardButtons(QMessageBox::Ok);
-    if (!details.empty())
-        box.setDetailedText(QString::fromStdString(details));
+    if (!details.empty()) {
+        const QString lines = QString::fromStdString(details);
+        box.setDetailedText(lines);
+        widen_details(box, lines);
+    }
 }
 
 }  // namespace kelvane

@@ -115,7 +115,14 @@ void OptionsPage::choose_alpha_colour()
 void OptionsPage::show_alpha_colour()
 {
     QPalette palette = colour_swatch_->palette();
-    palette.setColor(QPalette::Window, QColor(QRgb(settings_.alpha_colour & 0xFFFFFF)));
+    const QColor colour(QRgb(settings_.alpha_colour & 0xFFFFFF));
+    palette.setColor(QPalette::Active, QPalette::Window, colour);
+    palette.setColor(QPalette::Inactive, QPalette::Window, colour);
+    // Disabled, the colour fades into the page, as the button's text does.
+    const QColor page = this->palette().color(QPalette::Disabled, QPalette::Window);
+    palette.setColor(QPalette::Disabled, QPalette::Window,
+                     QColor((colour.red() + 2 * page.red()) / 3, (colour.green() + 2 * page.green()) / 3,
+                            (colour.blue() + 2 * page.blue()) / 3));
     colour_swatch_->setPalette(palette);
     colour_swatch_->setToolTip(QString::asprintf("%06X", static_cast<unsigned>(settings_.alpha_colour & 0xFFFFFF)));
 }

@@ -128,7 +128,7 @@ void OutputPage::build_png()
 {
     make_group_box(this, "PNG", {6, 199, 568, 50});
     level_label_ = make_label(this, "圧縮レベル", {22, 222, 60, 15});
-    level_box_ = make_edit_box(this, ids::level_display, {87, 222, 10, 16},
+    level_box_ = make_edit_box(this, ids::level_display, {84, 222, 13, 16},
                                {.read_only = true, .border = false, .alignment = Qt::AlignRight});
     level_slider_ = make_track_bar(this, ids::level_slider, {104, 216, 225, 24}, 0, 9, 1);
     interlace_check_ = make_check_box(this, ids::interlace_check, "インターレース", {360, 220, 100, 16});
@@ -139,7 +139,7 @@ void OutputPage::build_jpeg()
 {
     make_group_box(this, "JPEG", {6, 261, 568, 80});
     quality_label_ = make_label(this, "画質", {22, 284, 30, 15});
-    quality_box_ = make_edit_box(this, ids::quality_display, {77, 284, 20, 16},
+    quality_box_ = make_edit_box(this, ids::quality_display, {70, 284, 27, 16},
                                  {.read_only = true, .border = false, .alignment = Qt::AlignRight});
     quality_slider_ = make_track_bar(this, ids::quality_slider, {104, 278, 225, 24}, 1, 100, 10);
     progressive_check_ = make_check_box(this, ids::progressive_check, "プログレッシブ", {360, 282, 100, 16});

@@ -52,9 +52,14 @@ void PluginPage::scan_and_list()
 {
     spi_scan(settings_);
     list_->setRowCount(0);
-    for (const t_spi_row& row : spi_list_rows(settings_))
-        append_report_row(list_, {QString::fromStdString(row.file_name), QString::fromStdString(row.extensions),
+    // A shipped plug-in by its own name: its file is the program's, named
+    // after the extension it reads, which tells the user nothing more.
+    for (const t_spi_row& row : spi_list_rows(settings_)) {
+        const std::string& shown = row.shipped && !row.name.empty() ? row.name : row.file_name;
+        append_report_row(list_, {QString::fromStdString(shown), QString::fromStdString(row.extensions),
                                   QString::fromStdString(row.formats)});
+        list_->item(list_->rowCount() - 1, 0)->setToolTip(QString::fromStdString(row.file_name));
+    }
 }
 
 }  // namespace kelvane

@@ -4,11 +4,20 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include <memory>
+
 namespace kelvane {
 
 namespace {
 
 constexpr int connect_timeout_ms = 1000;
+
+// A request is "raise" or "open " and a folder, ended by a zero byte: a
+// path holds any byte but zero.
+const QByteArray open_request = QByteArrayLiteral("open ");
+const QByteArray raise_request = QByteArrayLiteral("raise");
+// A later start that sends more than this without an end is not one.
+constexpr qsizetype longest_request = 64 * 1024;
 
 }  // namespace
 
@@ -19,19 +28,21 @@ QString default_instance_name()
 
 SingleInstance::SingleInstance(QString name) : name_(std::move(name)) {}
 
-bool SingleInstance::ask_running_instance()
+bool SingleInstance::ask_running_instance(const std::string& folder)
 {
     QLocalSocket socket;
     socket.connectToServer(name_);
     if (!socket.waitForConnected(connect_timeout_ms))
         return false;
-    socket.write("raise\n");
+    QByteArray request = folder.empty() ? raise_request : open_request + QByteArray::fromStdString(folder);
+    request.append('\0');
+    socket.write(request);
     socket.waitForBytesWritten(connect_timeout_ms);
     socket.disconnectFromServer();
     return true;
 }
 
-bool SingleInstance::listen(std::function<void()> on_start)
+bool SingleInstance::listen(std::function<void(const std::string& folder)> on_start)
 {
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -42,7 +53,18 @@ bool SingleInstance::listen(std::function<void()> on_start)
     connect(server_, &QLocalServer::newConnection, this, [this, on_start = std::move(on_start)] {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            on_start();
+            auto received = std::make_shared<QByteArray>();
+            connect(socket, &QLocalSocket::readyRead, this, [socket, received, on_start] {
+                received->append(socket->readAll());
+                for (qsizetype end = received->indexOf('\0'); end >= 0; end = received->indexOf('\0')) {
+                    const QByteArray request = received->left(end);
+                    received->remove(0, end + 1);
+                    on_start(request.startsWith(open_request) ? request.mid(open_request.size()).toStdString()
+                                                              : std::string());
+                }
+                if (received->size() > longest_request)
+                    socket->abort();
+            });
         }
     });
     return true;

@@ -116,6 +116,14 @@ std::string summary_text(const t_run_result& result)
            std::to_string(result.output_files) + "    ";
 }
 
+// The first line of a stopped run's details: that it stopped, and how many
+// of its files it did not start.
+std::string stop_text(const t_run_result& result)
+{
+    return "中止しました。変換を始めなかったファイル数  " + std::to_string(result.input_files - result.done_files) +
+           "\n";
+}
+
 }  // namespace
 
 t_run_request window_request(t_window_ui& ui)
@@ -161,7 +169,8 @@ t_run_answer window_start_batch(t_window_session& front, t_convert_file convert)
     }
     if (!front.window.no_end_message)
         ui.message_box(summary_text(answer.result), "変換終了", message_icon::information,
-                       failure_lines(answer.result));
+                       (answer.result.stopped ? stop_text(answer.result) : std::string()) +
+                           failure_lines(answer.result));
     if (settings.input_folder == settings.output_folder && settings.same_name_mode != t_same_name::dont_save)
         window_list_folder(front, settings.input_folder);
     return answer;

@@ -76,13 +76,21 @@ TEST(FolderList, RowColumns)
     std::map<std::string, t_list_row> rows;
     for (const auto& entry : t.ui.list)
         rows[entry.row.name] = entry.row;
-    EXPECT_EQ(rows["small.bmp"].size, "0 KB");
+    EXPECT_EQ(rows["small.bmp"].size, "1 KB");
     EXPECT_EQ(rows["small.bmp"].date, "2003/05/07 09:04:02");
     EXPECT_EQ(rows["small.bmp"].attributes, "");
     EXPECT_EQ(rows["k.bmp"].size, "2 KB");
     EXPECT_EQ(rows[".hidden.bmp"].attributes, "H");
     EXPECT_EQ(rows["locked.bmp"].attributes, "R");
     EXPECT_EQ(size_text(5000000000ull), "4882812 KB");
+    // Only the empty file shows 0; anything in it, at least 1 KB.
+    for (const auto& [bytes, text] : {std::pair<std::uint64_t, const char*>{0, "0 KB"},
+                                      {1, "1 KB"},
+                                      {1023, "1 KB"},
+                                      {1024, "1 KB"},
+                                      {2047, "1 KB"},
+                                      {2048, "2 KB"}})
+        EXPECT_EQ(size_text(bytes), text) << bytes;
     unsetenv("TZ");
     tzset();
 }

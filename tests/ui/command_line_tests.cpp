@@ -6,6 +6,7 @@
 #include "tests/ui/window_fixture.h"
 #include "ui/command_line.h"
 #include "ui/control_ids.h"
+#include "ui/version_window.h"
 
 #include <QComboBox>
 #include <QProcess>
@@ -96,6 +97,14 @@ private Q_SLOTS:
             QVERIFY2(run.out.isEmpty(), qPrintable(run.out));
         if (err_start.isEmpty())
             QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    }
+
+    void the_version_window_and_version_name_one_version()
+    {
+        const t_program_run run = run_program({"--version"}, {});
+        QVERIFY(run.out.startsWith("kelvane ") && run.out.endsWith("\n"));
+        const QString version = run.out.mid(8).chopped(1);
+        QCOMPARE(version_text(), "Kelvane  version " + version);
     }
 
     void help_names_the_help_pages_and_the_plug_ins_of_the_build_tree()

@@ -154,6 +154,8 @@ private Q_SLOTS:
         fixture.click(ids::convert);
         QCOMPARE(fixture.messages.size(), std::size_t{1});
         QCOMPARE(fixture.messages[0].text, summary(10, 3));
+        // The details say the run stopped and how many files it left.
+        QCOMPARE(fixture.messages[0].details, std::string("中止しました。変換を始めなかったファイル数  7\n"));
         QCOMPARE(files_in(run.files.file("out")), std::size_t{3});
     }
 
@@ -185,9 +187,14 @@ private Q_SLOTS:
         WindowFixture fixture("[Awin]\nIPSet=2\nISPath=" + files.file("in") + "\nOPSet=2\nOSPath=" + files.file("out") +
                               "\n[SImg]\nThreads=8\n");
         MainWindow& window = fixture.open();
+        // Eight files start before the first ends; after the stop heard in
+        // its pump, the title says so while the other seven finish.
+        std::vector<QString> titles_after_stop;
         window.set_pump_hook([&](int pump) {
             if (pump == 0)
                 post_key(fixture.control<QComboBox>(ids::input_folder)->lineEdit(), Qt::Key_Escape);
+            else
+                titles_after_stop.push_back(window.windowTitle());
         });
         setenv("TMPDIR", files.file("tmp").c_str(), 1);
         fixture.click(ids::convert);
@@ -197,6 +204,10 @@ private Q_SLOTS:
         QVERIFY(written >= 1 && written <= 8);
         QCOMPARE(fixture.messages.size(), std::size_t{1});
         QCOMPARE(fixture.messages[0].text, summary(count, static_cast<int>(written)));
+        QCOMPARE(titles_after_stop, std::vector<QString>(7, QString("中止しています...")));
+        QCOMPARE(window.windowTitle(), QString("Kelvane"));
+        QCOMPARE(fixture.messages[0].details,
+                 "中止しました。変換を始めなかったファイル数  " + std::to_string(count - 8) + "\n");
         for (const auto& entry : std::filesystem::directory_iterator(files.file("out"))) {
             const std::string stem = entry.path().stem().string();
             const int i = std::stoi(stem.substr(1));

@@ -8,7 +8,10 @@
 #include "ui/preview_widget.h"
 
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTableView>
+
+#include <libheif/heif_version.h>
 
 #include <algorithm>
 
@@ -48,18 +51,24 @@ private Q_SLOTS:
 
         show_tab(fixture, plugin_tab);
         auto* page_list = fixture.control<QTableWidget>(ids::plugin_list);
-        const std::vector<std::string> shipped = {"gif.spi|*.gif|GIF",
-                                                  "heif.spi|*.heic;*.heif;*.hif;*.avif|HEIF/HEIC/AVIF",
-                                                  "jp2.spi|*.jp2;*.jpx;*.jpf;*.j2k;*.j2c;*.jpc|JPEG 2000",
-                                                  "jxl.spi|*.jxl|JPEG XL",
-                                                  "pnm.spi|*.pbm;*.pgm;*.ppm;*.pnm;*.pam|PBM/PGM/PPM/PAM",
-                                                  "psd.spi|*.psd;*.psb|PSD/PSB",
-                                                  "raw.spi|*.dng;*.cr2;*.cr3;*.crw;*.nef;*.nrw;*.arw;*.srf;*.sr2;*.raf;"
-                                                  "*.orf;*.rw2;*.rwl;*.pef;*.srw;*.x3f;*.erf;"
-                                                  "*.kdc;*.dcr;*.mrw;*.3fr;*.fff;*.iiq;*.mef;*.mos|Camera RAW",
-                                                  "tga.spi|*.tga;*.icb;*.vda;*.vst|TGA",
-                                                  "tiff.spi|*.tif;*.tiff|TIFF",
-                                                  "webp.spi|*.webp|WebP"};
+        // By their own names; the file names are the rows' tips.
+        const std::vector<std::string> shipped = {
+            "Kelvane GIF reader 1.0 (giflib)|*.gif|GIF",
+            "Kelvane HEIF/AVIF reader 1.0 (libheif " LIBHEIF_VERSION ")|*.heic;*.heif;*.hif;*.avif|HEIF/HEIC/AVIF",
+            "Kelvane JPEG 2000 reader 1.0 (OpenJPEG)|*.jp2;*.jpx;*.jpf;*.j2k;*.j2c;*.jpc|JPEG 2000",
+            "Kelvane JPEG XL reader 1.0 (libjxl)|*.jxl|JPEG XL",
+            "Kelvane PNM reader 1.0|*.pbm;*.pgm;*.ppm;*.pnm;*.pam|PBM/PGM/PPM/PAM",
+            "Kelvane PSD reader 1.0|*.psd;*.psb|PSD/PSB",
+            "Kelvane camera raw reader 1.0 (LibRaw)|*.dng;*.cr2;*.cr3;*.crw;*.nef;*.nrw;*.arw;*.srf;*.sr2;*.raf;"
+            "*.orf;*.rw2;*.rwl;*.pef;*.srw;*.x3f;*.erf;"
+            "*.kdc;*.dcr;*.mrw;*.3fr;*.fff;*.iiq;*.mef;*.mos|Camera RAW",
+            "Kelvane TGA reader 1.0|*.tga;*.icb;*.vda;*.vst|TGA",
+            "Kelvane TIFF reader 1.0 (libtiff)|*.tif;*.tiff|TIFF",
+            "Kelvane WebP reader 1.0 (libwebp)|*.webp|WebP"};
+        const char* const plugin_files[] = {"gif.spi", "heif.spi", "jp2.spi", "jxl.spi",  "pnm.spi",
+                                            "psd.spi", "raw.spi",  "tga.spi", "tiff.spi", "webp.spi"};
+        for (int row = 0; row < static_cast<int>(std::size(plugin_files)); ++row)
+            QCOMPARE(page_list->item(row, 0)->toolTip(), QString(plugin_files[row]));
         QCOMPARE(rows_of(page_list), shipped);
         fixture.click(ids::plugin_folder_clear);
         QCOMPARE(rows_of(page_list), shipped);

@@ -32,9 +32,10 @@ kelvane_ui_test(ui_drop_tests ui/drop_tests.cpp)
 target_compile_definitions(ui_option_tests PRIVATE KELVANE_TEST_PLUGIN_DIR="${KELVANE_TEST_PLUGIN_DIR}")
 add_dependencies(ui_option_tests spi_plugin_kvx_reader)
 kelvane_ui_test(ui_typed_folder_tests ui/typed_folder_tests.cpp)
+kelvane_ui_test(ui_polish_tests ui/polish_tests.cpp)
 kelvane_ui_test(ui_command_line_tests ui/command_line_tests.cpp)
 target_compile_definitions(ui_command_line_tests PRIVATE KELVANE_PROGRAM="$<TARGET_FILE:kelvane>"
-  KELVANE_HELP_DIR="$<TARGET_FILE_DIR:kelvane>/help" KELVANE_VERSION="${PROJECT_VERSION}"
+  KELVANE_HELP_DIR="$<TARGET_FILE_DIR:kelvane>/help"
   KELVANE_PLUGINS_SEEN="$<TARGET_FILE_DIR:kelvane>/${KELVANE_PLUGINS_FROM_BIN}")
 add_dependencies(ui_command_line_tests kelvane)
 kelvane_ui_test(ui_shipped_plugin_tests ui/shipped_plugin_tests.cpp plugins/plugin_fixture.cpp)

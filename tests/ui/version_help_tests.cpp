@@ -1,5 +1,5 @@
-// "Ver." and "ヘルプ": the version window with its texts, its modality, the
-// link and "OK"; the help page of each tab beside the program.
+// "Ver." and "ヘルプ": the version window with its texts, its modality and
+// "OK"; the help page of each tab beside the program.
 #include "tests/ui/ui_test_main.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/control_ids.h"
@@ -71,25 +71,14 @@ private Q_SLOTS:
         for (QLabel* label : version->findChildren<QLabel*>())
             labels.emplace_back(label->text(), label->geometry());
         QCOMPARE(labels, (std::vector<std::pair<QString, QRect>>{
-                             {"Kelvane  version 1.31", {10, 10, 160, 12}},
+                             {"Kelvane  version " KELVANE_VERSION, {10, 10, 160, 12}},
                              {"Qt " + QString::fromLatin1(qVersion()) + " で動作しています", {28, 30, 195, 12}}}));
         auto* ok = find_control<QPushButton>(version, ids::version_ok);
         QVERIFY(ok != nullptr);
         QCOMPARE(ok->text(), QString("OK"));
         QCOMPARE(ok->geometry(), QRect(139, 75, 88, 21));
-        auto* link = find_control<QWidget>(version, ids::version_link);
-        QVERIFY(link != nullptr);
-        QCOMPARE(link->geometry(), QRect(22, 52, 153, 12));
-
-        // The link in pure blue on the window's background.
-        const QImage drawn = link->grab().toImage();
-        bool blue = false;
-        for (int y = 0; y < drawn.height() && !blue; ++y)
-            for (int x = 0; x < drawn.width() && !blue; ++x)
-                blue = drawn.pixel(x, y) == qRgb(0, 0, 255);
-        QVERIFY(blue);
-        // A hand over the link only.
-        QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+        // No link: the project has no web page to point to.
+        QCOMPARE(version->findChildren<QWidget*>().size(), qsizetype{3});
         QCOMPARE(version->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(ok->cursor().shape(), Qt::ArrowCursor);
     }
@@ -123,24 +112,6 @@ private Q_SLOTS:
         system_click(fixture.control<QPushButton>(ids::version));
         QCOMPARE(version_windows(window).size(), std::size_t{1});
         QVERIFY(version_windows(window)[0]->close());
-    }
-
-    void the_link_opens_the_web_page()
-    {
-        WindowFixture fixture;
-        MainWindow& window = fixture.open();
-        std::vector<QUrl> opened;
-        window.set_url_opener([&](const QUrl& url) {
-            opened.push_back(url);
-            return false;  // a failure is not reported
-        });
-        fixture.click(ids::version);
-        QWidget* version = version_windows(window).at(0);
-        system_click(find_control<QWidget>(version, ids::version_link));
-        QCOMPARE(opened, std::vector<QUrl>{QUrl(web_page)});
-        QVERIFY(fixture.messages.empty());
-        QCOMPARE(version_windows(window).size(), std::size_t{1});
-        QVERIFY(version->close());
     }
 
     void help_opens_the_page_of_the_current_tab_beside_the_program()
@@ -200,7 +171,9 @@ private Q_SLOTS:
         fixture.click(ids::help);
         QCOMPARE(opened.size(), std::size_t{1});
         QCOMPARE(fixture.messages.size(), std::size_t{2});
-        QCOMPARE(fixture.messages[1].text, std::string("ヘルプを開けませんでした。"));
+        // The page's path, to open by hand.
+        QCOMPARE(fixture.messages[1].text,
+                 std::string("ヘルプを開けませんでした。\r\n") + KELVANE_HELP_DIR + "/input.html");
     }
 };
 
