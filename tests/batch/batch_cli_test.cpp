@@ -90,7 +90,7 @@ TEST_F(BatchCli, ListDryRunAndSavedSettings)
     std::istringstream lines(listed.out);
     std::string line;
     std::getline(lines, line);
-    EXPECT_TRUE(line.starts_with("a.bmp\t0 KB\t")) << line;
+    EXPECT_TRUE(line.starts_with("a.bmp\t1 KB\t")) << line;
     EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 3);
     std::getline(lines, line);
     EXPECT_TRUE(line.starts_with("b.bmp\t")) << line;

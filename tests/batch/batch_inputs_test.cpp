@@ -120,7 +120,7 @@ TEST_F(BatchInputs, FilesAndFoldersTogether)
     dir.write("in/ab.bmp", make_bmp24(2, 2, 8));
     result = run("--list " + quoted("in/a?.bmp"));
     EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(result.out.starts_with("a?.bmp\t0 KB\t")) << result.out;
+    EXPECT_TRUE(result.out.starts_with("a?.bmp\t1 KB\t")) << result.out;
     result = run("--dry-run " + quoted("in/a?.bmp") + " " + quoted("out"));
     EXPECT_EQ(result.out, "a?.bmp\ta?.bmp\n");
 
