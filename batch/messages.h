@@ -20,7 +20,6 @@ const char* translate(const char* english);
 // Japanese, such as the failure reasons, follow it).
 bool messages_in_japanese();
 
-// The text with "{1}", "{2}", ... replaced by the values in order.
-std::string fill(const std::string& text, std::initializer_list<std::string> values);
+using platform::fill;
 
 }  // namespace kelvane

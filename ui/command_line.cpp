@@ -1,6 +1,8 @@
 #include "ui/command_line.h"
 
 #include "platform/file_system.h"
+#include "ui/help.h"
+#include "ui/ui_text.h"
 
 #include <cstdlib>
 
@@ -18,10 +20,10 @@ std::optional<t_window_arguments> parse_window_arguments(const std::vector<std::
         } else if (!only_paths && argument == "--version") {
             parsed.version = true;
         } else if (!only_paths && argument.size() > 1 && argument[0] == '-') {
-            error = "不明なオプション " + argument;
+            error = ui_string("unknown option {1}", {argument});
             return std::nullopt;
         } else if (!parsed.input_folder.empty()) {
-            error = "フォルダは一つだけ指定してください: " + argument;
+            error = ui_string("give only one folder: {1}", {argument});
             return std::nullopt;
         } else {
             switch (platform::stat_path(argument)) {
@@ -32,7 +34,7 @@ std::optional<t_window_arguments> parse_window_arguments(const std::vector<std::
                 break;
             }
             case platform::path_type::none:
-                error = argument + ": ファイルまたはフォルダがありません";
+                error = ui_string("{1}: no such file or folder", {argument});
                 return std::nullopt;
             }
         }
@@ -42,20 +44,17 @@ std::optional<t_window_arguments> parse_window_arguments(const std::vector<std::
 
 std::string window_usage(const std::string& help_folder, const std::string& plugin_folder)
 {
-    return "使い方: kelvane [フォルダ]\n"
-           "Kelvane のウィンドウを開きます。フォルダを指定すると入力元フォルダとして一覧します\n"
-           "(ファイルを指定するとそのフォルダ)。\n"
-           "\n"
-           "  -h, --help     この説明を表示して終了\n"
-           "      --version  バージョンを表示して終了\n"
-           "\n"
-           "ヘルプ: " +
-           help_folder +
-           "/index.html\n"
-           "プラグイン: " +
-           plugin_folder +
-           "\n"
-           "コマンドラインでの変換は kelvane-batch を使ってください (kelvane-batch --help)。\n";
+    return ui_string("Usage: kelvane [FOLDER]\n"
+                     "Opens the Kelvane window. A folder given is listed as the input folder\n"
+                     "(a file given stands for its folder).\n"
+                     "\n"
+                     "  -h, --help     show this help and exit\n"
+                     "      --version  show the version and exit\n"
+                     "\n"
+                     "Help: {1}/index.html\n"
+                     "Plug-ins: {2}\n"
+                     "For conversions on the command line use kelvane-batch (kelvane-batch --help).\n",
+                     {help_pages_folder(help_folder), plugin_folder});
 }
 
 bool display_available()

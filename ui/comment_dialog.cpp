@@ -2,6 +2,7 @@
 
 #include "ui/control_ids.h"
 #include "ui/controls.h"
+#include "ui/ui_text.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -35,13 +36,14 @@ CommentDialog::CommentDialog(QWidget* owner, std::string& comment)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       comment_(comment)
 {
-    setWindowTitle("コメント作成");
+    setWindowTitle(ui_text("Comment"));
     setModal(true);
     setFixedSize(dialog_units(0, 0, 196, 178).size());
 
     QPushButton* ok = make_push_button(this, ids::comment_ok, "OK", dialog_units(88, 160, 50, 14));
     ok->setDefault(true);
-    QPushButton* cancel = make_push_button(this, ids::comment_cancel, "キャンセル", dialog_units(142, 160, 50, 14));
+    QPushButton* cancel =
+        make_push_button(this, ids::comment_cancel, ui_text("Cancel"), dialog_units(142, 160, 50, 14));
     // As in any dialog, a button with the focus is the one Return presses.
     ok->setAutoDefault(true);
     cancel->setAutoDefault(true);

@@ -1,5 +1,7 @@
 #include "ui/file_list_model.h"
 
+#include "ui/ui_text.h"
+
 #include <algorithm>
 
 namespace kelvane {
@@ -65,9 +67,10 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= column_count)
         return {};
-    static const char* const titles[column_count] = {"ファイル名", "サイズ", "更新日時", "属性"};
+    static const char* const titles[column_count] = {for_catalog("File name"), for_catalog("Size"),
+                                                     for_catalog("Modified"), for_catalog("Attributes")};
     if (role == Qt::DisplayRole)
-        return QString::fromUtf8(titles[section]);
+        return ui_text(titles[section]);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(column_alignment(section));
     return {};

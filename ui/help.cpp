@@ -1,6 +1,7 @@
 #include "ui/help.h"
 
 #include "platform/program_folders.h"
+#include "ui/ui_text.h"
 
 namespace kelvane {
 
@@ -34,5 +35,10 @@ std::string help_page(int context)
 }
 
 std::string default_help_folder() { return platform::help_folder(); }
+
+std::string help_pages_folder(const std::string& help_folder)
+{
+    return window_language() == text_language::japanese ? help_folder : help_folder + "/en";
+}
 
 }  // namespace kelvane

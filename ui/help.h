@@ -1,5 +1,6 @@
 // The help pages: HTML files in the folder help/ beside the program, one page
-// per tab, chosen by the tab's context id.
+// per tab, chosen by the tab's context id; the Japanese pages in help/, the
+// English ones in help/en/.
 #pragma once
 
 #include <string>
@@ -13,5 +14,7 @@ int help_context(int tab_index);
 std::string help_page(int context);
 // help/ beside the program, else the installed help folder.
 std::string default_help_folder();
+// The folder of the pages in the window's language within a help folder.
+std::string help_pages_folder(const std::string& help_folder);
 
 }  // namespace kelvane

@@ -3,6 +3,7 @@
 #include "ui/control_ids.h"
 #include "ui/controls.h"
 #include "ui/preview_widget.h"
+#include "ui/ui_text.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -60,24 +61,26 @@ InputPage::InputPage(QWidget* tab_control, t_settings& settings, const t_folder_
         connect(button, &QAbstractButton::clicked, this, [command, id] { command(id); });
     };
 
-    make_label(this, "フォルダ", {10, 16, 40, 15});
+    make_label(this, ui_text("Folder"), {10, 16, 40, 15});
     folder_combo_ = make_folder_combo(this, ids::input_folder, {56, 13, 475, 20});
     for (const std::string& folder : folders.input_history)
         if (!folder.empty())
             folder_combo_->addItem(QString::fromStdString(folder));
     folder_combo_->setEditText({});
-    wire(make_push_button(this, ids::input_folder_set, "設定", {535, 12, 40, 21}), ids::input_folder_set);
+    wire(make_push_button(this, ids::input_folder_set, ui_text("Browse"), {535, 12, 40, 21}), ids::input_folder_set);
 
-    make_group_box(this, "ファイル形式", {372, 49, 202, 76});
+    make_group_box(this, ui_text("Format"), {372, 49, 202, 76});
     filter_group_ = new QButtonGroup(this);
     const struct {
         int id;
-        const char* text;
+        QString text;
         QRect rect;
     } filters[] = {
-        {ids::filter_bmp, "BMP", {390, 70, 50, 16}},    {ids::filter_png, "PNG", {450, 70, 50, 16}},
-        {ids::filter_jpeg, "JPEG", {510, 70, 50, 16}},  {ids::filter_plugin, "プラグイン", {450, 95, 65, 16}},
-        {ids::filter_all, "すべて", {390, 95, 50, 16}},
+        {ids::filter_bmp, "BMP", {390, 70, 50, 16}},
+        {ids::filter_png, "PNG", {450, 70, 50, 16}},
+        {ids::filter_jpeg, "JPEG", {510, 70, 50, 16}},
+        {ids::filter_plugin, ui_text("Plug-ins"), {450, 95, 65, 16}},
+        {ids::filter_all, ui_text("All"), {390, 95, 50, 16}},
     };
     for (const auto& filter : filters) {
         QRadioButton* radio = make_radio(this, filter_group_, filter.id, filter.text, filter.rect);
@@ -100,10 +103,10 @@ InputPage::InputPage(QWidget* tab_control, t_settings& settings, const t_folder_
     image_size_box_ = make_edit_box(this, ids::image_size, {372, 342, 202, 12},
                                     {.read_only = true, .border = false, .alignment = Qt::AlignHCenter});
 
-    make_label(this, "チェックボックス(すべて)", {10, 342, 105, 15});
+    make_label(this, ui_text("All check boxes"), {10, 342, 105, 15});
     wire(make_push_button(this, ids::tick_all, "ON", {120, 340, 40, 17}), ids::tick_all);
     wire(make_push_button(this, ids::untick_all, "OFF", {164, 340, 40, 17}), ids::untick_all);
-    make_label(this, "ファイル数:", {250, 342, 50, 15});
+    make_label(this, ui_text("Files:"), {250, 342, 50, 15});
     count_box_ = make_edit_box(this, ids::file_count, {304, 342, 116, 12}, {.read_only = true, .border = false});
 }
 

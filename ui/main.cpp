@@ -9,8 +9,10 @@
 #include "ui/gui_style.h"
 #include "ui/help.h"
 #include "ui/main_window.h"
+#include "ui/qt_texts.h"
 #include "ui/screenshots.h"
 #include "ui/single_instance.h"
+#include "ui/ui_text.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -25,8 +27,8 @@ namespace kelvane {
 namespace {
 
 const char* const no_display_message =
-    "kelvane: ウィンドウを開けません: ディスプレイがありません (DISPLAY も WAYLAND_DISPLAY も設定されていません)。"
-    "コマンドラインでは kelvane-batch を使ってください。\n";
+    for_catalog("cannot open the window: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set). "
+                "Use kelvane-batch on the command line.");
 
 // Qt's messages while it opens the display: held back, and when one is
 // fatal the program ends with one line naming the first, not with an abort.
@@ -37,7 +39,11 @@ void start_up_messages(QtMsgType type, const QMessageLogContext&, const QString&
     start_up_warnings.append(message.simplified());
     if (type != QtFatalMsg)
         return;
-    std::fprintf(stderr, "kelvane: ウィンドウを開けません: %s\n", start_up_warnings.front().toLocal8Bit().constData());
+    // Qt has set the locale from the environment by now, which a C locale
+    // makes the catalog's: the catalog again, in the window's language.
+    platform::open_message_catalog(platform::catalog_language::window);
+    const std::string first = start_up_warnings.front().toLocal8Bit().toStdString();
+    std::fprintf(stderr, "kelvane: %s\n", ui_string("cannot open the window: {1}", {first}).c_str());
     std::_Exit(1);
 }
 
@@ -45,6 +51,8 @@ void start_up_messages(QtMsgType type, const QMessageLogContext&, const QString&
 
 int window_main(int argc, char** argv)
 {
+    // The window's language, for the answers that need no window too.
+    platform::open_message_catalog(platform::catalog_language::window);
     // The options that need no window come before Qt.
     std::string error;
     auto arguments = parse_window_arguments(std::vector<std::string>(argv + 1, argv + argc), error);
@@ -55,7 +63,7 @@ int window_main(int argc, char** argv)
         return 0;
     }
     if (!display_available()) {
-        std::fputs(no_display_message, stderr);
+        std::fprintf(stderr, "kelvane: %s\n", ui_string(no_display_message).c_str());
         return 1;
     }
     QtMessageHandler previous_handler = qInstallMessageHandler(start_up_messages);
@@ -63,8 +71,10 @@ int window_main(int argc, char** argv)
     qInstallMessageHandler(previous_handler);
     for (const QString& warning : start_up_warnings)
         qWarning("%s", qPrintable(warning));
-    // The window is Japanese whatever the locale, the failure reasons too.
-    platform::open_message_catalog(platform::catalog_language::japanese);
+    // Qt has set the locale from the environment: the catalog again, in
+    // the same language; the failure reasons follow it.
+    platform::open_message_catalog(platform::catalog_language::window);
+    install_qt_texts(application);
     // Qt has taken its own options out of argv.
     arguments = parse_window_arguments(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!arguments) {
@@ -96,7 +106,7 @@ int window_main(int argc, char** argv)
     instance.listen([&window](const std::string& folder) { window.second_start(folder); });
     window.show_centred();
     if (settings_refused.failed())
-        window.message_box(failure_text(settings_refused, text_language::japanese), "Error", message_icon::warning);
+        window.message_box(failure_text(settings_refused, window_language()), "Error", message_icon::warning);
 
     if (const QString folder = qEnvironmentVariable("KELVANE_SCREENSHOTS"); !folder.isEmpty())
         return save_screenshots(window, folder);

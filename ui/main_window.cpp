@@ -18,6 +18,7 @@
 #include "ui/preview_widget.h"
 #include "ui/tab_control.h"
 #include "ui/version_window.h"
+#include "ui/ui_text.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -68,8 +69,8 @@ MainWindow::MainWindow(t_program& program)
     preview_ = new Preview(session_, *this, input_page_->preview(), input_page_->image_size_box(),
                            input_page_->file_list(), open);
     input_page_->preview()->on_double_click([this] { preview_->open(); });
-    tabs_->add_page("入力設定", input_page_);
-    tabs_->add_page("出力設定", output_page_);
+    tabs_->add_page(ui_text("Input"), input_page_);
+    tabs_->add_page(ui_text("Output"), output_page_);
     build_last_pages(folders, dispatch);
     tabs_->on_changed([this] { name_check_clear(); });
     connect(input_page_->folder_combo(), &QComboBox::activated, this,
@@ -95,13 +96,13 @@ void MainWindow::build_bottom_row()
     auto wire = [this](QAbstractButton* button, int id) {
         connect(button, &QAbstractButton::clicked, this, [this, id] { command(id); });
     };
-    wire(make_push_button(this, ids::convert, "変換", {156, 506, 140, 21}), ids::convert);
+    wire(make_push_button(this, ids::convert, ui_text("Convert"), {156, 506, 140, 21}), ids::convert);
     // Its clicks are watched by the run's pump; the dispatcher ignores it.
-    make_push_button(this, ids::abort, "中止", {304, 506, 80, 21});
-    wire(make_push_button(this, ids::quit, "終了", {404, 506, 80, 21}), ids::quit);
-    wire(make_push_button(this, ids::help, "ヘルプ", {492, 506, 50, 21}), ids::help);
+    make_push_button(this, ids::abort, ui_text("Stop"), {304, 506, 80, 21});
+    wire(make_push_button(this, ids::quit, ui_text("Quit"), {404, 506, 80, 21}), ids::quit);
+    wire(make_push_button(this, ids::help, ui_text("Help"), {492, 506, 50, 21}), ids::help);
     wire(make_push_button(this, ids::version, "Ver.", {550, 506, 40, 21}), ids::version);
-    always_on_top_check_ = make_check_box(this, ids::always_on_top, "常に手前に表示", {20, 506, 100, 21});
+    always_on_top_check_ = make_check_box(this, ids::always_on_top, ui_text("Always on top"), {20, 506, 100, 21});
     always_on_top_check_->setChecked(program_.window.always_on_top == 1);
     wire(always_on_top_check_, ids::always_on_top);
 }
@@ -232,7 +233,7 @@ void MainWindow::change_input_filter(int id)
 void MainWindow::choose_folder(folder_box box)
 {
     QWidget* owner = box == folder_box::input ? static_cast<QWidget*>(input_page_) : output_page_;
-    const std::string folder = run_folder_chooser(owner, "フォルダ選択");
+    const std::string folder = run_folder_chooser(owner, ui_string("Choose a folder"));
     if (folder.empty())
         return;
     // The history push also makes the folder the box's text.
@@ -245,7 +246,11 @@ std::string MainWindow::run_folder_chooser(QWidget* owner, const std::string& ti
 {
     if (folder_chooser_)
         return folder_chooser_(owner, title);
-    return QFileDialog::getExistingDirectory(owner, QString::fromStdString(title)).toStdString();
+    // Qt's own chooser, in the window's language: a desktop's chooser
+    // would speak the desktop's.
+    return QFileDialog::getExistingDirectory(owner, QString::fromStdString(title), {},
+                                             QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog)
+        .toStdString();
 }
 
 void MainWindow::set_always_on_top(bool on)
@@ -271,14 +276,15 @@ bool MainWindow::open_url(const QUrl& url) { return url_opener_ ? url_opener_(ur
 
 void MainWindow::open_help()
 {
-    const std::string page = help_folder_ + "/" + help_page(help_context(tabs_->tab_bar()->currentIndex()));
+    const std::string page =
+        help_pages_folder(help_folder_) + "/" + help_page(help_context(tabs_->tab_bar()->currentIndex()));
     // Without a help viewer of its own, the program says what is missing.
     if (path_kind(page) != platform::path_type::file) {
-        message_box("ヘルプファイルが見つかりません。\r\n" + page, "Error", message_icon::warning);
+        message_box(ui_string("The help file was not found.\r\n{1}", {page}), "Error", message_icon::warning);
         return;
     }
     if (!open_url(QUrl::fromLocalFile(QString::fromStdString(page))))
-        message_box("ヘルプを開けませんでした。\r\n" + page, "Error", message_icon::warning);
+        message_box(ui_string("The help could not be opened.\r\n{1}", {page}), "Error", message_icon::warning);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -292,8 +298,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     if (!program_.window.settings_path.empty()) {
         const t_failure saved = window_save_settings(front_, program_.window.settings_path);
         if (saved.failed())
-            message_box("設定を保存できませんでした。\r\n" + failure_text(saved, text_language::japanese), "Error",
-                        message_icon::warning);
+            message_box(ui_string("The settings could not be saved.\r\n{1}", {failure_text(saved, window_language())}),
+                        "Error", message_icon::warning);
     }
     event->accept();
 }

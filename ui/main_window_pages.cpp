@@ -8,6 +8,7 @@
 #include "ui/options_page.h"
 #include "ui/plugin_page.h"
 #include "ui/tab_control.h"
+#include "ui/ui_text.h"
 
 namespace kelvane {
 
@@ -16,9 +17,9 @@ void MainWindow::build_last_pages(const t_folder_settings& folders, const std::f
     name_page_ = new NamePage(tabs_, program_.settings, dispatch);
     plugin_page_ = new PluginPage(tabs_, program_.settings, dispatch);
     options_page_ = new OptionsPage(tabs_, program_.window, program_.settings, folders, dispatch);
-    tabs_->add_page("ファイル名", name_page_);
-    tabs_->add_page("プラグイン", plugin_page_);
-    tabs_->add_page("オプション", options_page_);
+    tabs_->add_page(ui_text("File names"), name_page_);
+    tabs_->add_page(ui_text("Plug-ins"), plugin_page_);
+    tabs_->add_page(ui_text("Options"), options_page_);
 }
 
 void MainWindow::page_command(int id)
@@ -49,7 +50,7 @@ void MainWindow::page_command(int id)
 
 void MainWindow::choose_plugin_folder()
 {
-    const std::string folder = run_folder_chooser(plugin_page_, "プラグインフォルダ設定");
+    const std::string folder = run_folder_chooser(plugin_page_, ui_string("Plug-in folder"));
     if (folder.empty())
         return;
     plugin_page_->set_folder(folder);
@@ -65,7 +66,7 @@ void MainWindow::clear_plugin_folder()
 
 void MainWindow::choose_start_folder(folder_box box)
 {
-    const std::string folder = run_folder_chooser(options_page_, "フォルダ選択");
+    const std::string folder = run_folder_chooser(options_page_, ui_string("Choose a folder"));
     if (!folder.empty())
         options_page_->set_start_folder(box, folder);
 }

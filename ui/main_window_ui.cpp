@@ -6,6 +6,7 @@
 #include "ui/message_box.h"
 #include "ui/output_page.h"
 #include "ui/preview.h"
+#include "ui/ui_text.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,7 +20,7 @@ namespace kelvane {
 namespace {
 
 constexpr int history_limit = 8;
-const char* const stopping_title = "中止しています...";
+const char* const stopping_title = for_catalog("Stopping...");
 
 }  // namespace
 
@@ -129,7 +130,7 @@ bool MainWindow::pump_and_show_stop()
     // The files in flight may take seconds: the title says at once that
     // the stop was heard.
     if (stop)
-        setWindowTitle(stopping_title);
+        setWindowTitle(ui_text(stopping_title));
     return stop;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/message_box.h"
 
+#include "ui/ui_text.h"
+
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
@@ -47,7 +49,8 @@ void fill_message_box(QMessageBox& box, const std::string& text, const std::stri
     QString shown = QString::fromStdString(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     box.setIcon(box_icon(icon));
-    box.setWindowTitle(QString::fromStdString(caption));
+    // "Error" of the core and the window is a caption in the window's language.
+    box.setWindowTitle(ui_text(caption.c_str()));
     box.setText(shown);
     box.setTextFormat(Qt::PlainText);
     box.setStandardButtons(QMessageBox::Ok);

@@ -3,6 +3,7 @@
 #include "ui/control_ids.h"
 #include "ui/controls.h"
 #include "ui/report_list.h"
+#include "ui/ui_text.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -63,43 +64,43 @@ void tick(QButtonGroup* group, int id)
 NamePage::NamePage(QWidget* tab_control, t_settings& settings, std::function<void(int)> command)
     : QWidget(tab_control), settings_(settings)
 {
-    make_group_box(this, "出力ファイル名", {6, 17, 227, 76});
+    make_group_box(this, ui_text("Output file name"), {6, 17, 227, 76});
     naming_group_ = new QButtonGroup(this);
-    make_radio(this, naming_group_, ids::name_from_input, "入力ファイル名を基準にして決定", {22, 38, 175, 16});
-    make_radio(this, naming_group_, ids::name_numbered, "ファイル名を連番で設定する", {22, 64, 155, 16});
+    make_radio(this, naming_group_, ids::name_from_input, ui_text("From the input file name"), {22, 38, 175, 16});
+    make_radio(this, naming_group_, ids::name_numbered, ui_text("Numbered names"), {22, 64, 155, 16});
 
-    make_group_box(this, "ファイル名連番設定", {6, 109, 227, 97});
-    numbered_controls_.append(make_label(this, "ファイル名", {22, 131, 55, 15}));
+    make_group_box(this, ui_text("Numbering"), {6, 109, 227, 97});
+    numbered_controls_.append(make_label(this, ui_text("File name"), {22, 131, 55, 15}));
     base_box_ = make_edit_box(this, ids::name_base, {22, 146, 150, 16}, {});
     base_box_->setMaxLength(static_cast<int>(name_base_limit));
     base_box_->setValidator(new NameBaseValidator(base_box_));
     numbered_controls_.append(base_box_);
-    numbered_controls_.append(make_label(this, "+ 連番", {177, 148, 40, 15}));
-    numbered_controls_.append(make_label(this, "桁数", {22, 178, 30, 15}));
+    numbered_controls_.append(make_label(this, ui_text("+ number"), {177, 148, 40, 15}));
+    numbered_controls_.append(make_label(this, ui_text("Digits"), {22, 178, 30, 15}));
     digits_spin_ =
         make_spin_box(this, ids::digits_box, ids::digits_spin, {52, 176, 34, 16}, 1, 4, settings.name_digits);
     numbered_controls_.append(digits_spin_);
-    numbered_controls_.append(make_label(this, "開始番号", {105, 178, 55, 15}));
+    numbered_controls_.append(make_label(this, ui_text("Start at"), {105, 178, 55, 15}));
     start_spin_ =
         make_spin_box(this, ids::start_box, ids::start_spin, {160, 176, 52, 16}, 0, 9999, settings.name_start);
     numbered_controls_.append(start_spin_);
 
-    make_group_box(this, "同名ファイルの処理", {6, 222, 118, 102});
+    make_group_box(this, ui_text("Same name"), {6, 222, 118, 102});
     same_name_group_ = new QButtonGroup(this);
-    make_radio(this, same_name_group_, ids::same_name_dont_save, "保存しない", {22, 243, 75, 16});
-    make_radio(this, same_name_group_, ids::same_name_overwrite, "上書き保存", {22, 269, 80, 16});
-    make_radio(this, same_name_group_, ids::same_name_another, "別名で保存", {22, 295, 80, 16});
+    make_radio(this, same_name_group_, ids::same_name_dont_save, ui_text("Don't save"), {22, 243, 75, 16});
+    make_radio(this, same_name_group_, ids::same_name_overwrite, ui_text("Overwrite"), {22, 269, 80, 16});
+    make_radio(this, same_name_group_, ids::same_name_another, ui_text("Another name"), {22, 295, 80, 16});
     // Below the group, in its radios' group: the output is written only when
     // it is missing or older than its input.
-    make_radio(this, same_name_group_, ids::same_name_only_newer, "新しい時だけ保存", {22, 332, 110, 16});
-    make_push_button(this, ids::name_check, "ファイル名確認", {138, 227, 95, 25});
+    make_radio(this, same_name_group_, ids::same_name_only_newer, ui_text("Only if newer"), {22, 332, 110, 16});
+    make_push_button(this, ids::name_check, ui_text("Check names"), {138, 227, 95, 25});
     // Below the name check, in the naming radios' group: names from a
     // pattern ({name}, {n}, {date:%Y-%m-%d}, {w}, {h}).
-    make_radio(this, naming_group_, ids::name_by_pattern, "パターンで設定", {138, 265, 95, 16});
+    make_radio(this, naming_group_, ids::name_by_pattern, ui_text("By pattern"), {138, 265, 95, 16});
     pattern_box_ = make_edit_box(this, ids::name_pattern, {138, 285, 95, 16}, {});
     pattern_box_->setText(QString::fromStdString(settings.name_pattern));
     check_list_ = make_report_list(this, ids::name_check_list, {253, 17, 321, 337},
-                                   {{"入力ファイル名", 150}, {"出力ファイル名", 150}});
+                                   {{ui_text("Input file name"), 150}, {ui_text("Output file name"), 150}});
 
     // A stored value outside a radio group ticks none of its radios.
     tick(naming_group_, ids::name_from_input + static_cast<int>(settings.naming_mode));

@@ -2,6 +2,7 @@
 
 #include "ui/control_ids.h"
 #include "ui/controls.h"
+#include "ui/ui_text.h"
 
 #include <QButtonGroup>
 #include <QColorDialog>
@@ -28,10 +29,10 @@ OptionsPage::OptionsPage(QWidget* tab_control, t_window_settings& window, t_sett
                          const t_folder_settings& folders, std::function<void(int)> command)
     : QWidget(tab_control), window_(window), settings_(settings)
 {
-    input_ = build_start_group("起動時の入力フォルダ", ids::start_in_none, 17, folders.start_input);
-    output_ = build_start_group("起動時の出力フォルダ", ids::start_out_none, 112, folders.start_output);
-    end_message_check_ =
-        make_check_box(this, ids::no_end_message, "変換終了時にメッセージボックスを表示しない", {22, 207, 230, 16});
+    input_ = build_start_group(for_catalog("Input folder at start"), ids::start_in_none, 17, folders.start_input);
+    output_ = build_start_group(for_catalog("Output folder at start"), ids::start_out_none, 112, folders.start_output);
+    end_message_check_ = make_check_box(this, ids::no_end_message, ui_text("No message box at the end of a conversion"),
+                                        {22, 207, 230, 16});
     end_message_check_->setChecked(window_.no_end_message != 0);
     build_corrections_group();
     build_threads_box();
@@ -53,12 +54,12 @@ OptionsPage::OptionsPage(QWidget* tab_control, t_window_settings& window, t_sett
 // is kept until the box is changed.
 void OptionsPage::build_threads_box()
 {
-    make_label(this, "同時に変換するファイル数", {22, 325, 150, 15});
+    make_label(this, ui_text("Files converted at once"), {22, 325, 150, 15});
     threads_box_ = new QSpinBox(this);
     set_control_id(threads_box_, ids::threads_box);
     threads_box_->setGeometry(176, 322, 60, 19);
     threads_box_->setRange(0, 64);
-    threads_box_->setSpecialValueText("自動");
+    threads_box_->setSpecialValueText(ui_text("Auto"));
     threads_box_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     threads_box_->setValue(settings_.threads);
     connect(threads_box_, &QSpinBox::valueChanged, this, [this](int value) { settings_.threads = value; });
@@ -69,26 +70,31 @@ void OptionsPage::build_threads_box()
 // at once.
 void OptionsPage::build_corrections_group()
 {
-    make_group_box(this, "画像の補正", {6, 230, 568, 120});
-    correction_check(ids::exif_turn, "EXIFの向きに合わせて回転する", {22, 251, 250, 16}, settings_.exif_turn);
-    correction_check(ids::to_srgb, "カラープロファイルをsRGBに変換する", {290, 251, 260, 16}, settings_.to_srgb);
-    correction_check(ids::keep_exif, "EXIF・XMP・IPTC情報を残す", {22, 275, 250, 16}, settings_.keep_exif);
-    correction_check(ids::drop_gps, "位置情報(GPS)を取り除く", {290, 275, 260, 16}, settings_.drop_gps);
+    make_group_box(this, ui_text("Image corrections"), {6, 230, 568, 120});
+    correction_check(ids::exif_turn, for_catalog("Turn upright by the EXIF orientation"), {22, 251, 250, 16},
+                     settings_.exif_turn);
+    correction_check(ids::to_srgb, for_catalog("Convert colour profiles to sRGB"), {290, 251, 260, 16},
+                     settings_.to_srgb);
+    correction_check(ids::keep_exif, for_catalog("Keep EXIF, XMP and IPTC data"), {22, 275, 250, 16},
+                     settings_.keep_exif);
+    correction_check(ids::drop_gps, for_catalog("Remove the location (GPS)"), {290, 275, 260, 16}, settings_.drop_gps);
     // Beside the number of files converted at once.
-    correction_check(ids::raw_preview, "RAWは埋め込みプレビューを使う", {290, 324, 260, 16}, settings_.raw_preview);
+    correction_check(ids::raw_preview, for_catalog("Use a RAW file's embedded preview"), {290, 324, 260, 16},
+                     settings_.raw_preview);
     // Right of the background colour.
-    correction_check(ids::all_frames, "全ページ・全フレームを出力する", {370, 299, 190, 16}, settings_.all_frames);
-    QCheckBox* alpha = correction_check(ids::alpha_background, "透明部分を背景色で塗りつぶす", {22, 299, 200, 16},
-                                        settings_.alpha_background);
+    correction_check(ids::all_frames, for_catalog("Every page and frame"), {370, 299, 190, 16}, settings_.all_frames);
+    QCheckBox* alpha = correction_check(ids::alpha_background, for_catalog("Fill transparency with a colour"),
+                                        {22, 299, 200, 16}, settings_.alpha_background);
     connect(alpha, &QCheckBox::toggled, this, [this] { apply_alpha_rule(); });
-    colour_button_ = make_push_button(this, ids::alpha_colour, "背景色...", {230, 296, 75, 21});
+    colour_button_ = make_push_button(this, ids::alpha_colour, ui_text("Colour..."), {230, 296, 75, 21});
     connect(colour_button_, &QPushButton::clicked, this, [this] { choose_alpha_colour(); });
     colour_swatch_ = make_label(this, "", {312, 298, 40, 17});
     set_control_id(colour_swatch_, ids::alpha_colour_swatch);
     colour_swatch_->setAutoFillBackground(true);
     colour_swatch_->setFrameStyle(QFrame::Box);
     colour_chooser_ = [](QWidget* owner, QColor current) -> std::optional<QColor> {
-        QColor chosen = QColorDialog::getColor(current, owner, "背景色");
+        QColor chosen =
+            QColorDialog::getColor(current, owner, ui_text("Background colour"), QColorDialog::DontUseNativeDialog);
         return chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt;
     };
     show_alpha_colour();
@@ -97,7 +103,7 @@ void OptionsPage::build_corrections_group()
 
 QCheckBox* OptionsPage::correction_check(int id, const char* text, QRect rect, std::uint8_t& setting)
 {
-    QCheckBox* check = make_check_box(this, id, text, rect);
+    QCheckBox* check = make_check_box(this, id, ui_text(text), rect);
     check->setChecked(setting != 0);
     connect(check, &QCheckBox::toggled, this, [&setting](bool on) { setting = on ? 1 : 0; });
     return check;
@@ -137,17 +143,18 @@ OptionsPage::t_start_group OptionsPage::build_start_group(const char* title, int
                                                           const std::string& folder)
 {
     t_start_group group;
-    make_group_box(this, title, {6, top, 568, 79});
+    make_group_box(this, ui_text(title), {6, top, 568, 79});
     group.radios = new QButtonGroup(this);
-    make_radio(this, group.radios, first_id, "設定しない(空欄)", {22, top + 21, 105, 16});
-    make_radio(this, group.radios, first_id + 1, "前回終了時のフォルダ", {137, top + 21, 125, 16});
-    make_radio(this, group.radios, first_id + given_offset, "フォルダを指定する", {272, top + 21, 110, 16});
-    group.given_controls.append(make_label(this, "フォルダ", {22, top + 50, 40, 15}));
+    make_radio(this, group.radios, first_id, ui_text("None (empty)"), {22, top + 21, 105, 16});
+    make_radio(this, group.radios, first_id + 1, ui_text("Last used"), {137, top + 21, 125, 16});
+    make_radio(this, group.radios, first_id + given_offset, ui_text("This folder"), {272, top + 21, 110, 16});
+    group.given_controls.append(make_label(this, ui_text("Folder"), {22, top + 50, 40, 15}));
     group.box = make_edit_box(this, first_id + box_offset, {64, top + 47, 452, 19}, {.read_only = true});
     if (!folder.empty())
         group.box->setText(QString::fromStdString(folder));
     group.given_controls.append(group.box);
-    group.given_controls.append(make_push_button(this, first_id + set_offset, "設定", {520, top + 46, 40, 21}));
+    group.given_controls.append(
+        make_push_button(this, first_id + set_offset, ui_text("Browse"), {520, top + 46, 40, 21}));
     return group;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/control_ids.h"
 #include "ui/controls.h"
+#include "ui/ui_text.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -42,13 +43,13 @@ OutputPage::OutputPage(QWidget* tab_control, t_settings& settings, const t_folde
                        std::function<void(int)> command)
     : QWidget(tab_control), settings_(settings)
 {
-    make_label(this, "フォルダ", {10, 16, 40, 15});
+    make_label(this, ui_text("Folder"), {10, 16, 40, 15});
     folder_combo_ = make_folder_combo(this, ids::output_folder, {56, 13, 475, 20});
     for (const std::string& folder : folders.output_history)
         if (!folder.empty())
             folder_combo_->addItem(QString::fromStdString(folder));
     folder_combo_->setEditText({});
-    QPushButton* set_button = make_push_button(this, ids::output_folder_set, "設定", {535, 12, 40, 21});
+    QPushButton* set_button = make_push_button(this, ids::output_folder_set, ui_text("Browse"), {535, 12, 40, 21});
     connect(set_button, &QAbstractButton::clicked, this, [command] { command(ids::output_folder_set); });
 
     build_general();
@@ -73,53 +74,53 @@ OutputPage::OutputPage(QWidget* tab_control, t_settings& settings, const t_folde
 
 void OutputPage::build_general()
 {
-    make_group_box(this, "一般", {6, 45, 568, 80});
-    make_label(this, "ファイル形式", {20, 68, 65, 15});
+    make_group_box(this, ui_text("General"), {6, 45, 568, 80});
+    make_label(this, ui_text("Format"), {20, 68, 65, 15});
     format_group_ = new QButtonGroup(this);
     make_radio(this, format_group_, ids::format_bmp, "BMP", {110, 66, 50, 16});
     make_radio(this, format_group_, ids::format_png, "PNG", {170, 66, 50, 16});
     make_radio(this, format_group_, ids::format_jpeg, "JPEG", {230, 66, 50, 16});
-    make_radio(this, format_group_, ids::format_jpeg_transform, "JPEG変換", {290, 66, 75, 16});
+    make_radio(this, format_group_, ids::format_jpeg_transform, ui_text("JPEG turn"), {290, 66, 75, 16});
     make_radio(this, format_group_, ids::format_webp, "WebP", {370, 66, 55, 16});
     make_radio(this, format_group_, ids::format_avif, "AVIF", {430, 66, 50, 16});
     make_radio(this, format_group_, ids::format_jxl, "JPEG XL", {485, 66, 75, 16});
-    make_label(this, "保存オプション", {20, 98, 80, 15});
-    sharpen_check_ = make_check_box(this, ids::sharpen_check, "輪郭強調", {110, 96, 70, 16});
-    shrink_check_ = make_check_box(this, ids::shrink_check, "縮小", {190, 96, 50, 16});
-    rotate_check_ = make_check_box(this, ids::rotate_check, "回転", {250, 96, 50, 16});
-    comment_button_ = make_push_button(this, ids::comment_button, "コメント作成", {480, 94, 80, 20});
-    comment_check_ = make_check_box(this, ids::comment_check, "コメント書き込み", {370, 96, 100, 16});
+    make_label(this, ui_text("Processing"), {20, 98, 80, 15});
+    sharpen_check_ = make_check_box(this, ids::sharpen_check, ui_text("Sharpen"), {110, 96, 70, 16});
+    shrink_check_ = make_check_box(this, ids::shrink_check, ui_text("Shrink"), {190, 96, 50, 16});
+    rotate_check_ = make_check_box(this, ids::rotate_check, ui_text("Rotate"), {250, 96, 50, 16});
+    comment_button_ = make_push_button(this, ids::comment_button, ui_text("Comment..."), {480, 94, 80, 20});
+    comment_check_ = make_check_box(this, ids::comment_check, ui_text("Write comment"), {370, 96, 100, 16});
 }
 
 void OutputPage::build_shrink_and_rotation()
 {
-    make_group_box(this, "縮小 ( 縦横比率保持 )", {6, 137, 336, 50});
+    make_group_box(this, ui_text("Shrink (keeping proportions)"), {6, 137, 336, 50});
     direction_group_ = new QButtonGroup(this);
-    make_radio(this, direction_group_, ids::by_width, "横指定", {22, 158, 60, 16});
-    make_radio(this, direction_group_, ids::by_height, "縦指定", {87, 158, 60, 16});
+    make_radio(this, direction_group_, ids::by_width, ui_text("Width"), {22, 158, 60, 16});
+    make_radio(this, direction_group_, ids::by_height, ui_text("Height"), {87, 158, 60, 16});
     size_box_ =
         make_edit_box(this, ids::size_box, {158, 158, 34, 16}, {.digits_only = true, .alignment = Qt::AlignRight});
-    pixels_label_ = make_label(this, "ピクセル", {200, 160, 45, 15});
-    quick_check_ = make_check_box(this, ids::quick_check, "速度優先", {260, 158, 70, 16});
+    pixels_label_ = make_label(this, ui_text("pixels"), {200, 160, 45, 15});
+    quick_check_ = make_check_box(this, ids::quick_check, ui_text("Fast"), {260, 158, 70, 16});
 
-    make_group_box(this, "回転", {359, 137, 215, 50});
+    make_group_box(this, ui_text("Rotation"), {359, 137, 215, 50});
     rotation_group_ = new QButtonGroup(this);
-    make_radio(this, rotation_group_, ids::rotate_left90, "左90度", {375, 158, 60, 16});
-    make_radio(this, rotation_group_, ids::rotate_180, "180度", {440, 158, 60, 16});
-    make_radio(this, rotation_group_, ids::rotate_right90, "右90度", {505, 158, 60, 16});
+    make_radio(this, rotation_group_, ids::rotate_left90, ui_text("Left 90°"), {375, 158, 60, 16});
+    make_radio(this, rotation_group_, ids::rotate_180, ui_text("180°"), {440, 158, 60, 16});
+    make_radio(this, rotation_group_, ids::rotate_right90, ui_text("Right 90°"), {505, 158, 60, 16});
 }
 
 void OutputPage::build_more_size_rules()
 {
     // Further ways to give the size, in the direction radios' group: the size
     // box holds the longer or shorter side, the box's width or the percentage.
-    more_rules_label_ = make_label(this, "縮小の指定", {10, 345, 60, 15});
-    make_radio(this, direction_group_, ids::by_long_edge, "長辺", {75, 343, 50, 16});
-    make_radio(this, direction_group_, ids::by_short_edge, "短辺", {130, 343, 50, 16});
-    make_radio(this, direction_group_, ids::fit_box, "枠内 (横×縦)", {185, 343, 90, 16});
+    more_rules_label_ = make_label(this, ui_text("Shrink by"), {10, 345, 60, 15});
+    make_radio(this, direction_group_, ids::by_long_edge, ui_text("Long edge"), {75, 343, 50, 16});
+    make_radio(this, direction_group_, ids::by_short_edge, ui_text("Short edge"), {130, 343, 50, 16});
+    make_radio(this, direction_group_, ids::fit_box, ui_text("Box (w × h)"), {185, 343, 90, 16});
     box_height_box_ = make_edit_box(this, ids::box_height_box, {278, 343, 34, 16},
                                     {.digits_only = true, .alignment = Qt::AlignRight});
-    make_radio(this, direction_group_, ids::by_percent, "割合 (%)", {330, 343, 70, 16});
+    make_radio(this, direction_group_, ids::by_percent, ui_text("Percent (%)"), {330, 343, 70, 16});
     connect(box_height_box_, &QLineEdit::textEdited, this,
             [this](const QString& text) { settings_.box_height = text.toInt(); });
 }
@@ -127,48 +128,48 @@ void OutputPage::build_more_size_rules()
 void OutputPage::build_png()
 {
     make_group_box(this, "PNG", {6, 199, 568, 50});
-    level_label_ = make_label(this, "圧縮レベル", {22, 222, 60, 15});
+    level_label_ = make_label(this, ui_text("Level"), {22, 222, 60, 15});
     level_box_ = make_edit_box(this, ids::level_display, {84, 222, 13, 16},
                                {.read_only = true, .border = false, .alignment = Qt::AlignRight});
     level_slider_ = make_track_bar(this, ids::level_slider, {104, 216, 225, 24}, 0, 9, 1);
-    interlace_check_ = make_check_box(this, ids::interlace_check, "インターレース", {360, 220, 100, 16});
-    png_gray_check_ = make_check_box(this, ids::png_gray_check, "グレイスケール", {470, 220, 100, 16});
+    interlace_check_ = make_check_box(this, ids::interlace_check, ui_text("Interlaced"), {360, 220, 100, 16});
+    png_gray_check_ = make_check_box(this, ids::png_gray_check, ui_text("Grayscale"), {470, 220, 100, 16});
 }
 
 void OutputPage::build_jpeg()
 {
     make_group_box(this, "JPEG", {6, 261, 568, 80});
-    quality_label_ = make_label(this, "画質", {22, 284, 30, 15});
+    quality_label_ = make_label(this, ui_text("Quality"), {22, 284, 30, 15});
     quality_box_ = make_edit_box(this, ids::quality_display, {70, 284, 27, 16},
                                  {.read_only = true, .border = false, .alignment = Qt::AlignRight});
     quality_slider_ = make_track_bar(this, ids::quality_slider, {104, 278, 225, 24}, 1, 100, 10);
-    progressive_check_ = make_check_box(this, ids::progressive_check, "プログレッシブ", {360, 282, 100, 16});
-    jpeg_gray_check_ = make_check_box(this, ids::jpeg_gray_check, "グレイスケール", {470, 282, 100, 16});
-    sampling_label_ = make_label(this, "サンプル比", {22, 314, 60, 15});
+    progressive_check_ = make_check_box(this, ids::progressive_check, ui_text("Progressive"), {360, 282, 100, 16});
+    jpeg_gray_check_ = make_check_box(this, ids::jpeg_gray_check, ui_text("Grayscale"), {470, 282, 100, 16});
+    sampling_label_ = make_label(this, ui_text("Sampling"), {22, 314, 60, 15});
     sampling_group_ = new QButtonGroup(this);
     make_radio(this, sampling_group_, ids::sample_4_1, "4 : 1", {102, 312, 40, 16});
     make_radio(this, sampling_group_, ids::sample_1_1, "1 : 1", {164, 312, 40, 16});
-    segments_label_ = make_label(this, "セグメント", {250, 314, 60, 15});
+    segments_label_ = make_label(this, ui_text("Segments"), {250, 314, 60, 15});
     marker_group_ = new QButtonGroup(this);
-    make_radio(this, marker_group_, ids::markers_discard_all, "すべて破棄", {317, 312, 70, 16});
-    make_radio(this, marker_group_, ids::markers_keep_comments, "コメント保持", {397, 312, 75, 16});
-    make_radio(this, marker_group_, ids::markers_keep_all, "すべて保持", {482, 312, 70, 16});
+    make_radio(this, marker_group_, ids::markers_discard_all, ui_text("Drop all"), {317, 312, 70, 16});
+    make_radio(this, marker_group_, ids::markers_keep_comments, ui_text("Keep comments"), {397, 312, 75, 16});
+    make_radio(this, marker_group_, ids::markers_keep_all, ui_text("Keep all"), {482, 312, 70, 16});
 }
 
 void OutputPage::build_modern()
 {
-    make_group_box(this, "WebP・AVIF・JPEG XL", {6, 365, 568, 80});
-    modern_quality_label_ = make_label(this, "画質", {22, 388, 30, 15});
-    modern_quality_box_ = make_edit_box(this, ids::modern_quality_display, {77, 388, 20, 16},
+    make_group_box(this, ui_text("WebP, AVIF, JPEG XL"), {6, 365, 568, 80});
+    modern_quality_label_ = make_label(this, ui_text("Quality"), {22, 388, 30, 15});
+    modern_quality_box_ = make_edit_box(this, ids::modern_quality_display, {70, 388, 27, 16},
                                         {.read_only = true, .border = false, .alignment = Qt::AlignRight});
     modern_quality_slider_ = make_track_bar(this, ids::modern_quality_slider, {104, 382, 225, 24}, 0, 100, 10);
-    lossless_check_ = make_check_box(this, ids::lossless_check, "可逆圧縮", {360, 386, 80, 16});
-    jxl_from_jpeg_check_ = make_check_box(this, ids::jxl_from_jpeg_check, "JPEGを無劣化変換", {450, 386, 115, 16});
-    effort_label_ = make_label(this, "手間", {22, 418, 50, 15});
+    lossless_check_ = make_check_box(this, ids::lossless_check, ui_text("Lossless"), {360, 386, 80, 16});
+    jxl_from_jpeg_check_ = make_check_box(this, ids::jxl_from_jpeg_check, ui_text("Lossless from JPEG"), {450, 386, 115, 16});
+    effort_label_ = make_label(this, ui_text("Effort"), {22, 418, 50, 15});
     effort_box_ = make_edit_box(this, ids::effort_display, {77, 418, 20, 16},
                                 {.read_only = true, .border = false, .alignment = Qt::AlignRight});
     effort_slider_ = make_track_bar(this, ids::effort_slider, {104, 412, 225, 24}, 0, 9, 1);
-    avif_sampling_label_ = make_label(this, "色差", {360, 418, 30, 15});
+    avif_sampling_label_ = make_label(this, ui_text("Chroma"), {360, 418, 30, 15});
     avif_sampling_group_ = new QButtonGroup(this);
     make_radio(this, avif_sampling_group_, ids::avif_444, "4:4:4", {395, 416, 55, 16});
     make_radio(this, avif_sampling_group_, ids::avif_422, "4:2:2", {455, 416, 55, 16});
@@ -181,10 +182,10 @@ OutputPage::t_modern_fields OutputPage::modern_fields() const
 {
     t_settings& s = settings_;
     switch (s.output_format) {
-    case t_output_format::avif: return {&s.avif_quality, &s.avif_lossless, &s.avif_speed, 0, 10, "速度"};
+    case t_output_format::avif: return {&s.avif_quality, &s.avif_lossless, &s.avif_speed, 0, 10, for_catalog("Speed")};
     case t_output_format::jxl:
-    case t_output_format::jxl_from_jpeg: return {&s.jxl_quality, &s.jxl_lossless, &s.jxl_effort, 1, 9, "手間"};
-    default: return {&s.webp_quality, &s.webp_lossless, &s.webp_method, 0, 6, "手間"};
+    case t_output_format::jxl_from_jpeg: return {&s.jxl_quality, &s.jxl_lossless, &s.jxl_effort, 1, 9, for_catalog("Effort")};
+    default: return {&s.webp_quality, &s.webp_lossless, &s.webp_method, 0, 6, for_catalog("Effort")};
     }
 }
 
@@ -198,7 +199,7 @@ void OutputPage::show_modern_settings()
     effort_slider_->setRange(fields.lowest_effort, fields.highest_effort);
     effort_slider_->setValue(*fields.effort);
     effort_box_->setText(QString::number(*fields.effort));
-    effort_label_->setText(fields.effort_text);
+    effort_label_->setText(ui_text(fields.effort_text));
     lossless_check_->setChecked(*fields.lossless != 0);
     jxl_from_jpeg_check_->setChecked(settings_.output_format == t_output_format::jxl_from_jpeg);
     // A sampling number outside the three ticks none of them.
@@ -338,7 +339,7 @@ void OutputPage::track_bar_moved(QSlider* slider, int position)
 
 void OutputPage::apply_size_unit()
 {
-    pixels_label_->setText(settings_.size_rule == t_size_rule::percent ? "%" : "ピクセル");
+    pixels_label_->setText(settings_.size_rule == t_size_rule::percent ? "%" : ui_text("pixels"));
 }
 
 void OutputPage::apply_transform_rule()

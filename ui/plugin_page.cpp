@@ -4,6 +4,7 @@
 #include "ui/control_ids.h"
 #include "ui/controls.h"
 #include "ui/report_list.h"
+#include "ui/ui_text.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,15 +15,16 @@ namespace kelvane {
 PluginPage::PluginPage(QWidget* tab_control, t_settings& settings, std::function<void(int)> command)
     : QWidget(tab_control), settings_(settings)
 {
-    make_label(this, "フォルダ", {10, 20, 40, 15});
-    for (const auto& [id, text, rect] : {std::tuple{ids::plugin_folder_set, "設定", QRect{491, 16, 40, 21}},
-                                         std::tuple{ids::plugin_folder_clear, "解除", QRect{535, 16, 40, 21}}}) {
+    make_label(this, ui_text("Folder"), {10, 20, 40, 15});
+    for (const auto& [id, text, rect] :
+         {std::tuple{ids::plugin_folder_set, ui_text("Browse"), QRect{491, 16, 40, 21}},
+          std::tuple{ids::plugin_folder_clear, ui_text("Clear"), QRect{535, 16, 40, 21}}}) {
         QPushButton* button = make_push_button(this, id, text, rect);
         connect(button, &QAbstractButton::clicked, this, [command, id = id] { command(id); });
     }
     folder_box_ = make_edit_box(this, ids::plugin_folder, {56, 17, 431, 19}, {.read_only = true});
     list_ = make_report_list(this, ids::plugin_list, {6, 56, 568, 298},
-                             {{"ファイル名", 140}, {"対応拡張子", 190}, {"対応形式", 234}});
+                             {{ui_text("File name"), 140}, {ui_text("Extensions"), 190}, {ui_text("Formats"), 234}});
 
     if (!settings_.plugin_folder.empty())
         folder_box_->setText(QString::fromStdString(settings_.plugin_folder));

@@ -4,6 +4,7 @@
 #include "run/run.h"
 #include "ui/dib_image.h"
 #include "ui/preview_widget.h"
+#include "ui/ui_text.h"
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
@@ -87,7 +88,7 @@ void Preview::open()
     if (path_.empty())
         return;
     if (!open_url_(QUrl::fromLocalFile(QString::fromStdString(path_))))
-        ui_.message_box("ファイル実行に失敗しました。", "Error", message_icon::error);
+        ui_.message_box(ui_string("The file could not be opened."), "Error", message_icon::error);
 }
 
 }  // namespace kelvane

@@ -2,6 +2,7 @@
 
 #include "ui/control_ids.h"
 #include "ui/controls.h"
+#include "ui/ui_text.h"
 
 #include <QPushButton>
 
@@ -16,17 +17,14 @@ constexpr int client_height = 104;
 
 QString version_text() { return QStringLiteral("Kelvane  version " KELVANE_VERSION); }
 
-QString VersionWindow::notice_text()
-{
-    return QStringLiteral("Qt %1 で動作しています").arg(QString::fromLatin1(qVersion()));
-}
+QString VersionWindow::notice_text() { return ui_text("Running on Qt %1").arg(QString::fromLatin1(qVersion())); }
 
 VersionWindow::VersionWindow(QWidget* main_window)
     : QWidget(main_window, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                                Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QString::fromLatin1(version_window_name));
-    setWindowTitle("バージョン情報");
+    setWindowTitle(ui_text("Version information"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
     setFixedSize(client_width, client_height);

@@ -48,7 +48,7 @@ for path in /usr/bin/kelvane /usr/bin/kelvane-batch \
     /usr/share/icons/hicolor/48x48/apps/org.kelvane.Kelvane.png \
     /usr/share/man/man1/kelvane.1.gz /usr/share/man/man1/kelvane-batch.1.gz \
     /usr/share/bash-completion/completions/kelvane-batch /usr/share/locale/ja/LC_MESSAGES/kelvane.mo \
-    /usr/share/kelvane/help/index.html /usr/share/kelvane/help/input.html \
+    /usr/share/kelvane/help/index.html /usr/share/kelvane/help/input.html /usr/share/kelvane/help/en/index.html \
     /usr/share/doc/kelvane/copyright /usr/share/doc/kelvane/changelog.gz; do
     check "holds $path" grep -qx "$path" "$work/contents"
 done
@@ -64,8 +64,11 @@ check "holds nothing outside /usr" bash -c '! grep -v "^/usr" "$1" | grep -qv "^
 dpkg-deb -x "$deb" "$work/root"
 check "the packed kelvane-batch runs" test "$("$work/root/usr/bin/kelvane-batch" --version)" = "kelvane-batch $version"
 check "the packed kelvane finds its help pages" bash -c \
-    'env -u DISPLAY -u WAYLAND_DISPLAY "$1/usr/bin/kelvane" --help | grep -q "^ヘルプ: $1/usr/bin/../share/kelvane/help/index.html$"' \
-    _ "$work/root"
+    'env -u DISPLAY -u WAYLAND_DISPLAY -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG "$1/usr/bin/kelvane" --help |
+        grep -q "^ヘルプ: $1/usr/bin/../share/kelvane/help/index.html$"' _ "$work/root"
+check "the packed kelvane finds its English help pages" bash -c \
+    'env -u DISPLAY -u WAYLAND_DISPLAY -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=en_US.UTF-8 "$1/usr/bin/kelvane" --help |
+        grep -q "^Help: $1/usr/bin/../share/kelvane/help/en/index.html$"' _ "$work/root"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures checks failed"

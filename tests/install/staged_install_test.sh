@@ -28,7 +28,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 check "kelvane-batch --version" test "$("$bin/kelvane-batch" --version)" = "kelvane-batch $version"
 check "kelvane --version" test "$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin/kelvane" --version)" = "kelvane $version"
-help_line=$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin/kelvane" --help | grep '^ヘルプ: ')
+help_line=$(env -u DISPLAY -u WAYLAND_DISPLAY -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG "$bin/kelvane" --help |
+    grep '^ヘルプ: ')
 help_page=${help_line#ヘルプ: }
 check "the window's help pages are the installed ones ($help_page)" \
     test "$(realpath "$help_page")" = "$root/share/kelvane/help/index.html"
@@ -36,7 +37,8 @@ check "the Japanese catalog is found from the installed place" env LOCPATH="$loc
     bash -c '"$1" --bogus 2>&1 | grep -q "不明なオプション --bogus"' _ "$bin/kelvane-batch"
 check "English under the C locale" env LANGUAGE= LC_ALL=C \
     bash -c '"$1" --bogus 2>&1 | grep -q "unknown option --bogus"' _ "$bin/kelvane-batch"
-plugin_line=$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin/kelvane" --help | grep '^プラグイン: ')
+plugin_line=$(env -u DISPLAY -u WAYLAND_DISPLAY -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG "$bin/kelvane" --help |
+    grep '^プラグイン: ')
 plugin_folder=$(realpath "${plugin_line#プラグイン: }")
 check "the window's shipped plug-ins are the installed ones ($plugin_folder)" \
     bash -c '[[ $1 == $2/lib/* ]] && ls "$1"/*.spi' _ "$plugin_folder" "$root"

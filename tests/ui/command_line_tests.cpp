@@ -24,8 +24,8 @@ struct t_program_run {
     QString err;
 };
 
-// The program with the environment less the display variables, plus the
-// given ones; its own runtime folder keeps Qt from warning about a missing one.
+// The program with the environment less the display and language variables
+// (so Japanese), plus the given ones; its own runtime folder keeps Qt from warning about a missing one.
 t_program_run run_program(const QStringList& arguments, const QStringList& variables)
 {
     TempDir runtime;
@@ -33,7 +33,8 @@ t_program_run run_program(const QStringList& arguments, const QStringList& varia
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    for (const char* name :
+         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
         environment.remove(name);
     for (const QString& variable : variables)
         environment.insert(variable.section('=', 0, 0), variable.section('=', 1));
@@ -105,6 +106,47 @@ private Q_SLOTS:
         QVERIFY(run.out.startsWith("kelvane ") && run.out.endsWith("\n"));
         const QString version = run.out.mid(8).chopped(1);
         QCOMPARE(version_text(), "Kelvane  version " + version);
+    }
+
+    // English where the locale asks for English before Japanese, as gettext
+    // reads the variables; Japanese otherwise. The locales need not be
+    // installed.
+    void help_is_in_the_language_the_locale_asks_for_data()
+    {
+        QTest::addColumn<QStringList>("variables");
+        QTest::addColumn<bool>("english");
+        QTest::newRow("none") << QStringList{} << false;
+        QTest::newRow("C") << QStringList{"LANG=C.UTF-8"} << false;
+        QTest::newRow("Japanese") << QStringList{"LANG=ja_JP.UTF-8"} << false;
+        QTest::newRow("English") << QStringList{"LANG=en_US.UTF-8"} << true;
+        QTest::newRow("British English") << QStringList{"LANG=en_GB"} << true;
+        QTest::newRow("LC_MESSAGES before LANG") << QStringList{"LANG=ja_JP.UTF-8", "LC_MESSAGES=en_US.UTF-8"} << true;
+        QTest::newRow("LC_ALL before both") << QStringList{"LANG=en_US.UTF-8", "LC_ALL=ja_JP.UTF-8"} << false;
+        QTest::newRow("LANGUAGE's list first") << QStringList{"LANG=ja_JP.UTF-8", "LANGUAGE=en:ja"} << true;
+        QTest::newRow("LANGUAGE past a language it has not")
+            << QStringList{"LANG=fr_FR.UTF-8", "LANGUAGE=fr:ja:en"} << false;
+        QTest::newRow("LANGUAGE not in the C locale") << QStringList{"LANG=C", "LANGUAGE=en"} << false;
+        QTest::newRow("another language") << QStringList{"LANG=de_DE.UTF-8"} << false;
+    }
+
+    void help_is_in_the_language_the_locale_asks_for()
+    {
+        QFETCH(QStringList, variables);
+        QFETCH(bool, english);
+        const t_program_run help = run_program({"--help"}, variables);
+        QCOMPARE(help.exit_code, 0);
+        const QString help_line =
+            english ? "Help: " KELVANE_HELP_DIR "/en/index.html\n" : "ヘルプ: " KELVANE_HELP_DIR "/index.html\n";
+        QVERIFY2(help.out.startsWith(english ? "Usage: kelvane [FOLDER]\n" : "使い方: kelvane [フォルダ]\n"),
+                 qPrintable(help.out));
+        QVERIFY2(help.out.contains(help_line), qPrintable(help.out));
+        const t_program_run bogus = run_program({"--bogus"}, variables + QStringList{"QT_QPA_PLATFORM=offscreen"});
+        QCOMPARE(bogus.err, english ? QString("kelvane: unknown option --bogus\n")
+                                    : QString("kelvane: 不明なオプション --bogus\n"));
+        const t_program_run no_display = run_program({}, variables);
+        QVERIFY2(no_display.err.startsWith(english ? "kelvane: cannot open the window: there is no display"
+                                                   : "kelvane: ウィンドウを開けません: ディスプレイがありません"),
+                 qPrintable(no_display.err));
     }
 
     void help_names_the_help_pages_and_the_plug_ins_of_the_build_tree()

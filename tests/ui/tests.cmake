@@ -33,6 +33,13 @@ target_compile_definitions(ui_option_tests PRIVATE KELVANE_TEST_PLUGIN_DIR="${KE
 add_dependencies(ui_option_tests spi_plugin_kvx_reader)
 kelvane_ui_test(ui_typed_folder_tests ui/typed_folder_tests.cpp)
 kelvane_ui_test(ui_polish_tests ui/polish_tests.cpp)
+# The window in each of its languages.
+foreach(language IN ITEMS japanese english)
+  kelvane_ui_test(ui_${language}_tests ui/language_tests.cpp)
+  target_compile_definitions(ui_${language}_tests PRIVATE KELVANE_HELP_DIR="$<TARGET_FILE_DIR:kelvane>/help"
+    KELVANE_TEST_JAPANESE=$<STREQUAL:${language},japanese>)
+  add_dependencies(ui_${language}_tests kelvane kelvane_catalogs)
+endforeach()
 kelvane_ui_test(ui_command_line_tests ui/command_line_tests.cpp)
 target_compile_definitions(ui_command_line_tests PRIVATE KELVANE_PROGRAM="$<TARGET_FILE:kelvane>"
   KELVANE_HELP_DIR="$<TARGET_FILE_DIR:kelvane>/help"

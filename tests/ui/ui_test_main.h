@@ -5,6 +5,7 @@
 
 #include "platform/message_catalog.h"
 #include "ui/gui_style.h"
+#include "ui/qt_texts.h"
 
 #include <QApplication>
 #include <QTest>
@@ -16,6 +17,7 @@
         QApplication application(argc, argv);                                                                          \
         kelvane::apply_gui_style(application);                                                                         \
         kelvane::platform::open_message_catalog(kelvane::platform::catalog_language::japanese);                        \
+        kelvane::install_qt_texts(application);                                                                        \
         TestClass tests;                                                                                               \
         return QTest::qExec(&tests, argc, argv);                                                                       \
     }

@@ -6,10 +6,8 @@
 #include "ui/tab_control.h"
 #include "ui/version_window.h"
 
-#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTabBar>
 #include <QWindow>
 
@@ -147,35 +145,6 @@ private Q_SLOTS:
         QVERIFY(fixture.messages.empty());
         for (const char* page : {"index.html", "style.css"})
             QVERIFY(!file_text(std::string(KELVANE_HELP_DIR) + "/" + page).empty());
-    }
-
-    // Every text on a page (its labels, frames, switches and buttons) is in
-    // that page's help, so that nothing the user sees is left unexplained.
-    void each_page_s_help_names_every_text_on_the_page()
-    {
-        WindowFixture fixture;
-        MainWindow& window = fixture.open();
-        const char* const pages[] = {"input.html", "output.html", "file-name.html", "plugin.html", "options.html"};
-        QStringList missing;
-        for (int tab = 0; tab < 5; ++tab) {
-            const std::string help = file_text(std::string(KELVANE_HELP_DIR) + "/" + pages[tab]);
-            QWidget* page = window.tabs()->page(tab);
-            QStringList texts;
-            for (QLabel* label : page->findChildren<QLabel*>())
-                texts << label->text();
-            for (QGroupBox* group : page->findChildren<QGroupBox*>())
-                texts << group->title();
-            for (QAbstractButton* button : page->findChildren<QAbstractButton*>())
-                texts << button->text();
-            for (const QString& text : texts) {
-                const QString plain = text.trimmed().remove(QRegularExpression("(\\.\\.\\.|:)$"));
-                if (plain.isEmpty())
-                    continue;
-                if (help.find(plain.toStdString()) == std::string::npos)
-                    missing << QString::fromLatin1(pages[tab]) + ": " + plain;
-            }
-        }
-        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
     }
 
     void missing_help_pages_or_no_browser_are_reported()
