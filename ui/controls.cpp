@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace kelvane {
 
@@ -79,6 +82,60 @@ QLineEdit* make_edit_box(QWidget* page, int id, QRect rect, const t_edit_style& 
     if (style.digits_only)
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     return edit;
+}
+
+namespace {
+
+int text_width(const QWidget* control)
+{
+    const QStyle* style = control->style();
+    if (auto* label = qobject_cast<const QLabel*>(control))
+        return label->text().isEmpty() ? 0 : label->fontMetrics().horizontalAdvance(label->text());
+    auto* button = qobject_cast<const QAbstractButton*>(control);
+    if (button == nullptr || button->text().isEmpty())
+        return 0;
+    const int advance = button->fontMetrics().horizontalAdvance(QString(button->text()).remove('&'));
+    if (qobject_cast<const QCheckBox*>(button))
+        return style->pixelMetric(QStyle::PM_IndicatorWidth) + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing) +
+               advance;
+    if (qobject_cast<const QRadioButton*>(button))
+        return style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+               style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) + advance;
+    return 0;
+}
+
+// Where a control may reach on its right: the next control beside it, the
+// edge of a frame around it, the page's edge.
+int free_right_edge(const QWidget* page, const QWidget* control)
+{
+    constexpr int gap = 4;
+    const QRect at = control->geometry();
+    int edge = page->width() - gap;
+    for (const QWidget* other : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect there = other->geometry();
+        if (other == control || other->isWindow())
+            continue;
+        if (qobject_cast<const QGroupBox*>(other)) {
+            if (there.contains(at.topLeft()) && there.right() > at.left())
+                edge = std::min(edge, there.right() - gap);
+        } else if (there.left() > at.left() && there.top() <= at.bottom() && there.bottom() >= at.top()) {
+            edge = std::min(edge, there.left() - gap);
+        }
+    }
+    return edge;
+}
+
+}  // namespace
+
+void widen_to_texts(QWidget* page)
+{
+    for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const int needed = text_width(control);
+        if (needed <= control->width())
+            continue;
+        const int room = free_right_edge(page, control) - control->x() + 1;
+        control->resize(std::max(control->width(), std::min(needed, room)), control->height());
+    }
 }
 
 QComboBox* make_folder_combo(QWidget* page, int id, QRect rect)

@@ -43,4 +43,10 @@ QLineEdit* make_edit_box(QWidget* page, int id, QRect rect, const t_edit_style& 
 // An editable, unsorted folder combo box; rect's height is the closed height.
 QComboBox* make_folder_combo(QWidget* page, int id, QRect rect);
 
+// Widens each label, check box and radio of the page whose text is wider
+// than it into the free room on its right (up to the next control of its
+// row, its frame's edge or the page's), so that a language with longer
+// words than the page was drawn for is not cut. Controls that fit stay.
+void widen_to_texts(QWidget* page);
+
 }  // namespace kelvane

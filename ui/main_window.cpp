@@ -73,6 +73,9 @@ MainWindow::MainWindow(t_program& program)
     tabs_->add_page(ui_text("Output"), output_page_);
     build_last_pages(folders, dispatch);
     tabs_->on_changed([this] { name_check_clear(); });
+    for (int tab = 0; tab < tabs_->tab_bar()->count(); ++tab)
+        widen_to_texts(tabs_->page(tab));
+    widen_to_texts(this);
     connect(input_page_->folder_combo(), &QComboBox::activated, this,
             [this](int index) { list_input_folder(input_page_->folder_combo()->itemText(index).toStdString()); });
 

@@ -115,8 +115,8 @@ void OutputPage::build_more_size_rules()
     // Further ways to give the size, in the direction radios' group: the size
     // box holds the longer or shorter side, the box's width or the percentage.
     more_rules_label_ = make_label(this, ui_text("Shrink by"), {10, 345, 60, 15});
-    make_radio(this, direction_group_, ids::by_long_edge, ui_text("Long edge"), {75, 343, 50, 16});
-    make_radio(this, direction_group_, ids::by_short_edge, ui_text("Short edge"), {130, 343, 50, 16});
+    make_radio(this, direction_group_, ids::by_long_edge, ui_text("Long"), {75, 343, 50, 16});
+    make_radio(this, direction_group_, ids::by_short_edge, ui_text("Short"), {130, 343, 50, 16});
     make_radio(this, direction_group_, ids::fit_box, ui_text("Box (w × h)"), {185, 343, 90, 16});
     box_height_box_ = make_edit_box(this, ids::box_height_box, {278, 343, 34, 16},
                                     {.digits_only = true, .alignment = Qt::AlignRight});
@@ -152,7 +152,7 @@ void OutputPage::build_jpeg()
     segments_label_ = make_label(this, ui_text("Segments"), {250, 314, 60, 15});
     marker_group_ = new QButtonGroup(this);
     make_radio(this, marker_group_, ids::markers_discard_all, ui_text("Drop all"), {317, 312, 70, 16});
-    make_radio(this, marker_group_, ids::markers_keep_comments, ui_text("Keep comments"), {397, 312, 75, 16});
+    make_radio(this, marker_group_, ids::markers_keep_comments, ui_text("Comments"), {397, 312, 75, 16});
     make_radio(this, marker_group_, ids::markers_keep_all, ui_text("Keep all"), {482, 312, 70, 16});
 }
 

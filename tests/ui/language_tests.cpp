@@ -14,6 +14,10 @@
 #include "ui/version_window.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -101,6 +105,40 @@ QStringList foreign_texts(const QStringList& texts)
     return foreign;
 }
 
+// The controls whose text does not fit: a label's line, a switch's box,
+// gap and text, a button's text within its frame, a frame's title.
+QStringList clipped_texts(const QWidget* root)
+{
+    QStringList clipped;
+    auto check = [&](const QWidget* control, const QString& text, int needed) {
+        if (control->isVisibleTo(root->window()) && needed > control->width())
+            clipped << QString("%1 (%2 > %3)").arg(text).arg(needed).arg(control->width());
+    };
+    for (const QLabel* label : root->findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            check(label, label->text(), label->fontMetrics().horizontalAdvance(label->text()));
+    for (const QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        if (button->text().isEmpty() || button->parentWidget()->inherits("QAbstractSpinBox"))
+            continue;
+        const QString text = QString(button->text()).remove('&');
+        const int advance = button->fontMetrics().horizontalAdvance(text);
+        const QStyle* style = button->style();
+        if (qobject_cast<const QCheckBox*>(button))
+            check(button, text,
+                  style->pixelMetric(QStyle::PM_IndicatorWidth) + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing) +
+                      advance);
+        else if (qobject_cast<const QRadioButton*>(button))
+            check(button, text,
+                  style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                      style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) + advance);
+        else if (qobject_cast<const QPushButton*>(button))
+            check(button, text, advance + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2);
+    }
+    for (const QGroupBox* group : root->findChildren<QGroupBox*>())
+        check(group, group->title(), group->fontMetrics().horizontalAdvance(group->title()) + 16);
+    return clipped;
+}
+
 }  // namespace
 
 class LanguageTests : public QObject {
@@ -122,6 +160,29 @@ private Q_SLOTS:
         const QStringList foreign = foreign_texts(texts);
         QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(" | ")));
         QCOMPARE(window.tabs()->tab_bar()->tabText(0), japanese ? QString("入力設定") : QString("Input"));
+    }
+
+    // At the scale the test runs at: 1, and 2 (QT_SCALE_FACTOR=2).
+    void no_text_is_clipped()
+    {
+        WindowFixture fixture;
+        MainWindow& window = fixture.open();
+        QStringList clipped;
+        for (int tab = 0; tab < 5; ++tab) {
+            window.tabs()->tab_bar()->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            clipped << clipped_texts(window.tabs()->page(tab));
+        }
+        clipped << clipped_texts(&window);
+        fixture.click(ids::version);
+        for (QWidget* version : window.findChildren<QWidget*>(version_window_name))
+            clipped << clipped_texts(version);
+        std::string comment;
+        CommentDialog dialog(&window, comment);
+        dialog.show();
+        clipped << clipped_texts(&dialog);
+        clipped.removeDuplicates();
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(" | ")));
     }
 
     void qt_s_own_dialogs_and_buttons_speak_the_window_s_language()

@@ -39,6 +39,10 @@ foreach(language IN ITEMS japanese english)
   target_compile_definitions(ui_${language}_tests PRIVATE KELVANE_HELP_DIR="$<TARGET_FILE_DIR:kelvane>/help"
     KELVANE_TEST_JAPANESE=$<STREQUAL:${language},japanese>)
   add_dependencies(ui_${language}_tests kelvane kelvane_catalogs)
+  # And at 200 %.
+  add_test(NAME ui_${language}_tests_at_200 COMMAND ui_${language}_tests)
+  set_tests_properties(ui_${language}_tests_at_200 PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2" TIMEOUT 120)
 endforeach()
 kelvane_ui_test(ui_command_line_tests ui/command_line_tests.cpp)
 target_compile_definitions(ui_command_line_tests PRIVATE KELVANE_PROGRAM="$<TARGET_FILE:kelvane>"
