@@ -164,12 +164,13 @@ void OutputPage::build_modern()
                                         {.read_only = true, .border = false, .alignment = Qt::AlignRight});
     modern_quality_slider_ = make_track_bar(this, ids::modern_quality_slider, {104, 382, 225, 24}, 0, 100, 10);
     lossless_check_ = make_check_box(this, ids::lossless_check, ui_text("Lossless"), {360, 386, 80, 16});
-    jxl_from_jpeg_check_ = make_check_box(this, ids::jxl_from_jpeg_check, ui_text("Lossless from JPEG"), {450, 386, 115, 16});
+    jxl_from_jpeg_check_ =
+        make_check_box(this, ids::jxl_from_jpeg_check, ui_text("Lossless from JPEG"), {450, 386, 115, 16});
     effort_label_ = make_label(this, ui_text("Effort"), {22, 418, 50, 15});
     effort_box_ = make_edit_box(this, ids::effort_display, {77, 418, 20, 16},
                                 {.read_only = true, .border = false, .alignment = Qt::AlignRight});
     effort_slider_ = make_track_bar(this, ids::effort_slider, {104, 412, 225, 24}, 0, 9, 1);
-    avif_sampling_label_ = make_label(this, ui_text("Chroma"), {360, 418, 30, 15});
+    avif_sampling_label_ = make_label(this, ui_text("CbCr"), {360, 418, 30, 15});
     avif_sampling_group_ = new QButtonGroup(this);
     make_radio(this, avif_sampling_group_, ids::avif_444, "4:4:4", {395, 416, 55, 16});
     make_radio(this, avif_sampling_group_, ids::avif_422, "4:2:2", {455, 416, 55, 16});
@@ -184,7 +185,8 @@ OutputPage::t_modern_fields OutputPage::modern_fields() const
     switch (s.output_format) {
     case t_output_format::avif: return {&s.avif_quality, &s.avif_lossless, &s.avif_speed, 0, 10, for_catalog("Speed")};
     case t_output_format::jxl:
-    case t_output_format::jxl_from_jpeg: return {&s.jxl_quality, &s.jxl_lossless, &s.jxl_effort, 1, 9, for_catalog("Effort")};
+    case t_output_format::jxl_from_jpeg:
+        return {&s.jxl_quality, &s.jxl_lossless, &s.jxl_effort, 1, 9, for_catalog("Effort")};
     default: return {&s.webp_quality, &s.webp_lossless, &s.webp_method, 0, 6, for_catalog("Effort")};
     }
 }

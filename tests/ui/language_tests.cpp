@@ -85,8 +85,9 @@ QStringList foreign_texts(const QStringList& texts)
 {
     static const QRegularExpression cjk(QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
     static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
-    static const QStringList kept = {"BMP",     "PNG", "JPEG", "EXIF", "XMP", "IPTC", "GPS",  "RAW", "sRGB",
-                                     "Kelvane", "OK",  "ON",   "OFF",  "Ver", "Qt",   "HTML", "Esc", "version"};
+    static const QStringList kept = {"BMP", "PNG",  "JPEG",    "EXIF",    "XMP",  "IPTC", "GPS",
+                                     "RAW", "sRGB", "Kelvane", "OK",      "ON",   "OFF",  "Ver",
+                                     "Qt",  "HTML", "Esc",     "version", "WebP", "AVIF", "XL"};
     QStringList foreign;
     for (const QString& text : texts) {
         if (!japanese) {
