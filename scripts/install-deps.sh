@@ -16,7 +16,7 @@ packages="cmake ninja-build gcc g++ pkg-config
   desktop-file-utils appstream groff man-db librsvg2-bin
   dpkg-dev lintian debootstrap
   liblcms2-utils libimage-exiftool-perl libgs-common
-  xvfb xauth
+  xvfb xauth at-spi2-core python3-pyatspi dbus
   munge slurm-wlm jq shellcheck python3 python3-yaml python3-jsonschema"
 
 missing=""

@@ -1,13 +1,15 @@
 #!/bin/bash
 # Starts the window program under Xvfb on a fixture folder and saves a
 # screenshot of each of its five pages (the input page's preview showing a
-# picture, the file-name page after a name check) and of the version window:
+# picture, the file-name page after a name check) and of the version window,
+# in Japanese and in English, at 100 % and at 200 % (QT_SCALE_FACTOR=2):
 #   scripts/screenshots.sh [BUILD_DIR]   (default: build)
 # gives docs/input-page.png, output-page.png, file-name-page.png,
-# plugin-page.png, options-page.png and version-window.png. The plug-in page
-# lists the test plug-ins when the build has made them.
-# The program runs from a private copy with its own settings file and help
-# pages, so no real settings are touched; KELVANE_SCREENSHOTS tells it to grab
+# plugin-page.png, options-page.png and version-window.png (Japanese, 100 %),
+# and the same in docs/screenshots/ja-200/, en-100/ and en-200/. The plug-in
+# page lists the test plug-ins when the build has made them.
+# The program runs from a private copy with its own settings file, help
+# pages and catalog, so no real settings are touched; KELVANE_SCREENSHOTS tells it to grab
 # its windows into a folder and end.
 set -eu
 cd "$(dirname "$0")/.."
@@ -57,14 +59,18 @@ mkdir -p "$out"
 scripts/make-example-folder.sh "$in" >/dev/null
 write_picture "$in/夕焼け_001.bmp" 320 200
 cp "$in/tall.bmp" "$in/写真 (縦).bmp"
-cp "$program" "$work/kelvane"
-cp -r "$build/ui/help" "$work/help"
+# The program with its help pages beside it and its catalog where an install
+# keeps it.
+mkdir -p "$work/bin" "$work/share"
+cp "$program" "$work/bin/kelvane"
+cp -r "$build/ui/help" "$work/bin/help"
+cp -r "$build/share/locale" "$work/share/locale"
 plugins="$work/プラグイン"
 mkdir -p "$plugins"
 for plugin in kvx_reader pic; do
   if [ -f "$build/tests/spi_plugins/$plugin.spi" ]; then cp "$build/tests/spi_plugins/$plugin.spi" "$plugins/"; fi
 done
-cat > "$work/kelvane.ini" <<INI
+cat > "$work/bin/kelvane.ini" <<INI
 [Awin]
 IPSet=2
 OPSet=2
@@ -80,7 +86,15 @@ Size=640
 SPI=$plugins
 INI
 
-XDG_RUNTIME_DIR="$work/run" KELVANE_SCREENSHOTS="$PWD/docs" \
-  xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$work/kelvane"
-ls -l docs/input-page.png docs/output-page.png docs/file-name-page.png docs/plugin-page.png docs/options-page.png \
-  docs/version-window.png
+# shoot FOLDER LANG SCALE
+shoot() {
+  mkdir -p "$1"
+  env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$2" QT_SCALE_FACTOR="$3" XDG_RUNTIME_DIR="$work/run" \
+    KELVANE_SCREENSHOTS="$1" xvfb-run -a -s "-screen 0 $((1024 * $3))x$((768 * $3))x24 -dpi 96" "$work/bin/kelvane"
+  ls -l "$1"/input-page.png "$1"/output-page.png "$1"/file-name-page.png "$1"/plugin-page.png \
+    "$1"/options-page.png "$1"/version-window.png
+}
+shoot "$PWD/docs" C.UTF-8 1
+shoot "$PWD/docs/screenshots/ja-200" C.UTF-8 2
+shoot "$PWD/docs/screenshots/en-100" en_US.UTF-8 1
+shoot "$PWD/docs/screenshots/en-200" en_US.UTF-8 2

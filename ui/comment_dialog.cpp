@@ -49,6 +49,7 @@ CommentDialog::CommentDialog(QWidget* owner, std::string& comment)
     cancel->setAutoDefault(true);
     text_box_ = new QPlainTextEdit(this);
     set_control_id(text_box_, ids::comment_text);
+    text_box_->setAccessibleName(ui_text("Comment"));
     text_box_->setGeometry(dialog_units(4, 5, 188, 150));
     text_box_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text_box_->setTabChangesFocus(true);

@@ -68,7 +68,7 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || section < 0 || section >= column_count)
         return {};
     static const char* const titles[column_count] = {for_catalog("File name"), for_catalog("Size"),
-                                                     for_catalog("Modified"), for_catalog("Attributes")};
+                                                     for_catalog("Modified"), for_catalog("Attr.")};
     if (role == Qt::DisplayRole)
         return ui_text(titles[section]);
     if (role == Qt::TextAlignmentRole)

@@ -5,6 +5,7 @@
 #include "platform/file_system.h"
 #include "platform/message_catalog.h"
 #include "run/settings_file.h"
+#include "ui/accessible_names.h"
 #include "ui/command_line.h"
 #include "ui/gui_style.h"
 #include "ui/help.h"
@@ -75,6 +76,7 @@ int window_main(int argc, char** argv)
     // the same language; the failure reasons follow it.
     platform::open_message_catalog(platform::catalog_language::window);
     install_qt_texts(application);
+    install_accessible_roles();
     // Qt has taken its own options out of argv.
     arguments = parse_window_arguments(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!arguments) {

@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 #include "run/run.h"
 #include "run/settings_file.h"
+#include "ui/accessible_names.h"
 #include "ui/comment_dialog.h"
 #include "ui/control_ids.h"
 #include "ui/controls.h"
@@ -76,6 +77,7 @@ MainWindow::MainWindow(t_program& program)
     for (int tab = 0; tab < tabs_->tab_bar()->count(); ++tab)
         widen_to_texts(tabs_->page(tab));
     widen_to_texts(this);
+    name_controls(this);
     connect(input_page_->folder_combo(), &QComboBox::activated, this,
             [this](int index) { list_input_folder(input_page_->folder_combo()->itemText(index).toStdString()); });
 

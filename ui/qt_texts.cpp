@@ -95,6 +95,8 @@ const std::vector<t_qt_text> shown_qt_texts = {
     qt_text("QLineEdit", "Cu&t"),
     qt_text("QLineEdit", "Delete"),
     qt_text("QLineEdit", "Select All"),
+    qt_text("QTabBar", "Scroll Left"),
+    qt_text("QTabBar", "Scroll Right"),
     qt_text("QWidgetTextControl", "&Copy"),
     qt_text("QWidgetTextControl", "&Paste"),
     qt_text("QWidgetTextControl", "&Redo"),

@@ -3,7 +3,9 @@
 #include "ui/control_ids.h"
 #include "ui/controls.h"
 
+#include <QKeySequence>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
@@ -28,6 +30,24 @@ TabControl::TabControl(QWidget* main_window) : QWidget(main_window)
         if (changed_)
             changed_();
     });
+    // From anywhere in the window, as in any tabbed dialog: Ctrl+Tab and
+    // Ctrl+Page Down to the next tab, Ctrl+Shift+Tab and Ctrl+Page Up back.
+    const struct {
+        QKeySequence keys;
+        int step;
+    } moves[] = {{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+                 {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+                 {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+                 {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+                 {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}};
+    for (const auto& move : moves) {
+        auto* shortcut = new QShortcut(move.keys, main_window);
+        connect(shortcut, &QShortcut::activated, this, [this, step = move.step] {
+            const int count = tab_bar_->count();
+            if (count > 0)
+                tab_bar_->setCurrentIndex((tab_bar_->currentIndex() + step + count) % count);
+        });
+    }
 }
 
 void TabControl::add_page(const QString& text, QWidget* page)

@@ -137,6 +137,19 @@ QStringList clipped_texts(const QWidget* root)
     }
     for (const QGroupBox* group : root->findChildren<QGroupBox*>())
         check(group, group->title(), group->fontMetrics().horizontalAdvance(group->title()) + 16);
+    // A list's column titles within their columns.
+    for (const QHeaderView* header : root->findChildren<QHeaderView*>()) {
+        if (header->orientation() != Qt::Horizontal || header->model() == nullptr ||
+            !header->isVisibleTo(root->window()))
+            continue;
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin);
+        for (int column = 0; column < header->count(); ++column) {
+            const QString title = header->model()->headerData(column, Qt::Horizontal).toString();
+            const int needed = header->fontMetrics().horizontalAdvance(title) + 2 * margin;
+            if (needed > header->sectionSize(column))
+                clipped << QString("%1 (%2 > %3)").arg(title).arg(needed).arg(header->sectionSize(column));
+        }
+    }
     return clipped;
 }
 

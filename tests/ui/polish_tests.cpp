@@ -8,6 +8,7 @@
 #include "tests/ui/window_fixture.h"
 #include "ui/control_ids.h"
 #include "ui/message_box.h"
+#include "ui/tab_control.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTableView>
 #include <QTextEdit>
 
@@ -53,8 +55,10 @@ private Q_SLOTS:
     {
         WindowFixture fixture;
         fixture.open();
-        for (const auto& [slider, display, widest] : {std::tuple{ids::level_slider, ids::level_display, "9"},
-                                                      std::tuple{ids::quality_slider, ids::quality_display, "100"}}) {
+        for (const auto& [slider, display, widest] :
+             {std::tuple{ids::level_slider, ids::level_display, "9"},
+              std::tuple{ids::quality_slider, ids::quality_display, "100"},
+              std::tuple{ids::modern_quality_slider, ids::modern_quality_display, "100"}}) {
             fixture.control<QSlider>(slider)->setValue(fixture.control<QSlider>(slider)->maximum());
             auto* shown = fixture.control<QLineEdit>(display);
             QCOMPARE(shown->text(), QString(widest));
@@ -147,6 +151,29 @@ private Q_SLOTS:
         QVERIFY2(pane->viewport()->width() >= pane->fontMetrics().horizontalAdvance(QString::fromStdString(longest)),
                  qPrintable(QString::number(pane->viewport()->width())));
         box.close();
+    }
+
+    void ctrl_tab_and_ctrl_page_keys_go_through_the_tabs()
+    {
+        WindowFixture fixture;
+        MainWindow& window = fixture.open();
+        QTabBar* tabs = window.tabs()->tab_bar();
+        make_active(window, fixture.control<QWidget>(ids::convert));
+        QWidget* focus = QApplication::focusWidget();
+        const struct {
+            int key;
+            Qt::KeyboardModifiers held;
+            int tab;
+        } presses[] = {{Qt::Key_Tab, Qt::ControlModifier, 1},
+                       {Qt::Key_PageDown, Qt::ControlModifier, 2},
+                       {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},
+                       {Qt::Key_PageUp, Qt::ControlModifier, 0},
+                       {Qt::Key_PageUp, Qt::ControlModifier, 4},
+                       {Qt::Key_Tab, Qt::ControlModifier, 0}};
+        for (const auto& press : presses) {
+            QTest::keyClick(focus, static_cast<Qt::Key>(press.key), press.held);
+            QCOMPARE(tabs->currentIndex(), press.tab);
+        }
     }
 
     void return_in_a_number_box_starts_no_run()

@@ -39,6 +39,10 @@ foreach(language IN ITEMS japanese english)
   target_compile_definitions(ui_${language}_tests PRIVATE KELVANE_HELP_DIR="$<TARGET_FILE_DIR:kelvane>/help"
     KELVANE_TEST_JAPANESE=$<STREQUAL:${language},japanese>)
   add_dependencies(ui_${language}_tests kelvane kelvane_catalogs)
+  # A screen reader's walk through the window.
+  add_test(NAME ui_${language}_accessible_tree
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/ui/accessibility_test.sh $<TARGET_FILE:kelvane> $<IF:$<STREQUAL:${language},japanese>,ja,en>)
+  set_tests_properties(ui_${language}_accessible_tree PROPERTIES TIMEOUT 180)
   # And at 200 %.
   add_test(NAME ui_${language}_tests_at_200 COMMAND ui_${language}_tests)
   set_tests_properties(ui_${language}_tests_at_200 PROPERTIES

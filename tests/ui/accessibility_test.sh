@@ -1,0 +1,43 @@
+#!/bin/sh
+# The window under Xvfb with a session bus and the accessibility bus, walked
+# through AT-SPI as a screen reader walks it:
+#   accessibility_test.sh PROGRAM ja|en
+# The program runs from a private copy, with the catalog where an install
+# keeps it, so that its settings file is its own.
+set -eu
+program=$1
+language=$2
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -m 700 "$work/run"
+mkdir -p "$work/bin" "$work/share"
+cp "$program" "$work/bin/kelvane"
+cp -r "$(dirname "$program")/../share/locale" "$work/share/locale"
+program=$work/bin/kelvane
+# Each language from its own display number up, so that the two walks
+# running at once do not race for one.
+case $language in
+  ja) locale=C.UTF-8 display=171 ;;
+  en) locale=en_US.UTF-8 display=181 ;;
+esac
+
+cat > "$work/session.sh" <<SESSION
+#!/bin/sh
+/usr/libexec/at-spi-bus-launcher --launch-immediately &
+launcher=\$!
+env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=$locale QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+  XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" "$program" &
+window=\$!
+status=0
+/usr/bin/python3 "$here/accessible_tree.py" $language || status=\$?
+kill \$window \$launcher 2>/dev/null || true
+wait \$window 2>/dev/null || true
+exit \$status
+SESSION
+chmod +x "$work/session.sh"
+xvfb-run -a -n "$display" -s "-screen 0 1024x768x24" dbus-run-session -- "$work/session.sh" 2>"$work/stderr" || {
+  status=$?
+  grep -v "fd limit\|Activating service\|Successfully activated\|SpiRegistry daemon" "$work/stderr" >&2 || true
+  exit $status
+}
