@@ -1,5 +1,6 @@
 #include "window/window_run.h"
 
+#include "platform/message_catalog.h"
 #include "platform/paths.h"
 #include "run/drop_conversion.h"
 #include "run/folder_list.h"
@@ -11,9 +12,17 @@ namespace kelvane {
 
 namespace {
 
-const char* const batch_title = "処理中... (ESCキーで中止)";
-const char* const drop_title = "処理中...";
+// The window's texts in its language (platform/message_catalog.h).
+const char* const batch_title = for_catalog("Converting... (Esc stops)");
+const char* const drop_title = for_catalog("Converting...");
 const char* const idle_title = "Kelvane";
+
+std::string text(const char* english, std::initializer_list<std::string> values = {})
+{
+    return platform::fill(platform::catalog_text(english), values);
+}
+
+text_language language() { return platform::catalog_is_japanese() ? text_language::japanese : text_language::english; }
 
 // A run of the list shows its progress and hears the stop keys; a drop
 // keeps the window disabled while it converts its file.
@@ -30,7 +39,7 @@ public:
         started_ = true;
         if (kind_ == t_window_run_kind::drop)
             ui_.set_window_enabled(false);
-        ui_.set_title(kind_ == t_window_run_kind::drop ? drop_title : batch_title);
+        ui_.set_title(text(kind_ == t_window_run_kind::drop ? drop_title : batch_title));
         ui_.set_busy_cursor(true);
         if (kind_ == t_window_run_kind::list)
             ui_.progress_set_range(total);
@@ -55,23 +64,26 @@ void show_message(t_window_ui& ui, t_refusal refusal, const t_pattern_check& pat
     switch (refusal) {
     case t_refusal::none: return;
     case t_refusal::input_folder_unset:
-        ui.message_box("入力元フォルダが設定されていません。", "Error", message_icon::warning);
+        ui.message_box(text("No input folder is set."), "Error", message_icon::warning);
         return;
     case t_refusal::input_folder_missing:
-        ui.message_box("入力元フォルダが無効です。", "Error", message_icon::error);
+        ui.message_box(text("The input folder is not valid."), "Error", message_icon::error);
         return;
     case t_refusal::output_folder_unset:
-        ui.message_box("出力先フォルダが設定されていません。", "Error", message_icon::warning);
+        ui.message_box(text("No output folder is set."), "Error", message_icon::warning);
         return;
     case t_refusal::output_folder_missing:
-        ui.message_box("出力先フォルダが無効です。", "Error", message_icon::error);
+        ui.message_box(text("The output folder is not valid."), "Error", message_icon::error);
         return;
-    case t_refusal::no_files: ui.message_box("対象ファイルがありません。", "Error", message_icon::warning); return;
+    case t_refusal::no_files:
+        ui.message_box(text("There are no files to convert."), "Error", message_icon::warning);
+        return;
     case t_refusal::name_pattern:
-        ui.message_box("ファイル名のパターンが使えません: " + pattern_problem_text(pattern, true), "Error",
-                       message_icon::warning);
+        ui.message_box(text("The file name pattern cannot be used: {1}",
+                            {pattern_problem_text(pattern, language() == text_language::japanese)}),
+                       "Error", message_icon::warning);
         return;
-    case t_refusal::no_memory: ui.message_box("メモリ不足です。", "Error", message_icon::warning); return;
+    case t_refusal::no_memory: ui.message_box(text("Out of memory."), "Error", message_icon::warning); return;
     }
 }
 
@@ -102,9 +114,9 @@ std::string failure_lines(const t_run_result& result)
     std::string lines;
     for (const auto& file : result.files) {
         if (file.failure.failed())
-            lines += file.input + ": " + failure_text(file.failure, text_language::japanese) + "\n";
+            lines += file.input + ": " + failure_text(file.failure, language()) + "\n";
         else if (file.failure.warning != t_warning::none)
-            lines += file.input + ": " + warning_text(file.failure.warning, text_language::japanese) + "\n";
+            lines += file.input + ": " + warning_text(file.failure.warning, language()) + "\n";
     }
     return lines;
 }
@@ -112,16 +124,15 @@ std::string failure_lines(const t_run_result& result)
 // The summary box's text: the input and output file counts.
 std::string summary_text(const t_run_result& result)
 {
-    return "入力ファイル数  " + std::to_string(result.input_files) + "\r\n\r\n" + "出力ファイル数  " +
-           std::to_string(result.output_files) + "    ";
+    return text("Input files  {1}\r\n\r\nOutput files  {2}    ",
+                {std::to_string(result.input_files), std::to_string(result.output_files)});
 }
 
 // The first line of a stopped run's details: that it stopped, and how many
 // of its files it did not start.
 std::string stop_text(const t_run_result& result)
 {
-    return "中止しました。変換を始めなかったファイル数  " + std::to_string(result.input_files - result.done_files) +
-           "\n";
+    return text("Stopped. Files not started  {1}\n", {std::to_string(result.input_files - result.done_files)});
 }
 
 }  // namespace
@@ -168,7 +179,7 @@ t_run_answer window_start_batch(t_window_session& front, t_convert_file convert)
         return answer;
     }
     if (!front.window.no_end_message)
-        ui.message_box(summary_text(answer.result), "変換終了", message_icon::information,
+        ui.message_box(summary_text(answer.result), text("Conversion finished"), message_icon::information,
                        (answer.result.stopped ? stop_text(answer.result) : std::string()) +
                            failure_lines(answer.result));
     if (settings.input_folder == settings.output_folder && settings.same_name_mode != t_same_name::dont_save)
@@ -191,8 +202,8 @@ void window_drop_file(t_window_session& front, const std::string& path)
     }
     // The lossless rotation of a dropped file says so when it is no JPEG.
     if (answer.result.files.front().failure.reason == failure_reason::not_jpeg)
-        ui.message_box("入力ファイルがJPEGではありません。", "Error", message_icon::warning);
-    ui.message_box(summary_text(answer.result), "処理終了", message_icon::information, failure_lines(answer.result));
+        ui.message_box(text("The input file is not a JPEG file."), "Error", message_icon::warning);
+    ui.message_box(summary_text(answer.result), text("Done"), message_icon::information, failure_lines(answer.result));
     show_run_end(ui);
     ui.set_window_enabled(true);
 }

@@ -6,6 +6,7 @@ kelvane_test(kelvane_parallel_run_tests
   formats/spi_fixture.cpp
   plugins/plugin_fixture.cpp
   run/parallel_run_test.cpp
+  support/japanese_window.cpp
   run/stop_while_naming_test.cpp
   run/stop_in_flight_test.cpp
 )

@@ -3,6 +3,7 @@ kelvane_test(kelvane_run_tests
   records/image_budget_test.cpp
   records/image_test.cpp
   run/drop_conversion_test.cpp
+  support/japanese_window.cpp
   run/folder_history_test.cpp
   run/folder_list_test.cpp
   run/image_steps_test.cpp

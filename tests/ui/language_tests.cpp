@@ -4,11 +4,13 @@
 // and the help opens the pages of the language, each explaining every text
 // of its tab.
 #include "platform/message_catalog.h"
+#include "tests/support/temp_dir.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/comment_dialog.h"
 #include "ui/control_ids.h"
 #include "ui/gui_style.h"
 #include "ui/message_box.h"
+#include "ui/output_page.h"
 #include "ui/qt_texts.h"
 #include "ui/tab_control.h"
 #include "ui/version_window.h"
@@ -20,6 +22,7 @@
 #include <QStyle>
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -31,6 +34,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -174,6 +178,36 @@ private Q_SLOTS:
         const QStringList foreign = foreign_texts(texts);
         QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(" | ")));
         QCOMPARE(window.tabs()->tab_bar()->tabText(0), japanese ? QString("入力設定") : QString("Input"));
+    }
+
+    // The run's messages, title and summary too.
+    void a_run_speaks_the_window_s_language()
+    {
+        TempDir files;
+        write_bmp_files(files.file("in"), "f", 2);
+        std::filesystem::create_directories(files.file("out"));
+        WindowFixture fixture("[Awin]\nIPSet=2\nISPath=" + files.file("in") + "\n");
+        MainWindow& window = fixture.open();
+        QString title;
+        window.set_pump_hook([&](int) { title = window.windowTitle(); });
+        fixture.click(ids::convert);  // no output folder
+        window.open_input_folder(files.file("in"));
+        window.output_page()->folder_combo()->setEditText(QString::fromStdString(files.file("out")));
+        fixture.click(ids::convert);
+        QCOMPARE(fixture.messages.size(), std::size_t{2});
+        const auto& refused = fixture.messages[0];
+        const auto& summary = fixture.messages[1];
+        if (japanese) {
+            QCOMPARE(refused.text, std::string("出力先フォルダが設定されていません。"));
+            QCOMPARE(title, QString("処理中... (ESCキーで中止)"));
+            QCOMPARE(summary.text, std::string("入力ファイル数  2\r\n\r\n出力ファイル数  2    "));
+            QCOMPARE(summary.caption, std::string("変換終了"));
+        } else {
+            QCOMPARE(refused.text, std::string("No output folder is set."));
+            QCOMPARE(title, QString("Converting... (Esc stops)"));
+            QCOMPARE(summary.text, std::string("Input files  2\r\n\r\nOutput files  2    "));
+            QCOMPARE(summary.caption, std::string("Conversion finished"));
+        }
     }
 
     // At the scale the test runs at: 1, and 2 (QT_SCALE_FACTOR=2).
