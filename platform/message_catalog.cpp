@@ -26,8 +26,9 @@ bool names_language(std::string_view name, std::string_view language)
            (name.size() == language.size() || std::strchr("_.@", name[language.size()]) != nullptr);
 }
 
-}  // namespace
-
+// The window's language from the environment's values of LANGUAGE,
+// LC_ALL, LC_MESSAGES and LANG as gettext reads them: LANGUAGE's list, in
+// any locale but C, before the locale's own language.
 bool window_wants_english(const char* language, const char* lc_all, const char* lc_messages, const char* lang)
 {
     const char* locale = is_set(lc_all) ? lc_all : is_set(lc_messages) ? lc_messages : is_set(lang) ? lang : "C";
@@ -50,6 +51,8 @@ bool window_wants_english(const char* language, const char* lc_all, const char* 
     }
     return false;
 }
+
+}  // namespace
 
 void open_message_catalog(catalog_language language)
 {

@@ -19,11 +19,6 @@ enum class catalog_language {
     window,
 };
 
-// The window's language from the environment's values of LANGUAGE,
-// LC_ALL, LC_MESSAGES and LANG as gettext reads them: LANGUAGE's list, in
-// any locale but C, before the locale's own language.
-bool window_wants_english(const char* language, const char* lc_all, const char* lc_messages, const char* lang);
-
 void open_message_catalog(catalog_language language);
 // The text in the catalog's language; the English text itself when the
 // catalog has none or no catalog is open.
