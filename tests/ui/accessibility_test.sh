@@ -3,7 +3,8 @@
 # through AT-SPI as a screen reader walks it:
 #   accessibility_test.sh PROGRAM ja|en
 # The program runs from a private copy, with the catalog where an install
-# keeps it, so that its settings file is its own.
+# keeps it, so that its settings file is its own; on the X server, whatever
+# platform the other window tests are run on.
 set -eu
 program=$1
 language=$2
@@ -26,7 +27,7 @@ cat > "$work/session.sh" <<SESSION
 #!/bin/sh
 /usr/libexec/at-spi-bus-launcher --launch-immediately &
 launcher=\$!
-env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=$locale QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=$locale QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
   XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" "$program" &
 window=\$!
 status=0
