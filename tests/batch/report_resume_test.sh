@@ -92,19 +92,15 @@ again=0
 check_one_run killed "$work/killed" "$work/killed.jsonl"
 
 # Stopped by SIGTERM (what scancel sends): the file converting is finished
-# and recorded, or, when it takes long after the stop, ended and recorded as
-# stopped with no output; the end line says stopped; --resume goes on from it.
+# and recorded (only a second stop would end it), the end line says stopped;
+# --resume goes on from it.
 meet "$work/stopped"
 start_run "$work/stopped" "$work/stopped.jsonl" && kill -TERM "$run_pid"
 stop=0
 wait "$run_pid" || stop=$?
 [ "$stop" -eq 130 ] || fail "stopped: the run exited $stop, not 130"
 tail -n 1 "$work/stopped.jsonl" | grep -q '^{"end":"stopped",' || fail "stopped: no end line saying so"
-case "$(jq -r --arg big "$big" 'select(.input == $big) | .status + " " + .code' "$work/stopped.jsonl")" in
-"converted "*) ;;
-"failed stopped") [ -z "$(find "$work/stopped" -name "${big%.jpg}*")" ] || fail "stopped: $big ended, but an output is there" ;;
-*) fail "stopped: $big not recorded" ;;
-esac
+grep -q "\"input\":\"$big\".*\"status\":\"converted\"" "$work/stopped.jsonl" || fail "stopped: $big not recorded"
 cp "$work/stopped.jsonl" "$work/stopped-before.jsonl"
 "$batch" "${options[@]}" --resume "$work/stopped.jsonl" "$in" "$work/stopped" >/dev/null 2>&1 || true
 check_one_run stopped "$work/stopped" "$work/stopped.jsonl"
