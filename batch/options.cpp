@@ -35,6 +35,9 @@ const t_batch_option options_table[] = {
     {0, "exact", option_value::none, "",
      for_catalog("shrink exactly: every pixel averaged by its area, the better picture (the settings' default is "
                  "--quick)")},
+    {0, "fast", option_value::none, "",
+     for_catalog("shrink while loading: JPEG and WebP decoded at a reduced scale, then averaged exactly by area; "
+                 "much faster for small outputs, nearly the --exact picture")},
     {0, "rotate", option_value::required, "TURN", for_catalog("rotate: left, right or 180")},
     {0, "sharpen", option_value::none, "", for_catalog("sharpen")},
     {0, "raw", option_value::required, "WHAT",
@@ -228,9 +231,10 @@ bool friendly_assignments(const std::string& option, const std::string& value, t
         into.emplace_back("Turn", "1");
         return word("TurnPos", {{"left", "0"}, {"180", "1"}, {"right", "2"}});
     }
-    static const std::array<std::pair<const char*, t_assignments>, 13> flags = {{
+    static const std::array<std::pair<const char*, t_assignments>, 14> flags = {{
         {"quick", {{"Quick", "1"}}},
         {"exact", {{"Quick", "0"}}},
+        {"fast", {{"Quick", "2"}}},
         {"sharpen", {{"Sharp", "1"}}},
         {"gray", {{"PGray", "1"}, {"JGray", "1"}}},
         {"trim", {{"Trim", "1"}}},

@@ -33,7 +33,7 @@ const t_key_help key_helps[] = {
      for_catalog("0 width, 1 height, 2 the longer side, 3 the shorter side, 4 the width of a box BoxHeight high "
                  "to fit in, 5 a percentage of both sides")},
     {"Size", for_catalog("target width or height in pixels, or percent by Vertical 5 (0: no shrinking)"), ""},
-    {"Quick", for_catalog("shrinking resamples"), for_catalog("0 exactly, 1 quickly")},
+    {"Quick", for_catalog("shrinking resamples"), for_catalog("0 exactly, 1 quickly, 2 while loading")},
     {"Turn", for_catalog("rotate"), on_off},
     {"TurnPos", for_catalog("rotation"), for_catalog("0 left 90°, 1 180°, 2 right 90°")},
     {"Level", for_catalog("PNG compression level"), ""},

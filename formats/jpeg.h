@@ -45,13 +45,17 @@ t_jpeg_status jpeg_load(t_image& image, platform::File& file, const t_load_optio
 struct t_shrink_on_load {
     t_shrink_options shrink;
     bool turn_upright = false;
+    // The on-load method: decoded at the library's reduced scale first.
+    bool scaled = false;
 };
 
 // jpeg_load for such a conversion: a gray or colour file is converted to
 // sRGB (by the options' use_profiles), shrunk as it decodes and turned
 // upright, so its full size is never held; `shrunk` then says the image is
 // that corrected, shrunk 24-bit picture. Otherwise as jpeg_load, and
-// `shrunk` is false.
+// `shrunk` is false. Either way the extras hold the shrink's size by the
+// file's full size; with `scaled` the picture may be decoded at a reduced
+// scale, so that the shrink step has the rest to do.
 t_jpeg_status jpeg_load_shrinking(t_image& image, platform::File& file, const t_load_options& options,
                                   const t_shrink_on_load& shrink, bool& shrunk);
 
@@ -65,6 +69,23 @@ struct t_jpeg_options {
 };
 
 bool jpeg_save(const t_jpeg_options& options, const t_image& image, const std::string& comment, platform::File& output);
+
+// A JPEG converted to JPEG row by row, for a conversion whose steps change
+// nothing but each row's colours (no shrink, rotation or sharpening): the
+// bytes jpeg_load, the correction to sRGB and jpeg_save give, with neither
+// the picture nor the library's coefficient image held. `streamed` false:
+// the file is one the whole-picture path must take (four inks, turned by
+// its EXIF, a progressive output, a comment too long, a size the options
+// refuse); nothing is written. The settings give the turn and the colour
+// conversion (ExifTurn, ToSRGB). The input is open at offset 0.
+struct t_jpeg_recode {
+    bool streamed = false;
+    bool write_failed = false;  // the output's error says why
+    bool end_missing = false;  // the file's data end early
+};
+t_jpeg_status jpeg_recode(const t_settings& settings, const t_jpeg_options& jpeg, const std::string& comment,
+                          platform::File& input, const t_load_options& options, platform::File& output,
+                          t_jpeg_recode& result);
 
 enum class t_jpeg_transform_status {
     ok,

@@ -8,10 +8,15 @@
 #pragma once
 
 #include "formats/jpeg.h"
+#include "formats/kept_metadata.h"
 #include "platform/file.h"
 
 #include <csetjmp>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <jpeglib.h>
 
 namespace kelvane {
@@ -51,5 +56,26 @@ void jpeg_file_source(j_decompress_ptr decompressor, platform::File& file);
 bool jpeg_source_ended_early(j_decompress_ptr decompressor);
 // Writes the open file through a buffer; a short write is an error.
 void jpeg_file_destination(j_compress_ptr compressor, platform::File& file);
+
+// The markers of the kept metadata, each within a marker's length; what
+// does not fit is left out.
+std::vector<std::pair<int, std::vector<std::uint8_t>>> jpeg_metadata_markers(const t_kept_metadata& kept);
+
+// Starts a created compressor, its destination set, as jpeg_save writes:
+// 24-bit blue, green, red rows; the sampling, gray, progression and quality
+// of the options; Huffman tables optimised by the library, or its standard
+// ones; then the markers and, with comment_on, the comment.
+void jpeg_start_encoding(jpeg_compress_struct& compressor, const t_jpeg_options& options, JDIMENSION width,
+                         JDIMENSION height, bool optimise_tables,
+                         const std::vector<std::pair<int, std::vector<std::uint8_t>>>& markers,
+                         const std::string& comment);
+
+// The most a COM or APPn marker can carry.
+inline constexpr std::size_t jpeg_marker_limit = 65533;
+
+// What jpeg_recode holds for the file whose header the decompressor has
+// read: the library's rows, the coded file twice, and the coefficients of
+// a file of several scans. The run's budget is charged with it.
+std::uint64_t jpeg_recode_held_bytes(jpeg_decompress_struct& decompressor);
 
 }  // namespace kelvane

@@ -8,7 +8,10 @@
 // For a conversion that shrinks first, a gray or colour file is instead
 // converted to sRGB and shrunk row by row as it decodes, into the picture
 // correcting (sRGB, upright) and shrinking the whole makes; gray rows go
-// through the gray palette, as the shrink expands them.
+// through the gray palette, as the shrink expands them. By the on-load
+// method the library first decodes at a reduced scale (its DCT scaling),
+// and the shrink starts from that picture towards the size the full one
+// gives.
 #include "formats/jpeg.h"
 #include "formats/jpeg_codec.h"
 #include "formats/jpeg_extras.h"
@@ -111,14 +114,15 @@ bool allocate_output(t_load_context& context, int bit_count)
 // Outside decode too: the shrinking of the file, and its conversion to
 // sRGB.
 bool start_shrinking(t_load_context& context, int components, const t_shrink_on_load& settings, bool use_profiles,
-                     const t_image_extras& extras)
+                     const t_shrink_size& target, const t_image_extras& extras)
 {
     const auto width = static_cast<std::int32_t>(context.decompressor.output_width);
     const auto height = static_cast<std::int32_t>(context.decompressor.output_height);
     const t_orientation orientation = settings.turn_upright ? extras.orientation : t_orientation::upright;
-    context.shrink = t_shrink_from_top::make(width, height, orientation, settings.shrink);
+    const bool quick = settings.shrink.quick;
+    context.shrink = t_shrink_from_top::make(width, height, orientation, target, quick);
     if (!context.shrink)
-        context.sideways = t_shrink_sideways::make(width, height, orientation, settings.shrink);
+        context.sideways = t_shrink_sideways::make(width, height, orientation, target, quick);
     if (!context.shrink && !context.sideways)
         return false;
     // A profile that cannot be used leaves the colours as they are.
@@ -131,6 +135,50 @@ bool start_shrinking(t_load_context& context, int components, const t_shrink_on_
         context.srgb = t_srgb_rows::make(extras.icc);
     }
     return true;
+}
+
+bool turns_a_quarter(t_orientation orientation) { return orientation >= t_orientation::transposed; }
+
+// The upright picture's shrink by the settings, from the file's full size.
+std::optional<t_shrink_size> upright_target(const jpeg_decompress_struct& decompressor,
+                                            const t_shrink_on_load& settings, const t_image_extras& extras)
+{
+    auto width = static_cast<std::int32_t>(decompressor.image_width);
+    auto height = static_cast<std::int32_t>(decompressor.image_height);
+    if (settings.turn_upright && turns_a_quarter(extras.orientation))
+        std::swap(width, height);
+    return shrink_target(width, height, settings.shrink);
+}
+
+// The on-load method decodes at the smallest of the library's scales whose
+// picture keeps twice the target's size on both sides, or four times for
+// 1/8, the blocks' averages alone; the exact average makes the rest. On
+// photos against the exact method: 1/2 and 1/4 keeping the target only gave
+// 35.3 dB at worst, keeping twice 44.6 dB; 1/8 keeping twice 38.7 dB, four
+// times 45.8 dB.
+struct t_library_scale {
+    unsigned denominator;
+    std::int64_t reach;
+};
+constexpr t_library_scale library_scales[] = {{8, 4}, {4, 2}, {2, 2}};
+
+void choose_scale(jpeg_decompress_struct& decompressor, const t_shrink_size& target, const t_image_extras& extras,
+                  const t_shrink_on_load& settings)
+{
+    std::int64_t width = target.width;
+    std::int64_t height = target.height;
+    if (settings.turn_upright && turns_a_quarter(extras.orientation))
+        std::swap(width, height);
+    for (const auto& [denominator, reach] : library_scales) {
+        // The library's scaled sides, rounded up.
+        const std::int64_t scaled_width = (std::int64_t{decompressor.image_width} + denominator - 1) / denominator;
+        const std::int64_t scaled_height = (std::int64_t{decompressor.image_height} + denominator - 1) / denominator;
+        if (scaled_width >= reach * width && scaled_height >= reach * height) {
+            decompressor.scale_num = 1;
+            decompressor.scale_denom = denominator;
+            return;
+        }
+    }
 }
 
 std::uint8_t* next_shrink_row(const t_load_context& context)
@@ -243,6 +291,16 @@ t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load
                                                   : std::span<const std::uint8_t>(),
                              decompressor.saw_Adobe_marker);
     }
+    std::optional<t_shrink_size> target;
+    if (shrink_first) {
+        target = upright_target(decompressor, *shrink_first, extras);
+        if (target) {
+            extras.shrink_width = target->width;
+            extras.shrink_height = target->height;
+            if (shrink_first->scaled)
+                choose_scale(decompressor, *target, extras, *shrink_first);
+        }
+    }
     context.status = t_jpeg_status::damaged_data;
     jpeg_start_decompress(&decompressor);
     const int decoded = four_inks ? 4 : components;
@@ -250,8 +308,8 @@ t_jpeg_status decode(t_load_context& context, platform::File& file, const t_load
         jpeg_destroy_decompress(&decompressor);
         return t_jpeg_status::too_large;
     }
-    if (!four_inks && shrink_first &&
-        start_shrinking(context, components, *shrink_first, options.use_profiles, extras)) {
+    if (!four_inks && target &&
+        start_shrinking(context, components, *shrink_first, options.use_profiles, *target, extras)) {
         decode_shrinking(context, components);
     } else {
         if (!allocate_output(context, bit_count)) {

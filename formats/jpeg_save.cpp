@@ -17,8 +17,7 @@ namespace kelvane {
 
 namespace {
 
-// The most a COM or APPn marker can carry.
-constexpr std::size_t max_comment_bytes = 65533;
+constexpr std::size_t max_comment_bytes = jpeg_marker_limit;
 constexpr unsigned char exif_head[6] = {'E', 'x', 'i', 'f', 0, 0};
 constexpr char xmp_head[] = "http://ns.adobe.com/xap/1.0/";  // with its zero
 constexpr char icc_head[] = "ICC_PROFILE";  // with its zero, then number and count
@@ -31,18 +30,11 @@ struct t_save_context {
     std::jmp_buf jump;
 };
 
-struct t_rows {
-    const std::uint8_t* pixels;  // bottom-up, blue, green, red
-    std::uint64_t stride;
-    JDIMENSION width;
-    JDIMENSION height;
-};
-
 using t_bytes = std::vector<std::uint8_t>;
 
-// The markers of the kept metadata, each within a marker's length; what
-// does not fit is left out.
-std::vector<std::pair<int, t_bytes>> metadata_markers(const t_kept_metadata& kept)
+}  // namespace
+
+std::vector<std::pair<int, t_bytes>> jpeg_metadata_markers(const t_kept_metadata& kept)
 {
     std::vector<std::pair<int, t_bytes>> markers;
     auto add = [&](int marker, const auto& head, std::size_t head_bytes, const t_bytes& data) {
@@ -90,23 +82,16 @@ std::vector<std::pair<int, t_bytes>> metadata_markers(const t_kept_metadata& kep
     return markers;
 }
 
-bool encode(t_save_context& context, const t_jpeg_options& options, const t_rows& rows, const std::string& comment,
-            const std::vector<std::pair<int, t_bytes>>& markers, platform::File& output)
+void jpeg_start_encoding(jpeg_compress_struct& compressor, const t_jpeg_options& options, JDIMENSION width,
+                         JDIMENSION height, bool optimise_tables, const std::vector<std::pair<int, t_bytes>>& markers,
+                         const std::string& comment)
 {
-    jpeg_compress_struct& compressor = context.compressor;
-    compressor.err = jpeg_error_setup(context.error, context.jump);
-    if (setjmp(context.jump)) {
-        jpeg_destroy_compress(&compressor);
-        return false;
-    }
-    jpeg_create_compress(&compressor);
-    jpeg_file_destination(&compressor, output);
-    compressor.image_width = rows.width;
-    compressor.image_height = rows.height;
+    compressor.image_width = width;
+    compressor.image_height = height;
     compressor.input_components = 3;
     compressor.in_color_space = JCS_EXT_BGR;
     jpeg_set_defaults(&compressor);
-    compressor.optimize_coding = TRUE;
+    compressor.optimize_coding = optimise_tables ? TRUE : FALSE;
     compressor.comp_info[0].h_samp_factor = options.sampling;
     compressor.comp_info[0].v_samp_factor = options.sampling;
     if (options.gray)
@@ -121,6 +106,29 @@ bool encode(t_save_context& context, const t_jpeg_options& options, const t_rows
     if (options.comment_on && !comment.empty())
         jpeg_write_marker(&compressor, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.data()),
                           static_cast<unsigned int>(comment.size()));
+}
+
+namespace {
+
+struct t_rows {
+    const std::uint8_t* pixels;  // bottom-up, blue, green, red
+    std::uint64_t stride;
+    JDIMENSION width;
+    JDIMENSION height;
+};
+
+bool encode(t_save_context& context, const t_jpeg_options& options, const t_rows& rows, const std::string& comment,
+            const std::vector<std::pair<int, t_bytes>>& markers, platform::File& output)
+{
+    jpeg_compress_struct& compressor = context.compressor;
+    compressor.err = jpeg_error_setup(context.error, context.jump);
+    if (setjmp(context.jump)) {
+        jpeg_destroy_compress(&compressor);
+        return false;
+    }
+    jpeg_create_compress(&compressor);
+    jpeg_file_destination(&compressor, output);
+    jpeg_start_encoding(compressor, options, rows.width, rows.height, true, markers, comment);
     while (compressor.next_scanline < compressor.image_height) {
         // The library only reads the row; its interface has no const.
         auto* row = const_cast<JSAMPLE*>(rows.pixels + rows.stride * (rows.height - 1 - compressor.next_scanline));
@@ -147,7 +155,7 @@ bool jpeg_save(const t_jpeg_options& options, const t_image& image, const std::s
     if (!expanded.rows())
         return false;
     rows.pixels = expanded.rows();
-    const auto markers = metadata_markers(kept_metadata(options.metadata, image, options.gray));
+    const auto markers = jpeg_metadata_markers(kept_metadata(options.metadata, image, options.gray));
     t_save_context context{};
     return encode(context, options, rows, comment, markers, output);
 }

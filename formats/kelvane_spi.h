@@ -131,6 +131,12 @@
  * side that the output does not bound (the other side fixes the size), both
  * 0 when the whole picture is needed. These fields, like the others, are
  * read only when the record's size covers them.
+ * With KELVANE_SPI_REQUEST_SCALED (set only with both least sizes above 0
+ * and below the picture's), Kelvane shrinks the picture to least_width x
+ * least_height anyway: a plug-in whose library decodes at a reduced size
+ * may hand the picture over at any size from that one up, the aspect ratio
+ * kept, as near it as its library's scaling keeps the picture good;
+ * Kelvane makes the rest of the shrink. A plug-in may ignore the request.
  *
  * Memory (GetPictureCost)
  * -----------------------
@@ -252,6 +258,8 @@ struct kelvane_spi_colour {
 #define KELVANE_SPI_REQUEST_PREVIEW 0x1u
 /* Only the number of frames is asked for; see "Frames". */
 #define KELVANE_SPI_REQUEST_FRAME_COUNT 0x2u
+/* The picture may be handed over decoded at a reduced size. */
+#define KELVANE_SPI_REQUEST_SCALED 0x4u
 
 /* The record GetPictureEx fills; see "Colour, deep samples and damage". */
 struct kelvane_spi_picture {

@@ -10,6 +10,7 @@
 #include "formats/spi_handle.h"
 #include "imaging/coded_colour.h"
 #include "imaging/colour_profile.h"
+#include "imaging/shrink.h"
 #include "platform/crash_note.h"
 #include "platform/page_alloc.h"
 #include "records/declared_pixels.h"
@@ -17,6 +18,7 @@
 #include "records/image_budget.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -241,6 +243,34 @@ std::optional<t_spi_reading> reading_of(const t_spi_library& plugin, const std::
     return t_spi_reading{2 * bitmap, block_bytes_of(info.width, info.height), info.width, info.height};
 }
 
+// By the on-load method: the shrink's size by the picture's full size, as
+// the plug-in declares it, when it shrinks both sides; the plug-in may
+// decode the picture down to it.
+std::optional<t_shrink_size> on_load_target(const std::optional<t_spi_reading>& reading, const t_settings& settings,
+                                            const t_load_options& options)
+{
+    if (!options.scaled_decode || !reading)
+        return std::nullopt;
+    const t_shrink_options by_rule{
+        .rule = settings.size_rule, .size = settings.shrink_size, .box_height = settings.box_height};
+    const std::optional<t_shrink_size> target = shrink_target(reading->width, reading->height, by_rule);
+    if (!target || target->width >= reading->width || target->height >= reading->height)
+        return std::nullopt;
+    return target;
+}
+
+// Whether a picture handed over is the whole one or one scaled down from it
+// to at least the target, with the aspect ratio kept to a pixel: the
+// shrink then goes to the target, which the whole picture gives.
+bool keeps_target(const t_image& image, const t_spi_reading& reading, const t_shrink_size& target)
+{
+    const std::int64_t width = image.width;
+    const std::int64_t height = image.height;
+    const std::int64_t skew = width * reading.height - height * reading.width;
+    return width >= target.width && height >= target.height && width <= reading.width && height <= reading.height &&
+           std::abs(skew) <= std::int64_t{reading.width} + reading.height;
+}
+
 // The plug-in's result of a failed read as the reason the user sees.
 t_spi_status status_of_result(int result)
 {
@@ -256,8 +286,8 @@ t_spi_status status_of_result(int result)
 // GetPictureEx when the plug-in has it, else GetPicture: the plug-in's
 // result.
 int get_picture(const t_spi_library& plugin, const std::string& path, long offset, const t_preview_choice& preview,
-                std::uint64_t memory_limit, std::uint32_t frame, t_spi_handle& info, t_spi_handle& bits,
-                t_spi_colour& colour)
+                std::uint64_t memory_limit, std::uint32_t frame, const std::optional<t_shrink_size>& scaled_to,
+                t_spi_handle& info, t_spi_handle& bits, t_spi_colour& colour)
 {
     kelvane_spi_handle info_handle = nullptr;
     kelvane_spi_handle bits_handle = nullptr;
@@ -270,6 +300,13 @@ int get_picture(const t_spi_library& plugin, const std::string& path, long offse
         picture.least_height = preview.least_height;
         picture.memory_limit = memory_limit;
         picture.frame = frame;
+        if (scaled_to) {
+            // The size the host shrinks to; the plug-in knows how near it
+            // its library may go.
+            picture.request |= KELVANE_SPI_REQUEST_SCALED;
+            picture.least_width = scaled_to->width;
+            picture.least_height = scaled_to->height;
+        }
         if (const int result = plugin.get_picture_ex(path.c_str(), offset, &picture, keep_going, 0);
             result != KELVANE_SPI_OK)
             return result;
@@ -336,6 +373,7 @@ t_spi_outcome spi_load(t_image& image, const t_settings& settings, const std::st
     // Plug-ins run inside the process: a crash ends it, but not unexplained.
     platform::CrashNote note("kelvane: the image plug-in " + found->path + " crashed while reading " + path);
     const std::optional<t_spi_reading> reading = reading_of(plugin, path, found->offset);
+    const std::optional<t_shrink_size> target = on_load_target(reading, settings, options);
     if (!plugin.get_picture && !plugin.get_picture_ex)
         return {t_spi_status::plugin_failed, found->name};
     if (reading && declares_too_many_pixels(options, static_cast<std::uint64_t>(reading->width),
@@ -350,8 +388,8 @@ t_spi_outcome spi_load(t_image& image, const t_settings& settings, const std::st
     t_spi_handle bits;
     t_spi_colour colour;
     colour.to_srgb = options.use_profiles;
-    if (const int result =
-            get_picture(plugin, path, found->offset, options.preview, memory_limit, options.frame, info, bits, colour);
+    if (const int result = get_picture(plugin, path, found->offset, options.preview, memory_limit, options.frame,
+                                       target, info, bits, colour);
         result != KELVANE_SPI_OK)
         return {stop_requested() ? t_spi_status::stopped : status_of_result(result), found->name};
     if (stop_requested())
@@ -359,7 +397,11 @@ t_spi_outcome spi_load(t_image& image, const t_settings& settings, const std::st
     t_image_block block;
     if (auto status = copy_bitmap(info, bits, options.background, colour, block); status != t_spi_status::ok)
         return {status, found->name};
-    adopt_image(image, std::move(block));
+    replace_image(image, std::move(block));
+    if (target && keeps_target(image, *reading, *target)) {
+        image.extras.shrink_width = target->width;
+        image.extras.shrink_height = target->height;
+    }
     image.extras.icc = std::move(colour.icc);
     image.extras.end_missing = colour.end_missing;
     return {t_spi_status::ok, found->name};

@@ -28,7 +28,7 @@ t_settings settings_for(std::size_t size)
     settings.keep_exif = static_cast<std::uint8_t>(size / 16 % 2);
     settings.to_srgb = static_cast<std::uint8_t>(size / 32 % 2);
     settings.shrink_size = static_cast<std::int32_t>(1 + size % 97);
-    settings.quick_shrink = static_cast<std::uint8_t>(size / 128 % 2);
+    settings.shrink_method = static_cast<t_shrink_method>(size / 128 % 3);
     settings.size_rule = static_cast<t_size_rule>(size / 256 % 6);
     settings.box_height = static_cast<std::int32_t>(size / 1536 % 97);
     return settings;

@@ -30,5 +30,8 @@ std::optional<t_shrink_size> shrink_target(std::int32_t width, std::int32_t heig
 
 // On success the image is replaced by a 24-bit one; on failure it stays.
 bool shrink_image(t_image& image, const t_shrink_options& options);
+// The same to a given target, no larger than the image on either side and
+// smaller on one at least.
+bool shrink_image_to(t_image& image, const t_shrink_size& target, bool quick);
 
 }  // namespace kelvane

@@ -1,6 +1,5 @@
 #include "imaging/shrink_from_top.h"
 
-#include "imaging/shrink.h"
 #include "imaging/shrink_turned_rows.h"
 
 #include <algorithm>
@@ -17,6 +16,16 @@ std::uint64_t span_of(const t_shrink_tap& tap) { return 1 + tap.middle_count + (
 std::optional<t_shrink_from_top> t_shrink_from_top::make(std::int32_t width, std::int32_t height,
                                                          t_orientation orientation, const t_shrink_options& options)
 {
+    const std::optional<t_shrink_size> target = shrink_target(width, height, options);
+    if (!target)
+        return std::nullopt;
+    return make(width, height, orientation, *target, options.quick);
+}
+
+std::optional<t_shrink_from_top> t_shrink_from_top::make(std::int32_t width, std::int32_t height,
+                                                         t_orientation orientation, const t_shrink_size& target,
+                                                         bool quick)
+{
     // Mirrored along the rows, or across them: the upright rows then come
     // from the bottom up.
     t_line_direction along = t_line_direction::forward;
@@ -31,17 +40,15 @@ std::optional<t_shrink_from_top> t_shrink_from_top::make(std::int32_t width, std
     case t_orientation::flipped: from_bottom = true; break;
     default: return std::nullopt;
     }
-    const std::optional<t_shrink_size> target = shrink_target(width, height, options);
-    if (!target || target->width == width || target->height == height)
+    if (target.width < 1 || target.height < 1 || target.width >= width || target.height >= height)
         return std::nullopt;
     t_shrink_from_top shrink;
     shrink.width_ = static_cast<std::uint64_t>(width);
-    shrink.new_width_ = static_cast<std::uint64_t>(target->width);
-    shrink.new_height_ = static_cast<std::uint64_t>(target->height);
+    shrink.new_width_ = static_cast<std::uint64_t>(target.width);
+    shrink.new_height_ = static_cast<std::uint64_t>(target.height);
     shrink.stride_ = row_stride(width, 24);
-    shrink.new_stride_ = row_stride(target->width, 24);
+    shrink.new_stride_ = row_stride(target.width, 24);
     const auto old_height = static_cast<std::uint64_t>(height);
-    const bool quick = options.quick;
 
     if (shrink.width_ > widest_turned_row)
         return std::nullopt;
@@ -71,7 +78,7 @@ std::optional<t_shrink_from_top> t_shrink_from_top::make(std::int32_t width, std
     shrink.work_ = platform::PageBlock::allocate(band_bytes + shrink.stride_ + between_bytes + turned_in_bytes +
                                                      turned_bytes(shrink.new_width_),
                                                  platform::block_fill::unset);
-    auto result = allocate_image(target->width, target->height, 24);
+    auto result = allocate_image(target.width, target.height, 24);
     if (!shrink.work_ || !result)
         return std::nullopt;
     shrink.result_ = std::move(*result);

@@ -6,6 +6,7 @@
 // source rows of one output are ever held.
 #pragma once
 
+#include "imaging/shrink.h"
 #include "imaging/shrink_lanes.h"
 #include "imaging/shrink_taps.h"
 #include "platform/page_block.h"
@@ -29,6 +30,9 @@ public:
     // for the work rows and the result.
     static std::optional<t_shrink_from_top> make(std::int32_t width, std::int32_t height, t_orientation orientation,
                                                  const t_shrink_options& options);
+    // The same to a given target, which must shrink both sides.
+    static std::optional<t_shrink_from_top> make(std::int32_t width, std::int32_t height, t_orientation orientation,
+                                                 const t_shrink_size& target, bool quick);
 
     // Where the next source row from the top goes: 3 × width bytes of blue,
     // green and red.

@@ -230,6 +230,12 @@ std::optional<t_image_block> shrink_both_by(const std::uint8_t* in, std::uint64_
 
 bool shrink_image(t_image& image, const t_shrink_options& options)
 {
+    const std::optional<t_shrink_size> shrunk = shrink_target(image.width, image.height, options);
+    return shrunk && shrink_image_to(image, *shrunk, options.quick);
+}
+
+bool shrink_image_to(t_image& image, const t_shrink_size& target, bool quick)
+{
     if (!image.header || !image.pixels)
         return false;
     switch (image.bit_count) {
@@ -239,11 +245,9 @@ bool shrink_image(t_image& image, const t_shrink_options& options)
     case 24: break;
     default: return false;
     }
-    const std::optional<t_shrink_size> shrunk = shrink_target(image.width, image.height, options);
-    if (!shrunk)
+    if (target.width < 1 || target.height < 1 || target.width > image.width || target.height > image.height ||
+        (target.width == image.width && target.height == image.height))
         return false;
-    const t_shrink_size target = *shrunk;
-    const bool quick = options.quick;
     const auto old_width = static_cast<std::uint64_t>(image.width);
     const auto old_height = static_cast<std::uint64_t>(image.height);
     const std::uint64_t old_stride = row_stride(image.width, 24);

@@ -51,21 +51,28 @@ void row_pass(const std::uint8_t* in, std::uint64_t stride, std::uint8_t* out, s
 std::optional<t_shrink_sideways> t_shrink_sideways::make(std::int32_t width, std::int32_t height,
                                                          t_orientation orientation, const t_shrink_options& options)
 {
-    const std::optional<t_quarter_turn> turn = quarter_turn_of(orientation);
-    if (!turn)
-        return std::nullopt;
     // Upright, the stored width is the height.
     const std::optional<t_shrink_size> target = shrink_target(height, width, options);
-    if (!target || target->width == height || target->height == width)
+    if (!target)
+        return std::nullopt;
+    return make(width, height, orientation, *target, options.quick);
+}
+
+std::optional<t_shrink_sideways> t_shrink_sideways::make(std::int32_t width, std::int32_t height,
+                                                         t_orientation orientation, const t_shrink_size& target,
+                                                         bool quick)
+{
+    const std::optional<t_quarter_turn> turn = quarter_turn_of(orientation);
+    if (!turn || target.width < 1 || target.height < 1 || target.width >= height || target.height >= width)
         return std::nullopt;
     t_shrink_sideways shrink;
     shrink.width_ = static_cast<std::uint64_t>(width);
     shrink.height_ = static_cast<std::uint64_t>(height);
-    shrink.new_width_ = static_cast<std::uint64_t>(target->width);
-    shrink.new_height_ = static_cast<std::uint64_t>(target->height);
+    shrink.new_width_ = static_cast<std::uint64_t>(target.width);
+    shrink.new_height_ = static_cast<std::uint64_t>(target.height);
     shrink.stride_ = row_stride(width, 24);
-    shrink.columns_stride_ = row_stride(target->height, 24);
-    shrink.quick_ = options.quick;
+    shrink.columns_stride_ = row_stride(target.height, 24);
+    shrink.quick_ = quick;
     shrink.rows_reversed_ = turn->rows_reversed;
     if (shrink.width_ > widest_turned_row)
         return std::nullopt;
@@ -88,7 +95,7 @@ std::optional<t_shrink_sideways> t_shrink_sideways::make(std::int32_t width, std
     charge_image_budget(work_bytes);
     shrink.work_ = platform::PageBlock::allocate(work_bytes, platform::block_fill::unset);
     // The row pass leaves the shrunk columns crosswise, to be turned.
-    auto result = allocate_image(target->height, target->width, 24);
+    auto result = allocate_image(target.height, target.width, 24);
     if (!shrink.work_ || !result)
         return std::nullopt;
     shrink.result_ = std::move(*result);

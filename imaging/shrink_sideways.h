@@ -7,6 +7,7 @@
 // and the result is turned upright. The stored picture is never held whole.
 #pragma once
 
+#include "imaging/shrink.h"
 #include "imaging/shrink_lanes.h"
 #include "records/image_extras.h"
 #include "records/image.h"
@@ -24,6 +25,10 @@ public:
     // in lanes, and there is memory for the work and the result.
     static std::optional<t_shrink_sideways> make(std::int32_t width, std::int32_t height, t_orientation orientation,
                                                  const t_shrink_options& options);
+    // The same to a given target of the upright picture, which must shrink
+    // both of its sides.
+    static std::optional<t_shrink_sideways> make(std::int32_t width, std::int32_t height, t_orientation orientation,
+                                                 const t_shrink_size& target, bool quick);
 
     // Where the next stored row from the top goes: 3 × width bytes of blue,
     // green and red.

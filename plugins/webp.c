@@ -90,16 +90,32 @@ KELVANE_SPI_EXPORT int GetPictureCost(const char* path, long offset, struct kelv
     return result;
 }
 
-/* A still picture, decoded straight into the bottom-up rows. */
-static int decode_still(const unsigned char* bytes, size_t size, const WebPBitstreamFeatures* features,
-                        struct spi_bitmap* bitmap)
+/* Whether the host asks for the picture at a reduced size, and which. */
+static int scaled_request(const struct kelvane_spi_picture* picture, const WebPBitstreamFeatures* features)
 {
-    int result = spi_bitmap_create(bitmap, features->width, features->height, features->has_alpha ? 32 : 24);
+    return picture && KELVANE_SPI_PICTURE_HAS(picture, least_height) &&
+           (picture->request & KELVANE_SPI_REQUEST_SCALED) && picture->least_width > 0 && picture->least_height > 0 &&
+           picture->least_width < features->width && picture->least_height < features->height;
+}
+
+/* A still picture, decoded straight into the bottom-up rows; by libwebp's
+ * scaling when the host asks for a reduced size, to that very size: it
+ * averages the full picture's pixels by their area, as the host would. */
+static int decode_still(const unsigned char* bytes, size_t size, const WebPBitstreamFeatures* features,
+                        const struct kelvane_spi_picture* picture, struct spi_bitmap* bitmap)
+{
+    const int scaled = scaled_request(picture, features);
+    const int width = scaled ? picture->least_width : features->width;
+    const int height = scaled ? picture->least_height : features->height;
+    int result = spi_bitmap_create(bitmap, width, height, features->has_alpha ? 32 : 24);
     if (result != KELVANE_SPI_OK)
         return result;
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config))
         return KELVANE_SPI_NOT_IMPLEMENTED;
+    config.options.use_scaling = scaled;
+    config.options.scaled_width = width;
+    config.options.scaled_height = height;
     config.options.flip = 1;
     config.output.colorspace = features->has_alpha ? MODE_BGRA : MODE_BGR;
     config.output.is_external_memory = 1;
@@ -190,7 +206,7 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
         result = KELVANE_SPI_NO_MEMORY;
     if (result == KELVANE_SPI_OK)
         result = features.has_animation ? decode_frame(bytes, size, frame, &out, NULL)
-                                        : decode_still(bytes, size, &features, &out);
+                                        : decode_still(bytes, size, &features, picture, &out);
     if (result == KELVANE_SPI_OK)
         result = read_colour(bytes, size, picture);
     if (result == KELVANE_SPI_OK) {

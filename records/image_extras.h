@@ -32,6 +32,12 @@ struct t_image_extras {
     // Decoded in part: the file's data end before the picture does, and
     // what is missing is filled as the decoder fills it.
     bool end_missing = false;
+    // For a conversion that shrinks first: the size its shrink makes, from
+    // the file's full upright size, set by a reader that shrank the picture
+    // or decoded it at a reduced scale (0 × 0 when none did: the shrink then
+    // goes by the picture's own size).
+    std::int32_t shrink_width = 0;
+    std::int32_t shrink_height = 0;
 };
 
 // For a reader that can hand over a preview stored in the file (camera raw
@@ -60,6 +66,9 @@ struct t_load_options {
     std::uint64_t file_bytes = 0;
     // The frame or page of a file of several that is wanted, 0 the first.
     std::uint32_t frame = 0;
+    // The conversion shrinks first by the on-load method: a reader that can
+    // decode at a reduced scale may, and records the shrink's size.
+    bool scaled_decode = false;
 };
 
 }  // namespace kelvane

@@ -52,6 +52,11 @@ enum class t_size_rule : std::uint8_t {
     fit_box = 4,
     percent = 5
 };
+// How the shrink resamples (Quick): the exact area average, the quick
+// whole-pixel average, or, for JPEG and WebP files, decoding at a reduced
+// scale first and the exact average the rest of the way. A stored number
+// beyond these is the quick method, as any non-zero Quick used to be.
+enum class t_shrink_method : std::uint8_t { exact = 0, quick = 1, on_load = 2 };
 
 struct t_spi_name {
     std::vector<std::string> names;  // file names of the plug-ins found in the user's folder
@@ -74,7 +79,7 @@ struct t_settings {
     t_size_rule size_rule = t_size_rule::width;
     std::int32_t shrink_size = 0;  // pixels, or percent by the percent rule
     std::int32_t box_height = 0;  // the fit_box rule's height; 0 or below: as high as it is wide
-    std::uint8_t quick_shrink = 0;
+    t_shrink_method shrink_method = t_shrink_method::exact;
     std::uint8_t png_level = 0;
     std::uint8_t png_interlace = 0;
     std::uint8_t png_gray = 0;

@@ -85,7 +85,7 @@ const std::array<t_setting_key, 50> keys = {{
     byte_key("Resize", &S::shrink_on, 0, on_off),
     enum_key<&S::size_rule>("Vertical", 0, {0, 5}),
     number_key("Size", &S::shrink_size, 0, {0, 9999}),
-    byte_key("Quick", &S::quick_shrink, 1, on_off),
+    enum_key<&S::shrink_method>("Quick", 1, {0, 2}),
     byte_key("Turn", &S::rotate_on, 0, on_off),
     enum_key<&S::rotation>("TurnPos", 0, {0, 2}),
     byte_key("Level", &S::png_level, 6, {0, 9}),

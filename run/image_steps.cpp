@@ -58,12 +58,13 @@ t_shrink_options shrink_options(const t_settings& settings)
     return {.rule = settings.size_rule,
             .size = settings.shrink_size,
             .box_height = settings.box_height,
-            .quick = settings.quick_shrink != 0};
+            .quick =
+                settings.shrink_method != t_shrink_method::exact && settings.shrink_method != t_shrink_method::on_load};
 }
 
 t_shrink_on_load shrink_on_load(const t_settings& settings)
 {
-    return {shrink_options(settings), settings.exif_turn != 0};
+    return {shrink_options(settings), settings.exif_turn != 0, settings.shrink_method == t_shrink_method::on_load};
 }
 
 t_jpeg_transform_options jpeg_transform_options(const t_settings& settings)
@@ -96,13 +97,21 @@ t_step_status rotate_step(const t_conversion& conversion)
                                                                                     : t_step_status::no_memory;
 }
 
-// The comparison uses the image as the rotation left it.
+// The comparison uses the image as the rotation left it, unless the reader
+// gave the size by the file's full picture (it shrank it, or decoded it at a
+// reduced scale).
 t_step_status shrink_step(const t_conversion& conversion)
 {
+    t_image& image = conversion.image;
+    const t_image_extras& extras = image.extras;
     const t_shrink_options options = shrink_options(conversion.settings);
-    if (!shrink_target(conversion.image.width, conversion.image.height, options))
+    const std::optional<t_shrink_size> target =
+        extras.shrink_width > 0 && extras.shrink_height > 0
+            ? std::optional<t_shrink_size>(t_shrink_size{extras.shrink_width, extras.shrink_height})
+            : shrink_target(image.width, image.height, options);
+    if (!target || (target->width == image.width && target->height == image.height))
         return t_step_status::ok;
-    if (!shrink_image(conversion.image, options))
+    if (!shrink_image_to(image, *target, options.quick))
         return t_step_status::no_memory;
     conversion.file.output_depth = 24;
     return t_step_status::ok;

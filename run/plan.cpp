@@ -60,6 +60,11 @@ void apply_size_limit(t_settings& settings)
     settings.shrink_on = 0;
 }
 
+bool goes_row_by_row(const t_plan& plan)
+{
+    return plan.output == t_output_format::jpeg && !plan.rotate && !plan.shrink && !plan.sharpen;
+}
+
 void choose_plan(t_session& session)
 {
     const auto& settings = session.settings;

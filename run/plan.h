@@ -52,6 +52,11 @@ bool from_input_file(t_output_format format);
 // turns shrinking off.
 void apply_size_limit(t_settings& settings);
 
+// Whether every step of the conversion works on each row alone (JPEG
+// output, no shrink, rotation or sharpening), so that rows may pass from
+// the decoder to the encoder.
+bool goes_row_by_row(const t_plan& plan);
+
 // Fills the session's plan from its settings.
 void choose_plan(t_session& session);
 

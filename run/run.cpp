@@ -18,6 +18,7 @@
 #include "records/file_stop.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace kelvane {
 
@@ -139,6 +140,8 @@ t_failure read_image_file(const t_conversion& conversion, const std::string& pat
         return make_failure(failure_reason::unknown_format);
     options.preview = preview_choice(conversion, purpose);
     options.frame = conversion.settings.frame;
+    options.scaled_decode = purpose == t_load_for::conversion && shrinks_first(conversion.plan) &&
+                            conversion.settings.shrink_method == t_shrink_method::on_load;
     return failure_of(spi_load(image, conversion.settings, path, options));
 }
 
@@ -156,6 +159,48 @@ t_failure load_image(const t_conversion& conversion, const std::string& path, t_
     if (loaded == t_loaded::corrected_and_shrunk)
         return {};
     return correct_image(conversion.settings, conversion.image);
+}
+
+// Names a finished output by the plan's placement.
+t_failure place_written(const t_conversion& conversion, platform::OutputFile& output, std::string& output_path)
+{
+    std::string name = last_component(output_path);
+    const t_failure failure = place_output(output, placement_of(conversion.plan), name, conversion.plan.extension);
+    output_path = directory_part(output_path) + name;
+    return failure;
+}
+
+// A JPEG written again as JPEG row by row, when the file allows it (see
+// jpeg_recode); nothing when it takes the whole-picture path, which also
+// names every reason a file cannot be read.
+std::optional<t_failure> convert_row_by_row(const t_conversion& conversion, const std::string& input_path,
+                                            std::string& output_path)
+{
+    if (path_kind(input_path) != platform::path_type::file ||
+        !filter_admits(conversion.settings.input_format, t_file_kind::jpeg))
+        return std::nullopt;
+    auto input = platform::File::open_read(input_path);
+    const std::uint64_t file_bytes = input.is_open() ? input.size().value_or(0) : 0;
+    if (file_bytes == 0 || detect_format(input) != t_file_kind::jpeg)
+        return std::nullopt;
+    t_load_options options = load_options(conversion.settings);
+    options.file_bytes = file_bytes;
+    platform::OutputFile output = platform::OutputFile::create(directory_part(output_path));
+    if (!output.is_open())
+        return make_failure(failure_reason::temporary_file_failed, {}, output.error());
+    t_jpeg_recode recode;
+    const t_jpeg_status status = jpeg_recode(conversion.settings, jpeg_options(conversion.settings), conversion.comment,
+                                             input, options, output.file(), recode);
+    if (!recode.streamed)
+        return std::nullopt;
+    if (status != t_jpeg_status::ok)
+        return failure_of(status);
+    if (recode.write_failed)
+        return write_failure(output.file().error());
+    t_failure failure = place_written(conversion, output, output_path);
+    if (!failure.failed() && recode.end_missing)
+        failure.warning = t_warning::end_missing;
+    return failure;
 }
 
 }  // namespace
@@ -315,6 +360,9 @@ t_failure convert_file(const t_conversion& conversion, const std::string& input_
 
 t_failure convert_by_loading(const t_conversion& conversion, const std::string& input_path, std::string& output_path)
 {
+    if (goes_row_by_row(conversion.plan))
+        if (std::optional<t_failure> streamed = convert_row_by_row(conversion, input_path, output_path))
+            return *streamed;
     t_failure failure = load_image(conversion, input_path, t_load_for::conversion);
     if (!failure.failed() && stop_requested())
         failure = make_failure(failure_reason::stopped);
@@ -350,10 +398,8 @@ t_failure write_via_temp(const t_conversion& conversion, const std::string& inpu
         failure = make_failure(failure_reason::stopped);
     if (failure.failed())
         return failure;
-    std::string name = last_component(output_path);
     const t_warning warning = failure.warning;  // the save's, of a file placed as any other
-    failure = place_output(output, placement_of(conversion.plan), name, conversion.plan.extension);
-    output_path = directory_part(output_path) + name;
+    failure = place_written(conversion, output, output_path);
     if (!failure.failed())
         failure.warning = warning;
     return failure;

@@ -53,6 +53,7 @@ inline constexpr int by_percent = 495;
 inline constexpr int size_box = 500;
 inline constexpr int box_height_box = 501;
 inline constexpr int quick_check = 510;
+inline constexpr int on_load_check = 511;
 inline constexpr int rotate_left90 = 520;
 inline constexpr int rotate_180 = 521;
 inline constexpr int rotate_right90 = 522;

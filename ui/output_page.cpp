@@ -121,6 +121,9 @@ void OutputPage::build_more_size_rules()
     box_height_box_ = make_edit_box(this, ids::box_height_box, {278, 343, 34, 16},
                                     {.digits_only = true, .alignment = Qt::AlignRight});
     make_radio(this, direction_group_, ids::by_percent, ui_text("Percent (%)"), {330, 343, 70, 16});
+    // The third shrink method, beside 速度優先: JPEG and WebP decoded at a
+    // reduced scale, the exact average making the rest.
+    on_load_check_ = make_check_box(this, ids::on_load_check, ui_text("Shrink while loading"), {410, 343, 90, 16});
     connect(box_height_box_, &QLineEdit::textEdited, this,
             [this](const QString& text) { settings_.box_height = text.toInt(); });
 }
@@ -228,7 +231,8 @@ void OutputPage::set_initial_states()
     sharpen_check_->setChecked(s.sharpen_on != 0);
     shrink_check_->setChecked(s.shrink_on != 0);
     rotate_check_->setChecked(s.rotate_on != 0);
-    quick_check_->setChecked(s.quick_shrink != 0);
+    quick_check_->setChecked(s.shrink_method != t_shrink_method::exact && s.shrink_method != t_shrink_method::on_load);
+    on_load_check_->setChecked(s.shrink_method == t_shrink_method::on_load);
     interlace_check_->setChecked(s.png_interlace != 0);
     png_gray_check_->setChecked(s.png_gray != 0);
     progressive_check_->setChecked(s.jpeg_progressive != 0);
@@ -288,7 +292,13 @@ void OutputPage::command(int id)
     case ids::avif_420: s.avif_sampling = static_cast<std::uint8_t>(id - ids::avif_444); break;
     case ids::comment_check: s.comment_on = ticked(comment_check_); break;
     case ids::sharpen_check: s.sharpen_on = ticked(sharpen_check_); break;
-    case ids::quick_check: s.quick_shrink = ticked(quick_check_); break;
+    case ids::quick_check:
+    case ids::on_load_check:
+        s.shrink_method = on_load_check_->isChecked() ? t_shrink_method::on_load
+                          : quick_check_->isChecked() ? t_shrink_method::quick
+                                                      : t_shrink_method::exact;
+        apply_format_rule();
+        break;
     case ids::interlace_check: s.png_interlace = ticked(interlace_check_); break;
     case ids::png_gray_check: s.png_gray = ticked(png_gray_check_); break;
     case ids::progressive_check: s.jpeg_progressive = ticked(progressive_check_); break;
@@ -406,7 +416,8 @@ void OutputPage::apply_format_rule()
     box_height_box_->setEnabled(shrink);
     more_rules_label_->setEnabled(shrink);
     pixels_label_->setEnabled(shrink);
-    quick_check_->setEnabled(shrink);
+    quick_check_->setEnabled(shrink && !on_load_check_->isChecked());
+    on_load_check_->setEnabled(shrink);
     for (QAbstractButton* radio : rotation_group_->buttons())
         radio->setEnabled(rotate);
 

@@ -83,6 +83,7 @@ private:
     QLabel* more_rules_label_ = nullptr;
     QLabel* pixels_label_ = nullptr;
     QCheckBox* quick_check_ = nullptr;
+    QCheckBox* on_load_check_ = nullptr;
     QLabel* level_label_ = nullptr;
     QLineEdit* level_box_ = nullptr;
     QSlider* level_slider_ = nullptr;

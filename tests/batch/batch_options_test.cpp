@@ -96,6 +96,7 @@ const t_friendly_case friendly_cases[] = {
     {"--scale 50%", "--set Size=50 --set Vertical=5 --set Resize=1", true},
     {"--scale=50", "--set Size=50 --set Vertical=5 --set Resize=1", false},
     {"--quick", "--set Quick=1", false},
+    {"-s 800 --fast", "--set Size=800 --set Resize=1 --set Quick=2", true},
     {"--rotate left", "--set Turn=1 --set TurnPos=0", true},
     {"--rotate=180", "--set Turn=1 --set TurnPos=1", false},
     {"--rotate right", "--set Turn=1 --set TurnPos=2", true},

@@ -51,7 +51,7 @@ t_settings settings_of(const t_shrink_case& c)
     settings.shrink_size = c.size;
     settings.size_rule = c.by_height ? t_size_rule::height : c.rule;
     settings.box_height = c.box_height;
-    settings.quick_shrink = c.quick ? 1 : 0;
+    settings.shrink_method = c.quick ? t_shrink_method::quick : t_shrink_method::exact;
     settings.to_srgb = c.to_srgb ? 1 : 0;
     settings.exif_turn = c.exif_turn ? 1 : 0;
     return settings;

@@ -8,6 +8,8 @@ kelvane_test(kelvane_photo_tests
   photos/metadata_test.cpp
   photos/alpha_test.cpp
   photos/shrink_on_load_test.cpp
+  photos/scaled_load_test.cpp
+  photos/jpeg_recode_test.cpp
   imaging/test_image.cpp
 )
 

@@ -118,6 +118,7 @@ void run_tool(const std::string& command)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << output;
 }
 
+// The shipped plug-ins as the programs find them, scanned once.
 const t_settings& shipped_plugins()
 {
     static const t_settings settings = [] {
@@ -131,16 +132,10 @@ const t_settings& shipped_plugins()
     return settings;
 }
 
-RgbPicture load_through_plugins(const std::string& path, const t_load_options& options)
+RgbPicture picture_of(const t_image& image)
 {
-    const t_settings& settings = shipped_plugins();
-    t_image image;
-    RgbPicture picture;
-    if (spi_load(image, settings, path, options).status != t_spi_status::ok)
-        return picture;
-    record_loaded_image(image);
-    picture = {image.width, image.height,
-               std::vector<std::uint8_t>(static_cast<std::size_t>(image.width) * image.height * 3)};
+    RgbPicture picture{image.width, image.height,
+                       std::vector<std::uint8_t>(static_cast<std::size_t>(image.width) * image.height * 3)};
     const std::uint64_t stride = row_stride(image.width, image.bit_count);
     for (int y = 0; y < image.height; ++y) {
         const std::uint8_t* row = image.pixels + (image.height - 1 - y) * stride;
@@ -153,6 +148,17 @@ RgbPicture load_through_plugins(const std::string& path, const t_load_options& o
             out[2] = bgr[0];
         }
     }
+    return picture;
+}
+
+RgbPicture load_through_plugins(const std::string& path, const t_load_options& options)
+{
+    const t_settings& settings = shipped_plugins();
+    t_image image;
+    if (spi_load(image, settings, path, options).status != t_spi_status::ok)
+        return {};
+    record_loaded_image(image);
+    RgbPicture picture = picture_of(image);
     release_image(image);
     return picture;
 }

@@ -34,9 +34,11 @@ void run_tool(const std::string& command);
 // Quotes a path for the shell.
 std::string quoted(const std::string& path);
 
-// The shipped plug-ins as the programs find them, scanned once.
+// Settings naming the shipped plug-ins, scanned once.
 const t_settings& shipped_plugins();
 
+// A loaded 8- or 24-bit image's pixels.
+RgbPicture picture_of(const t_image& image);
 // The picture that the plug-ins, through the host, make of the file (bit
 // counts 8 and 24 expanded); width 0 when it is not loaded.
 RgbPicture load_through_plugins(const std::string& path, const t_load_options& options = {});

@@ -14,6 +14,7 @@ kelvane_test(kelvane_plugin_tests
   plugins/raw_read_test.cpp
   plugins/bomb_files.cpp
   plugins/plugin_memory_test.cpp
+  plugins/scaled_webp_test.cpp
 )
 target_link_libraries(kelvane_plugin_tests PRIVATE ${CMAKE_DL_LIBS})
 # libheif writes the fixture with a rotation box.

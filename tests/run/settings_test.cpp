@@ -26,12 +26,12 @@ TEST(Settings, FirstStartGivesTheDefaultsAndClosingWritesEveryKey)
 {
     TempDir dir;
     TestSession t;
-    t.settings.quick_shrink = 0;  // must come back from the file
+    t.settings.shrink_method = t_shrink_method::exact;  // must come back from the file
     load_settings(dir.file("kelvane.ini"), t.settings, t.window);
     EXPECT_EQ(t.settings.png_level, 6);
     EXPECT_EQ(t.settings.jpeg_quality, 75);
     EXPECT_EQ(t.settings.jpeg_sampling, 2);
-    EXPECT_EQ(t.settings.quick_shrink, 1);
+    EXPECT_EQ(t.settings.shrink_method, t_shrink_method::quick);
     EXPECT_EQ(t.settings.name_digits, 1);
     EXPECT_EQ(t.settings.same_name_mode, t_same_name::another_name);
     EXPECT_EQ(t.settings.input_format, t_input_format::all);

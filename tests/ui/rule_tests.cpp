@@ -178,6 +178,35 @@ private Q_SLOTS:
         QVERIFY(!fixture.enabled(ids::size_box));
     }
 
+    // 読込時縮小 is the third method: ticked, it stands for Quick 2 and
+    // greys 速度優先, whose tick comes back when it is unticked.
+    void the_shrink_on_load_box_chooses_the_third_method()
+    {
+        WindowFixture fixture("[SImg]\nOFmt=1\nResize=1\n");
+        fixture.open();
+        const t_settings& s = fixture.program.settings;
+        QVERIFY(fixture.ticked(ids::quick_check) && !fixture.ticked(ids::on_load_check));
+        QVERIFY(fixture.enabled(ids::on_load_check));
+        const std::pair<int, t_shrink_method> clicks[] = {
+            {ids::on_load_check, t_shrink_method::on_load}, {ids::on_load_check, t_shrink_method::quick},
+            {ids::quick_check, t_shrink_method::exact},     {ids::on_load_check, t_shrink_method::on_load},
+            {ids::on_load_check, t_shrink_method::exact},
+        };
+        for (const auto& [id, method] : clicks) {
+            fixture.click(id);
+            QCOMPARE(s.shrink_method, method);
+            QCOMPARE(fixture.enabled(ids::quick_check), method != t_shrink_method::on_load);
+        }
+        fixture.click(ids::shrink_check);
+        QVERIFY(!fixture.enabled(ids::on_load_check));
+
+        WindowFixture stored("[SImg]\nOFmt=1\nResize=1\nQuick=2\n");
+        stored.open();
+        QVERIFY(stored.ticked(ids::on_load_check) && !stored.ticked(ids::quick_check));
+        QVERIFY(!stored.enabled(ids::quick_check));
+        QCOMPARE(stored.program.settings.shrink_method, t_shrink_method::on_load);
+    }
+
     void leaving_the_jpeg_filter_turns_the_lossless_transform_into_jpeg()
     {
         WindowFixture fixture;
@@ -244,7 +273,7 @@ private Q_SLOTS:
         fixture.click(ids::jpeg_gray_check);
         QCOMPARE(s.jpeg_gray, std::uint8_t{1});
         fixture.click(ids::quick_check);
-        QCOMPARE(s.quick_shrink, std::uint8_t{0});
+        QCOMPARE(s.shrink_method, t_shrink_method::exact);
         fixture.click(ids::format_jpeg_transform);
         fixture.click(ids::markers_discard_all);
         QCOMPARE(s.jpeg_markers, t_jpeg_markers::discard_all);

@@ -1,0 +1,70 @@
+// The on-load shrink method asks the WebP plug-in for the picture decoded at
+// the target's size: libwebp's own scaling, which must be dwebp -scale's
+// picture, and the host records the target that the full picture's size
+// gives, for the shrink to make. The whole picture comes when there is no
+// shrink, or by the other methods.
+#include "formats/spi.h"
+#include "records/image.h"
+#include "tests/plugins/plugin_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvane {
+
+TEST(ScaledWebp, DecodesToTheTargetAsDwebpScales)
+{
+    TempDir dir;
+    const std::string ppm = dir.file("source.ppm");
+    write_ppm(ppm, source_picture(403, 301));
+    const std::string lossy = dir.file("lossy.webp");
+    const std::string lossless = dir.file("lossless.webp");
+    run_tool("cwebp -quiet -q 80 " + quoted(ppm) + " -o " + quoted(lossy));
+    run_tool("cwebp -quiet -lossless " + quoted(ppm) + " -o " + quoted(lossless));
+    struct t_case {
+        const char* name;
+        t_shrink_method method;
+        t_size_rule rule;
+        std::int32_t size;
+        int decoded_width, decoded_height;  // what the plug-in hands over
+        std::int32_t target_width, target_height;  // recorded for the shrink; 0 for none
+    };
+    const t_case cases[] = {
+        {"to 100 wide", t_shrink_method::on_load, t_size_rule::width, 100, 100, 75, 100, 75},
+        {"to 402 x 300, a pixel below the whole", t_shrink_method::on_load, t_size_rule::width, 402, 402, 300, 402,
+         300},
+        {"10 percent", t_shrink_method::on_load, t_size_rule::percent, 10, 40, 30, 40, 30},
+        {"by the height, to 200 high", t_shrink_method::on_load, t_size_rule::height, 200, 268, 200, 268, 200},
+        {"no shrink", t_shrink_method::on_load, t_size_rule::width, 403, 403, 301, 0, 0},
+        {"the exact method", t_shrink_method::exact, t_size_rule::width, 100, 403, 301, 0, 0},
+    };
+    for (const std::string& file : {lossy, lossless}) {
+        for (const t_case& c : cases) {
+            SCOPED_TRACE(file + ", " + c.name);
+            t_settings settings = shipped_plugins();
+            settings.shrink_on = 1;
+            settings.size_rule = c.rule;
+            settings.shrink_size = c.size;
+            settings.shrink_method = c.method;
+            t_load_options options;
+            options.scaled_decode = c.method == t_shrink_method::on_load;
+            t_image image;
+            ASSERT_EQ(spi_load(image, settings, file, options).status, t_spi_status::ok);
+            record_loaded_image(image);
+            EXPECT_EQ(image.extras.shrink_width, c.target_width);
+            EXPECT_EQ(image.extras.shrink_height, c.target_height);
+            // Scaled, it is dwebp -scale's picture; whole, the host's ordinary load.
+            if (c.decoded_width == 403) {
+                EXPECT_EQ(largest_difference(picture_of(image), load_through_plugins(file)), 0);
+            } else {
+                const std::string reference = dir.file("reference.ppm");
+                run_tool("dwebp -quiet -scale " + std::to_string(c.decoded_width) + " " +
+                         std::to_string(c.decoded_height) + " -ppm " + quoted(file) + " -o " + quoted(reference));
+                EXPECT_EQ(largest_difference(picture_of(image), read_netpbm(reference)), 0);
+            }
+            release_image(image);
+        }
+    }
+}
+
+}  // namespace kelvane
