@@ -39,6 +39,7 @@ const t_key_help key_helps[] = {
     {"Level", for_catalog("PNG compression level"), ""},
     {"Interlace", for_catalog("interlaced PNG"), on_off},
     {"PGray", for_catalog("grayscale PNG"), on_off},
+    {"PAlpha", for_catalog("keep transparency in PNG output (without AlphaBG)"), on_off},
     {"Quality", for_catalog("JPEG quality"), ""},
     {"Progressive", for_catalog("progressive JPEG"), on_off},
     {"JGray", for_catalog("grayscale JPEG"), on_off},

@@ -27,6 +27,7 @@ struct t_png_options {
     bool interlace = false;  // Adam7
     bool gray = false;  // 8-bit gray for a depth of 8 from a palette of grays
     bool comment_on = false;  // the comment text goes into a "Comment" text chunk
+    bool alpha = false;  // the image's alpha, when it has one, kept: RGBA, or gray and alpha
     t_metadata_options metadata;
 };
 

@@ -378,10 +378,22 @@ bool png_read(t_png_reader& r, t_image& image, platform::File& file)
     }
     r.block = std::move(*block);
     r.store_row = composite_store ? composite_store : png_choose_store(r);
+    if (t_png_store_row alpha_store = png_choose_alpha_store(r)) {
+        auto alpha = allocate_alpha_block(static_cast<std::int32_t>(r.width), static_cast<std::int32_t>(r.height));
+        if (!alpha) {
+            r.block = {};
+            r.status = status::too_large;
+            return false;
+        }
+        r.alpha_block = std::move(*alpha);
+        r.colour_store = r.store_row;
+        r.store_row = alpha_store;
+    }
     read_chunks(r, file);
     free_buffers(r);
     if (r.status != status::ok) {
         r.block = {};
+        r.alpha_block = {};
         return false;
     }
     png_finish_deep(r);
@@ -390,12 +402,17 @@ bool png_read(t_png_reader& r, t_image& image, platform::File& file)
         png_composite_palette(r);
     image.extras = std::move(r.extras);
     adopt_image(image, std::move(r.block));
+    if (r.alpha_block)
+        attach_alpha(image, std::move(r.alpha_block));
+    else
+        image.alpha.reset();
     return true;
 }
 
 t_png_read_status png_load(t_image& image, platform::File& file, const t_load_options& options)
 {
     t_png_reader reader{};
+    reader.keep_alpha = options.keep_alpha;
     if (options.background) {
         reader.composite = true;
         reader.background[0] = static_cast<std::uint8_t>(*options.background);

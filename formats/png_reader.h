@@ -90,6 +90,12 @@ struct t_png_reader {
     std::uint64_t samples_stride;
     t_image_block block;
 
+    // Alpha kept beside the colours (gray + alpha and RGBA files), when asked
+    // for without a background: the colour rows go through colour_store.
+    bool keep_alpha;
+    t_image_block alpha_block;
+    t_png_store_row colour_store;
+
     // Compositing onto a background (blue, green, red), when asked for.
     bool composite;
     std::uint8_t background[3];
@@ -117,6 +123,11 @@ bool png_read(t_png_reader& reader, t_image& image, platform::File& file);
 
 // Chooses the store routine for the IHDR fields already checked.
 t_png_store_row png_choose_store(const t_png_reader& reader);
+
+// With keep_alpha, for a gray + alpha or RGBA file: the store that writes
+// the alpha samples (their high bytes at 16 bits) into alpha_block after
+// colour_store has stored the colours; null for the other colour types.
+t_png_store_row png_choose_alpha_store(const t_png_reader& reader);
 
 // Compositing, when asked for and the image has alpha or (known from a look
 // ahead at the chunks) a transparency key that its pixels must be compared

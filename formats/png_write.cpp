@@ -2,7 +2,9 @@
 // [iCCP], [eXIf], [iTXt "XML:com.adobe.xmp"], [tEXt "Raw profile type
 // iptc"]), [PLTE], the IDAT chunks written as the rows are compressed
 // (formats/png_deflate_stream.h), [tEXt "Comment"], IEND. The mode follows
-// the grayscale option and the run's output depth.
+// the grayscale option and the run's output depth; with the alpha option
+// and an image that carries alpha it is RGBA, or gray + alpha with the
+// grayscale option.
 #include "formats/png.h"
 
 #include "formats/kept_metadata.h"
@@ -22,6 +24,19 @@ namespace {
 using status = t_png_write_status;
 using mode = t_png_output_mode;
 
+// An 8-bit image whose palette entries are all gray (a gray file's ramp).
+bool gray_palette(const t_png_writer& w)
+{
+    if (w.image_bit_count != 8 || !w.image_palette)
+        return false;
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        const std::uint8_t* e = w.image_palette + 4 * i;
+        if (e[0] != e[1] || e[1] != e[2])
+            return false;
+    }
+    return true;
+}
+
 // False when the depth has no output mode, or when a palette or RGB mode
 // would read the bitmap as something it is not.
 bool choose_mode(t_png_writer& w)
@@ -32,6 +47,15 @@ bool choose_mode(t_png_writer& w)
     case 8:
     case 24: break;
     default: return false;
+    }
+    if (w.alpha_pixels) {
+        const bool gray = w.gray != 0 || gray_palette(w);
+        w.mode = gray ? mode::gray_alpha : mode::rgba;
+        w.color_type = gray ? 4 : 6;
+        w.bit_depth = 8;
+        w.filter_distance = gray ? 2 : 4;
+        w.filter_per_row = true;
+        return true;
     }
     if (w.gray != 0) {
         w.mode = mode::gray;
@@ -73,7 +97,15 @@ bool choose_mode(t_png_writer& w)
     return true;
 }
 
-std::uint32_t bits_per_pixel(const t_png_writer& w) { return w.mode == mode::rgb ? 24 : w.bit_depth; }
+std::uint32_t bits_per_pixel(const t_png_writer& w)
+{
+    switch (w.mode) {
+    case mode::rgb: return 24;
+    case mode::rgba: return 32;
+    case mode::gray_alpha: return 16;
+    default: return w.bit_depth;
+    }
+}
 
 void set_sizes(t_png_writer& w)
 {
@@ -249,6 +281,13 @@ bool png_write(t_png_writer& w, const t_png_options& options, const t_image& ima
     w.image_palette = image.palette;
     w.image_pixels = image.pixels;
     w.image_stride = row_stride(image.width, image.bit_count);
+    const t_image* alpha = image.alpha.get();
+    if (options.alpha && alpha && alpha->pixels && alpha->width == image.width && alpha->height == image.height &&
+        (alpha->bit_count == 8 || alpha->bit_count == 24)) {
+        w.alpha_pixels = alpha->pixels;
+        w.alpha_stride = row_stride(alpha->width, alpha->bit_count);
+        w.alpha_step = alpha->bit_count / 8u;
+    }
     if (!choose_mode(w) || (w.image_bit_count != 24 && !w.image_palette))
         return false;
     set_sizes(w);
@@ -260,7 +299,7 @@ bool png_write(t_png_writer& w, const t_png_options& options, const t_image& ima
     if (!obtain_work_block(w))
         return false;
     if (start_deflate(w))
-        png_build_filtered_image(w, output);
+        png_build_filtered_image(w, image, output);
     free_buffers(w);
     if (w.status != status::ok)
         return false;

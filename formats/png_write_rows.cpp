@@ -6,6 +6,7 @@
 #include "formats/png_chunk.h"
 #include "formats/png_filter_choice.h"
 #include "formats/png_writer.h"
+#include "imaging/expand.h"
 #include "platform/page_block.h"
 
 #include <cstring>
@@ -122,12 +123,31 @@ void unpack_source(t_png_writer& w)
     w.source_stride = stride;
 }
 
-void prepare_source(t_png_writer& w)
+// RGBA from a palette image: its 24-bit rows.
+void build_rows_24(t_png_writer& w, const t_image& image)
+{
+    if (w.image_bit_count == 24)
+        return;
+    auto size = image_block_size(0, w.image_width, w.image_height, 24);
+    if (size)
+        w.source_buffer = platform::PageBlock::allocate(*size);
+    if (!w.source_buffer) {
+        w.status = status::no_memory;
+        return;
+    }
+    w.source_stride = row_stride(w.image_width, 24);
+    expand_to_24(image, w.source_buffer.data(), w.source_stride);
+    w.source = w.source_buffer.data();
+}
+
+void prepare_source(t_png_writer& w, const t_image& image)
 {
     w.source = w.image_pixels;
     w.source_stride = w.image_stride;
     switch (w.mode) {
-    case t_png_output_mode::gray: build_luminance(w); break;
+    case t_png_output_mode::gray:
+    case t_png_output_mode::gray_alpha: build_luminance(w); break;
+    case t_png_output_mode::rgba: build_rows_24(w, image); break;
     case t_png_output_mode::rgb: break;
     case t_png_output_mode::palette_1:
         // Both entries as they are, identical or not.
@@ -152,7 +172,23 @@ void assemble_row(const t_png_writer& w, std::uint8_t* out, std::uint32_t y, std
                   std::uint32_t count, std::uint64_t row_bytes)
 {
     const std::uint8_t* in = w.source + (w.image_height - 1 - std::uint64_t{y}) * w.source_stride;
-    if (w.mode == t_png_output_mode::rgb) {
+    const std::uint8_t* alpha = w.alpha_pixels + (w.image_height - 1 - std::uint64_t{y}) * w.alpha_stride;
+    if (w.mode == t_png_output_mode::rgba) {
+        for (std::uint64_t k = 0; k < count; ++k) {
+            const std::uint64_t x = start + k * step;
+            const std::uint8_t* p = in + 3 * x;
+            out[4 * k] = p[2];
+            out[4 * k + 1] = p[1];
+            out[4 * k + 2] = p[0];
+            out[4 * k + 3] = alpha[x * w.alpha_step];
+        }
+    } else if (w.mode == t_png_output_mode::gray_alpha) {
+        for (std::uint64_t k = 0; k < count; ++k) {
+            const std::uint64_t x = start + k * step;
+            out[2 * k] = in[x];
+            out[2 * k + 1] = alpha[x * w.alpha_step];
+        }
+    } else if (w.mode == t_png_output_mode::rgb) {
         for (std::uint64_t k = 0; k < count; ++k) {
             const std::uint8_t* p = in + 3 * (start + k * step);
             out[3 * k] = p[2];
@@ -253,9 +289,9 @@ std::uint32_t png_reduce_palette(const std::uint8_t* palette, std::uint32_t entr
     return count;
 }
 
-void png_build_filtered_image(t_png_writer& w, platform::File& output)
+void png_build_filtered_image(t_png_writer& w, const t_image& image, platform::File& output)
 {
-    prepare_source(w);
+    prepare_source(w, image);
     if (w.status != status::ok)
         return;
     if (w.interlace_method == 1) {

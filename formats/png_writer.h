@@ -15,7 +15,7 @@
 
 namespace kelvane {
 
-enum class t_png_output_mode : std::uint8_t { gray, rgb, palette_1, palette_4, palette_8 };
+enum class t_png_output_mode : std::uint8_t { gray, rgb, palette_1, palette_4, palette_8, gray_alpha, rgba };
 
 struct t_png_writer {
     t_png_write_status status;
@@ -38,6 +38,11 @@ struct t_png_writer {
     const std::uint8_t* image_palette;
     const std::uint8_t* image_pixels;
     std::uint64_t image_stride;
+    // The image's alpha when the alpha option keeps it: 8-bit rows (or the blue of
+    // 24-bit ones), bottom-up like the pixels; null otherwise.
+    const std::uint8_t* alpha_pixels;
+    std::uint64_t alpha_stride;
+    std::uint32_t alpha_step;
 
     // The work block: one piece of the filtered image (whole rows, at most
     // piece_capacity bytes), then the prior row and the five candidates
@@ -52,7 +57,8 @@ struct t_png_writer {
     t_png_chunks chunks;  // not yet sent
 
     // Pixels the rows are taken from: the bitmap itself (RGB, 1-bit
-    // palette), luminance, the remapped image, or one byte per pixel.
+    // palette), luminance, the remapped image, one byte per pixel, or for
+    // RGBA the 24-bit rows of a palette image.
     platform::PageBlock source_buffer;
     const std::uint8_t* source;
     std::uint64_t source_stride;
@@ -73,7 +79,7 @@ inline constexpr std::uint64_t png_piece_bytes = 1024 * 1024;
 // Builds the filtered image piece by piece into the work block, putting
 // PLTE on the way in palette modes and sending each piece but the last as it
 // fills; sets a status on failure.
-void png_build_filtered_image(t_png_writer& writer, platform::File& output);
+void png_build_filtered_image(t_png_writer& writer, const t_image& image, platform::File& output);
 
 // Palette reduction: duplicates (blue, green, red equal) fold onto their
 // first appearance. Returns the reduced count.

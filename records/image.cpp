@@ -127,6 +127,22 @@ void record_loaded_image(t_image& image)
     image.bit_count = image.header[14];
 }
 
+std::optional<t_image_block> allocate_alpha_block(std::int32_t width, std::int32_t height)
+{
+    std::optional<t_image_block> block = allocate_image(width, height, 8);
+    if (block)
+        for (std::uint32_t i = 0; i < 256; ++i)
+            for (std::uint32_t c = 0; c < 3; ++c)
+                block->palette[4 * i + c] = static_cast<std::uint8_t>(i);
+    return block;
+}
+
+void attach_alpha(t_image& image, t_image_block alpha)
+{
+    image.alpha = std::make_unique<t_image>();
+    replace_image(*image.alpha, std::move(alpha));
+}
+
 void release_image(t_image& image)
 {
     image.extras = t_image_extras{};

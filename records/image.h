@@ -75,6 +75,11 @@ std::optional<t_image_block> allocate_image(std::int32_t width, std::int32_t hei
 void fill_bitmap_header(std::int32_t width, std::int32_t height, int bit_count, std::uint8_t* block);
 // width, height and bit_count from the header at image.header.
 void record_loaded_image(t_image& image);
+// An 8-bit image of the size whose palette is the gray ramp (entry i is
+// i, i, i), for the alpha of another; zero-filled (transparent).
+std::optional<t_image_block> allocate_alpha_block(std::int32_t width, std::int32_t height);
+// Makes the block the image's alpha.
+void attach_alpha(t_image& image, t_image_block alpha);
 // Releases the block and the alpha and forgets the extras.
 void release_image(t_image& image);
 // Releases the image's block (keeping its extras) and adopts the new one;

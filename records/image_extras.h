@@ -69,6 +69,9 @@ struct t_load_options {
     // The conversion shrinks first by the on-load method: a reader that can
     // decode at a reduced scale may, and records the shrink's size.
     bool scaled_decode = false;
+    // Without a background: alpha kept beside the colours (t_image's
+    // alpha) instead of dropped, by the readers that carry it.
+    bool keep_alpha = false;
 };
 
 }  // namespace kelvane

@@ -83,6 +83,7 @@ struct t_settings {
     std::uint8_t png_level = 0;
     std::uint8_t png_interlace = 0;
     std::uint8_t png_gray = 0;
+    std::uint8_t png_alpha = 0;  // 1: transparency kept in PNG output (without alpha_background)
     std::uint8_t jpeg_quality = 0;
     std::uint8_t jpeg_progressive = 0;
     std::uint8_t jpeg_gray = 0;

@@ -73,7 +73,7 @@ constexpr t_setting_key colour_key(const char* key, std::uint32_t S::*field, int
     return {.section = "SImg", .key = key, .colour = field, .default_value = default_value, .highest = 0xFFFFFF};
 }
 
-const std::array<t_setting_key, 50> keys = {{
+const std::array<t_setting_key, 51> keys = {{
     window_flag("Top", &W::always_on_top, on_off),
     window_flag("IPSet", &W::start_in_mode, {0, 2}),
     window_flag("OPSet", &W::start_out_mode, {0, 2}),
@@ -91,6 +91,7 @@ const std::array<t_setting_key, 50> keys = {{
     byte_key("Level", &S::png_level, 6, {0, 9}),
     byte_key("Interlace", &S::png_interlace, 0, on_off),
     byte_key("PGray", &S::png_gray, 0, on_off),
+    byte_key("PAlpha", &S::png_alpha, 0, on_off),
     byte_key("Quality", &S::jpeg_quality, 75, {1, 100}),
     byte_key("Progressive", &S::jpeg_progressive, 0, on_off),
     byte_key("JGray", &S::jpeg_gray, 0, on_off),

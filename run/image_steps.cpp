@@ -40,6 +40,7 @@ t_png_options png_options(const t_settings& settings, std::uint8_t depth)
             .interlace = settings.png_interlace != 0,
             .gray = settings.png_gray != 0,
             .comment_on = settings.comment_on != 0,
+            .alpha = settings.png_alpha != 0,
             .metadata = metadata_options(settings)};
 }
 
@@ -93,8 +94,11 @@ t_step_status rotate_step(const t_conversion& conversion)
 {
     if (!conversion.plan.rotation)
         return t_step_status::no_memory;
-    return rotate_image(conversion.image, rotate_pixels(*conversion.plan.rotation)) ? t_step_status::ok
-                                                                                    : t_step_status::no_memory;
+    const t_rotate_pixels pixels = rotate_pixels(*conversion.plan.rotation);
+    t_image* alpha = conversion.image.alpha.get();
+    if (alpha && !rotate_image(*alpha, pixels))
+        return t_step_status::no_memory;
+    return rotate_image(conversion.image, pixels) ? t_step_status::ok : t_step_status::no_memory;
 }
 
 // The comparison uses the image as the rotation left it, unless the reader
@@ -111,7 +115,9 @@ t_step_status shrink_step(const t_conversion& conversion)
             : shrink_target(image.width, image.height, options);
     if (!target || (target->width == image.width && target->height == image.height))
         return t_step_status::ok;
-    if (!shrink_image_to(image, *target, options.quick))
+    // The alpha first: on failure the picture is as it was.
+    t_image* alpha = image.alpha.get();
+    if ((alpha && !shrink_image_to(*alpha, *target, options.quick)) || !shrink_image_to(image, *target, options.quick))
         return t_step_status::no_memory;
     conversion.file.output_depth = 24;
     return t_step_status::ok;

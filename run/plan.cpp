@@ -34,6 +34,19 @@ bool from_input_file(t_output_format format)
     return format == t_output_format::jpeg_transform || format == t_output_format::jxl_from_jpeg;
 }
 
+bool keeps_alpha(const t_settings& settings)
+{
+    if (settings.alpha_background)
+        return false;
+    switch (settings.output_format) {
+    case t_output_format::png: return settings.png_alpha != 0;
+    case t_output_format::webp:
+    case t_output_format::avif:
+    case t_output_format::jxl: return true;
+    default: return false;
+    }
+}
+
 bool conversion_entries_chosen(const t_plan& plan) { return plan.same_name && plan.output; }
 
 t_placement placement_of(const t_plan& plan)

@@ -47,6 +47,9 @@ const char* output_extension(t_output_format format);
 // Whether the format is made from the input JPEG file itself (the lossless
 // rotation and the recompression into JPEG XL) rather than from a picture.
 bool from_input_file(t_output_format format);
+// Whether the output keeps transparency: WebP, AVIF and JPEG XL always, PNG
+// with png_alpha; never when it is composited onto alpha_colour.
+bool keeps_alpha(const t_settings& settings);
 
 // A run shrinks to 1 to 9999 pixels: any other size sets the size to 0 and
 // turns shrinking off.

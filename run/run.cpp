@@ -45,6 +45,8 @@ t_load_options load_options(const t_settings& settings)
     options.pixels_per_byte = settings.pixels_per_byte;
     if (settings.alpha_background)
         options.background = settings.alpha_colour;
+    else
+        options.keep_alpha = keeps_alpha(settings);
     return options;
 }
 
@@ -56,7 +58,8 @@ t_failure correct_image(const t_settings& settings, t_image& image)
     const std::vector<std::uint8_t>& icc = image.extras.icc;
     if (converts_to_srgb(settings.to_srgb != 0, icc))
         convert_to_srgb(image, icc);
-    if (settings.exif_turn && !orient_image(image, image.extras.orientation)) {
+    if (settings.exif_turn && (!orient_image(image, image.extras.orientation) ||
+                               (image.alpha && !orient_image(*image.alpha, image.extras.orientation)))) {
         release_image(image);
         return make_failure(failure_reason::too_large);
     }

@@ -130,6 +130,7 @@ inline constexpr int alpha_colour_swatch = 885;  // shows AlphaColor
 inline constexpr int drop_gps = 886;
 inline constexpr int raw_preview = 887;
 inline constexpr int all_frames = 888;
+inline constexpr int png_alpha = 889;  // PAlpha, off while AlphaBG is on
 
 // Comment dialog.
 inline constexpr int comment_ok = 900;

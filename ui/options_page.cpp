@@ -65,12 +65,12 @@ void OptionsPage::build_threads_box()
     connect(threads_box_, &QSpinBox::valueChanged, this, [this](int value) { settings_.threads = value; });
 }
 
-// Below the other controls: the seven switches and the background colour,
-// its button enabled while AlphaBG is on, then the number of files converted
-// at once.
+// Below the other controls: the switches and the background colour, its
+// button enabled while AlphaBG is on (PAlpha while it is off), and the
+// number of files converted at once.
 void OptionsPage::build_corrections_group()
 {
-    make_group_box(this, ui_text("Image corrections"), {6, 230, 568, 120});
+    make_group_box(this, ui_text("Image corrections"), {6, 230, 568, 144});
     correction_check(ids::exif_turn, for_catalog("Turn upright by the EXIF orientation"), {22, 251, 250, 16},
                      settings_.exif_turn);
     correction_check(ids::to_srgb, for_catalog("Convert colour profiles to sRGB"), {290, 251, 260, 16},
@@ -86,6 +86,9 @@ void OptionsPage::build_corrections_group()
     QCheckBox* alpha = correction_check(ids::alpha_background, for_catalog("Fill transparency with a colour"),
                                         {22, 299, 200, 16}, settings_.alpha_background);
     connect(alpha, &QCheckBox::toggled, this, [this] { apply_alpha_rule(); });
+    // A row of its own below.
+    png_alpha_check_ = correction_check(ids::png_alpha, for_catalog("Keep transparency in PNG output"),
+                                        {22, 348, 190, 16}, settings_.png_alpha);
     colour_button_ = make_push_button(this, ids::alpha_colour, ui_text("Colour..."), {230, 296, 75, 21});
     connect(colour_button_, &QPushButton::clicked, this, [this] { choose_alpha_colour(); });
     colour_swatch_ = make_label(this, "", {312, 298, 40, 17});
@@ -137,6 +140,7 @@ void OptionsPage::apply_alpha_rule()
 {
     colour_button_->setEnabled(settings_.alpha_background != 0);
     colour_swatch_->setEnabled(settings_.alpha_background != 0);
+    png_alpha_check_->setEnabled(settings_.alpha_background == 0);
 }
 
 OptionsPage::t_start_group OptionsPage::build_start_group(const char* title, int first_id, int top,

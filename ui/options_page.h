@@ -66,6 +66,7 @@ private:
     QSpinBox* threads_box_ = nullptr;
     QPushButton* colour_button_ = nullptr;
     QLabel* colour_swatch_ = nullptr;
+    QCheckBox* png_alpha_check_ = nullptr;
     t_colour_chooser colour_chooser_;
 };
 

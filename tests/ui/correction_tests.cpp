@@ -73,6 +73,25 @@ private Q_SLOTS:
         }
     }
 
+    // PNG output keeps transparency only where it is not composited.
+    void the_png_alpha_box_sets_p_alpha_while_alpha_bg_is_off()
+    {
+        WindowFixture fixture;
+        MainWindow& window = fixture.open();
+        show_tab(fixture, options_tab);
+        auto* box = fixture.control<QCheckBox>(ids::png_alpha);
+        QCOMPARE(box->text(), QString("PNGで透明部分を残す"));
+        QVERIFY(box->isEnabled() && !box->isChecked());
+        fixture.click(ids::png_alpha);
+        QCOMPARE(fixture.program.settings.png_alpha, std::uint8_t{1});
+        fixture.click(ids::alpha_background);
+        QVERIFY(!box->isEnabled());
+        fixture.click(ids::alpha_background);
+        QVERIFY(box->isEnabled());
+        window.close();
+        QCOMPARE(platform::Profile::load(fixture.settings_path).get_int("SImg", "PAlpha", -1), 1);
+    }
+
     void the_colour_button_follows_alpha_bg_and_sets_alpha_color()
     {
         WindowFixture fixture("[SImg]\nAlphaColor=102030\n");
