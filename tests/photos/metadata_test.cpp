@@ -103,6 +103,30 @@ TEST(KeptMetadata, ExifXmpAndIptcInJpegAndPngOutputWithOrWithoutTheLocation)
     }
 }
 
+// WebP, AVIF and JPEG XL have no place for IPTC; the EXIF and XMP go into
+// their own places as for JPEG and PNG.
+TEST(KeptMetadata, ExifAndXmpInWebpAvifAndJpegXlOutput)
+{
+    TempDir dir;
+    const std::string input = tagged_photo(dir);
+    const std::vector<std::string> tags(asked.begin(), asked.begin() + 6);
+    for (t_output_format format : {t_output_format::webp, t_output_format::avif, t_output_format::jxl})
+        for (int keep : {0, 1})
+            for (int drop_gps : {0, 1}) {
+                SCOPED_TRACE(testing::Message()
+                             << static_cast<int>(format) << " keep " << keep << " drop " << drop_gps);
+                TestSession t;
+                t.settings.output_format = format;
+                t.settings.keep_exif = static_cast<std::uint8_t>(keep);
+                t.settings.drop_gps = static_cast<std::uint8_t>(drop_gps);
+                const std::string output = dir.file("out");
+                ASSERT_FALSE(convert_one(t, input, output).failed());
+                const std::string gps = drop_gps ? "-" : "35.6586";
+                const std::vector<std::string> kept = {"Kelvane", "1", "32", gps, "Tower", gps};
+                EXPECT_EQ(tags_of(output, tags), keep ? kept : std::vector<std::string>(tags.size(), "-"));
+            }
+}
+
 // With ToSRGB 0 the pixels stay in the input's colours, and the output says
 // which: its profile is the input's, byte for byte. A gray output carries
 // no RGB profile.
@@ -127,6 +151,9 @@ TEST(KeptMetadata, UnconvertedColoursKeepTheirProfile)
         {"PNG converted", t_output_format::png, true, false, false},
         {"gray JPEG", t_output_format::jpeg, false, true, false},
         {"gray PNG", t_output_format::png, false, true, false},
+        {"WebP", t_output_format::webp, false, false, true},
+        {"AVIF", t_output_format::avif, false, false, true},
+        {"AVIF converted", t_output_format::avif, true, false, false},
     };
     for (const t_case& c : cases) {
         SCOPED_TRACE(c.what);
