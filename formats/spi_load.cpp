@@ -3,8 +3,9 @@
 // (with the cap for the plug-in's library) or GetPicture, then the checked copy of
 // the two returned blocks into a new image block of 40 + palette + row
 // bytes × height. A 32-bit bitmap with alpha becomes a 24-bit image without
-// it; a bitmap of 16-bit samples becomes a 24-bit image, its colours
-// converted from the full samples.
+// it (its alpha kept beside it when asked for and not all opaque); a bitmap
+// of 16-bit samples becomes a 24-bit image, its colours converted from the
+// full samples.
 #include "formats/spi.h"
 #include "formats/spi_find.h"
 #include "formats/spi_handle.h"
@@ -48,13 +49,41 @@ bool is_alpha_layout(const kelvane_spi_bitmap_header& header, const t_spi_handle
            u32_at(info.get(), 48) == KELVANE_SPI_BLUE_MASK && u32_at(info.get(), 52) == KELVANE_SPI_ALPHA_MASK;
 }
 
+// The alpha beside the colours, when the load keeps it: a block for it, or
+// nothing when it is not kept.
+t_spi_status alpha_block_for(const kelvane_spi_bitmap_header& header, const t_load_options& options,
+                             t_image_block& alpha)
+{
+    if (options.background || !options.keep_alpha)
+        return t_spi_status::ok;
+    auto allocated = allocate_alpha_block(header.width, header.height);
+    if (!allocated)
+        return t_spi_status::too_large;
+    alpha = std::move(*allocated);
+    return t_spi_status::ok;
+}
+
+// An alpha of 255 everywhere says nothing: the picture is opaque.
+void drop_opaque_alpha(const kelvane_spi_bitmap_header& header, t_image_block& alpha)
+{
+    if (!alpha)
+        return;
+    const std::uint64_t stride = row_stride(header.width, 8);
+    for (std::uint64_t y = 0; y < static_cast<std::uint64_t>(header.height); ++y)
+        for (std::uint64_t x = 0; x < static_cast<std::uint64_t>(header.width); ++x)
+            if (alpha.pixels[y * stride + x] != 255)
+                return;
+    alpha = {};
+}
+
 // Blue, green, red, alpha rows become blue, green, red rows: composited
 // onto the background as PNG files are, (c × a + b × (255 − a)) / 255
-// truncated, or without one the alpha is dropped and the colours stay as
-// the plug-in gave them.
+// truncated, or without one the colours stay as the plug-in gave them and
+// the alpha goes into its own block when one is kept, else is dropped.
 t_spi_status drop_alpha(const kelvane_spi_bitmap_header& header, const t_spi_handle& bits,
-                        const std::optional<std::uint32_t>& background, t_image_block& block)
+                        const t_load_options& options, t_image_block& block, t_image_block& alpha)
 {
+    const std::optional<std::uint32_t>& background = options.background;
     auto in_bytes = image_block_size(0, header.width, header.height, 32);
     if (!in_bytes || !image_block_size(bitmap_header_size, header.width, header.height, 24))
         return t_spi_status::too_large;
@@ -65,13 +94,19 @@ t_spi_status drop_alpha(const kelvane_spi_bitmap_header& header, const t_spi_han
     if (!allocated)
         return t_spi_status::too_large;
     block = std::move(*allocated);
+    if (auto status = alpha_block_for(header, options, alpha); status != t_spi_status::ok)
+        return status;
     const std::size_t width = static_cast<std::size_t>(header.width);
     const std::size_t in_stride = 4 * width;
     const std::size_t out_stride = row_stride(header.width, 24);
+    const std::size_t alpha_stride = row_stride(header.width, 8);
     const auto* in = static_cast<const std::uint8_t*>(bits.get());
     for (std::size_t row = 0; row < static_cast<std::size_t>(header.height); ++row) {
         const std::uint8_t* from = in + row * in_stride;
         std::uint8_t* to = block.pixels + row * out_stride;
+        if (alpha)
+            for (std::size_t x = 0; x < width; ++x)
+                alpha.pixels[row * alpha_stride + x] = from[4 * x + 3];
         for (std::size_t x = 0; x < width; ++x, from += 4, to += 3) {
             for (int c = 0; c < 3; ++c) {
                 if (!background) {
@@ -83,15 +118,19 @@ t_spi_status drop_alpha(const kelvane_spi_bitmap_header& header, const t_spi_han
             }
         }
     }
+    drop_opaque_alpha(header, alpha);
     return t_spi_status::ok;
 }
 
 // 48-bit blue, green, red or 64-bit blue, green, red, alpha rows of 16-bit
 // samples become 24-bit rows: alpha composited at 16 bits as drop_alpha
-// does at 8, then converted through the profile or cut to 8 bits.
+// does at 8 (or kept, rounded to 8 bits), then converted through the
+// profile or cut to 8 bits.
 t_spi_status narrow_deep(const kelvane_spi_bitmap_header& header, const t_spi_handle& bits,
-                         const std::optional<std::uint32_t>& background, const t_deep_rows& rows, t_image_block& block)
+                         const t_load_options& options, const t_deep_rows& rows, t_image_block& block,
+                         t_image_block& alpha)
 {
+    const std::optional<std::uint32_t>& background = options.background;
     const int channels = header.bit_count / 16;
     const std::uint64_t width = static_cast<std::uint64_t>(header.width);
     const std::uint64_t in_stride = (width * 2 * static_cast<std::uint64_t>(channels) + 3) / 4 * 4;
@@ -103,7 +142,11 @@ t_spi_status narrow_deep(const kelvane_spi_bitmap_header& header, const t_spi_ha
     if (!allocated)
         return t_spi_status::too_large;
     block = std::move(*allocated);
+    if (channels == 4)
+        if (auto status = alpha_block_for(header, options, alpha); status != t_spi_status::ok)
+            return status;
     const std::uint64_t out_stride = row_stride(header.width, 24);
+    const std::uint64_t alpha_stride = row_stride(header.width, 8);
     std::vector<std::uint16_t> row(3 * width);
     std::uint16_t under[3] = {};
     if (background)
@@ -116,6 +159,8 @@ t_spi_status narrow_deep(const kelvane_spi_bitmap_header& header, const t_spi_ha
             std::uint16_t pixel[4];
             std::memcpy(pixel, from + x * 2 * static_cast<std::uint64_t>(channels),
                         2 * static_cast<std::size_t>(channels));
+            if (alpha)
+                alpha.pixels[y * alpha_stride + x] = static_cast<std::uint8_t>((pixel[3] * 255u + 32767u) / 65535u);
             for (int c = 0; c < 3; ++c) {
                 std::uint32_t value = pixel[c];
                 if (channels == 4 && background)
@@ -125,6 +170,7 @@ t_spi_status narrow_deep(const kelvane_spi_bitmap_header& header, const t_spi_ha
         }
         rows.convert(row.data(), block.pixels + y * out_stride, header.width);
     }
+    drop_opaque_alpha(header, alpha);
     return t_spi_status::ok;
 }
 
@@ -146,8 +192,8 @@ struct t_spi_colour {
 // alpha layout, or 48 and 64 bits of 16-bit samples when they were offered,
 // and both blocks as large as that layout needs. A deep bitmap is converted
 // through the colour's profile, which is then dropped: its pixels are sRGB.
-t_spi_status copy_bitmap(const t_spi_handle& info, const t_spi_handle& bits,
-                         const std::optional<std::uint32_t>& background, t_spi_colour& colour, t_image_block& block)
+t_spi_status copy_bitmap(const t_spi_handle& info, const t_spi_handle& bits, const t_load_options& options,
+                         t_spi_colour& colour, t_image_block& block, t_image_block& alpha)
 {
     const std::size_t info_bytes = spi_handle_bytes(info);
     if (info_bytes < bitmap_header_size || !bits)
@@ -157,10 +203,10 @@ t_spi_status copy_bitmap(const t_spi_handle& info, const t_spi_handle& bits,
     if (header.width <= 0 || header.height <= 0)
         return t_spi_status::bad_bitmap;
     if (is_alpha_layout(header, info))
-        return drop_alpha(header, bits, background, block);
+        return drop_alpha(header, bits, options, block, alpha);
     if (colour.to_srgb && is_deep_layout(header)) {
         const t_deep_rows rows(colour.icc, true);
-        const t_spi_status status = narrow_deep(header, bits, background, rows, block);
+        const t_spi_status status = narrow_deep(header, bits, options, rows, block, alpha);
         if (rows.converts())
             colour.icc.clear();
         return status;
@@ -395,9 +441,12 @@ t_spi_outcome spi_load(t_image& image, const t_settings& settings, const std::st
     if (stop_requested())
         return {t_spi_status::stopped, found->name};
     t_image_block block;
-    if (auto status = copy_bitmap(info, bits, options.background, colour, block); status != t_spi_status::ok)
+    t_image_block alpha;
+    if (auto status = copy_bitmap(info, bits, options, colour, block, alpha); status != t_spi_status::ok)
         return {status, found->name};
     replace_image(image, std::move(block));
+    if (alpha)
+        attach_alpha(image, std::move(alpha));
     if (target && keeps_target(image, *reading, *target)) {
         image.extras.shrink_width = target->width;
         image.extras.shrink_height = target->height;

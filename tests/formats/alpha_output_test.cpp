@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
 #include <filesystem>
 
 namespace kelvane {
@@ -122,6 +126,94 @@ TEST_P(AlphaOutput, KeepsTheTransparencyAsAsked)
 
 INSTANTIATE_TEST_SUITE_P(Outputs, AlphaOutput, ::testing::ValuesIn(alpha_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The picture at 16 bits (each sample v as v × 257) as an RGBA PNG in gamma
+// 1.8: a plug-in hands over the 16-bit samples of a picture that is not
+// sRGB, for their conversion.
+bool write_png_rgba16(const t_rgba& picture, const std::string& path)
+{
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool written = false;
+    std::vector<png_byte> row(std::size_t{picture.width} * 8);
+    if (info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, out);
+        png_set_IHDR(png, info, picture.width, picture.height, 16, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_gAMA(png, info, 1 / 1.8);
+        png_write_info(png, info);
+        for (std::uint32_t y = 0; y < picture.height; ++y) {
+            for (std::size_t k = 0; k < std::size_t{picture.width} * 4; ++k)
+                row[2 * k] = row[2 * k + 1] = picture.pixels[std::size_t{y} * picture.width * 4 + k];
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+        written = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(out) == 0 && written;
+}
+
+// WebP, AVIF, JPEG XL and PAM inputs, made without loss by the formats' own
+// tools (or, for PAM, by hand), reach PAlpha PNG output through the shipped
+// plug-ins with their transparency as it was; the JPEG XL of 16-bit samples
+// comes through the 16-bit path (its colours converted from gamma 1.8, its
+// alpha rounded to 8 bits, so v again). A picture whose alpha is opaque everywhere
+// gives an RGB PNG as before, also from a PAM that has an alpha channel.
+TEST(PluginAlpha, ReachesPngOutputAsTheToolsWroteIt)
+{
+    struct t_input {
+        const char* name;
+        const char* encoder;  // TOOL IN OUT; null: written as PAM
+        bool deep;  // the encoder's input has 16-bit samples
+    };
+    const t_input inputs[] = {
+        {"a.webp", "cwebp -quiet -lossless -exact {in} -o {out}", false},
+        {"a.avif", "avifenc -l {in} {out}", false},
+        {"a.jxl", "cjxl -d 0 {in} {out}", false},
+        {"a.jxl", "cjxl -d 0 {in} {out}", true},
+        {"a.pam", nullptr, false},
+    };
+    for (const bool opaque : {false, true})
+        for (const t_input& input : inputs) {
+            SCOPED_TRACE(std::string(input.name) + (input.deep ? " 16 bits" : "") + (opaque ? " opaque" : ""));
+            TempDir dir;
+            std::filesystem::create_directory(dir.file("in"));
+            t_rgba picture_in = opaque ? without_alpha(picture(false)) : picture(false);
+            const std::string in = dir.file("in/" + std::string(input.name));
+            if (input.encoder) {
+                const std::string source = dir.file("source.png");
+                ASSERT_TRUE(input.deep ? write_png_rgba16(picture_in, source) : write_png_rgba(picture_in, source));
+                std::string command = input.encoder;
+                command.replace(command.find("{in}"), 4, kelvane::quoted(source));
+                command.replace(command.find("{out}"), 5, kelvane::quoted(in));
+                ASSERT_TRUE(run_quietly(command));
+            } else {
+                picture_in.has_alpha = true;  // RGB_ALPHA, all 255 when opaque
+                ASSERT_TRUE(write_pam(picture_in, in));
+                picture_in.has_alpha = !opaque;
+            }
+            ASSERT_TRUE(run_quietly(std::string(KELVANE_BINARY_DIR) +
+                                    "/batch/kelvane-batch --settings /dev/null --quiet -f png --set PAlpha=1 " +
+                                    kelvane::quoted(dir.file("in")) + " " + kelvane::quoted(dir.file("out")) + " -p"));
+            const std::string output = dir.file("out/a.png");
+            EXPECT_TRUE(run_quietly("pngcheck -q " + kelvane::quoted(output)));
+            EXPECT_EQ(read_file_bytes(output).at(25), opaque ? 2 : 6);
+            const t_rgba back = read_png_rgba(output);
+            EXPECT_EQ(back.has_alpha, !opaque);
+            ASSERT_EQ(back.width, picture_in.width);
+            if (!input.deep) {
+                EXPECT_EQ(back.pixels, picture_in.pixels);
+                continue;
+            }
+            for (std::size_t i = 3; i < back.pixels.size(); i += 4)
+                ASSERT_EQ(back.pixels[i], picture_in.pixels[i]) << "alpha " << i / 4;
+            EXPECT_NE(back.pixels, picture_in.pixels);  // converted
+        }
+}
 
 }  // namespace
 

@@ -7,4 +7,4 @@ kelvane_test(kelvane_writer_tests
   formats/writers_test.cpp
 )
 target_link_libraries(kelvane_writer_tests PRIVATE PNG::PNG PkgConfig::LCMS2)
-add_dependencies(kelvane_writer_tests kelvane-batch)
+add_dependencies(kelvane_writer_tests kelvane-batch ${KELVANE_SHIPPED_PLUGINS})
