@@ -361,7 +361,7 @@ bool png_read(t_png_reader& r, t_image& image, platform::File& file)
     read_header(r, file);
     if (r.status != status::ok)
         return false;
-    if (r.composite)
+    if (r.composite || r.keep_alpha)
         look_for_transparency(r, file);
     t_png_store_row composite_store = png_choose_composite_store(r);
     if (composite_store) {
@@ -400,6 +400,11 @@ bool png_read(t_png_reader& r, t_image& image, platform::File& file)
     fill_gray_ramp(r);
     if (r.composite)
         png_composite_palette(r);
+    if (!png_alpha_from_transparency(r)) {
+        r.block = {};
+        r.status = status::too_large;
+        return false;
+    }
     image.extras = std::move(r.extras);
     adopt_image(image, std::move(r.block));
     if (r.alpha_block)

@@ -128,6 +128,10 @@ t_png_store_row png_choose_store(const t_png_reader& reader);
 // the alpha samples (their high bytes at 16 bits) into alpha_block after
 // colour_store has stored the colours; null for the other colour types.
 t_png_store_row png_choose_alpha_store(const t_png_reader& reader);
+// With keep_alpha, once the pixels are read: the alpha block from tRNS (a
+// palette's alphas, or the transparent gray or 8-bit colour), unless every
+// pixel is opaque by it. False when there is no memory for it.
+bool png_alpha_from_transparency(t_png_reader& reader);
 
 // Compositing, when asked for and the image has alpha or (known from a look
 // ahead at the chunks) a transparency key that its pixels must be compared

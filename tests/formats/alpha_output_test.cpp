@@ -8,6 +8,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <filesystem>
@@ -126,6 +127,109 @@ TEST_P(AlphaOutput, KeepsTheTransparencyAsAsked)
 
 INSTANTIATE_TEST_SUITE_P(Outputs, AlphaOutput, ::testing::ValuesIn(alpha_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// PNG files whose transparency is a tRNS chunk: a 4-bit palette with alphas
+// for its first entries, 2-bit gray and 8-bit RGB with a transparent key.
+enum class t_keyed { palette4, gray2, rgb8 };
+
+// The file's pixels as RGBA, written by libpng; key_used false: the key
+// colour is in no pixel.
+bool write_keyed_png(t_keyed kind, bool key_used, const std::string& path, t_rgba& expected)
+{
+    const std::uint32_t width = picture_width, height = picture_height;
+    expected = {width, height, key_used, {}};
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool written = false;
+    std::vector<png_byte> row(std::size_t{width} * 3);
+    png_color palette[16];
+    png_byte alphas[10];
+    for (int i = 0; i < 16; ++i)
+        palette[i] = {static_cast<png_byte>(i * 16), static_cast<png_byte>(255 - i * 9), static_cast<png_byte>(i * 5)};
+    for (int i = 0; i < 10; ++i)
+        alphas[i] = static_cast<png_byte>(i * 25);
+    if (info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, out);
+        const int depth = kind == t_keyed::palette4 ? 4 : kind == t_keyed::gray2 ? 2 : 8;
+        const int type = kind == t_keyed::palette4 ? PNG_COLOR_TYPE_PALETTE
+                         : kind == t_keyed::gray2  ? PNG_COLOR_TYPE_GRAY
+                                                   : PNG_COLOR_TYPE_RGB;
+        png_set_IHDR(png, info, width, height, depth, type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_color_16 key{};
+        key.gray = 2;
+        key.red = 10, key.green = key_used ? 20 : 21, key.blue = 30;
+        if (kind == t_keyed::palette4) {
+            png_set_PLTE(png, info, palette, 16);
+            png_set_tRNS(png, info, alphas, key_used ? 10 : 0, nullptr);
+        } else {
+            png_set_tRNS(png, info, nullptr, 0, &key);
+        }
+        png_write_info(png, info);
+        for (std::uint32_t y = 0; y < height; ++y) {
+            std::fill(row.begin(), row.end(), png_byte{0});
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const std::uint32_t v = (x * 3 + y * 7) % 16;
+                std::uint8_t rgba[4] = {0, 0, 0, 255};
+                if (kind == t_keyed::palette4) {
+                    row[x / 2] = static_cast<png_byte>(row[x / 2] | v << (x % 2 == 0 ? 4 : 0));
+                    rgba[0] = palette[v].red, rgba[1] = palette[v].green, rgba[2] = palette[v].blue;
+                    if (key_used && v < 10)
+                        rgba[3] = alphas[v];
+                } else if (kind == t_keyed::gray2) {
+                    const std::uint32_t g = v % 4;
+                    row[x / 4] = static_cast<png_byte>(row[x / 4] | g << (6 - 2 * (x % 4)));
+                    rgba[0] = rgba[1] = rgba[2] = static_cast<std::uint8_t>(g * 85);
+                    if (g == 2)
+                        rgba[3] = 0;
+                } else {
+                    const bool keyed = v < 4;
+                    const std::uint8_t colour[3] = {static_cast<std::uint8_t>(keyed ? 10 : v * 16),
+                                                    static_cast<std::uint8_t>(keyed ? 20 : 100),
+                                                    static_cast<std::uint8_t>(keyed ? 30 : 200 - v)};
+                    std::copy_n(colour, 3, &row[3 * x]);
+                    std::copy_n(colour, 3, rgba);
+                    if (keyed && key_used)
+                        rgba[3] = 0;
+                }
+                expected.pixels.insert(expected.pixels.end(), rgba, rgba + 4);
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+        written = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(out) == 0 && written;
+}
+
+// tRNS transparency reaches PAlpha PNG output as RGBA, pixel for pixel; a
+// key that no pixel has leaves the picture opaque, as before.
+TEST(PngTransparency, PaletteAlphasAndKeysBecomeAlpha)
+{
+    for (const t_keyed kind : {t_keyed::palette4, t_keyed::gray2, t_keyed::rgb8})
+        for (const bool key_used : {true, false}) {
+            if (kind == t_keyed::gray2 && !key_used)
+                continue;
+            SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << " key used " << key_used);
+            TempDir dir;
+            std::filesystem::create_directory(dir.file("in"));
+            t_rgba expected;
+            ASSERT_TRUE(write_keyed_png(kind, key_used, dir.file("in/a.png"), expected));
+            ASSERT_TRUE(run_quietly(std::string(KELVANE_BINARY_DIR) +
+                                    "/batch/kelvane-batch --settings /dev/null --quiet -f png --set PAlpha=1 " +
+                                    kelvane::quoted(dir.file("in")) + " " + kelvane::quoted(dir.file("out")) + " -p"));
+            const std::string output = dir.file("out/a.png");
+            EXPECT_TRUE(run_quietly("pngcheck -q " + kelvane::quoted(output)));
+            const t_rgba back = read_png_rgba(output);
+            EXPECT_EQ(back.has_alpha, key_used);
+            ASSERT_EQ(back.width, expected.width);
+            EXPECT_EQ(back.pixels, expected.pixels);
+        }
+}
 
 // The picture at 16 bits (each sample v as v × 257) as an RGBA PNG in gamma
 // 1.8: a plug-in hands over the 16-bit samples of a picture that is not
