@@ -65,6 +65,35 @@ t_rgba over_black(t_rgba rgba)
     return without_alpha(rgba);
 }
 
+// kelvane-batch with these options from the folder "in" to "out".
+bool convert_folder(const TempDir& dir, const std::string& options)
+{
+    return run_quietly(std::string(KELVANE_BINARY_DIR) + "/batch/kelvane-batch --settings /dev/null --quiet " +
+                       options + " " + kelvane::quoted(dir.file("in")) + " " + kelvane::quoted(dir.file("out")) +
+                       " -p");
+}
+
+// A PNG made by libpng: body gives the header and chunks and writes the
+// rows (what it allocates lives outside it, since libpng's errors jump).
+template <typename t_body>
+bool write_png_by_libpng(const std::string& path, t_body body)
+{
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool written = false;
+    if (info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, out);
+        body(png, info);
+        png_write_end(png, nullptr);
+        written = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(out) == 0 && written;
+}
+
 enum class t_expect { same, turned, alpha_dropped, over_black };
 
 struct t_alpha_case {
@@ -100,9 +129,7 @@ TEST_P(AlphaOutput, KeepsTheTransparencyAsAsked)
     std::filesystem::create_directory(dir.file("in"));
     const t_rgba input = picture(c.gray);
     ASSERT_TRUE(write_png_rgba(input, dir.file("in/a.png"), c.gray));
-    const std::string batch = std::string(KELVANE_BINARY_DIR) + "/batch/kelvane-batch --settings /dev/null --quiet ";
-    ASSERT_TRUE(run_quietly(batch + c.options + " " + kelvane::quoted(dir.file("in")) + " " +
-                            kelvane::quoted(dir.file("out")) + " -p"));
+    ASSERT_TRUE(convert_folder(dir, c.options));
     std::string decoded = dir.file("out/" + std::string(c.output));
     if (c.decoder) {
         std::string command = c.decoder;
@@ -138,12 +165,6 @@ bool write_keyed_png(t_keyed kind, bool key_used, const std::string& path, t_rgb
 {
     const std::uint32_t width = picture_width, height = picture_height;
     expected = {width, height, key_used, {}};
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool written = false;
     std::vector<png_byte> row(std::size_t{width} * 3);
     png_color palette[16];
     png_byte alphas[10];
@@ -151,8 +172,7 @@ bool write_keyed_png(t_keyed kind, bool key_used, const std::string& path, t_rgb
         palette[i] = {static_cast<png_byte>(i * 16), static_cast<png_byte>(255 - i * 9), static_cast<png_byte>(i * 5)};
     for (int i = 0; i < 10; ++i)
         alphas[i] = static_cast<png_byte>(i * 25);
-    if (info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, out);
+    return write_png_by_libpng(path, [&](png_structp png, png_infop info) {
         const int depth = kind == t_keyed::palette4 ? 4 : kind == t_keyed::gray2 ? 2 : 8;
         const int type = kind == t_keyed::palette4 ? PNG_COLOR_TYPE_PALETTE
                          : kind == t_keyed::gray2  ? PNG_COLOR_TYPE_GRAY
@@ -199,11 +219,7 @@ bool write_keyed_png(t_keyed kind, bool key_used, const std::string& path, t_rgb
             }
             png_write_row(png, row.data());
         }
-        png_write_end(png, nullptr);
-        written = true;
-    }
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(out) == 0 && written;
+    });
 }
 
 // tRNS transparency reaches PAlpha PNG output as RGBA, pixel for pixel; a
@@ -219,9 +235,7 @@ TEST(PngTransparency, PaletteAlphasAndKeysBecomeAlpha)
             std::filesystem::create_directory(dir.file("in"));
             t_rgba expected;
             ASSERT_TRUE(write_keyed_png(kind, key_used, dir.file("in/a.png"), expected));
-            ASSERT_TRUE(run_quietly(std::string(KELVANE_BINARY_DIR) +
-                                    "/batch/kelvane-batch --settings /dev/null --quiet -f png --set PAlpha=1 " +
-                                    kelvane::quoted(dir.file("in")) + " " + kelvane::quoted(dir.file("out")) + " -p"));
+            ASSERT_TRUE(convert_folder(dir, "-f png --set PAlpha=1"));
             const std::string output = dir.file("out/a.png");
             EXPECT_TRUE(run_quietly("pngcheck -q " + kelvane::quoted(output)));
             const t_rgba back = read_png_rgba(output);
@@ -236,15 +250,8 @@ TEST(PngTransparency, PaletteAlphasAndKeysBecomeAlpha)
 // sRGB, for their conversion.
 bool write_png_rgba16(const t_rgba& picture, const std::string& path)
 {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool written = false;
     std::vector<png_byte> row(std::size_t{picture.width} * 8);
-    if (info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, out);
+    return write_png_by_libpng(path, [&](png_structp png, png_infop info) {
         png_set_IHDR(png, info, picture.width, picture.height, 16, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_set_gAMA(png, info, 1 / 1.8);
@@ -254,19 +261,16 @@ bool write_png_rgba16(const t_rgba& picture, const std::string& path)
                 row[2 * k] = row[2 * k + 1] = picture.pixels[std::size_t{y} * picture.width * 4 + k];
             png_write_row(png, row.data());
         }
-        png_write_end(png, nullptr);
-        written = true;
-    }
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(out) == 0 && written;
+    });
 }
 
 // WebP, AVIF, JPEG XL and PAM inputs, made without loss by the formats' own
 // tools (or, for PAM, by hand), reach PAlpha PNG output through the shipped
 // plug-ins with their transparency as it was; the JPEG XL of 16-bit samples
 // comes through the 16-bit path (its colours converted from gamma 1.8, its
-// alpha rounded to 8 bits, so v again). A picture whose alpha is opaque everywhere
-// gives an RGB PNG as before, also from a PAM that has an alpha channel.
+// alpha rounded to 8 bits, so v again). A picture whose alpha is opaque
+// everywhere gives an RGB PNG as before, also from a PAM that has an alpha
+// channel.
 TEST(PluginAlpha, ReachesPngOutputAsTheToolsWroteIt)
 {
     struct t_input {
@@ -300,9 +304,7 @@ TEST(PluginAlpha, ReachesPngOutputAsTheToolsWroteIt)
                 ASSERT_TRUE(write_pam(picture_in, in));
                 picture_in.has_alpha = !opaque;
             }
-            ASSERT_TRUE(run_quietly(std::string(KELVANE_BINARY_DIR) +
-                                    "/batch/kelvane-batch --settings /dev/null --quiet -f png --set PAlpha=1 " +
-                                    kelvane::quoted(dir.file("in")) + " " + kelvane::quoted(dir.file("out")) + " -p"));
+            ASSERT_TRUE(convert_folder(dir, "-f png --set PAlpha=1"));
             const std::string output = dir.file("out/a.png");
             EXPECT_TRUE(run_quietly("pngcheck -q " + kelvane::quoted(output)));
             EXPECT_EQ(read_file_bytes(output).at(25), opaque ? 2 : 6);
