@@ -161,15 +161,21 @@ static int read_header(const char* path, long offset, struct decoding* decoding)
     return KELVANE_SPI_OK;
 }
 
+/* The header and the layout it gives the picture; end_decoding follows,
+ * whatever the result. */
+static int read_layout(const char* path, long offset, struct decoding* decoding, struct jp2_layout* layout)
+{
+    const int result = read_header(path, offset, decoding);
+    return result == KELVANE_SPI_OK ? jp2_layout_of(decoding->image, layout) : result;
+}
+
 KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned int flag,
                                       struct kelvane_spi_picture_info* info)
 {
     (void)flag;
     struct decoding decoding;
-    int result = read_header(path, offset, &decoding);
     struct jp2_layout layout;
-    if (result == KELVANE_SPI_OK)
-        result = jp2_layout_of(decoding.image, &layout);
+    int result = read_layout(path, offset, &decoding, &layout);
     if (result == KELVANE_SPI_OK) {
         info->left = 0;
         info->top = 0;
@@ -189,10 +195,8 @@ KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned in
 KELVANE_SPI_EXPORT int GetPictureCost(const char* path, long offset, struct kelvane_spi_cost* cost)
 {
     struct decoding decoding;
-    int result = read_header(path, offset, &decoding);
     struct jp2_layout layout;
-    if (result == KELVANE_SPI_OK)
-        result = jp2_layout_of(decoding.image, &layout);
+    int result = read_layout(path, offset, &decoding, &layout);
     if (result == KELVANE_SPI_OK) {
         uint64_t samples = 0;
         uint32_t bits = 0;
@@ -217,10 +221,8 @@ KELVANE_SPI_EXPORT int GetPictureCost(const char* path, long offset, struct kelv
 static int read_picture(const char* path, long offset, struct kelvane_spi_picture* picture)
 {
     struct decoding decoding;
-    int result = read_header(path, offset, &decoding);
     struct jp2_layout layout;
-    if (result == KELVANE_SPI_OK)
-        result = jp2_layout_of(decoding.image, &layout);
+    int result = read_layout(path, offset, &decoding, &layout);
     /* The layout has bounded the picture and its samples: now decode. */
     if (result == KELVANE_SPI_OK && (!opj_decode(decoding.codec, decoding.stream, decoding.image) ||
                                      !opj_end_decompress(decoding.codec, decoding.stream)))

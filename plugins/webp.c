@@ -36,17 +36,23 @@ static int result_of(VP8StatusCode status)
     }
 }
 
+/* The file's bytes, which the caller frees (NULL when they could not be
+ * read), and libwebp's description of them. */
+static int read_features(const char* path, long offset, unsigned char** bytes, size_t* size,
+                         WebPBitstreamFeatures* features)
+{
+    const int result = spi_read_file(path, offset, bytes, size);
+    return result == KELVANE_SPI_OK ? result_of(WebPGetFeatures(*bytes, *size, features)) : result;
+}
+
 KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned int flag,
                                       struct kelvane_spi_picture_info* info)
 {
     (void)flag;
     unsigned char* bytes;
     size_t size;
-    int result = spi_read_file(path, offset, &bytes, &size);
-    if (result != KELVANE_SPI_OK)
-        return result;
     WebPBitstreamFeatures features;
-    result = result_of(WebPGetFeatures(bytes, size, &features));
+    int result = read_features(path, offset, &bytes, &size, &features);
     if (result == KELVANE_SPI_OK) {
         info->left = 0;
         info->top = 0;
@@ -69,11 +75,8 @@ KELVANE_SPI_EXPORT int GetPictureCost(const char* path, long offset, struct kelv
 {
     unsigned char* bytes;
     size_t size;
-    int result = spi_read_file(path, offset, &bytes, &size);
-    if (result != KELVANE_SPI_OK)
-        return result;
     WebPBitstreamFeatures features;
-    result = result_of(WebPGetFeatures(bytes, size, &features));
+    int result = read_features(path, offset, &bytes, &size, &features);
     if (result == KELVANE_SPI_OK) {
         const uint64_t argb = spi_bitmap_bytes(features.width, features.height, 32);
         const int with_alpha = features.has_alpha || features.has_animation;
@@ -184,13 +187,10 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
 {
     unsigned char* bytes;
     size_t size;
-    int result = spi_read_file(path, offset, &bytes, &size);
-    if (result != KELVANE_SPI_OK)
-        return result;
     WebPBitstreamFeatures features;
     struct spi_bitmap out;
     memset(&out, 0, sizeof out);
-    result = result_of(WebPGetFeatures(bytes, size, &features));
+    int result = read_features(path, offset, &bytes, &size, &features);
     if (result == KELVANE_SPI_OK && spi_picture_counts_frames_only(picture)) {
         uint32_t count = 1;
         if (features.has_animation)
