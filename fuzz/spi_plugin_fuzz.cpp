@@ -2,9 +2,11 @@
 // head, GetPictureCost, GetPictureInfo, then GetPicture, whose bitmap is
 // checked against the interface's rules and read to its end, and against
 // the cost: a picture the cost's header reading told of is no larger than it
-// said, and its bitmap lies within the peak.
+// said, and its bitmap lies within the peak. GetPictureEx is given the
+// library's limit the host would give for that cost.
 #include "formats/kelvane_spi.h"
 #include "fuzz/fuzz_input.h"
+#include "records/image_budget.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -83,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         picture.size = sizeof picture;
         picture.request = KELVANE_SPI_REQUEST_PREVIEW;
         picture.least_width = 1;
+        picture.memory_limit = costed ? kelvane::library_memory_cap(cost.peak_bytes) : 0;
         if (GetPictureEx(path.c_str(), 0, &picture, nullptr, 0) == KELVANE_SPI_OK) {
             std::free(picture.colour.icc);
             check_bitmap(picture.bitmap_info, picture.bitmap, costed ? &cost : nullptr);

@@ -231,9 +231,12 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
     if (result == KELVANE_SPI_OK) {
         const int with_alpha = heif_image_handle_has_alpha_channel(handle);
         const int deep = spi_picture_wants_16_bits(out) && heif_image_handle_get_luma_bits_per_pixel(handle) > 8;
-        /* Refuse a picture too large for the host before decoding it. */
+        /* Refuse a picture too large for the host before decoding it, and
+         * a grid or an overlay whose picture, in planes of up to four
+         * 16-bit samples, would take more than the host lets libheif. */
         if (!spi_bitmap_fits(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle),
-                             (with_alpha ? 32 : 24) * (deep ? 2 : 1)))
+                             (with_alpha ? 32 : 24) * (deep ? 2 : 1)) ||
+            !spi_picture_memory_allows(out, spi_bytes_times(heif_largest_derived_pixels(bytes, file_size), 8)))
             result = KELVANE_SPI_NO_MEMORY;
         const enum heif_chroma chroma =
             deep ? (with_alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)

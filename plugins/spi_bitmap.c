@@ -379,3 +379,9 @@ uint64_t spi_picture_memory_limit(const struct kelvane_spi_picture* picture)
 {
     return KELVANE_SPI_PICTURE_HAS(picture, memory_limit) ? picture->memory_limit : 0;
 }
+
+int spi_picture_memory_allows(const struct kelvane_spi_picture* picture, uint64_t bytes)
+{
+    const uint64_t limit = spi_picture_memory_limit(picture);
+    return limit == 0 || bytes <= limit;
+}

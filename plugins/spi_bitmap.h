@@ -136,6 +136,10 @@ void spi_cost_set(struct kelvane_spi_cost* cost, int64_t width, int64_t height, 
                   uint32_t bits_per_sample, uint32_t frames, uint64_t peak_bytes);
 /* The bytes the host lets the library allocate, 0 for no limit. */
 uint64_t spi_picture_memory_limit(const struct kelvane_spi_picture* picture);
+/* Whether the library may take bytes under that limit: checked from the
+ * file's headers before the library allocates, a plug-in failing with
+ * KELVANE_SPI_NO_MEMORY otherwise. */
+int spi_picture_memory_allows(const struct kelvane_spi_picture* picture, uint64_t bytes);
 
 /* Writes pixels of red, green, blue samples as blue, green, red. */
 void spi_bgr_from_rgb(unsigned char* out, const unsigned char* in, uint32_t pixels);

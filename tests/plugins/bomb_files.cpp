@@ -18,6 +18,43 @@ void put_le32(t_bomb& bytes, std::uint32_t value)
 
 void put_be16(t_bomb& bytes, std::uint32_t value) { put(bytes, {std::uint8_t(value >> 8), std::uint8_t(value)}); }
 
+void put_be32(t_bomb& bytes, std::uint32_t value)
+{
+    put_be16(bytes, value >> 16);
+    put_be16(bytes, value & 0xFFFF);
+}
+
+void put_type(t_bomb& bytes, const char* type) { bytes.insert(bytes.end(), type, type + 4); }
+
+// A box of the type around the payload; a full box when version is given.
+t_bomb box(const char* type, const t_bomb& payload, int version = -1, std::uint32_t flags = 0)
+{
+    t_bomb bytes;
+    const bool full = version >= 0;
+    put_be32(bytes, static_cast<std::uint32_t>(8 + (full ? 4 : 0) + payload.size()));
+    put_type(bytes, type);
+    if (full)
+        put_be32(bytes, static_cast<std::uint32_t>(version) << 24 | flags);
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    return bytes;
+}
+
+t_bomb joined(std::initializer_list<t_bomb> parts)
+{
+    t_bomb bytes;
+    for (const t_bomb& part : parts)
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+}
+
+t_bomb ispe(std::uint32_t width, std::uint32_t height)
+{
+    t_bomb size;
+    put_be32(size, width);
+    put_be32(size, height);
+    return box("ispe", size, 0);
+}
+
 // Bits packed from the lowest bit of each byte up, as JPEG XL packs them.
 class t_bit_writer {
 public:
@@ -95,6 +132,88 @@ t_bomb progressive_jpeg_bomb(std::uint16_t width, std::uint16_t height)
     bytes.resize(bytes.size() + 16);
     put(bytes, {0xFF, 0xD9});
     return bytes;
+}
+
+t_bomb avif_grid_bomb(std::uint32_t grid_width, std::uint32_t grid_height, std::uint32_t declared_width,
+                      std::uint32_t declared_height, bool overlay)
+{
+    constexpr std::uint32_t tiles = 4;
+    // The derived image's description: 32-bit sizes (flags 1).
+    t_bomb derived = {0, 1};
+    if (overlay)
+        derived.resize(derived.size() + 8, 0xFF);  // the canvas's fill
+    else
+        put(derived, {1, 1});  // two rows, two columns
+    put_be32(derived, grid_width);
+    put_be32(derived, grid_height);
+    for (std::uint32_t tile = 0; overlay && tile < tiles; ++tile) {
+        put_be32(derived, tile % 2 * ((grid_width + 1) / 2));
+        put_be32(derived, tile / 2 * ((grid_height + 1) / 2));
+    }
+    const t_bomb tile_data = {0x12, 0x00, 0x0A, 0x05, 0x00, 0x00, 0x00, 0x00};
+
+    t_bomb brands;
+    put_type(brands, "avif");
+    put_be32(brands, 0);
+    put_type(brands, "mif1");
+    put_type(brands, "avif");
+    const t_bomb ftyp = box("ftyp", brands);
+
+    t_bomb handler(4, 0);
+    put_type(handler, "pict");
+    handler.resize(handler.size() + 13, 0);
+    t_bomb primary;
+    put_be16(primary, 1);
+    t_bomb items;
+    put_be16(items, 1 + tiles);
+    for (std::uint32_t item = 1; item <= 1 + tiles; ++item) {
+        t_bomb entry;
+        put_be16(entry, item);
+        put_be16(entry, 0);
+        put_type(entry, item > 1 ? "av01" : overlay ? "iovl" : "grid");
+        put(entry, {0});
+        items = joined({items, box("infe", entry, 2, item > 1 ? 1 : 0)});
+    }
+    t_bomb references;
+    put_be16(references, 1);
+    put_be16(references, tiles);
+    for (std::uint32_t item = 2; item <= 1 + tiles; ++item)
+        put_be16(references, item);
+    const t_bomb av1c = box("av1C", {0x81, 0x00, 0x0C, 0x00});
+    t_bomb associations;
+    put_be32(associations, 1 + tiles);
+    put_be16(associations, 1);
+    put(associations, {1, 3});  // the derived image: its declared size
+    for (std::uint32_t item = 2; item <= 1 + tiles; ++item) {
+        put_be16(associations, item);
+        put(associations, {2, 0x81, 2});  // a tile: its coding, its size
+    }
+    const t_bomb properties =
+        box("iprp", joined({box("ipco", joined({av1c, ispe((grid_width + 1) / 2, (grid_height + 1) / 2),
+                                                ispe(declared_width, declared_height)})),
+                            box("ipma", associations, 0)}));
+    // Item locations (offsets in the file, 32 bits) once the boxes before
+    // the data are laid out.
+    auto locations = [&](std::uint32_t data_at) {
+        t_bomb table = {0x44, 0x00};
+        put_be16(table, 1 + tiles);
+        for (std::uint32_t item = 1; item <= 1 + tiles; ++item) {
+            put_be16(table, item);
+            put_be16(table, 0);
+            put_be16(table, 1);
+            put_be32(table, item == 1 ? data_at : data_at + static_cast<std::uint32_t>(derived.size()));
+            put_be32(table, static_cast<std::uint32_t>(item == 1 ? derived.size() : tile_data.size()));
+        }
+        return box("iloc", table, 0);
+    };
+    auto meta = [&](std::uint32_t data_at) {
+        return box("meta",
+                   joined({box("hdlr", handler, 0), box("pitm", primary, 0), locations(data_at), box("iinf", items, 0),
+                           box("iref", box("dimg", references), 0), properties}),
+                   0);
+    };
+    const std::uint32_t data_at = static_cast<std::uint32_t>(ftyp.size() + meta(0).size() + 8);
+    return joined({ftyp, meta(data_at), box("mdat", joined({derived, tile_data}))});
 }
 
 }  // namespace kelvane

@@ -19,5 +19,12 @@ t_bomb jxl_bomb(std::uint32_t width, std::uint32_t height);
 // A progressive JPEG of three components (4:2:0) up to its first scan's
 // header, then a few bytes of data: 144 bytes.
 t_bomb progressive_jpeg_bomb(std::uint16_t width, std::uint16_t height);
+// An AVIF whose primary image is a grid of 2 x 2 tiles declared (its ispe)
+// declared_width x declared_height, its grid box saying grid_width x
+// grid_height, each tile half the grid a side; the tiles share a few bytes
+// that are no AV1 picture. With overlay, the primary image is an overlay
+// of the four tiles on a canvas of the grid's size instead.
+t_bomb avif_grid_bomb(std::uint32_t grid_width, std::uint32_t grid_height, std::uint32_t declared_width,
+                      std::uint32_t declared_height, bool overlay = false);
 
 }  // namespace kelvane

@@ -5,6 +5,7 @@
 // is allocated.
 #include "formats/jpeg.h"
 #include "formats/spi.h"
+#include "formats/spi_library.h"
 #include "platform/file_system.h"
 #include "records/image_budget.h"
 #include "tests/plugins/bomb_files.h"
@@ -158,6 +159,62 @@ TEST(PluginMemory, APictureDeclaringFarMoreThanItsBytesIsRefusedBeforeDecoding)
     // Without the limit the plug-in reads it, and finds its data missing.
     EXPECT_EQ(spi_load(image, shipped_plugins(), other.write("small.gif", small), unlimited).status,
               t_spi_status::damaged);
+}
+
+// libheif makes a grid's or an overlay's whole picture, of the size its own
+// description gives, before it decodes a tile. One far larger than the
+// picture its file declares (and the host charged) is refused as too large
+// before libheif allocates it; one of the declared size is read on, and its
+// tiles, which are no AV1, found damaged.
+TEST(PluginMemory, AHeifPictureMadeOfTilesLargerThanDeclaredIsRefusedBeforeLibheifMakesIt)
+{
+    struct t_case {
+        const char* name;
+        t_bomb bytes;
+        t_spi_status status;
+    };
+    const t_case cases[] = {
+        {"grid.avif", avif_grid_bomb(20000, 20000, 64, 64), t_spi_status::too_large},
+        {"overlay.avif", avif_grid_bomb(20000, 20000, 64, 64, true), t_spi_status::too_large},
+        {"wide.avif", avif_grid_bomb(400000, 64, 64, 64), t_spi_status::too_large},
+        {"honest.avif", avif_grid_bomb(128, 128, 128, 128), t_spi_status::damaged},
+        {"honest overlay.avif", avif_grid_bomb(128, 128, 128, 128, true), t_spi_status::damaged},
+    };
+    TempDir dir;
+    for (const t_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t_load_options options;
+        options.file_bytes = c.bytes.size();
+        t_image image;
+        const t_spi_outcome outcome = spi_load(image, shipped_plugins(), dir.write(c.name, c.bytes), options);
+        EXPECT_EQ(outcome.status, c.status);
+        if (c.status == t_spi_status::too_large) {
+            EXPECT_EQ(failure_text(failure_of(outcome)), "image too large for memory");
+        }
+    }
+}
+
+// The limit the host gives is the plug-in's bound to the byte: a grid of
+// 2000 x 2000 is made in planes of up to eight bytes a pixel.
+TEST(PluginMemory, TheHeifReaderHoldsLibheifToTheHostsLimitToTheByte)
+{
+    TempDir dir;
+    const std::string path = dir.write("grid.avif", avif_grid_bomb(2000, 2000, 64, 64));
+    auto heif = spi_open(KELVANE_SHIPPED_PLUGIN_DIR, "heif.spi", true);
+    ASSERT_TRUE(heif && heif->get_picture_ex);
+    const std::uint64_t planes = std::uint64_t{2000} * 2000 * 8;
+    struct t_case {
+        std::uint64_t limit;
+        int result;
+    };
+    for (const t_case& c : {t_case{planes - 1, KELVANE_SPI_NO_MEMORY}, t_case{planes, KELVANE_SPI_BROKEN_DATA},
+                            t_case{0, KELVANE_SPI_BROKEN_DATA}}) {
+        SCOPED_TRACE(c.limit);
+        kelvane_spi_picture picture{};
+        picture.size = sizeof picture;
+        picture.memory_limit = c.limit;
+        EXPECT_EQ(heif->get_picture_ex(path.c_str(), 0, &picture, nullptr, 0), c.result);
+    }
 }
 
 }  // namespace
