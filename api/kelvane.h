@@ -39,6 +39,9 @@ struct t_request {
     // order the window lists them.
     std::vector<std::string> files;
     std::string comment;  // written into PNG and JPEG output when comment_on
+    // The folder of the shipped plug-ins, tried after the user's plug-in
+    // folder (settings.plugin_folder); empty: the one beside the program.
+    std::string shipped_plugin_folder;
 };
 
 // Why a request converted nothing at all: t_refusal (run/run_request.h);

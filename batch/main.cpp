@@ -114,7 +114,7 @@ struct t_job_listing {
 
 // The job's rows: the folder's listing, the --files-from list, or the named
 // files alone.
-t_job_listing list_job(t_settings& settings, const t_batch_job& job)
+t_job_listing list_job(const t_settings& settings, t_plugin_scan& plugins, const t_batch_job& job)
 {
     t_job_listing listing;
     if (job.listed) {
@@ -124,7 +124,7 @@ t_job_listing list_job(t_settings& settings, const t_batch_job& job)
         return listing;
     }
     if (job.files.empty()) {
-        listing.rows = list_folder(settings, job.input_folder);
+        listing.rows = list_folder(settings, plugins, job.input_folder);
     } else {
         for (const auto& name : job.files) {
             std::vector<t_list_row> matches = list_pattern(job.input_folder + "/" + name);
@@ -187,7 +187,7 @@ int dry_run(t_session& session, const std::vector<t_batch_job>& jobs, const std:
     t_numbering numbering(session.settings);
     std::set<std::string> refused_links;
     for (const auto& job : jobs) {
-        const t_job_listing listing = list_job(session.settings, job);
+        const t_job_listing listing = list_job(session.settings, session.plugins, job);
         if (listing.rows.empty())
             continue;
         // As the run would refuse it.
@@ -240,11 +240,12 @@ std::string joined(const std::vector<std::string>& texts)
 
 // The files of every job, named below the INPUT as the report names them:
 // the list the run's report is of.
-std::vector<std::string> listed_names(t_settings& settings, const std::vector<t_batch_job>& jobs)
+std::vector<std::string> listed_names(const t_settings& settings, t_plugin_scan& plugins,
+                                      const std::vector<t_batch_job>& jobs)
 {
     std::vector<std::string> names;
     for (const auto& job : jobs)
-        for (const auto& name : list_job(settings, job).files)
+        for (const auto& name : list_job(settings, plugins, job).files)
             names.push_back(job.relative + name);
     return names;
 }
@@ -254,7 +255,7 @@ std::vector<std::string> listed_names(t_settings& settings, const std::vector<t_
 std::optional<t_run_report> start_report(t_session& session, const std::vector<t_batch_job>& jobs,
                                          const t_batch_options& options)
 {
-    const std::vector<std::string> names = listed_names(session.settings, jobs);
+    const std::vector<std::string> names = listed_names(session.settings, session.plugins, jobs);
     const t_report_head head{{session.run.shard.index, session.run.shard.count},
                              list_identity(names),
                              static_cast<std::int64_t>(names.size()),
@@ -314,8 +315,6 @@ bool read_run_settings(const t_batch_options& options, t_settings& settings, t_w
     }
     for (const auto& [key, value] : *format_keys)
         set_setting(settings, window, key, value);
-    // The shipped plug-ins come after those of the user's folder.
-    settings.plugin_names.program_folder = spi_program_folder();
     settings.name_base = options.name_base.value_or("").substr(0, name_base_limit);
     return true;
 }
@@ -368,10 +367,10 @@ std::optional<std::vector<t_batch_job>> batch_jobs(const t_batch_options& option
 }
 
 // --list: each job's rows as the window lists them.
-int list_mode(t_settings& settings, const std::vector<t_batch_job>& jobs, row_end end)
+int list_mode(const t_settings& settings, t_plugin_scan& plugins, const std::vector<t_batch_job>& jobs, row_end end)
 {
     for (const auto& job : jobs) {
-        for (const auto& row : list_job(settings, job).rows)
+        for (const auto& row : list_job(settings, plugins, job).rows)
             print_row({job.relative + row.name, row.size, row.date, row.attributes}, end);
     }
     return all_converted;
@@ -393,7 +392,7 @@ int convert_mode(t_session& session, const std::vector<t_batch_job>& jobs, const
     std::optional<t_run_result> total;
     std::set<std::string> refused_links;  // each said once, for all the subtree's jobs
     for (const auto& job : jobs) {
-        const t_job_listing listing = list_job(settings, job);
+        const t_job_listing listing = list_job(settings, session.plugins, job);
         if (listing.files.empty())
             continue;
         if (const auto link = linked_output_folder(job, options.output)) {
@@ -485,14 +484,17 @@ int batch_main(int argc, char** argv)
     if (!jobs)
         return nothing_ran;
     const row_end rows_end = options.null_rows ? row_end::nul : row_end::line;
+    t_plugin_scan plugins;
+    // The shipped plug-ins come after those of the user's folder.
+    plugins.program_folder = spi_program_folder();
     if (options.list)
-        return list_mode(settings, *jobs, rows_end);
+        return list_mode(settings, plugins, *jobs, rows_end);
 
     t_image image;
     t_plan plan;
     t_run_state run;
     std::string comment = options.comment.value_or("").substr(0, 31999);
-    t_session session{settings, image, plan, comment, run};
+    t_session session{settings, plugins, image, plan, comment, run};
     if (!choose_shard(run.shard, options))
         return nothing_ran;
     if (options.dry_run)

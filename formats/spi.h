@@ -5,23 +5,25 @@
 
 #include "records/failure.h"
 #include "records/image_extras.h"
+#include "imaging/shrink.h"
 #include "records/image.h"
-#include "records/settings.h"
+#include "records/plugin_scan.h"
 
 #include <string>
 #include <vector>
 
 namespace kelvane {
 
-// Rebuilds settings.plugin_names from the plug-in folders: the input
-// plug-ins found in each, in search order, at most 100 from each; none from
-// a folder that is not a folder. The program's folder is left out when it
-// is the user's. Called once per listing, run, drop and plug-in page
-// update; loading a file uses the last scan.
-void spi_scan(t_settings& settings);
+// Rebuilds the scan from the user's plug-in folder (the setting SPI) and
+// the scan's program folder: the input plug-ins found in each, in search
+// order, at most 100 from each; none from a folder that is not a folder.
+// The program's folder is left out when it is the user's. Called once per
+// listing, run, drop and plug-in page update; loading a file uses the last
+// scan.
+void spi_scan(t_plugin_scan& plugins, const std::string& user_folder);
 
 // Whether the last scan found any plug-in.
-bool spi_available(const t_settings& settings);
+bool spi_available(const t_plugin_scan& plugins);
 
 // The program's own plug-in folder: beside the running program, at the
 // place the build gives (the build tree and an installation alike).
@@ -30,8 +32,8 @@ std::string spi_program_folder();
 // The file patterns the plug-ins declare ("*.pic"), lower case, without
 // duplicates and without BMP, PNG and JPEG patterns; at most 100. An empty
 // pattern declared between two ";" ends the list: nothing after it is
-// returned. Reads the plug-ins named in settings.plugin_names.
-std::vector<std::string> spi_patterns(const t_settings& settings);
+// returned. Reads the plug-ins the scan named.
+std::vector<std::string> spi_patterns(const t_plugin_scan& plugins);
 
 // One row of the plug-in page's list.
 struct t_spi_row {
@@ -41,7 +43,7 @@ struct t_spi_row {
     std::string extensions;  // "対応拡張子": info 2, 4, ... joined with ";"
     std::string formats;  // "対応形式": info 3, 5, ... joined with "/"
 };
-std::vector<t_spi_row> spi_list_rows(const t_settings& settings);
+std::vector<t_spi_row> spi_list_rows(const t_plugin_scan& plugins);
 
 enum class t_spi_status {
     ok,
@@ -70,14 +72,15 @@ t_failure failure_of(const t_spi_outcome& outcome);
 // or one made from its coded colour description. A 32-bit bitmap with alpha
 // arrives as 24 bits: composited onto the options' background, or with the
 // alpha dropped. With use_profiles, 16-bit samples are taken and converted
-// to sRGB from them (the profile then dropped). The public plug-in
-// interface is formats/kelvane_spi.h.
-t_spi_outcome spi_load(t_image& image, const t_settings& settings, const std::string& path,
-                       const t_load_options& options = {});
+// to sRGB from them (the profile then dropped). With scaled_decode, the
+// plug-in may decode the picture down to the shrink's size. The public
+// plug-in interface is formats/kelvane_spi.h.
+t_spi_outcome spi_load(t_image& image, const t_plugin_scan& plugins, const std::string& path,
+                       const t_load_options& options = {}, const t_shrink_options& shrink = {});
 
 // The frames or pages of the file, as the plug-in that reads it counts
 // them: 1 for a file of one picture, for a plug-in that does not count, and
 // for a file no plug-in reads (its load then fails as any other).
-std::uint32_t spi_frame_count(const t_settings& settings, const std::string& path);
+std::uint32_t spi_frame_count(const t_plugin_scan& plugins, const std::string& path);
 
 }  // namespace kelvane

@@ -14,7 +14,7 @@ constexpr long prefix_bytes = 128;
 
 }  // namespace
 
-std::optional<t_spi_found> spi_find(const t_settings& settings, const std::string& path)
+std::optional<t_spi_found> spi_find(const t_plugin_scan& plugins, const std::string& path)
 {
     // Zero-filled, so a shorter file is offered with zeros after its end.
     std::array<unsigned char, KELVANE_SPI_HEAD_BYTES + prefix_bytes> head{};
@@ -24,7 +24,7 @@ std::optional<t_spi_found> spi_find(const t_settings& settings, const std::strin
             return std::nullopt;
         file.read(head.data(), head.size());
     }
-    for (const t_spi_entry& entry : spi_entries(settings)) {
+    for (const t_spi_entry& entry : spi_entries(plugins)) {
         auto plugin = spi_open(entry.folder, entry.name, entry.shipped);
         if (!plugin || !plugin->is_supported)
             continue;

@@ -1,7 +1,6 @@
 // The plug-in that reads a file.
 #pragma once
 
-#include "records/settings.h"
 #include "formats/spi_library.h"
 
 #include <optional>
@@ -21,6 +20,6 @@ struct t_spi_found {
 // 128-byte prefix, to the IsSupported of each plug-in of the last scan
 // (spi_scan), the user's first; the first that accepts wins. Nothing when
 // the file cannot be opened or no plug-in accepts.
-std::optional<t_spi_found> spi_find(const t_settings& settings, const std::string& path);
+std::optional<t_spi_found> spi_find(const t_plugin_scan& plugins, const std::string& path);
 
 }  // namespace kelvane

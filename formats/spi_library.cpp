@@ -32,19 +32,15 @@ std::string spi_path(const std::string& folder, const std::string& name)
     return folder == "/" ? folder + name : folder + "/" + name;
 }
 
-bool spi_folder_usable(const t_settings& settings)
-{
-    return path_kind(settings.plugin_folder) == platform::path_type::folder;
-}
+bool spi_folder_usable(const std::string& folder) { return path_kind(folder) == platform::path_type::folder; }
 
-std::vector<t_spi_entry> spi_entries(const t_settings& settings)
+std::vector<t_spi_entry> spi_entries(const t_plugin_scan& plugins)
 {
-    const t_spi_name& found = settings.plugin_names;
     std::vector<t_spi_entry> entries;
-    for (std::size_t i = 0; i < found.names.size() && i < spi_max_plugins; ++i)
-        entries.push_back({settings.plugin_folder, found.names[i], false});
-    for (std::size_t i = 0; i < found.program_names.size() && i < spi_max_plugins; ++i)
-        entries.push_back({found.program_folder, found.program_names[i], true});
+    for (std::size_t i = 0; i < plugins.names.size() && i < spi_max_plugins; ++i)
+        entries.push_back({plugins.folder, plugins.names[i], false});
+    for (std::size_t i = 0; i < plugins.program_names.size() && i < spi_max_plugins; ++i)
+        entries.push_back({plugins.program_folder, plugins.program_names[i], true});
     return entries;
 }
 

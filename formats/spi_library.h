@@ -1,9 +1,9 @@
 // One plug-in of the plug-in folder, loaded for the length of one operation.
 #pragma once
 
-#include "records/settings.h"
 #include "formats/kelvane_spi.h"
 #include "platform/dynamic_library.h"
+#include "records/plugin_scan.h"
 
 #include <mutex>
 #include <optional>
@@ -18,7 +18,7 @@ inline constexpr std::size_t spi_max_plugins = 100;
 std::string spi_path(const std::string& folder, const std::string& name);
 
 // Plug-ins are used only while the plug-in folder is a folder.
-bool spi_folder_usable(const t_settings& settings);
+bool spi_folder_usable(const std::string& folder);
 
 // One plug-in of the last scan: its folder and its file name.
 struct t_spi_entry {
@@ -28,7 +28,7 @@ struct t_spi_entry {
 };
 // The plug-ins of the last scan in the order they are tried and listed:
 // those of the user's plug-in folder, then the program's own.
-std::vector<t_spi_entry> spi_entries(const t_settings& settings);
+std::vector<t_spi_entry> spi_entries(const t_plugin_scan& plugins);
 
 struct t_spi_library {
     platform::DynamicLibrary library;

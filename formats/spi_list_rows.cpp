@@ -25,10 +25,10 @@ std::string joined_info(const t_spi_library& plugin, int first, int last, const 
 
 }  // namespace
 
-std::vector<t_spi_row> spi_list_rows(const t_settings& settings)
+std::vector<t_spi_row> spi_list_rows(const t_plugin_scan& plugins)
 {
     std::vector<t_spi_row> rows;
-    for (const t_spi_entry& entry : spi_entries(settings)) {
+    for (const t_spi_entry& entry : spi_entries(plugins)) {
         t_spi_row row;
         row.file_name = entry.name;
         row.shipped = entry.shipped;

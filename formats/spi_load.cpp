@@ -292,14 +292,12 @@ std::optional<t_spi_reading> reading_of(const t_spi_library& plugin, const std::
 // By the on-load method: the shrink's size by the picture's full size, as
 // the plug-in declares it, when it shrinks both sides; the plug-in may
 // decode the picture down to it.
-std::optional<t_shrink_size> on_load_target(const std::optional<t_spi_reading>& reading, const t_settings& settings,
-                                            const t_load_options& options)
+std::optional<t_shrink_size> on_load_target(const std::optional<t_spi_reading>& reading, const t_load_options& options,
+                                            const t_shrink_options& shrink)
 {
     if (!options.scaled_decode || !reading)
         return std::nullopt;
-    const t_shrink_options by_rule{
-        .rule = settings.size_rule, .size = settings.shrink_size, .box_height = settings.box_height};
-    const std::optional<t_shrink_size> target = shrink_target(reading->width, reading->height, by_rule);
+    const std::optional<t_shrink_size> target = shrink_target(reading->width, reading->height, shrink);
     if (!target || target->width >= reading->width || target->height >= reading->height)
         return std::nullopt;
     return target;
@@ -372,9 +370,9 @@ int get_picture(const t_spi_library& plugin, const std::string& path, long offse
 
 }  // namespace
 
-std::uint32_t spi_frame_count(const t_settings& settings, const std::string& path)
+std::uint32_t spi_frame_count(const t_plugin_scan& plugins, const std::string& path)
 {
-    auto found = spi_find(settings, path);
+    auto found = spi_find(plugins, path);
     if (!found || !found->plugin.get_picture_ex)
         return 1;
     auto one_at_a_time = spi_one_call_at_a_time(found->shipped);
@@ -408,10 +406,10 @@ t_failure failure_of(const t_spi_outcome& outcome)
     return make_failure(failure_reason::plugin_failed, outcome.plugin);
 }
 
-t_spi_outcome spi_load(t_image& image, const t_settings& settings, const std::string& path,
-                       const t_load_options& options)
+t_spi_outcome spi_load(t_image& image, const t_plugin_scan& plugins, const std::string& path,
+                       const t_load_options& options, const t_shrink_options& shrink)
 {
-    auto found = spi_find(settings, path);
+    auto found = spi_find(plugins, path);
     if (!found)
         return {t_spi_status::no_plugin, {}};
     const auto& plugin = found->plugin;
@@ -419,7 +417,7 @@ t_spi_outcome spi_load(t_image& image, const t_settings& settings, const std::st
     // Plug-ins run inside the process: a crash ends it, but not unexplained.
     platform::CrashNote note("kelvane: the image plug-in " + found->path + " crashed while reading " + path);
     const std::optional<t_spi_reading> reading = reading_of(plugin, path, found->offset);
-    const std::optional<t_shrink_size> target = on_load_target(reading, settings, options);
+    const std::optional<t_shrink_size> target = on_load_target(reading, options, shrink);
     if (!plugin.get_picture && !plugin.get_picture_ex)
         return {t_spi_status::plugin_failed, found->name};
     if (reading && declares_too_many_pixels(options, static_cast<std::uint64_t>(reading->width),

@@ -37,10 +37,10 @@ std::vector<std::string> pieces_of(const std::string& text)
 
 }  // namespace
 
-std::vector<std::string> spi_patterns(const t_settings& settings)
+std::vector<std::string> spi_patterns(const t_plugin_scan& plugins)
 {
     std::vector<std::string> patterns;
-    for (const t_spi_entry& entry : spi_entries(settings)) {
+    for (const t_spi_entry& entry : spi_entries(plugins)) {
         auto plugin = spi_open(entry.folder, entry.name, entry.shipped);
         if (!plugin)
             continue;

@@ -29,22 +29,20 @@ std::vector<std::string> input_plugins_in(const std::string& folder, bool shippe
 
 }  // namespace
 
-void spi_scan(t_settings& settings)
+void spi_scan(t_plugin_scan& plugins, const std::string& user_folder)
 {
     // A rebuild, not an overwrite from entry 0: a plug-in removed from the
     // folder must not linger at the end of the list.
-    t_spi_name& found = settings.plugin_names;
-    const bool user_folder = spi_folder_usable(settings);
-    found.names = user_folder ? input_plugins_in(settings.plugin_folder, false) : std::vector<std::string>{};
+    plugins.folder = user_folder;
+    const bool user_usable = spi_folder_usable(user_folder);
+    plugins.names = user_usable ? input_plugins_in(user_folder, false) : std::vector<std::string>{};
     // The program's folder chosen as the user's is listed once, as the user's.
-    const bool program_folder = path_kind(found.program_folder) == platform::path_type::folder &&
-                                !(user_folder && platform::same_entry(settings.plugin_folder, found.program_folder));
-    found.program_names = program_folder ? input_plugins_in(found.program_folder, true) : std::vector<std::string>{};
+    const bool program_usable = path_kind(plugins.program_folder) == platform::path_type::folder &&
+                                !(user_usable && platform::same_entry(user_folder, plugins.program_folder));
+    plugins.program_names =
+        program_usable ? input_plugins_in(plugins.program_folder, true) : std::vector<std::string>{};
 }
 
-bool spi_available(const t_settings& settings)
-{
-    return !settings.plugin_names.names.empty() || !settings.plugin_names.program_names.empty();
-}
+bool spi_available(const t_plugin_scan& plugins) { return !plugins.names.empty() || !plugins.program_names.empty(); }
 
 }  // namespace kelvane

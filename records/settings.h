@@ -58,14 +58,6 @@ enum class t_size_rule : std::uint8_t {
 // beyond these is the quick method, as any non-zero Quick used to be.
 enum class t_shrink_method : std::uint8_t { exact = 0, quick = 1, on_load = 2 };
 
-struct t_spi_name {
-    std::vector<std::string> names;  // file names of the plug-ins found in the user's folder
-    // The program's own plug-in folder (the shipped plug-ins), set by the
-    // programs at start-up; empty for none. Not a setting: never stored.
-    std::string program_folder;
-    std::vector<std::string> program_names;  // file names of the plug-ins found there
-};
-
 struct t_settings {
     std::string input_folder;
     std::string output_folder;
@@ -118,7 +110,6 @@ struct t_settings {
     std::uint8_t all_frames = 0;  // 1: one output per page or frame of a file of several
     std::uint32_t frame = 0;  // while a file is processed: its frame or page converted, 0 the first
     std::string plugin_folder;
-    t_spi_name plugin_names;
 };
 
 }  // namespace kelvane

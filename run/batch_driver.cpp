@@ -169,7 +169,7 @@ bool t_batch_driver::start_next_file()
     }
     std::string input_path = settings.input_folder + "/" + item;
     if (settings.all_frames) {
-        const std::uint32_t count = frame_count(settings, plan, input_path);
+        const std::uint32_t count = frame_count(settings, session_.plugins, plan, input_path);
         if (count > 1) {
             for (std::uint32_t frame = 1; frame < count; ++frame)
                 frames_.push_back({item, input_path, base_name, frame, count});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "records/image.h"
+#include "records/plugin_scan.h"
 #include "records/settings.h"
 #include "run/plan.h"
 
@@ -19,6 +20,7 @@ struct t_file_state {
 
 struct t_conversion {
     const t_settings& settings;
+    const t_plugin_scan& plugins;  // the last scan: the readers of files no built-in reader takes
     t_image& image;
     const t_plan& plan;
     const std::string& comment;

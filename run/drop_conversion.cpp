@@ -36,7 +36,8 @@ t_run_answer convert_dropped_file(t_session& session, const std::string& output_
         events.file_started(0, record.input, last_component(output_path));
         // Every format the program reads is accepted for a dropped file.
         record.failure = convert_file(
-            {settings, session.image, plan, session.comment, session.file, t_input_format::all}, path, output_path);
+            {settings, session.plugins, session.image, plan, session.comment, session.file, t_input_format::all}, path,
+            output_path);
     }
     if (record.failure.failed())
         ++run.failure_count;

@@ -14,7 +14,7 @@ namespace {
 
 const char* const builtin_patterns[] = {"*.bmp", "*.png", "*.jpg", "*.jpeg", "*.jpe"};
 
-std::vector<std::string> patterns_for(const t_settings& settings)
+std::vector<std::string> patterns_for(const t_settings& settings, const t_plugin_scan& plugins)
 {
     const t_input_format filter = settings.input_format;
     switch (filter) {
@@ -27,8 +27,8 @@ std::vector<std::string> patterns_for(const t_settings& settings)
     std::vector<std::string> patterns;
     if (filter != t_input_format::plugin)
         patterns.assign(std::begin(builtin_patterns), std::end(builtin_patterns));
-    if (spi_available(settings)) {
-        auto plugin_patterns = spi_patterns(settings);
+    if (spi_available(plugins)) {
+        auto plugin_patterns = spi_patterns(plugins);
         for (std::size_t i = 0; i < plugin_patterns.size() && i < 100 && !plugin_patterns[i].empty(); ++i) {
             if (filter == t_input_format::plugin || extension_kind(plugin_patterns[i]) == t_file_kind::other)
                 patterns.push_back(plugin_patterns[i]);
@@ -92,14 +92,14 @@ std::vector<t_list_row> list_pattern(const std::string& path_pattern)
     return rows_of(platform::find_files(path_pattern));
 }
 
-std::vector<t_list_row> list_folder(t_settings& settings, const std::string& folder)
+std::vector<t_list_row> list_folder(const t_settings& settings, t_plugin_scan& plugins, const std::string& folder)
 {
     std::vector<t_list_row> rows;
     if (folder.empty())
         return rows;
     // One scan per listing; the run scans again before it starts.
-    spi_scan(settings);
-    for (const auto& matches : platform::find_files_each(folder, patterns_for(settings))) {
+    spi_scan(plugins, settings.plugin_folder);
+    for (const auto& matches : platform::find_files_each(folder, patterns_for(settings, plugins))) {
         // Each pass goes on top, so later patterns come first.
         std::vector<t_list_row> pass = rows_of(matches);
         rows.insert(rows.begin(), std::make_move_iterator(pass.begin()), std::make_move_iterator(pass.end()));

@@ -1,6 +1,7 @@
 // The input file list: one scanning pass per pattern of the input filter.
 #pragma once
 
+#include "records/plugin_scan.h"
 #include "records/settings.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ struct t_list_row {
 // The folder's files under the input filter, as the list shows them: each
 // pattern's pass in search order, a later pattern's pass above the earlier
 // ones. Scans the plug-ins first (their patterns join the filter's).
-std::vector<t_list_row> list_folder(t_settings& settings, const std::string& folder);
+std::vector<t_list_row> list_folder(const t_settings& settings, t_plugin_scan& plugins, const std::string& folder);
 // One pass, in search order.
 std::vector<t_list_row> list_pattern(const std::string& path_pattern);
 

@@ -35,7 +35,9 @@ void read_picture_values(t_session& session, const std::string& path, const t_na
     t_image image;
     t_file_state file;
     const std::string no_comment;
-    const t_conversion conversion{settings, image, session.plan, no_comment, file, settings.input_format};
+    const t_conversion conversion{
+        settings, session.plugins, image, session.plan, no_comment, file, settings.input_format,
+    };
     const bool loaded = !load_image_file(conversion, path).failed();
     const std::optional<t_date_time> taken = loaded ? exif_date_taken(image.extras.exif) : std::nullopt;
     values.taken = taken ? *taken : modified_date(path);

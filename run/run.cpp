@@ -139,13 +139,13 @@ t_failure read_image_file(const t_conversion& conversion, const std::string& pat
     case t_file_kind::other: break;
     }
     file.close();
-    if (!spi_available(conversion.settings))
+    if (!spi_available(conversion.plugins))
         return make_failure(failure_reason::unknown_format);
     options.preview = preview_choice(conversion, purpose);
     options.frame = conversion.settings.frame;
     options.scaled_decode = purpose == t_load_for::conversion && shrinks_first(conversion.plan) &&
                             conversion.settings.shrink_method == t_shrink_method::on_load;
-    return failure_of(spi_load(image, conversion.settings, path, options));
+    return failure_of(spi_load(image, conversion.plugins, path, options, shrink_options(conversion.settings)));
 }
 
 t_failure load_image(const t_conversion& conversion, const std::string& path, t_load_for purpose)
@@ -266,7 +266,7 @@ void begin_conversion(t_session& session)
     apply_size_limit(session.settings);
     choose_plan(session);
     // One scan for the whole run: plug-ins added since the listing are used.
-    spi_scan(session.settings);
+    spi_scan(session.plugins, session.settings.plugin_folder);
 }
 
 void end_conversion(t_session& session) { session.run.failure_count = 0; }
@@ -329,7 +329,8 @@ t_file_kind detect_format(platform::File& file)
     return format;
 }
 
-std::uint32_t frame_count(const t_settings& settings, const t_plan& plan, const std::string& input_path)
+std::uint32_t frame_count(const t_settings& settings, const t_plugin_scan& plugins, const t_plan& plan,
+                          const std::string& input_path)
 {
     if (plan.output == t_output_format::jpeg_transform || path_kind(input_path) != platform::path_type::file)
         return 1;
@@ -339,7 +340,7 @@ std::uint32_t frame_count(const t_settings& settings, const t_plan& plan, const 
             !filter_admits(settings.input_format, t_file_kind::other))
             return 1;
     }
-    return spi_available(settings) ? spi_frame_count(settings, input_path) : 1;
+    return spi_available(plugins) ? spi_frame_count(plugins, input_path) : 1;
 }
 
 std::string frame_suffix(std::uint32_t frame, std::uint32_t count)

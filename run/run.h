@@ -60,7 +60,8 @@ ticked_item next_ticked_item(t_session& session, const std::vector<std::string>&
 // With Frames: the pages or frames of a file that a plug-in reads, each
 // converted to an output of its own; 1 for any other file (BMP, PNG and
 // JPEG, a file the filter does not take, the lossless JPEG rotation).
-std::uint32_t frame_count(const t_settings& settings, const t_plan& plan, const std::string& input_path);
+std::uint32_t frame_count(const t_settings& settings, const t_plugin_scan& plugins, const t_plan& plan,
+                          const std::string& input_path);
 // What a frame's output name gets after the base name: "-" and its number
 // from 1, with as many digits as the count has, so that the names sort in
 // frame order.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "records/image.h"
+#include "records/plugin_scan.h"
 #include "records/settings.h"
 #include "run/conversion.h"
 #include "run/plan.h"
@@ -17,6 +18,7 @@ class t_name_owner;
 
 struct t_session {
     t_settings& settings;
+    t_plugin_scan& plugins;  // scanned by each listing and run
     t_image& image;
     t_plan& plan;
     std::string& comment;  // at most 31,999 bytes, never stored
@@ -27,7 +29,7 @@ struct t_session {
     t_file_state file = {};
 
     // The records a conversion on this thread works on.
-    t_conversion conversion() { return {settings, image, plan, comment, file, settings.input_format}; }
+    t_conversion conversion() { return {settings, plugins, image, plan, comment, file, settings.input_format}; }
 };
 
 }  // namespace kelvane

@@ -10,12 +10,14 @@ namespace kelvane {
 
 struct t_worker_pool::t_worker {
     explicit t_worker(const t_session& run)
-        : settings(run.settings), conversion{settings, image, run.plan, run.comment, file, settings.input_format}
+        : settings(run.settings),
+          plugins(run.plugins), conversion{settings, plugins, image, run.plan, run.comment, file, settings.input_format}
     {}
 
-    // The worker's own copy: nothing the driving thread does to the
-    // session's settings meanwhile reaches a conversion.
+    // The worker's own copies: nothing the driving thread does to the
+    // session's settings or scan meanwhile reaches a conversion.
     t_settings settings;
+    t_plugin_scan plugins;
     t_image image;
     t_file_state file;
     t_conversion conversion;

@@ -95,7 +95,7 @@ int window_main(int argc, char** argv)
 
     const t_failure settings_refused = load_settings(program.window.settings_path, program.settings, program.window);
     // The shipped plug-ins come after those of the user's folder.
-    program.settings.plugin_names.program_folder = spi_program_folder();
+    program.plugins.program_folder = spi_program_folder();
     apply_gui_style(application);
     QIcon icon;
     icon.addFile(QStringLiteral(":/kelvane-16.xpm"));

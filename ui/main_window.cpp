@@ -45,7 +45,8 @@ constexpr int client_height = 536;
 MainWindow::MainWindow(t_program& program)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      program_(program), session_{program.settings, program.image, program.plan, program.comment, program.run},
+      program_(program), session_{program.settings, program.plugins, program.image,
+                                  program.plan,     program.comment, program.run},
       front_{session_, program.window, *this}, help_folder_(default_help_folder())
 {
     setWindowTitle("Kelvane");

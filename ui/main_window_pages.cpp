@@ -15,7 +15,7 @@ namespace kelvane {
 void MainWindow::build_last_pages(const t_folder_settings& folders, const std::function<void(int)>& dispatch)
 {
     name_page_ = new NamePage(tabs_, program_.settings, dispatch);
-    plugin_page_ = new PluginPage(tabs_, program_.settings, dispatch);
+    plugin_page_ = new PluginPage(tabs_, program_.settings, program_.plugins, dispatch);
     options_page_ = new OptionsPage(tabs_, program_.window, program_.settings, folders, dispatch);
     tabs_->add_page(ui_text("File names"), name_page_);
     tabs_->add_page(ui_text("Plug-ins"), plugin_page_);

@@ -12,8 +12,9 @@
 
 namespace kelvane {
 
-PluginPage::PluginPage(QWidget* tab_control, t_settings& settings, std::function<void(int)> command)
-    : QWidget(tab_control), settings_(settings)
+PluginPage::PluginPage(QWidget* tab_control, t_settings& settings, t_plugin_scan& plugins,
+                       std::function<void(int)> command)
+    : QWidget(tab_control), settings_(settings), plugins_(plugins)
 {
     make_label(this, ui_text("Folder"), {10, 20, 40, 15});
     for (const auto& [id, text, rect] :
@@ -37,7 +38,6 @@ void PluginPage::set_folder(const std::string& folder)
 {
     folder_box_->setText(QString::fromStdString(folder));
     settings_.plugin_folder = folder;
-    settings_.plugin_names.names.clear();
     scan_and_list();
 }
 
@@ -45,18 +45,17 @@ void PluginPage::clear_folder()
 {
     // Only the user's folder goes; the shipped plug-ins stay listed.
     settings_.plugin_folder.clear();
-    settings_.plugin_names.names.clear();
     folder_box_->clear();
     scan_and_list();
 }
 
 void PluginPage::scan_and_list()
 {
-    spi_scan(settings_);
+    spi_scan(plugins_, settings_.plugin_folder);
     list_->setRowCount(0);
     // A shipped plug-in by its own name: its file is the program's, named
     // after the extension it reads, which tells the user nothing more.
-    for (const t_spi_row& row : spi_list_rows(settings_)) {
+    for (const t_spi_row& row : spi_list_rows(plugins_)) {
         const std::string& shown = row.shipped && !row.name.empty() ? row.name : row.file_name;
         append_report_row(list_, {QString::fromStdString(shown), QString::fromStdString(row.extensions),
                                   QString::fromStdString(row.formats)});

@@ -2,6 +2,7 @@
 // the list of the plug-ins found in it.
 #pragma once
 
+#include "records/plugin_scan.h"
 #include "records/settings.h"
 
 #include <QWidget>
@@ -17,7 +18,7 @@ namespace kelvane {
 class PluginPage : public QWidget {
 public:
     // Lists the plug-ins at once when the plug-in folder exists.
-    PluginPage(QWidget* tab_control, t_settings& settings, std::function<void(int)> command);
+    PluginPage(QWidget* tab_control, t_settings& settings, t_plugin_scan& plugins, std::function<void(int)> command);
 
     // The folder becomes SPI; the plug-ins are looked for afresh and listed.
     void set_folder(const std::string& folder);
@@ -28,6 +29,7 @@ private:
     void scan_and_list();
 
     t_settings& settings_;
+    t_plugin_scan& plugins_;
     QLineEdit* folder_box_ = nullptr;
     QTableWidget* list_ = nullptr;
 };

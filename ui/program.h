@@ -4,6 +4,7 @@
 
 #include "records/window_settings.h"
 #include "records/image.h"
+#include "records/plugin_scan.h"
 #include "records/settings.h"
 #include "run/plan.h"
 #include "run/run_state.h"
@@ -14,6 +15,7 @@ namespace kelvane {
 
 struct t_program {
     t_settings settings;
+    t_plugin_scan plugins;
     t_image image;
     t_plan plan;
     t_window_settings window;

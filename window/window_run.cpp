@@ -155,7 +155,7 @@ void window_list_folder(t_window_session& front, const std::string& folder)
     ui.preview_clear();
     if (folder.empty())
         return;
-    ui.list_insert_rows(0, list_folder(front.records.settings, folder));
+    ui.list_insert_rows(0, list_folder(front.records.settings, front.records.plugins, folder));
     ui.set_file_count_text(std::to_string(ui.list_count()));
     ui.set_all_ticked();
 }

@@ -107,11 +107,12 @@ TEST_F(BatchCli, ListDryRunAndSavedSettings)
     auto save = run("--set OFmt=1 --set IH0=/photos --save-settings " + shell_quoted(saved));
     EXPECT_EQ(save.status, 0);
     std::string text = read_all(saved);
-    for (const char* key : {"[Awin]\nTop=0\nIPSet=0\nOPSet=0\nEndMes=0\nISPath=\nOSPath=\nILPath=\nOLPath=\n"
-                            "IH0=/photos\nIH1=\n",
-                            "[SImg]\nIFmt=0\nOFmt=1\n", "Quality=44\n",
-                            "Save=2\nThreads=0\nExifTurn=1\nToSRGB=1\nKeepExif=0\nDropGPS=0\nAlphaBG=0\nAlphaColor="
-                            "FFFFFF\nRawPreview=0\nBoxHeight=0\nNamePattern=\nTrim=0\nPixPerByte=4096\nFrames=0\n[Path]\nSPI=\n"})
+    for (const char* key :
+         {"[Awin]\nTop=0\nIPSet=0\nOPSet=0\nEndMes=0\nISPath=\nOSPath=\nILPath=\nOLPath=\n"
+          "IH0=/photos\nIH1=\n",
+          "[SImg]\nIFmt=0\nOFmt=1\n", "Quality=44\n",
+          "Save=2\nThreads=0\nExifTurn=1\nToSRGB=1\nKeepExif=0\nDropGPS=0\nAlphaBG=0\nAlphaColor="
+          "FFFFFF\nRawPreview=0\nBoxHeight=0\nNamePattern=\nTrim=0\nPixPerByte=4096\nFrames=0\n[Path]\nSPI=\n"})
         EXPECT_NE(text.find(key), std::string::npos) << key << " in\n" << text;
 }
 
@@ -551,9 +552,10 @@ TEST(BatchInterrupt, CtrlCStopsTheRunAfterTheCurrentFile)
             t_plan plan;
             std::string comment;
             t_run_state run;
-            t_session session{settings, image, plan, comment, run};
+            t_plugin_scan plugins;
+            t_session session{settings, plugins, image, plan, comment, run};
             t_run_request request{dir.path(), dir.file("out"), {}};
-            for (const auto& row : list_folder(settings, dir.path()))
+            for (const auto& row : list_folder(settings, plugins, dir.path()))
                 request.files.push_back(row.name);
 
             platform::catch_interrupt();

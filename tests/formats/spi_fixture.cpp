@@ -1,5 +1,7 @@
 #include "tests/formats/spi_fixture.h"
 
+#include "formats/spi.h"
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -20,6 +22,8 @@ PluginFolder::PluginFolder() : folder_(dir.file("plugins"))
     std::filesystem::create_directory(folder_);
     settings.plugin_folder = folder_;
 }
+
+void PluginFolder::scan() { spi_scan(plugins, settings.plugin_folder); }
 
 std::string PluginFolder::add(const std::string& plugin, const std::string& as_name) const
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "records/image.h"
+#include "records/plugin_scan.h"
 #include "records/settings.h"
 #include "platform/dynamic_library.h"
 #include "tests/support/temp_dir.h"
@@ -23,6 +24,9 @@ public:
 
     TempDir dir;  // the plug-in folder is dir/plugins; inputs go beside it
     t_settings settings;  // plugin_folder names the folder
+    t_plugin_scan plugins;  // what scan() found
+    // Scans settings.plugin_folder into plugins.
+    void scan();
 
 private:
     std::string folder_;

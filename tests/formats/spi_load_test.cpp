@@ -16,8 +16,8 @@ protected:
     bool load(const std::string& name, const std::vector<std::uint8_t>& bytes)
     {
         // Loading uses the last scan, as a run does.
-        spi_scan(folder.settings);
-        bool loaded = spi_load(image, folder.settings, folder.dir.write(name, bytes)).status == t_spi_status::ok;
+        folder.scan();
+        bool loaded = spi_load(image, folder.plugins, folder.dir.write(name, bytes)).status == t_spi_status::ok;
         if (loaded)
             record_loaded_image(image);
         return loaded;
@@ -61,8 +61,8 @@ TEST_F(SpiLoad, HeadBytesAreZeroAfterTheEndOfTheFile)
         std::vector<std::uint8_t> bytes(size);
         for (std::size_t i = 0; i < size; ++i)
             bytes[i] = static_cast<std::uint8_t>(i % 251 + 1);
-        spi_scan(each.settings);
-        EXPECT_EQ(spi_load(image, each.settings, each.dir.write("noise.bin", bytes)).status, t_spi_status::no_plugin);
+        each.scan();
+        EXPECT_EQ(spi_load(image, each.plugins, each.dir.write("noise.bin", bytes)).status, t_spi_status::no_plugin);
         ASSERT_EQ(kvx.head_count(), 2);
         for (int call = 0; call < 2; ++call) {
             std::vector<std::uint8_t> expected(2048);
@@ -89,7 +89,7 @@ TEST_F(SpiLoad, TheFirstAcceptingPluginIsTheOnlyOneTried)
 TEST_F(SpiLoad, ThePluginsReasonReachesTheUser)
 {
     folder.add("refusing");
-    spi_scan(folder.settings);
+    folder.scan();
     struct t_case {
         int result;
         failure_reason reason;
@@ -103,7 +103,7 @@ TEST_F(SpiLoad, ThePluginsReasonReachesTheUser)
           t_case{KELVANE_SPI_STOPPED, failure_reason::plugin_failed}, t_case{5, failure_reason::plugin_failed}}) {
         SCOPED_TRACE(c.result);
         const std::vector<std::uint8_t> file{static_cast<std::uint8_t>(static_cast<signed char>(c.result)), 0};
-        const t_spi_outcome outcome = spi_load(image, folder.settings, folder.dir.write("photo.kvr", file));
+        const t_spi_outcome outcome = spi_load(image, folder.plugins, folder.dir.write("photo.kvr", file));
         EXPECT_EQ(failure_of(outcome).reason, c.reason);
         EXPECT_EQ(outcome.plugin, "refusing.spi");
         EXPECT_EQ(image.header, nullptr);
@@ -124,11 +124,11 @@ TEST_F(SpiLoad, OtherPluginKindsAreNeverAsked)
 TEST_F(SpiLoad, NoFileNoFolderNoLoad)
 {
     HeldProbe kvx(folder.add("kvx_reader"));
-    spi_scan(folder.settings);
-    EXPECT_EQ(spi_load(image, folder.settings, folder.dir.file("missing.kvx")).status, t_spi_status::no_plugin);
+    folder.scan();
+    EXPECT_EQ(spi_load(image, folder.plugins, folder.dir.file("missing.kvx")).status, t_spi_status::no_plugin);
     auto path = folder.dir.write("photo.kvx", kvx_file(2, 2, 0));
-    folder.settings.plugin_folder = folder.dir.file("elsewhere");
-    EXPECT_EQ(spi_load(image, folder.settings, path).status, t_spi_status::no_plugin);
+    folder.plugins.folder = folder.dir.file("elsewhere");
+    EXPECT_EQ(spi_load(image, folder.plugins, path).status, t_spi_status::no_plugin);
     EXPECT_EQ(kvx.log(), "");
 }
 
@@ -144,9 +144,9 @@ TEST_F(SpiLoad, OnlyTheFirstHundredPluginsAreAsked)
             each.add("pic", name);
         }
         each.add("kvx_reader", "q.spi");
-        spi_scan(each.settings);
+        each.scan();
         bool loaded =
-            spi_load(image, each.settings, each.dir.write("photo.kvx", kvx_file(1, 1, 0))).status == t_spi_status::ok;
+            spi_load(image, each.plugins, each.dir.write("photo.kvx", kvx_file(1, 1, 0))).status == t_spi_status::ok;
         EXPECT_EQ(loaded, copies == 99) << copies;
         release_image(image);
     }
@@ -291,12 +291,12 @@ TEST_F(SpiLoad, PicturesWithColourAndDeepSamples)
          0},
     };
     folder.add("raw_picture");
-    spi_scan(folder.settings);
+    folder.scan();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         t_load_options options;
         options.use_profiles = c.offered;
-        const bool loaded = spi_load(image, folder.settings, folder.dir.write("picture.rw2", c.file), options).status ==
+        const bool loaded = spi_load(image, folder.plugins, folder.dir.write("picture.rw2", c.file), options).status ==
                             t_spi_status::ok;
         ASSERT_EQ(loaded, c.loads);
         if (loaded) {
@@ -347,9 +347,9 @@ TEST_F(SpiLoad, AlphaBitmapsAreCompositedOrLoseTheirAlpha)
 
     // With a background the colours are composited onto it, per channel:
     // blue 0x30, green 0x20, red 0x10.
-    spi_scan(folder.settings);
+    folder.scan();
     const std::vector<std::uint8_t> pixel = {200, 100, 0, 128, 255, 255, 255, 0, 9, 9, 9, 255, 0, 0, 0, 0};
-    ASSERT_EQ(spi_load(image, folder.settings,
+    ASSERT_EQ(spi_load(image, folder.plugins,
                        folder.dir.write("alpha.raw", raw_file(bitmap_header(3, 1, 32, 6) + masks, pixel)),
                        t_load_options{.background = 0x102030, .preview = {}})
                   .status,

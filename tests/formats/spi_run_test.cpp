@@ -47,7 +47,7 @@ protected:
         folder.dir.write("in/d.jpg", "not a jpeg");
         folder.dir.write("in/e.txt", "text");
         test.settings.plugin_folder = folder.path();
-        spi_scan(test.settings);
+        spi_scan(test.plugins, test.settings.plugin_folder);
     }
 
     PluginFolder folder;
@@ -87,7 +87,7 @@ TEST_F(SpiRun, TheLoadStepUsesPluginsForOtherContent)
     for (const auto& c : {Case{t_input_format::plugin, true, true}, Case{t_input_format::all, true, true},
                           Case{t_input_format::bmp, true, false}, Case{t_input_format::plugin, false, false}}) {
         test.settings.input_format = c.filter;
-        test.settings.plugin_folder = c.folder_set ? folder.path() : "";
+        test.plugins.folder = c.folder_set ? folder.path() : "";
         test.run.failure_count = 0;
         EXPECT_EQ(!load_image_file(test.session.conversion(), input + "/a.kvx").failed(), c.loads)
             << static_cast<int>(c.filter) << " " << c.folder_set;

@@ -22,13 +22,13 @@ TEST(SpiScan, KeepsOnlyInputPluginsThatLoad)
     std::filesystem::create_directory(folder.path() + "/folder.spi");
     folder.dir.write("plugins/readme.txt", "not a plug-in");
 
-    spi_scan(folder.settings);
-    EXPECT_EQ(folder.settings.plugin_names.names, (names{"kvx_reader.spi", "pic.spi", "Upper.SPI"}));
+    folder.scan();
+    EXPECT_EQ(folder.plugins.names, (names{"kvx_reader.spi", "pic.spi", "Upper.SPI"}));
 
     // A rebuild: a plug-in taken out of the folder leaves the list.
     std::filesystem::remove(folder.path() + "/kvx_reader.spi");
-    spi_scan(folder.settings);
-    EXPECT_EQ(folder.settings.plugin_names.names, (names{"pic.spi", "Upper.SPI"}));
+    folder.scan();
+    EXPECT_EQ(folder.plugins.names, (names{"pic.spi", "Upper.SPI"}));
 }
 
 TEST(SpiScan, NoFolderNoPlugins)
@@ -37,10 +37,10 @@ TEST(SpiScan, NoFolderNoPlugins)
     folder.add("kvx_reader");
     for (const std::string& text : {std::string(), folder.dir.file("missing"), folder.path() + "/kvx_reader.spi"}) {
         folder.settings.plugin_folder = text;
-        folder.settings.plugin_names.names = {"stale.spi"};
-        spi_scan(folder.settings);
-        EXPECT_TRUE(folder.settings.plugin_names.names.empty()) << text;
-        EXPECT_TRUE(spi_patterns(folder.settings).empty()) << text;
+        folder.plugins.names = {"stale.spi"};
+        folder.scan();
+        EXPECT_TRUE(folder.plugins.names.empty()) << text;
+        EXPECT_TRUE(spi_patterns(folder.plugins).empty()) << text;
     }
 }
 
@@ -52,11 +52,11 @@ TEST(SpiScan, OnlyTheFirstHundredPluginsAreUsed)
         std::snprintf(name, sizeof name, "p%03d.spi", i);
         folder.add("pic", name);
     }
-    spi_scan(folder.settings);
-    ASSERT_EQ(folder.settings.plugin_names.names.size(), 100u);
-    EXPECT_EQ(folder.settings.plugin_names.names.front(), "p000.spi");
-    EXPECT_EQ(folder.settings.plugin_names.names.back(), "p099.spi");
-    EXPECT_EQ(spi_list_rows(folder.settings).size(), 100u);
+    folder.scan();
+    ASSERT_EQ(folder.plugins.names.size(), 100u);
+    EXPECT_EQ(folder.plugins.names.front(), "p000.spi");
+    EXPECT_EQ(folder.plugins.names.back(), "p099.spi");
+    EXPECT_EQ(spi_list_rows(folder.plugins).size(), 100u);
 }
 
 TEST(SpiPatterns, LowerCaseWithoutDuplicatesOrBuiltInFormats)
@@ -79,8 +79,8 @@ TEST(SpiPatterns, LowerCaseWithoutDuplicatesOrBuiltInFormats)
         PluginFolder folder;
         for (const auto& plugin : c.plugins)
             folder.add(plugin);
-        spi_scan(folder.settings);
-        EXPECT_EQ(spi_patterns(folder.settings), c.patterns) << c.plugins.front();
+        folder.scan();
+        EXPECT_EQ(spi_patterns(folder.plugins), c.patterns) << c.plugins.front();
     }
 }
 
@@ -88,15 +88,15 @@ TEST(SpiPatterns, StopAtInfoTwentyAndAtAHundredPatterns)
 {
     PluginFolder folder;
     folder.add("endless_info");
-    spi_scan(folder.settings);
-    auto patterns = spi_patterns(folder.settings);
+    folder.scan();
+    auto patterns = spi_patterns(folder.plugins);
     // Thirteen patterns per info: 2 ... 14 give 91, info 16 the last 9.
     ASSERT_EQ(patterns.size(), 100u);
     EXPECT_EQ(patterns[0], "*.n2a");
     EXPECT_EQ(patterns[13], "*.n4a");
     EXPECT_EQ(patterns[99], "*.n16i");
 
-    auto rows = spi_list_rows(folder.settings);
+    auto rows = spi_list_rows(folder.plugins);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].formats, "F3/F5/F7/F9/F11/F13/F15/F17/F19/F21");
     EXPECT_EQ(rows[0].extensions.substr(0, 12), "*.n2a;*.n2b;");
@@ -108,8 +108,8 @@ TEST(SpiListRows, FileNameExtensionsAndFormats)
     PluginFolder folder;
     for (const char* plugin : {"kvx_reader", "overlong_info", "archive", "pic"})
         folder.add(plugin);
-    spi_scan(folder.settings);
-    auto rows = spi_list_rows(folder.settings);
+    folder.scan();
+    auto rows = spi_list_rows(folder.plugins);
     const std::string overlong = "*." + std::string(258, 'x');
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].file_name, "kvx_reader.spi");
@@ -123,7 +123,7 @@ TEST(SpiListRows, FileNameExtensionsAndFormats)
 
     // A plug-in that went away keeps its row, without texts.
     std::filesystem::remove(folder.path() + "/pic.spi");
-    rows = spi_list_rows(folder.settings);
+    rows = spi_list_rows(folder.plugins);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2].file_name, "pic.spi");
     EXPECT_EQ(rows[2].extensions, "");
@@ -160,30 +160,27 @@ TEST(SpiScan, TheProgramsFolderComesAfterTheUsers)
           // The same folder is listed once, as the user's.
           Case{"the program's folder chosen", program.path(), {"jpg_mag.spi", "kvx_reader.spi"}, {}},
           Case{"the program's folder through a link", user.dir.file("link"), {"jpg_mag.spi", "kvx_reader.spi"}, {}}}) {
-        t_settings settings;
-        settings.plugin_folder = c.user_folder;
-        settings.plugin_names.program_folder = program.path();
-        spi_scan(settings);
-        EXPECT_EQ(settings.plugin_names.names, c.user_names) << c.what;
-        EXPECT_EQ(settings.plugin_names.program_names, c.program_names) << c.what;
-        EXPECT_EQ(spi_available(settings), true) << c.what;
+        t_plugin_scan plugins;
+        plugins.program_folder = program.path();
+        spi_scan(plugins, c.user_folder);
+        EXPECT_EQ(plugins.names, c.user_names) << c.what;
+        EXPECT_EQ(plugins.program_names, c.program_names) << c.what;
+        EXPECT_EQ(spi_available(plugins), true) << c.what;
     }
 
-    t_settings settings;
-    settings.plugin_folder = user_folder;
-    settings.plugin_names.program_folder = program.path();
-    spi_scan(settings);
-    EXPECT_EQ(spi_patterns(settings), (names{"*.pic", "*.pic2", "*.mag", "*.kvx", "*.kv1"}));
+    t_plugin_scan plugins;
+    plugins.program_folder = program.path();
+    spi_scan(plugins, user_folder);
+    EXPECT_EQ(spi_patterns(plugins), (names{"*.pic", "*.pic2", "*.mag", "*.kvx", "*.kv1"}));
     names rows;
-    for (const t_spi_row& row : spi_list_rows(settings))
+    for (const t_spi_row& row : spi_list_rows(plugins))
         rows.push_back(row.file_name + " " + row.extensions);
     EXPECT_EQ(rows, (names{"pic.spi *.PIC;*.PIC2", "jpg_mag.spi *.JPG;*.MAG", "kvx_reader.spi *.KVX;*.kv1"}));
 
     // Neither folder: no plug-ins at all.
-    settings.plugin_folder.clear();
-    settings.plugin_names.program_folder = user.dir.file("none");
-    spi_scan(settings);
-    EXPECT_FALSE(spi_available(settings));
+    plugins.program_folder = user.dir.file("none");
+    spi_scan(plugins, "");
+    EXPECT_FALSE(spi_available(plugins));
 }
 
 TEST(SpiScan, TheUsersPluginReadsAFileBothCouldRead)
@@ -192,18 +189,18 @@ TEST(SpiScan, TheUsersPluginReadsAFileBothCouldRead)
     HeldProbe users_reader(user.add("kvx_reader"));
     PluginFolder program;
     HeldProbe programs_reader(program.add("kvx_reader"));
-    user.settings.plugin_names.program_folder = program.path();
-    spi_scan(user.settings);
+    user.plugins.program_folder = program.path();
+    user.scan();
     t_image image;
-    EXPECT_EQ(spi_load(image, user.settings, user.dir.write("photo.kvx", kvx_file(2, 2, 0))).status, t_spi_status::ok);
+    EXPECT_EQ(spi_load(image, user.plugins, user.dir.write("photo.kvx", kvx_file(2, 2, 0))).status, t_spi_status::ok);
     release_image(image);
     EXPECT_NE(users_reader.log(), "");
     EXPECT_EQ(programs_reader.log(), "");
 
     // Without the user's folder the program's reader takes it.
     user.settings.plugin_folder.clear();
-    spi_scan(user.settings);
-    EXPECT_EQ(spi_load(image, user.settings, user.dir.file("photo.kvx")).status, t_spi_status::ok);
+    user.scan();
+    EXPECT_EQ(spi_load(image, user.plugins, user.dir.file("photo.kvx")).status, t_spi_status::ok);
     release_image(image);
     EXPECT_NE(programs_reader.log(), "");
 }

@@ -269,17 +269,16 @@ t_bytes reference_rgb(TempDir& dir, const std::vector<std::uint16_t>& decoded, i
     return read_rgb(dir.file("ref_out.tif"), w, h);
 }
 
-const t_settings& with_shipped_plugins(t_settings& settings)
+void with_shipped_plugins(TestSession& t)
 {
-    settings.plugin_names.program_folder = KELVANE_SHIPPED_PLUGIN_DIR;
-    spi_scan(settings);
-    return settings;
+    t.plugins.program_folder = KELVANE_SHIPPED_PLUGIN_DIR;
+    spi_scan(t.plugins, t.settings.plugin_folder);
 }
 
 t_bytes converted_rgb(TempDir& dir, const std::string& input, bool to_srgb)
 {
     TestSession t;
-    with_shipped_plugins(t.settings);
+    with_shipped_plugins(t);
     t.settings.output_format = t_output_format::bmp;
     t.settings.to_srgb = to_srgb;
     EXPECT_FALSE(convert_one(t, input, dir.file("out.bmp")).failed());

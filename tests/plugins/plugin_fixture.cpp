@@ -119,17 +119,17 @@ void run_tool(const std::string& command)
 }
 
 // The shipped plug-ins as the programs find them, scanned once.
-const t_settings& shipped_plugins()
+const t_plugin_scan& shipped_plugins()
 {
-    static const t_settings settings = [] {
-        t_settings scanned;
-        scanned.plugin_names.program_folder = KELVANE_SHIPPED_PLUGIN_DIR;
-        spi_scan(scanned);
+    static const t_plugin_scan plugins = [] {
+        t_plugin_scan scanned;
+        scanned.program_folder = KELVANE_SHIPPED_PLUGIN_DIR;
+        spi_scan(scanned, "");
         return scanned;
     }();
-    EXPECT_EQ(settings.plugin_names.program_names.size(), std::size_t{KELVANE_SHIPPED_PLUGIN_COUNT})
+    EXPECT_EQ(plugins.program_names.size(), std::size_t{KELVANE_SHIPPED_PLUGIN_COUNT})
         << "the shipped plug-ins are not all built";
-    return settings;
+    return plugins;
 }
 
 RgbPicture picture_of(const t_image& image)
@@ -153,9 +153,8 @@ RgbPicture picture_of(const t_image& image)
 
 RgbPicture load_through_plugins(const std::string& path, const t_load_options& options)
 {
-    const t_settings& settings = shipped_plugins();
     t_image image;
-    if (spi_load(image, settings, path, options).status != t_spi_status::ok)
+    if (spi_load(image, shipped_plugins(), path, options).status != t_spi_status::ok)
         return {};
     record_loaded_image(image);
     RgbPicture picture = picture_of(image);

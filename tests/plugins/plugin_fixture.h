@@ -3,7 +3,7 @@
 #pragma once
 
 #include "records/image.h"
-#include "records/settings.h"
+#include "records/plugin_scan.h"
 #include "tests/support/temp_dir.h"
 
 #include <cstdint>
@@ -34,8 +34,8 @@ void run_tool(const std::string& command);
 // Quotes a path for the shell.
 std::string quoted(const std::string& path);
 
-// Settings naming the shipped plug-ins, scanned once.
-const t_settings& shipped_plugins();
+// The shipped plug-ins, scanned once.
+const t_plugin_scan& shipped_plugins();
 
 // A loaded 8- or 24-bit image's pixels.
 RgbPicture picture_of(const t_image& image);

@@ -95,13 +95,13 @@ TEST(PluginMemory, AFileWaitsForRoomBeforeItsPluginAllocates)
     while (!held)
         std::this_thread::sleep_for(1ms);
     // The plug-ins are scanned and loaded before the file's turn comes.
-    const t_settings& settings = shipped_plugins();
+    const t_plugin_scan& plugins = shipped_plugins();
     const std::uint64_t before = resident_bytes();
     std::atomic<bool> loaded{false};
     std::thread reader([&] {
         t_budget_claim claim(budget);
         t_image image;
-        spi_load(image, settings, path);
+        spi_load(image, plugins, path);
         loaded = true;
     });
     std::this_thread::sleep_for(300ms);

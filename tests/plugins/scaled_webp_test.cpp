@@ -41,15 +41,11 @@ TEST(ScaledWebp, DecodesToTheTargetAsDwebpScales)
     for (const std::string& file : {lossy, lossless}) {
         for (const t_case& c : cases) {
             SCOPED_TRACE(file + ", " + c.name);
-            t_settings settings = shipped_plugins();
-            settings.shrink_on = 1;
-            settings.size_rule = c.rule;
-            settings.shrink_size = c.size;
-            settings.shrink_method = c.method;
+            const t_shrink_options shrink{.rule = c.rule, .size = c.size};
             t_load_options options;
             options.scaled_decode = c.method == t_shrink_method::on_load;
             t_image image;
-            ASSERT_EQ(spi_load(image, settings, file, options).status, t_spi_status::ok);
+            ASSERT_EQ(spi_load(image, shipped_plugins(), file, options, shrink).status, t_spi_status::ok);
             record_loaded_image(image);
             EXPECT_EQ(image.extras.shrink_width, c.target_width);
             EXPECT_EQ(image.extras.shrink_height, c.target_height);

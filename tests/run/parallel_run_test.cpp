@@ -201,7 +201,7 @@ protected:
 
         TestSession t;
         t.settings.plugin_folder = plugins.path();
-        spi_scan(t.settings);
+        spi_scan(t.plugins, t.settings.plugin_folder);
         t.settings.input_format = t_input_format::all;
         t.settings.output_format = scenario.output_format;
         t.settings.same_name_mode = scenario.same_name_mode;

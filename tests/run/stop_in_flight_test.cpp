@@ -40,7 +40,7 @@ TEST(StopInFlight, EachReaderEndsAtItsNextRowOrScanOnceAStopIsAsked)
     const std::string scans = dir.write("progressive.jpg", encode_jpeg(photo_picture(64, 48), progressive));
     write_ppm(dir.file("source.ppm"), source_picture(64, 48));
     run_tool("convert-im6.q16 " + quoted(dir.file("source.ppm")) + " " + quoted(dir.file("picture.gif")));
-    const t_settings& plugins = shipped_plugins();
+    const t_plugin_scan& plugins = shipped_plugins();
     for (const bool asked : {true, false}) {
         SCOPED_TRACE(asked ? "asked" : "not asked");
         std::atomic<bool> stop{asked};

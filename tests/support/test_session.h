@@ -15,13 +15,14 @@ struct TestSession {
     TestSession& operator=(const TestSession&) = delete;
 
     t_settings settings;
+    t_plugin_scan plugins;
     t_image image;
     t_plan plan;
     t_window_settings window;
     std::string comment;
     RecordingWindow ui;
     t_run_state run;
-    t_session session{settings, image, plan, comment, run};
+    t_session session{settings, plugins, image, plan, comment, run};
     t_window_session front{session, window, ui};
 };
 

@@ -106,11 +106,11 @@ private Q_SLOTS:
         MainWindow& window = fixture.open();
         QCOMPARE(fixture.control<QLineEdit>(ids::plugin_folder)->text().toStdString(), files.file("plugins"));
         QCOMPARE(window.list_count(), 3);
-        fixture.program.settings.plugin_names.names = {"old.spi"};
+        fixture.program.plugins.names = {"old.spi"};
         show_tab(fixture, plugin_tab);
         fixture.click(ids::plugin_folder_clear);
         QVERIFY(fixture.program.settings.plugin_folder.empty());
-        QVERIFY(fixture.program.settings.plugin_names.names.empty());
+        QVERIFY(fixture.program.plugins.names.empty());
         QVERIFY(fixture.control<QLineEdit>(ids::plugin_folder)->text().isEmpty());
         QCOMPARE(fixture.control<QTableWidget>(ids::plugin_list)->rowCount(), 0);
         // Also when no plug-in format was listed; the folder box and the

@@ -33,7 +33,7 @@ private Q_SLOTS:
         std::filesystem::remove(files.file("source.ppm"));
         // A settings file from before the shipped plug-ins: no plug-in folder.
         WindowFixture fixture("[Awin]\nIPSet=2\nISPath=" + files.path() + "\n");
-        fixture.program.settings.plugin_names.program_folder = KELVANE_SHIPPED_PLUGIN_DIR;
+        fixture.program.plugins.program_folder = KELVANE_SHIPPED_PLUGIN_DIR;
         fixture.open();
         std::vector<std::string> listed = fixture.listed();
         std::sort(listed.begin(), listed.end());
