@@ -3,10 +3,13 @@
 // picture, and the host records the target that the full picture's size
 // gives, for the shrink to make. The whole picture comes when there is no
 // shrink, or by the other methods.
+#include "formats/bmp.h"
 #include "formats/spi.h"
 #include "records/image.h"
+#include "run/run.h"
 #include "tests/plugins/plugin_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_session.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +64,36 @@ TEST(ScaledWebp, DecodesToTheTargetAsDwebpScales)
             release_image(image);
         }
     }
+}
+
+// A run's conversion hands the settings' size to the plug-in: the output is
+// dwebp -scale's picture, which the whole picture shrunk exactly is not.
+TEST(ScaledWebp, ARunDecodesToTheSettingsSize)
+{
+    TempDir dir;
+    const std::string ppm = dir.file("source.ppm");
+    write_ppm(ppm, source_picture(403, 301));
+    const std::string input = dir.file("lossy.webp");
+    run_tool("cwebp -quiet -q 80 " + quoted(ppm) + " -o " + quoted(input));
+    const std::string reference = dir.file("reference.ppm");
+    run_tool("dwebp -quiet -scale 268 200 -ppm " + quoted(input) + " -o " + quoted(reference));
+
+    TestSession t;
+    t.plugins = shipped_plugins();
+    t.settings.output_format = t_output_format::bmp;
+    t.settings.shrink_on = 1;
+    t.settings.size_rule = t_size_rule::height;
+    t.settings.shrink_size = 200;
+    t.settings.shrink_method = t_shrink_method::on_load;
+    choose_plan(t.session);
+    std::string output = dir.file("out.bmp");
+    ASSERT_FALSE(convert_file(t.session.conversion(), input, output).failed());
+    t_image written;
+    auto file = platform::File::open_read(output);
+    ASSERT_EQ(bmp_load(written, file, *file.size()), t_bmp_status::ok);
+    record_loaded_image(written);
+    EXPECT_EQ(largest_difference(picture_of(written), read_netpbm(reference)), 0);
+    release_image(written);
 }
 
 }  // namespace kelvane
