@@ -1,10 +1,10 @@
 /*
- * gif.spi - GIF pictures through giflib: the first frame on its canvas
- * (or, asked for, another frame on its own, not drawn over the ones
- * before it).
- * Without a transparent colour the picture keeps its palette (8 bits);
- * with one it is handed over with alpha, the transparent colour and the
- * canvas outside the frame clear.
+ * gif.spi - GIF pictures through giflib: the first frame on its canvas, or,
+ * asked for, a later frame as a viewer shows it, drawn over the frames
+ * before it as their disposal leaves the canvas.
+ * Without a transparent colour the first frame keeps its palette (8 bits)
+ * and later frames are 24-bit; with one the frames are handed over with
+ * alpha, the transparent colour and the canvas outside the frame clear.
  */
 #include "spi_bitmap.h"
 
@@ -46,28 +46,82 @@ static int read_memory(GifFileType* gif, GifByteType* buffer, int count)
     return (int)n;
 }
 
-/* The first frame's description, colours and transparent colour. */
-struct first_frame {
+/* The file being read and the frame at hand: its description (in gif),
+ * colours and the transparent colour and disposal of its control block. */
+struct gif_reader {
     struct memory_file file;
     GifFileType* gif;
+    const ColorMapObject* colours;
     int transparent; /* the transparent colour's index, or -1 */
-    int canvas_width;
-    int canvas_height;
+    int disposal; /* DISPOSE_, or DISPOSAL_UNSPECIFIED */
 };
 
-static void close_gif(struct first_frame* frame)
+static void close_gif(struct gif_reader* reader)
 {
-    if (frame->gif)
-        DGifCloseFile(frame->gif, NULL);
-    free(frame->file.bytes);
+    if (reader->gif)
+        DGifCloseFile(reader->gif, NULL);
+    free(reader->file.bytes);
 }
 
-/* Skips the image description and pixels of a frame not wanted. */
-static int skip_frame(GifFileType* gif)
+static int open_gif(const char* path, long offset, struct gif_reader* reader)
+{
+    memset(reader, 0, sizeof *reader);
+    int result = spi_read_file(path, offset, &reader->file.bytes, &reader->file.size);
+    if (result != KELVANE_SPI_OK)
+        return result;
+    reader->gif = DGifOpen(&reader->file, read_memory, NULL);
+    return reader->gif ? KELVANE_SPI_OK : KELVANE_SPI_BROKEN_DATA;
+}
+
+/* Reads on to the next frame's description, past the extensions before it;
+ * its pixels are next. KELVANE_SPI_BROKEN_DATA when the file ends first. */
+static int next_frame(struct gif_reader* reader)
+{
+    reader->transparent = NO_TRANSPARENT_COLOR; /* a control block is for the next frame only */
+    reader->disposal = DISPOSAL_UNSPECIFIED;
+    for (;;) {
+        GifRecordType record;
+        if (DGifGetRecordType(reader->gif, &record) != GIF_OK || record == TERMINATE_RECORD_TYPE)
+            return KELVANE_SPI_BROKEN_DATA;
+        if (record == IMAGE_DESC_RECORD_TYPE)
+            break;
+        if (record != EXTENSION_RECORD_TYPE)
+            continue;
+        int code = 0;
+        GifByteType* block = NULL;
+        if (DGifGetExtension(reader->gif, &code, &block) != GIF_OK)
+            return KELVANE_SPI_BROKEN_DATA;
+        if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+            GraphicsControlBlock control;
+            if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) {
+                reader->transparent = control.TransparentColor;
+                reader->disposal = control.DisposalMode;
+            }
+        }
+        while (block)
+            if (DGifGetExtensionNext(reader->gif, &block) != GIF_OK)
+                return KELVANE_SPI_BROKEN_DATA;
+    }
+    if (DGifGetImageDesc(reader->gif) != GIF_OK)
+        return KELVANE_SPI_BROKEN_DATA;
+    const GifImageDesc* desc = &reader->gif->Image;
+    if (desc->Width < 1 || desc->Height < 1 || desc->Left < 0 || desc->Top < 0)
+        return KELVANE_SPI_BROKEN_DATA;
+    const ColorMapObject* colours = desc->ColorMap ? desc->ColorMap : reader->gif->SColorMap;
+    if (!colours || colours->ColorCount < 1 || colours->ColorCount > 256 || !colours->Colors)
+        return KELVANE_SPI_BROKEN_DATA;
+    reader->colours = colours;
+    if (reader->transparent >= colours->ColorCount)
+        reader->transparent = NO_TRANSPARENT_COLOR;
+    return KELVANE_SPI_OK;
+}
+
+/* Skips the pixels of a frame not shown. */
+static int skip_pixels(GifFileType* gif)
 {
     int code_size = 0;
     GifByteType* block = NULL;
-    if (DGifGetImageDesc(gif) != GIF_OK || DGifGetCode(gif, &code_size, &block) != GIF_OK)
+    if (DGifGetCode(gif, &code_size, &block) != GIF_OK)
         return KELVANE_SPI_BROKEN_DATA;
     while (block)
         if (DGifGetCodeNext(gif, &block) != GIF_OK)
@@ -75,92 +129,63 @@ static int skip_frame(GifFileType* gif)
     return KELVANE_SPI_OK;
 }
 
-/* Reads up to the image description of frame `number` (0 the first); the
- * frame's pixels are next. With count, walks the file instead and sets
- * *count to the frames it holds whole (at least one). */
-static int open_frame(const char* path, long offset, uint32_t number, struct first_frame* frame, uint32_t* count)
+/* The frames the file holds whole (at least one): a damaged end keeps the
+ * frames before it. */
+static int count_frames(struct gif_reader* reader, uint32_t* count)
 {
-    memset(frame, 0, sizeof *frame);
-    frame->transparent = NO_TRANSPARENT_COLOR;
-    int result = spi_read_file(path, offset, &frame->file.bytes, &frame->file.size);
-    if (result != KELVANE_SPI_OK)
-        return result;
-    frame->gif = DGifOpen(&frame->file, read_memory, NULL);
-    if (!frame->gif)
-        return KELVANE_SPI_BROKEN_DATA;
     uint32_t seen = 0;
-    for (;;) {
-        GifRecordType record;
-        const int read = DGifGetRecordType(frame->gif, &record) == GIF_OK;
-        if (count && seen > 0 && (!read || record == TERMINATE_RECORD_TYPE)) {
-            *count = seen; /* a damaged end keeps the frames before it */
-            return KELVANE_SPI_OK;
-        }
-        if (!read || record == TERMINATE_RECORD_TYPE)
-            return KELVANE_SPI_BROKEN_DATA; /* no such frame */
-        if (record == IMAGE_DESC_RECORD_TYPE) {
-            if (!count && seen == number)
-                break;
-            if (skip_frame(frame->gif) != KELVANE_SPI_OK) {
-                if (!count || seen == 0)
-                    return KELVANE_SPI_BROKEN_DATA;
-                *count = seen;
-                return KELVANE_SPI_OK;
-            }
-            ++seen;
-            frame->transparent = NO_TRANSPARENT_COLOR; /* a control block is for the next frame only */
-            continue;
-        }
-        if (record != EXTENSION_RECORD_TYPE)
-            continue;
-        int code = 0;
-        GifByteType* block = NULL;
-        if (DGifGetExtension(frame->gif, &code, &block) != GIF_OK)
-            return KELVANE_SPI_BROKEN_DATA;
-        if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
-            GraphicsControlBlock control;
-            if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
-                frame->transparent = control.TransparentColor;
-        }
-        while (block)
-            if (DGifGetExtensionNext(frame->gif, &block) != GIF_OK)
-                return KELVANE_SPI_BROKEN_DATA;
-    }
-    if (DGifGetImageDesc(frame->gif) != GIF_OK)
-        return KELVANE_SPI_BROKEN_DATA;
-    const GifImageDesc* desc = &frame->gif->Image;
-    if (desc->Width < 1 || desc->Height < 1 || desc->Left < 0 || desc->Top < 0)
-        return KELVANE_SPI_BROKEN_DATA;
-    const ColorMapObject* colours = desc->ColorMap ? desc->ColorMap : frame->gif->SColorMap;
-    if (!colours || colours->ColorCount < 1 || colours->ColorCount > 256 || !colours->Colors)
-        return KELVANE_SPI_BROKEN_DATA;
-    /* A frame reaching past the canvas widens it, as viewers show it. */
-    frame->canvas_width = frame->gif->SWidth;
-    frame->canvas_height = frame->gif->SHeight;
-    if (desc->Left + desc->Width > frame->canvas_width)
-        frame->canvas_width = desc->Left + desc->Width;
-    if (desc->Top + desc->Height > frame->canvas_height)
-        frame->canvas_height = desc->Top + desc->Height;
-    if (frame->transparent >= colours->ColorCount)
-        frame->transparent = NO_TRANSPARENT_COLOR;
-    return KELVANE_SPI_OK;
+    while (seen < UINT32_MAX && next_frame(reader) == KELVANE_SPI_OK && skip_pixels(reader->gif) == KELVANE_SPI_OK)
+        ++seen;
+    *count = seen;
+    return seen > 0 ? KELVANE_SPI_OK : KELVANE_SPI_BROKEN_DATA;
+}
+
+/* The canvas: the logical screen, widened by a first frame reaching past
+ * it, as viewers show it; later frames are cut to it. */
+struct canvas {
+    int width;
+    int height;
+    int with_alpha; /* the first frame has a transparent colour */
+};
+
+static struct canvas canvas_of(const struct gif_reader* first)
+{
+    const GifImageDesc* desc = &first->gif->Image;
+    struct canvas canvas = {first->gif->SWidth, first->gif->SHeight, first->transparent != NO_TRANSPARENT_COLOR};
+    if (desc->Left + desc->Width > canvas.width)
+        canvas.width = desc->Left + desc->Width;
+    if (desc->Top + desc->Height > canvas.height)
+        canvas.height = desc->Top + desc->Height;
+    return canvas;
+}
+
+/* Opens the file at its first frame's description. */
+static int open_first_frame(const char* path, long offset, struct gif_reader* reader, struct canvas* canvas)
+{
+    int result = open_gif(path, offset, reader);
+    if (result == KELVANE_SPI_OK)
+        result = next_frame(reader);
+    if (result == KELVANE_SPI_OK)
+        *canvas = canvas_of(reader);
+    return result;
 }
 
 KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned int flag,
                                       struct kelvane_spi_picture_info* info)
 {
     (void)flag;
-    struct first_frame frame;
-    int result = open_frame(path, offset, 0, &frame, NULL);
+    struct gif_reader reader;
+    struct canvas canvas;
+    int result = open_first_frame(path, offset, &reader, &canvas);
     if (result == KELVANE_SPI_OK) {
         info->left = 0;
         info->top = 0;
-        info->width = frame.canvas_width;
-        info->height = frame.canvas_height;
-        info->colour_depth = frame.transparent == NO_TRANSPARENT_COLOR ? 8 : 32;
+        info->width = canvas.width;
+        info->height = canvas.height;
+        info->colour_depth = canvas.with_alpha ? 32 : 8;
         info->info_text = NULL;
     }
-    close_gif(&frame);
+    close_gif(&reader);
     return result;
 }
 
@@ -168,55 +193,27 @@ KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned in
  * decoder (its code tables, under 32 KB). */
 KELVANE_SPI_EXPORT int GetPictureCost(const char* path, long offset, struct kelvane_spi_cost* cost)
 {
-    struct first_frame frame;
-    int result = open_frame(path, offset, 0, &frame, NULL);
+    struct gif_reader reader;
+    struct canvas canvas;
+    int result = open_first_frame(path, offset, &reader, &canvas);
     if (result == KELVANE_SPI_OK) {
-        const int with_alpha = frame.transparent != NO_TRANSPARENT_COLOR;
-        uint64_t peak = spi_bitmap_bytes(frame.canvas_width, frame.canvas_height, with_alpha ? 32 : 8);
-        peak = spi_bytes_plus(peak, frame.file.size + (uint64_t)frame.gif->Image.Width + (32u << 10));
-        spi_cost_set(cost, frame.canvas_width, frame.canvas_height, with_alpha ? 4 : 1, 8, 1, peak);
+        uint64_t peak = spi_bitmap_bytes(canvas.width, canvas.height, canvas.with_alpha ? 32 : 8);
+        peak = spi_bytes_plus(peak, reader.file.size + (uint64_t)reader.gif->Image.Width + (32u << 10));
+        spi_cost_set(cost, canvas.width, canvas.height, canvas.with_alpha ? 4 : 1, 8, 1, peak);
     }
-    close_gif(&frame);
+    close_gif(&reader);
     return result;
 }
 
-/* Puts colour index into pixel x of an 8- or 32-bit row. */
-static void put_index(const struct first_frame* frame, const ColorMapObject* colours, unsigned char* row, int x,
-                      int index, int bit_count)
-{
-    if (bit_count == 8) {
-        row[x] = (unsigned char)index;
-        return;
-    }
-    unsigned char* pixel = row + 4 * x;
-    if (index < colours->ColorCount) {
-        pixel[0] = colours->Colors[index].Blue;
-        pixel[1] = colours->Colors[index].Green;
-        pixel[2] = colours->Colors[index].Red;
-    }
-    pixel[3] = index == frame->transparent ? 0 : 255;
-}
+/* Takes one decoded line of the frame, row y of it. */
+typedef void (*line_sink)(void* context, const struct gif_reader* reader, int y, const GifPixelType* line);
 
-/* Reads the frame's lines, asking progress (when given) after each whether
- * to go on. */
-static int read_frame(struct first_frame* frame, struct spi_bitmap* bitmap, kelvane_spi_progress progress, long data)
+/* Decodes the frame's lines into sink, asking progress (when given) after
+ * each whether to go on. */
+static int decode_frame(const struct gif_reader* reader, line_sink sink, void* context, kelvane_spi_progress progress,
+                        long data)
 {
-    const GifImageDesc* desc = &frame->gif->Image;
-    const ColorMapObject* colours = desc->ColorMap ? desc->ColorMap : frame->gif->SColorMap;
-    const int with_alpha = frame->transparent != NO_TRANSPARENT_COLOR;
-    int result = spi_bitmap_create(bitmap, frame->canvas_width, frame->canvas_height, with_alpha ? 32 : 8);
-    if (result != KELVANE_SPI_OK)
-        return result;
-    if (!with_alpha)
-        for (int i = 0; i < colours->ColorCount; ++i)
-            spi_bitmap_set_colour(bitmap, i, colours->Colors[i].Red, colours->Colors[i].Green, colours->Colors[i].Blue);
-    /* The canvas outside the frame: the background colour, or clear. */
-    const int background = with_alpha ? frame->transparent : frame->gif->SBackGroundColor;
-    unsigned char* top = spi_bitmap_row(bitmap, 0);
-    for (int x = 0; x < bitmap->width; ++x)
-        put_index(frame, colours, top, x, background, bitmap->bit_count);
-    for (int y = 1; y < bitmap->height; ++y)
-        memcpy(spi_bitmap_row(bitmap, y), top, bitmap->stride);
+    const GifImageDesc* desc = &reader->gif->Image;
     GifPixelType* line = malloc((size_t)desc->Width);
     if (!line)
         return KELVANE_SPI_NO_MEMORY;
@@ -225,10 +222,11 @@ static int read_frame(struct first_frame* frame, struct spi_bitmap* bitmap, kelv
     static const int first_rows[] = {0, 4, 2, 1};
     static const int steps[] = {8, 8, 4, 2};
     const int passes = desc->Interlace ? 4 : 1;
+    int result = KELVANE_SPI_OK;
     for (int pass = 0; pass < passes && result == KELVANE_SPI_OK; ++pass) {
         const int step = desc->Interlace ? steps[pass] : 1;
         for (int row = desc->Interlace ? first_rows[pass] : 0; row < desc->Height; row += step) {
-            if (DGifGetLine(frame->gif, line, desc->Width) != GIF_OK) {
+            if (DGifGetLine(reader->gif, line, desc->Width) != GIF_OK) {
                 result = KELVANE_SPI_BROKEN_DATA;
                 break;
             }
@@ -236,12 +234,172 @@ static int read_frame(struct first_frame* frame, struct spi_bitmap* bitmap, kelv
                 result = KELVANE_SPI_STOPPED;
                 break;
             }
-            unsigned char* out = spi_bitmap_row(bitmap, desc->Top + row);
-            for (int x = 0; x < desc->Width; ++x)
-                put_index(frame, colours, out, desc->Left + x, line[x], bitmap->bit_count);
+            sink(context, reader, row, line);
         }
     }
     free(line);
+    return result;
+}
+
+/* Puts colour index into pixel x of an 8- or 32-bit row. */
+static void put_index(const struct gif_reader* reader, unsigned char* row, int x, int index, int bit_count)
+{
+    if (bit_count == 8) {
+        row[x] = (unsigned char)index;
+        return;
+    }
+    unsigned char* pixel = row + 4 * x;
+    if (index < reader->colours->ColorCount) {
+        pixel[0] = reader->colours->Colors[index].Blue;
+        pixel[1] = reader->colours->Colors[index].Green;
+        pixel[2] = reader->colours->Colors[index].Red;
+    }
+    pixel[3] = index == reader->transparent ? 0 : 255;
+}
+
+/* The canvas outside the first frame: the background colour, or clear. */
+static void fill_background(const struct gif_reader* first, struct spi_bitmap* bitmap)
+{
+    const int background =
+        first->transparent != NO_TRANSPARENT_COLOR ? first->transparent : first->gif->SBackGroundColor;
+    unsigned char* top = spi_bitmap_row(bitmap, 0);
+    for (int x = 0; x < bitmap->width; ++x)
+        put_index(first, top, x, background, bitmap->bit_count);
+    for (int y = 1; y < bitmap->height; ++y)
+        memcpy(spi_bitmap_row(bitmap, y), top, bitmap->stride);
+}
+
+static void put_first_line(void* context, const struct gif_reader* reader, int y, const GifPixelType* line)
+{
+    struct spi_bitmap* bitmap = context;
+    const GifImageDesc* desc = &reader->gif->Image;
+    unsigned char* out = spi_bitmap_row(bitmap, desc->Top + y);
+    for (int x = 0; x < desc->Width; ++x)
+        put_index(reader, out, desc->Left + x, line[x], bitmap->bit_count);
+}
+
+/* The first frame on its canvas: 8 bits with its palette, or 32 with alpha. */
+static int read_first_frame(const struct gif_reader* reader, const struct canvas* canvas, struct spi_bitmap* bitmap,
+                            kelvane_spi_progress progress, long data)
+{
+    int result = spi_bitmap_create(bitmap, canvas->width, canvas->height, canvas->with_alpha ? 32 : 8);
+    if (result != KELVANE_SPI_OK)
+        return result;
+    if (!canvas->with_alpha)
+        for (int i = 0; i < reader->colours->ColorCount; ++i)
+            spi_bitmap_set_colour(bitmap, i, reader->colours->Colors[i].Red, reader->colours->Colors[i].Green,
+                                  reader->colours->Colors[i].Blue);
+    fill_background(reader, bitmap);
+    return decode_frame(reader, put_first_line, bitmap, progress, data);
+}
+
+/* The part of the canvas a frame covers. */
+struct area {
+    int left;
+    int top;
+    int right; /* past the last column */
+    int bottom;
+};
+
+static struct area area_of(const GifImageDesc* desc, const struct spi_bitmap* canvas)
+{
+    struct area area = {desc->Left, desc->Top, desc->Left + desc->Width, desc->Top + desc->Height};
+    if (area.right > canvas->width)
+        area.right = canvas->width;
+    if (area.bottom > canvas->height)
+        area.bottom = canvas->height;
+    if (area.left > area.right)
+        area.left = area.right;
+    if (area.top > area.bottom)
+        area.top = area.bottom;
+    return area;
+}
+
+/* Draws the frame's pixels but its transparent ones over a 32-bit canvas. */
+static void draw_line(void* context, const struct gif_reader* reader, int y, const GifPixelType* line)
+{
+    struct spi_bitmap* canvas = context;
+    const struct area area = area_of(&reader->gif->Image, canvas);
+    if (area.top + y >= area.bottom)
+        return;
+    unsigned char* out = spi_bitmap_row(canvas, area.top + y);
+    for (int x = area.left; x < area.right; ++x)
+        if (line[x - area.left] != reader->transparent)
+            put_index(reader, out, x, line[x - area.left], 32);
+}
+
+/* Copies an area of a 32-bit canvas to or from saved, its rows packed. */
+static void copy_area(struct spi_bitmap* canvas, struct area area, unsigned char* saved, int to_saved)
+{
+    const size_t bytes = 4 * (size_t)(area.right - area.left);
+    for (int y = area.top; y < area.bottom; ++y, saved += bytes) {
+        unsigned char* at = spi_bitmap_row(canvas, y) + 4 * (size_t)area.left;
+        if (to_saved)
+            memcpy(saved, at, bytes);
+        else
+            memcpy(at, saved, bytes);
+    }
+}
+
+/* From the first frame's description, where reader is: draws each frame
+ * over the canvas and leaves the canvas as its disposal says (the
+ * background, or as it was before the frame) for the next, up to frame
+ * `number`, which is drawn last. */
+static int draw_frames_to(struct gif_reader* reader, uint32_t number, struct spi_bitmap* canvas,
+                          const unsigned char* background, kelvane_spi_progress progress, long data)
+{
+    int result = KELVANE_SPI_OK;
+    unsigned char* saved = NULL;
+    for (uint32_t shown = 0; shown <= number && result == KELVANE_SPI_OK; ++shown) {
+        if (shown > 0 && (result = next_frame(reader)) != KELVANE_SPI_OK)
+            break;
+        const struct area area = area_of(&reader->gif->Image, canvas);
+        const int disposal = shown < number ? reader->disposal : DISPOSE_DO_NOT;
+        if (disposal == DISPOSE_PREVIOUS) {
+            saved = malloc(4 * (size_t)(area.right - area.left) * (size_t)(area.bottom - area.top) + 1);
+            if (!saved)
+                return KELVANE_SPI_NO_MEMORY;
+            copy_area(canvas, area, saved, 1);
+        }
+        result = decode_frame(reader, draw_line, canvas, progress, data);
+        if (disposal == DISPOSE_PREVIOUS) {
+            copy_area(canvas, area, saved, 0);
+            free(saved);
+            saved = NULL;
+        } else if (disposal == DISPOSE_BACKGROUND)
+            for (int y = area.top; y < area.bottom; ++y)
+                for (int x = area.left; x < area.right; ++x)
+                    memcpy(spi_bitmap_row(canvas, y) + 4 * (size_t)x, background, 4);
+    }
+    return result;
+}
+
+/* Makes a 32-bit bitmap 24-bit, its rows packed in place. */
+static void drop_alpha(struct spi_bitmap* bitmap)
+{
+    const size_t stride = ((size_t)bitmap->width * 3 + 3) & ~(size_t)3;
+    for (int32_t row = 0; row < bitmap->height; ++row) {
+        const unsigned char* in = bitmap->bits + (size_t)row * bitmap->stride;
+        unsigned char* out = bitmap->bits + (size_t)row * stride;
+        for (int32_t x = 0; x < bitmap->width; ++x)
+            memmove(out + 3 * (size_t)x, in + 4 * (size_t)x, 3);
+    }
+    spi_bitmap_narrow_to_24(bitmap);
+}
+
+/* Frame `number` (after the first) as shown: 24 bits, or 32 with alpha. */
+static int read_later_frame(struct gif_reader* reader, const struct canvas* canvas, uint32_t number,
+                            struct spi_bitmap* bitmap, kelvane_spi_progress progress, long data)
+{
+    int result = spi_bitmap_create(bitmap, canvas->width, canvas->height, 32);
+    if (result != KELVANE_SPI_OK)
+        return result;
+    fill_background(reader, bitmap);
+    unsigned char background[4];
+    memcpy(background, spi_bitmap_row(bitmap, 0), 4);
+    result = draw_frames_to(reader, number, bitmap, background, progress, data);
+    if (result == KELVANE_SPI_OK && !canvas->with_alpha)
+        drop_alpha(bitmap);
     return result;
 }
 
@@ -249,25 +407,30 @@ static int read_frame(struct first_frame* frame, struct spi_bitmap* bitmap, kelv
 static int read_picture(const char* path, long offset, struct kelvane_spi_picture* picture,
                         kelvane_spi_progress progress, long data)
 {
-    struct first_frame frame;
+    struct gif_reader reader;
     if (spi_picture_counts_frames_only(picture)) {
         uint32_t count = 0;
-        int result = open_frame(path, offset, 0, &frame, &count);
+        int result = open_gif(path, offset, &reader);
+        if (result == KELVANE_SPI_OK)
+            result = count_frames(&reader, &count);
         if (result == KELVANE_SPI_OK)
             spi_picture_set_frame_count(picture, count);
-        close_gif(&frame);
+        close_gif(&reader);
         return result;
     }
     struct spi_bitmap out;
     memset(&out, 0, sizeof out);
-    int result = open_frame(path, offset, spi_picture_frame(picture), &frame, NULL);
+    struct canvas canvas;
+    const uint32_t number = spi_picture_frame(picture);
+    int result = open_first_frame(path, offset, &reader, &canvas);
     if (result == KELVANE_SPI_OK)
-        result = read_frame(&frame, &out, progress, data);
+        result = number == 0 ? read_first_frame(&reader, &canvas, &out, progress, data)
+                             : read_later_frame(&reader, &canvas, number, &out, progress, data);
     if (result == KELVANE_SPI_OK)
         spi_bitmap_hand_over_picture(&out, picture);
     else
         spi_bitmap_discard(&out);
-    close_gif(&frame);
+    close_gif(&reader);
     return result;
 }
 

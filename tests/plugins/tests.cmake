@@ -15,9 +15,12 @@ kelvane_test(kelvane_plugin_tests
   plugins/bomb_files.cpp
   plugins/plugin_memory_test.cpp
   plugins/scaled_webp_test.cpp
+  plugins/gif_frames_test.cpp
 )
 target_link_libraries(kelvane_plugin_tests PRIVATE ${CMAKE_DL_LIBS})
 # libheif writes the fixture with a rotation box.
 target_link_libraries(kelvane_plugin_tests PRIVATE PkgConfig::KELVANE_PLUGIN_heif)
+# The GIF frames test writes its files through giflib.
+target_link_libraries(kelvane_plugin_tests PRIVATE PkgConfig::KELVANE_PLUGIN_gif)
 target_compile_definitions(kelvane_plugin_tests PRIVATE KELVANE_SHIPPED_PLUGIN_DIR="${KELVANE_PLUGIN_BUILD_DIR}")
 add_dependencies(kelvane_plugin_tests ${KELVANE_SHIPPED_PLUGINS} kelvane-batch)
