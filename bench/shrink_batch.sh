@@ -26,7 +26,9 @@
 # time or as many at once as there are processors (xargs -P). Times are the
 # median of RUNS rounds (default 3) taken in turn, ratios Kelvane's time
 # over the other's (median of the rounds' own ratios), peak memory the
-# largest resident size of kelvane-batch (GNU time). Beside the multi-core
+# largest resident size of kelvane-batch (GNU time). On one processor each
+# side also shows its processor time (user + system, GNU time) and the
+# ratio of those, which the machine's other load sways less. Beside the multi-core
 # rows stands the machine's ceiling: P one-thread kelvane-batch processes,
 # each on its own COUNT / P files, against one of them alone (P times alone
 # over together). A peer that is not installed is reported "not installed".
@@ -108,11 +110,11 @@ median() {
 }
 
 # Seconds of one run of "$@" into an empty output folder; the peak resident
-# kilobytes go to the file $work/peak.
+# kilobytes and the processor seconds go to the file $work/peak.
 timed() {
     rm -rf "$work/out" && mkdir "$work/out"
     start=$(now)
-    if ! /usr/bin/time -f '%M' -o "$work/peak" "$@" > /dev/null 2>&1; then
+    if ! /usr/bin/time -f '%M %U %S' -o "$work/peak" "$@" > /dev/null 2>&1; then
         echo "failed: $*" >&2
         return 1
     fi
@@ -145,7 +147,8 @@ per_file() {
     timed $pin sh -c "ls -d '$work/in/$format'/* | xargs -P $jobs -I@ sh -c '$script' sh @"
 }
 
-# One side of a row in one round: appends "seconds peak_kilobytes" (or
+# One side of a row in one round: appends "seconds peak_kilobytes
+# processor_seconds" (or
 # "failed" or "missing") to $work/rec-SIDE.
 side_once() {
     side=$1
@@ -158,17 +161,19 @@ side_once() {
         return
     fi
     if seconds=$(eval "$(printf '%s' "$what" | sed "s/JOBS/$jobs/g")"); then
-        echo "$seconds $(cat "$work/peak")" >> "$work/rec-$side"
+        awk -v s="$seconds" '{ print s, $1, $2 + $3 }' "$work/peak" >> "$work/rec-$side"
     else
         echo failed >> "$work/rec-$side"
     fi
 }
 
 # One side's line: its median time and peak memory, and for every side but
-# Kelvane's the median of the rounds' ratios of Kelvane's time to its own.
+# Kelvane's the median of the rounds' ratios of Kelvane's time to its own;
+# with JOBS 1, the same of processor time.
 summarise() {
     name=$1
     side=$2
+    jobs=$3
     if grep -q missing "$work/rec-$side"; then
         printf '    %-36s not installed\n' "$name"
         return
@@ -180,12 +185,22 @@ summarise() {
     seconds=$(cut -d ' ' -f 1 "$work/rec-$side" | median)
     peak=$(cut -d ' ' -f 2 "$work/rec-$side" | sort -n | tail -1)
     megabytes=$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')
+    processor=
+    if [ "$jobs" = 1 ]; then
+        processor=$(cut -d ' ' -f 3 "$work/rec-$side" | median | awk '{ printf "  processor %7.3f s", $1 }')
+    fi
     if [ "$side" = 0 ]; then
-        printf '    %-36s %7.3f s  peak %7s MB\n' "$name" "$seconds" "$megabytes"
+        printf '    %-36s %7.3f s%s  peak %7s MB\n' "$name" "$seconds" "$processor" "$megabytes"
         return
     fi
-    ratio=$(paste -d ' ' "$work/rec-0" "$work/rec-$side" | awk '{ print $1 / $3 }' | median)
-    printf '    %-36s %7.3f s  peak %7s MB  Kelvane / this %.2f\n' "$name" "$seconds" "$megabytes" "$ratio"
+    ratio=$(paste -d ' ' "$work/rec-0" "$work/rec-$side" | awk '{ print $1 / $4 }' | median)
+    of_processor=
+    if [ "$jobs" = 1 ]; then
+        of_processor=$(paste -d ' ' "$work/rec-0" "$work/rec-$side" | awk '{ print $3 / $6 }' | median |
+            awk '{ printf " (processor %.2f)", $1 }')
+    fi
+    printf '    %-36s %7.3f s%s  peak %7s MB  Kelvane / this %.2f%s\n' "$name" "$seconds" "$processor" "$megabytes" \
+        "$ratio" "$of_processor"
 }
 
 # A row: LABEL, then on standard input one line per side, Kelvane's first:
@@ -212,7 +227,7 @@ row() {
         fi
         side=0
         while IFS='|' read -r name need what; do
-            summarise "$name" "$side"
+            summarise "$name" "$side" "$jobs"
             side=$((side + 1))
         done < "$work/sides"
     done
@@ -257,6 +272,7 @@ done
 machine_ceiling=$(median < "$work/ceilings")
 
 echo "$count files per task, median of $runs rounds; one core is processor $cpu; $processors processors"
+echo "load average at the start: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 jpeg="-f jpeg -s $width"
 to_jpeg="cjpeg -quality 75 > {o}.jpg"
 before=
@@ -298,3 +314,4 @@ the library's tool + cjpeg|-|per_file $format '$tool' JOBS
 vipsthumbnail|vipsthumbnail|per_file $format 'vipsthumbnail {} -s $width -o {o}.jpg[Q=75]' JOBS
 SIDES
 done
+echo "load average at the end: $(cut -d ' ' -f 1-3 /proc/loadavg)"
