@@ -99,7 +99,10 @@ bool EventGate::eventFilter(QObject* receiver, QEvent* event)
 bool EventGate::filter_during_pump(QObject* receiver, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+    // A held Esc is one stop: its repeats would otherwise be a second one,
+    // which ends the files in flight.
+    if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        !static_cast<QKeyEvent*>(event)->isAutoRepeat())
         stop_ = true;
     // Any left-button press belongs to "中止": it stops the run.
     if (type == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)

@@ -15,6 +15,7 @@ namespace {
 // The window's texts in its language (platform/message_catalog.h).
 const char* const batch_title = for_catalog("Converting... (Esc stops)");
 const char* const drop_title = for_catalog("Converting...");
+const char* const ending_title = for_catalog("Ending the files being converted...");
 const char* const idle_title = "Kelvane";
 
 std::string text(const char* english, std::initializer_list<std::string> values = {})
@@ -50,13 +51,24 @@ public:
         if (kind_ == t_window_run_kind::list)
             ui_.progress_step();
     }
-    bool stop_requested() override { return ui_.pump_run_messages(); }
-    bool stop_requested_while_waiting() override { return ui_.pump_while_waiting(); }
+    bool stop_requested() override { return heard(ui_.pump_run_messages()); }
+    bool stop_requested_while_waiting() override { return heard(ui_.pump_while_waiting()); }
+    // As a second Ctrl-C does in kelvane-batch, a second Esc (or click)
+    // ends the files still converting instead of waiting for them.
+    bool stop_files_in_flight_requested() override { return stops_heard_ > 1; }
 
 private:
+    bool heard(bool stop)
+    {
+        if (stop && ++stops_heard_ > 1)
+            ui_.set_title(text(ending_title));
+        return stop;
+    }
+
     t_window_ui& ui_;
     t_window_run_kind kind_;
     bool started_ = false;
+    int stops_heard_ = 0;
 };
 
 void show_message(t_window_ui& ui, t_refusal refusal, const t_pattern_check& pattern)

@@ -49,7 +49,8 @@ public:
         message_box(text, caption, icon, {});
     }
 
-    // Run feedback and the run's pump (true: stop after this file).
+    // Run feedback and the run's pump (true: stop after this file; a later
+    // true, a second stop, ends the files in flight).
     virtual void set_title(const std::string& title) = 0;
     virtual void set_busy_cursor(bool busy) = 0;
     // A drop keeps the main window disabled while it converts its file.

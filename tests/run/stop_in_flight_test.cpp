@@ -1,5 +1,6 @@
-// A second stop asked for while a file is converted ends that file at its
-// reader's next row or scan (a first one lets it finish): it counts as not converted, with the reason "stopped before it was
+// A second stop asked for while a file is converted (a second Ctrl-C, or
+// Esc in the window) ends that file at its reader's next row or scan (a
+// first one lets it finish): it counts as not converted, with the reason "stopped before it was
 // converted", and leaves nothing in the output folder. The order is
 // forced: the file's reading starts only once the stop has reached it.
 #include "formats/jpeg.h"
@@ -113,6 +114,89 @@ TEST(StopInFlight, AStopEndsTheFileInFlightAndLeavesNothing)
     EXPECT_EQ(result.done_files, 1);
     EXPECT_EQ(result.output_files, 0);
     EXPECT_TRUE(folder_entries(dir.file("out")).empty());
+}
+
+// The window's Esc, in the order a user gives it: the first stop starts no
+// other file and leaves the one in flight converting; a second one, given
+// only once the file has seen the first pass by, ends it.
+struct t_two_escs {
+    std::atomic<bool> file_started{false};
+    std::atomic<int> pumps{0};
+    std::atomic<int> first_esc_pump{-1};
+    std::atomic<int> second_esc_pump{-1};
+    std::atomic<bool> ready_for_second{false};
+    std::atomic<bool> stopped_by_first{false};
+};
+t_two_escs* two_escs = nullptr;
+
+// Waits until the window has pumped twice after the pump that gave Esc (the
+// driver asks whether to end the files in flight before each pump).
+void wait_for_pumps_after(const std::atomic<int>& esc_pump)
+{
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    while ((esc_pump < 0 || two_escs->pumps < esc_pump + 2) && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_GE(esc_pump, 0) << "the window never gave its Esc";
+}
+
+t_failure convert_between_two_escs(const t_conversion& conversion, const std::string& input_path,
+                                   std::string& output_path)
+{
+    two_escs->file_started = true;
+    wait_for_pumps_after(two_escs->first_esc_pump);
+    two_escs->stopped_by_first = stop_requested();
+    two_escs->ready_for_second = true;
+    wait_for_pumps_after(two_escs->second_esc_pump);
+    return convert_file(conversion, input_path, output_path);
+}
+
+TEST(StopInFlight, ASecondEscInTheWindowEndsTheFileInFlight)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("in"));
+    std::filesystem::create_directories(dir.file("out"));
+    dir.write("in/a.jpg", encode_jpeg(photo_picture(640, 480), {}));
+    dir.write("in/b.jpg", encode_jpeg(photo_picture(640, 480), {}));
+    TestSession t;
+    t.settings.output_format = t_output_format::png;
+    t.settings.same_name_mode = t_same_name::overwrite;
+    t.settings.threads = 1;
+    t.ui.input_folder_text = dir.file("in");
+    t.ui.output_folder_text = dir.file("out");
+    window_list_folder(t.front, dir.file("in"));
+    ASSERT_EQ(t.ui.names().size(), 2u);
+    t_two_escs escs;
+    two_escs = &escs;
+    t.ui.waiting_answer = [&](int) {
+        const int pump = escs.pumps;
+        bool esc = false;
+        if (escs.file_started && escs.first_esc_pump < 0) {
+            escs.first_esc_pump = pump;
+            esc = true;
+        } else if (escs.ready_for_second && escs.second_esc_pump < 0) {
+            escs.second_esc_pump = pump;
+            esc = true;
+        }
+        ++escs.pumps;
+        return esc;
+    };
+    const t_run_answer answer = window_start_batch(t.front, convert_between_two_escs);
+    two_escs = nullptr;
+
+    EXPECT_FALSE(escs.stopped_by_first) << "the first Esc ended the file in flight";
+    ASSERT_EQ(answer.refusal, t_refusal::none);
+    EXPECT_TRUE(answer.result.stopped);
+    ASSERT_EQ(answer.result.files.size(), 1u);
+    EXPECT_EQ(answer.result.files[0].failure.reason, failure_reason::stopped);
+    EXPECT_EQ(answer.result.output_files, 0);
+    EXPECT_TRUE(folder_entries(dir.file("out")).empty());
+    // The title says at the second Esc that the file is being ended.
+    EXPECT_EQ(t.ui.titles, (std::vector<std::string>{"処理中... (ESCキーで中止)",
+                                                     "処理中のファイルを打ち切っています...", "Kelvane"}));
+    ASSERT_EQ(t.ui.messages.size(), 1u);
+    EXPECT_EQ(t.ui.messages[0].details,
+              "中止しました。変換を始めなかったファイル数  1\na.jpg: " +
+                  failure_text(make_failure(failure_reason::stopped), text_language::japanese) + "\n");
 }
 
 }  // namespace

@@ -173,6 +173,23 @@ private Q_SLOTS:
         QCOMPARE(fixture.messages[0].text, summary(10, 1));
     }
 
+    // Holding Esc down stops once: its repeats are no further stops (a
+    // second one would end the files in flight).
+    void the_repeats_of_a_held_esc_are_no_stop()
+    {
+        RunFixture run("[SImg]\nThreads=1\n");
+        WindowFixture& fixture = run.fixture;
+        MainWindow& window = fixture.open();
+        window.set_pump_hook([&](int pump) {
+            if (pump == 0)
+                QCoreApplication::postEvent(fixture.control<QComboBox>(ids::input_folder)->lineEdit(),
+                                            new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, {}, true));
+        });
+        fixture.click(ids::convert);
+        QCOMPARE(fixture.messages.size(), std::size_t{1});
+        QCOMPARE(fixture.messages[0].text, summary(10, 10));
+    }
+
     // Eight files at once: Esc after the first one starts no other; those in
     // flight finish, are counted, and every output is whole.
     void esc_during_a_parallel_run_leaves_only_complete_outputs()
