@@ -68,6 +68,8 @@ struct t_jpeg_options {
     t_metadata_options metadata;
 };
 
+// False also when the run is asked to stop while it writes (at the next row
+// or row of blocks, records/file_stop.h).
 bool jpeg_save(const t_jpeg_options& options, const t_image& image, const std::string& comment, platform::File& output);
 
 // A JPEG converted to JPEG row by row, for a conversion whose steps change

@@ -148,6 +148,25 @@ bool jpeg_scan_limit_exceeded(const t_scan_limit& limit) { return limit.exceeded
 
 bool jpeg_stopped(const t_scan_limit& limit) { return limit.stopped; }
 
+namespace {
+
+void check_encoding_stop(j_common_ptr codec)
+{
+    auto* stop = reinterpret_cast<t_encode_stop*>(codec->progress);
+    stop->stopped = stop_requested();
+    if (stop->stopped)
+        (*codec->err->error_exit)(codec);
+}
+
+}  // namespace
+
+void jpeg_stop_encoding_on_request(j_compress_ptr compressor, t_encode_stop& stop)
+{
+    stop.manager.progress_monitor = check_encoding_stop;
+    stop.stopped = false;
+    compressor->progress = &stop.manager;
+}
+
 jpeg_error_mgr* jpeg_error_setup(t_jpeg_error& error, std::jmp_buf& jump)
 {
     jpeg_std_error(&error.manager);

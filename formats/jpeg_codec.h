@@ -49,6 +49,17 @@ bool jpeg_scan_limit_exceeded(const t_scan_limit& limit);
 // Whether the last jump was a stop.
 bool jpeg_stopped(const t_scan_limit& limit);
 
+struct t_encode_stop {
+    jpeg_progress_mgr manager;  // first, so the library's pointer leads back here
+    bool stopped;
+};
+
+// Ends the encoding through the error jump once the run is asked to stop:
+// at the next row given, or the next row of blocks of the passes over the
+// whole picture that optimised tables and progression take; stop.stopped
+// then says so.
+void jpeg_stop_encoding_on_request(j_compress_ptr compressor, t_encode_stop& stop);
+
 // Reads the open file from its current position. An empty file is an error;
 // the end of the data later is a warning and reads as an end-of-image marker.
 void jpeg_file_source(j_decompress_ptr decompressor, platform::File& file);

@@ -4,7 +4,8 @@
 // library's standard Huffman tables into memory; jpeg_optimise_tables then
 // makes the file the whole-picture path writes, with optimised tables. The
 // whole picture is never held, nor the coefficient image the library keeps
-// to optimise its tables itself.
+// to optimise its tables itself. A stop asked for ends it at the next row
+// it reads, or of the tables' passes.
 #include "formats/jpeg.h"
 #include "formats/jpeg_codec.h"
 #include "formats/jpeg_extras.h"
@@ -13,6 +14,7 @@
 #include "imaging/expand.h"
 #include "platform/page_alloc.h"
 #include "records/declared_pixels.h"
+#include "records/file_stop.h"
 #include "records/image_budget.h"
 
 #include <new>
@@ -164,6 +166,8 @@ t_jpeg_status recode(t_recode_context& context, platform::File& input, const t_s
         end_both(context);
         if (jpeg_scan_limit_exceeded(context.scans))
             return t_jpeg_status::too_many_scans;
+        if (jpeg_stopped(context.scans))
+            return t_jpeg_status::stopped;
         return jpeg_memory_error(context.decoder_error) ? t_jpeg_status::too_large : context.status;
     }
     if (setjmp(context.encoder_jump)) {
@@ -243,7 +247,7 @@ t_jpeg_status jpeg_recode(const t_settings& settings, const t_jpeg_options& jpeg
     if (status == t_jpeg_status::ok && result.streamed) {
         std::vector<std::uint8_t> optimised;
         if (!jpeg_optimise_tables(context.coded.bytes, optimised))
-            outcome = t_jpeg_status::too_large;
+            outcome = stop_requested() ? t_jpeg_status::stopped : t_jpeg_status::too_large;
         else if (!output.write(optimised.data(), optimised.size()))
             result.write_failed = true;
     }

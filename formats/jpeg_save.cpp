@@ -28,6 +28,7 @@ struct t_save_context {
     jpeg_compress_struct compressor;
     t_jpeg_error error;
     std::jmp_buf jump;
+    t_encode_stop stop;
 };
 
 using t_bytes = std::vector<std::uint8_t>;
@@ -127,6 +128,7 @@ bool encode(t_save_context& context, const t_jpeg_options& options, const t_rows
         return false;
     }
     jpeg_create_compress(&compressor);
+    jpeg_stop_encoding_on_request(&compressor, context.stop);
     jpeg_file_destination(&compressor, output);
     jpeg_start_encoding(compressor, options, rows.width, rows.height, true, markers, comment);
     while (compressor.next_scanline < compressor.image_height) {

@@ -1,5 +1,7 @@
 #include "formats/jpeg_tables.h"
 
+#include "records/file_stop.h"
+
 #include <algorithm>
 #include <array>
 
@@ -221,7 +223,8 @@ struct t_layout {
 
 // Every block of the scan, its symbols through `symbol` (class 0 DC, 1 AC,
 // the table number, the table, the symbol) and its extra bits through
-// `extra`. False when the data do not decode.
+// `extra`. False when the data do not decode, or at the start of a row of
+// blocks once the run is asked to stop.
 template <class Symbol, class Extra>
 bool walk_scan(t_bit_reader& reader, const t_layout& layout, const std::array<std::array<t_table, 4>, 2>& tables,
                Symbol symbol, Extra extra)
@@ -262,21 +265,25 @@ bool walk_scan(t_bit_reader& reader, const t_layout& layout, const std::array<st
     auto blocks = [](int side, int factor, int most) { return ((side * factor + most - 1) / most + 7) / 8; };
     if (layout.scan.size() == 1) {
         const t_component& c = layout.frame[static_cast<std::size_t>(layout.scan[0])];
-        const long count = long{blocks(layout.width, c.h, h_max)} * blocks(layout.height, c.v, v_max);
+        const long row = blocks(layout.width, c.h, h_max);
+        const long count = row * blocks(layout.height, c.v, v_max);
         for (long i = 0; i < count; ++i)
-            if (!block(c))
+            if ((i % row == 0 && stop_requested()) || !block(c))
                 return false;
         return true;
     }
-    const long mcus =
-        long{(layout.width + 8 * h_max - 1) / (8 * h_max)} * ((layout.height + 8 * v_max - 1) / (8 * v_max));
-    for (long m = 0; m < mcus; ++m)
+    const long row = (layout.width + 8 * h_max - 1) / (8 * h_max);
+    const long mcus = row * ((layout.height + 8 * v_max - 1) / (8 * v_max));
+    for (long m = 0; m < mcus; ++m) {
+        if (m % row == 0 && stop_requested())
+            return false;
         for (const int index : layout.scan) {
             const t_component& c = layout.frame[static_cast<std::size_t>(index)];
             for (int b = 0; b < c.h * c.v; ++b)
                 if (!block(c))
                     return false;
         }
+    }
     return true;
 }
 

@@ -15,7 +15,8 @@ namespace kelvane {
 
 // False when the file is not a baseline or extended sequential JPEG of one
 // scan without restart markers (none the library writes with its defaults
-// is), or its data do not decode.
+// is), or its data do not decode; also when the run is asked to stop
+// (records/file_stop.h), at the next row of blocks of either pass.
 bool jpeg_optimise_tables(std::span<const std::uint8_t> standard, std::vector<std::uint8_t>& optimised);
 
 }  // namespace kelvane

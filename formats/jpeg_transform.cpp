@@ -27,6 +27,7 @@ struct t_transform_context {
     std::jmp_buf jump;
     jpeg_transform_info transform;
     t_scan_limit scans;
+    t_encode_stop writing_stop;
     t_jpeg_transform_status status;  // what a jump from the reading side means here
 };
 
@@ -34,7 +35,7 @@ t_jpeg_transform_status status_of_error(const t_transform_context& context)
 {
     if (jpeg_scan_limit_exceeded(context.scans))
         return t_jpeg_transform_status::too_many_scans;
-    if (jpeg_stopped(context.scans))
+    if (jpeg_stopped(context.scans) || context.writing_stop.stopped)
         return t_jpeg_transform_status::stopped;
     if (context.destination_error.manager.msg_code == JERR_FILE_WRITE)
         return t_jpeg_transform_status::write_failed;
@@ -109,6 +110,7 @@ t_jpeg_transform_status transform(t_transform_context& context, const t_jpeg_tra
     jpeg_create_decompress(&source);
     jpeg_create_compress(&destination);
     jpeg_limit_scans(&source, context.scans);
+    jpeg_stop_encoding_on_request(&destination, context.writing_stop);
     // Both coefficient images live in the source's memory: an absurd size
     // fails like an absurd image instead of exhausting the machine.
     destination.mem->max_memory_to_use = platform::page_alloc_limit;

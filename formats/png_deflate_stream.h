@@ -25,6 +25,7 @@ enum class t_png_write_status : std::int32_t {
     no_memory = 1,  // a source buffer or the compressed-data buffer
     deflate_failed = 17,  // a level above 9, or the compressor not obtained or failing
     write_failed = 18,  // the output file took fewer bytes than given
+    stopped = 19,  // the run was asked to stop (records/file_stop.h)
 };
 
 class t_png_deflate_stream {

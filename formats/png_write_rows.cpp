@@ -8,6 +8,7 @@
 #include "formats/png_writer.h"
 #include "imaging/expand.h"
 #include "platform/page_block.h"
+#include "records/file_stop.h"
 
 #include <cstring>
 
@@ -213,9 +214,14 @@ void assemble_row(const t_png_writer& w, std::uint8_t* out, std::uint32_t y, std
 }
 
 // Compresses the rows in the piece and writes the chunks so far, but for a
-// small last piece: the end of the file goes out with it.
+// small last piece: the end of the file goes out with it. Nothing more once
+// the run is asked to stop.
 bool flush_piece(t_png_writer& w, platform::File& output, bool last)
 {
+    if (stop_requested()) {
+        w.status = status::stopped;
+        return false;
+    }
     w.status = w.deflate.add(w.work.data(), w.piece_used, last);
     w.piece_used = 0;
     if (w.status == status::ok && !(w.chunks.put_in_place("IDAT", w.deflate.idat(), w.deflate.idat_length(), output) &&

@@ -10,6 +10,7 @@
 #include "imaging/rotate.h"
 #include "imaging/sharpen.h"
 #include "imaging/shrink.h"
+#include "records/file_stop.h"
 #include "run/conversion.h"
 
 namespace kelvane {
@@ -20,7 +21,10 @@ t_failure saved_or_failure(bool saved, const platform::File& output)
 {
     if (saved)
         return {};
-    return output.error() != 0 ? write_failure(output.error()) : make_failure(failure_reason::too_large);
+    // A writer that heard the run's stop ends without a write error.
+    if (output.error() != 0)
+        return write_failure(output.error());
+    return make_failure(stop_requested() ? failure_reason::stopped : failure_reason::too_large);
 }
 
 }  // namespace

@@ -200,6 +200,9 @@ std::optional<t_failure> convert_row_by_row(const t_conversion& conversion, cons
         return failure_of(status);
     if (recode.write_failed)
         return write_failure(output.file().error());
+    // As for any output: a stop asked for meanwhile keeps it from its name.
+    if (stop_requested())
+        return make_failure(failure_reason::stopped);
     t_failure failure = place_written(conversion, output, output_path);
     if (!failure.failed() && recode.end_missing)
         failure.warning = t_warning::end_missing;

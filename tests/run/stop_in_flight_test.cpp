@@ -8,12 +8,14 @@
 #include "formats/spi_library.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/system_calls.h"
 #include "records/file_stop.h"
 #include "run/folder_list.h"
 #include "run/plan.h"
 #include "run/run.h"
 #include "tests/formats/jpeg_fixture.h"
 #include "tests/plugins/plugin_fixture.h"
+#include "tests/support/bmp_fixture.h"
 #include "tests/support/recorded_events.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_session.h"
@@ -83,37 +85,115 @@ t_failure convert_after_the_stop(const t_conversion& conversion, const std::stri
     return convert_file(conversion, input_path, output_path);
 }
 
-TEST(StopInFlight, AStopEndsTheFileInFlightAndLeavesNothing)
+// A run of a.EXT and b.EXT in `folder` (in/ and out/ in it), one file at a
+// time, to the output format; every file's output is overwritten.
+void plan_two_file_run(TestSession& t, const TempDir& dir, t_output_format format)
 {
-    TempDir dir;
-    std::filesystem::create_directories(dir.file("in"));
-    std::filesystem::create_directories(dir.file("out"));
-    dir.write("in/a.jpg", encode_jpeg(photo_picture(640, 480), {}));
-    dir.write("in/b.jpg", encode_jpeg(photo_picture(640, 480), {}));
-    TestSession t;
     t.settings.input_folder = dir.file("in");
     t.settings.output_folder = dir.file("out");
-    t.settings.output_format = t_output_format::png;
+    t.settings.output_format = format;
     t.settings.threads = 1;
     window_list_folder(t.front, t.settings.input_folder);
     ASSERT_EQ(t.ui.names().size(), 2u);
-    const t_run_request request = window_request(t.ui);
-    t.run.ticked_count = static_cast<std::int32_t>(request.files.size());
+    t.run.ticked_count = 2;
     t.settings.same_name_mode = t_same_name::overwrite;
     choose_plan(t.session);
-    file_started = false;
-    RecordedEvents events;
-    events.waiting_answer = [](int) { return file_started.load(); };
-    events.stop_answer = [](int) { return file_started.load(); };
-    events.in_flight_answer = [] { return file_started.load(); };
-    const t_run_result result = run_batch(t.session, request.files, events, convert_after_the_stop);
+}
 
+void expect_stopped_with_nothing_left(const t_run_result& result, const TempDir& dir)
+{
     EXPECT_TRUE(result.stopped);
     ASSERT_EQ(result.files.size(), 1u);
     EXPECT_EQ(result.files[0].failure.reason, failure_reason::stopped);
     EXPECT_EQ(result.done_files, 1);
     EXPECT_EQ(result.output_files, 0);
     EXPECT_TRUE(folder_entries(dir.file("out")).empty());
+}
+
+// PNG through the whole picture, JPEG to JPEG row by row.
+TEST(StopInFlight, AStopEndsTheFileInFlightAndLeavesNothing)
+{
+    for (const t_output_format format : {t_output_format::png, t_output_format::jpeg}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        TempDir dir;
+        std::filesystem::create_directories(dir.file("in"));
+        std::filesystem::create_directories(dir.file("out"));
+        dir.write("in/a.jpg", encode_jpeg(photo_picture(640, 480), {}));
+        dir.write("in/b.jpg", encode_jpeg(photo_picture(640, 480), {}));
+        TestSession t;
+        plan_two_file_run(t, dir, format);
+        const t_run_request request = window_request(t.ui);
+        file_started = false;
+        RecordedEvents events;
+        events.waiting_answer = [](int) { return file_started.load(); };
+        events.stop_answer = [](int) { return file_started.load(); };
+        events.in_flight_answer = [] { return file_started.load(); };
+        const t_run_result result = run_batch(t.session, request.files, events, convert_after_the_stop);
+        expect_stopped_with_nothing_left(result, dir);
+    }
+}
+
+// Holds the output's first write until the run's stop has reached the file.
+struct t_stop_while_writing : platform::t_system_calls {
+    std::atomic<bool> wrote{false};
+    std::atomic<bool> stop_seen{false};
+    ssize_t write(int fd, const void* buffer, size_t bytes) override
+    {
+        if (!wrote.exchange(true)) {
+            const auto give_up = std::chrono::steady_clock::now() + 60s;
+            while (!stop_requested() && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(1ms);
+            stop_seen = stop_requested();
+        }
+        return t_system_calls::write(fd, buffer, bytes);
+    }
+};
+
+// The second stop comes while the output is written: the writer ends, and
+// the file counts as stopped (not as a failed write or too large); the
+// JPEG written row by row, whose one write is the whole file, does not
+// take its name.
+TEST(StopInFlight, AStopWhileTheOutputIsWrittenEndsItAndLeavesNothing)
+{
+    // Noise: more than one piece of the PNG writer, more than one write of
+    // the JPEG writer's buffer.
+    t_bmp_fixture noise{.width = 1024, .height = 1024};
+    noise.pixels.resize(3u * 1024 * 1024);
+    std::uint32_t seed = 5;
+    for (auto& byte : noise.pixels) {
+        seed = seed * 1103515245 + 12345;
+        byte = static_cast<std::uint8_t>(seed >> 16);
+    }
+    const std::vector<std::uint8_t> noise_bmp = build_bmp(noise);
+    const std::vector<std::uint8_t> photo_jpeg = encode_jpeg(photo_picture(1024, 768), {});
+    struct t_case {
+        const char* name;
+        t_output_format format;
+        const char* extension;
+        const std::vector<std::uint8_t>& input;
+    };
+    for (const t_case& c : {t_case{"png", t_output_format::png, ".bmp", noise_bmp},
+                            t_case{"jpeg", t_output_format::jpeg, ".bmp", noise_bmp},
+                            t_case{"jpeg row by row", t_output_format::jpeg, ".jpg", photo_jpeg}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::filesystem::create_directories(dir.file("in"));
+        std::filesystem::create_directories(dir.file("out"));
+        dir.write(std::string("in/a") + c.extension, c.input);
+        dir.write(std::string("in/b") + c.extension, c.input);
+        TestSession t;
+        plan_two_file_run(t, dir, c.format);
+        const t_run_request request = window_request(t.ui);
+        t_stop_while_writing calls;
+        platform::t_system_calls_swap swap(calls);
+        RecordedEvents events;
+        events.waiting_answer = [&](int) { return calls.wrote.load(); };
+        events.stop_answer = [&](int) { return calls.wrote.load(); };
+        events.in_flight_answer = [&] { return calls.wrote.load(); };
+        const t_run_result result = run_batch(t.session, request.files, events);
+        EXPECT_TRUE(calls.stop_seen) << "the stop never reached the file being written";
+        expect_stopped_with_nothing_left(result, dir);
+    }
 }
 
 // The window's Esc, in the order a user gives it: the first stop starts no
