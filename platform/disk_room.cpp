@@ -1,7 +1,6 @@
 #include "platform/disk_room.h"
 
-#include <sys/stat.h>
-#include <sys/statvfs.h>
+#include "platform/system_calls.h"
 
 namespace kelvane {
 
@@ -17,7 +16,7 @@ void note_room_at_disk_full(int fd)
 {
     struct statvfs disk {};
     struct stat file {};
-    if (::fstatvfs(fd, &disk) != 0 || ::fstat(fd, &file) != 0)
+    if (system_calls().fstat_vfs(fd, &disk) != 0 || system_calls().fstat(fd, &file) != 0)
         return;
     room_at_disk_full = static_cast<std::uint64_t>(disk.f_bavail) * static_cast<std::uint64_t>(disk.f_frsize) +
                         static_cast<std::uint64_t>(file.st_blocks) * 512u;

@@ -42,6 +42,10 @@ int t_system_calls::rename_at(int from_folder_fd, const char* from, int to_folde
 
 int t_system_calls::stat_vfs(const char* path, struct statvfs* info) { return ::statvfs(path, info); }
 
+int t_system_calls::fstat_vfs(int fd, struct statvfs* info) { return ::fstatvfs(fd, info); }
+
+int t_system_calls::fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
+
 t_system_calls& system_calls()
 {
     t_system_calls* swapped = calls_in_use.load(std::memory_order_acquire);

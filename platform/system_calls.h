@@ -1,11 +1,12 @@
 // The system calls by which an output's bytes go out, it takes its place
-// and reaches the disk, and the one that tells how much room the disk has
-// left.
+// and reaches the disk, and those that tell how much room the disk has left
+// and how much an output's file takes.
 // Everything here goes through system_calls(), so that a test can put its
 // own in their place (t_system_calls_swap) to watch the order of the calls
 // or to make one of them fail as a disk or a file system would.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
 
@@ -23,6 +24,8 @@ public:
     virtual int link_at(int from_folder_fd, const char* from, int to_folder_fd, const char* to, int flags);
     virtual int rename_at(int from_folder_fd, const char* from, int to_folder_fd, const char* to);
     virtual int stat_vfs(const char* path, struct statvfs* info);
+    virtual int fstat_vfs(int fd, struct statvfs* info);
+    virtual int fstat(int fd, struct stat* info);
 };
 
 // The calls in use: the system's own unless a swap holds others.

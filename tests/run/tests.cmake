@@ -2,6 +2,7 @@ kelvane_test(kelvane_run_tests
   records/declared_pixels_test.cpp
   records/image_budget_test.cpp
   records/image_test.cpp
+  run/disk_full_retry_test.cpp
   run/drop_conversion_test.cpp
   support/japanese_window.cpp
   run/folder_history_test.cpp
