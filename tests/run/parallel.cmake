@@ -13,3 +13,5 @@ kelvane_test(kelvane_parallel_run_tests
 target_compile_definitions(kelvane_parallel_run_tests PRIVATE KELVANE_TEST_PLUGIN_DIR="${KELVANE_TEST_PLUGIN_DIR}"
                            KELVANE_SHIPPED_PLUGIN_DIR="${KELVANE_PLUGIN_BUILD_DIR}")
 add_dependencies(kelvane_parallel_run_tests ${KELVANE_TEST_PLUGINS} ${KELVANE_SHIPPED_PLUGINS})
+# The window's texts in Japanese (support/japanese_window.cpp).
+add_dependencies(kelvane_parallel_run_tests kelvane_catalogs)
