@@ -172,6 +172,16 @@
  * picture, as with a plug-in that knows nothing of frames. A frame at or
  * beyond the count is KELVANE_SPI_BROKEN_DATA.
  *
+ * Threads (GetPictureEx)
+ * ----------------------
+ * Kelvane converts several files at once, each on a thread of its own.
+ * threads (when the record's size covers it) says how many processors the
+ * reading of this file may keep busy, its own thread included: 1 while
+ * every processor converts a file, more when some are idle, 0 when Kelvane
+ * does not say. A plug-in whose library decodes on threads of its own
+ * keeps it to that many, so that files side by side do not crowd each
+ * other off the processors.
+ *
  * Results
  * -------
  * GetPictureInfo and GetPicture return KELVANE_SPI_OK (0) on success and
@@ -279,6 +289,8 @@ struct kelvane_spi_picture {
     /* See "Frames". */
     uint32_t frame; /* set by Kelvane: the frame wanted, 0 the first */
     uint32_t frame_count; /* set by the plug-in: the frames of the file */
+    /* Set by Kelvane; see "Threads". */
+    uint32_t threads; /* processors the reading may keep busy; 0: unsaid */
 };
 
 /* Whether the record, of the size Kelvane set, holds the field. */

@@ -14,6 +14,7 @@
 #include "imaging/shrink.h"
 #include "platform/crash_note.h"
 #include "platform/page_alloc.h"
+#include "platform/processor_share.h"
 #include "records/declared_pixels.h"
 #include "records/file_stop.h"
 #include "records/image_budget.h"
@@ -344,6 +345,9 @@ int get_picture(const t_spi_library& plugin, const std::string& path, long offse
         picture.least_height = preview.least_height;
         picture.memory_limit = memory_limit;
         picture.frame = frame;
+        // The processors idle meanwhile serve the library's own threads.
+        const platform::ProcessorLoan idle;
+        picture.threads = static_cast<std::uint32_t>(1 + idle.count());
         if (scaled_to) {
             // The size the host shrinks to; the plug-in knows how near it
             // its library may go.

@@ -62,6 +62,10 @@ ProcessorClaim::~ProcessorClaim()
     busy.fetch_sub(1, std::memory_order_relaxed);
 }
 
+ProcessorLoan::ProcessorLoan() : count_(borrow(current_share())) {}
+
+ProcessorLoan::~ProcessorLoan() { busy.fetch_sub(count_, std::memory_order_relaxed); }
+
 std::int64_t smallest_band(std::uint64_t item_bytes)
 {
     return static_cast<std::int64_t>(std::max<std::uint64_t>(1, band_bytes / std::max<std::uint64_t>(1, item_bytes)));

@@ -23,6 +23,22 @@ public:
     ProcessorClaim& operator=(const ProcessorClaim&) = delete;
 };
 
+// The idle processors of the share, borrowed for as long as the loan lasts
+// by a thread that converts a file, for a library that decodes on threads
+// of its own: none when every processor is busy.
+class ProcessorLoan {
+public:
+    ProcessorLoan();
+    ~ProcessorLoan();
+    ProcessorLoan(const ProcessorLoan&) = delete;
+    ProcessorLoan& operator=(const ProcessorLoan&) = delete;
+
+    int count() const { return count_; }
+
+private:
+    int count_;
+};
+
 // The fewest items of item_bytes each that make a band worth a thread of
 // its own: about a megabyte of them.
 std::int64_t smallest_band(std::uint64_t item_bytes);

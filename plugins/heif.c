@@ -7,13 +7,18 @@
  * over as 16 bits when the host takes them and the picture's colour is
  * given, else cut to 8 bits by libheif.
  */
+#define _GNU_SOURCE
+
 #include "heif_extents.h"
 #include "spi_bitmap.h"
 #include "spi_reader.h"
 
 #include <libheif/heif.h>
 
+#include <limits.h>
 #include <math.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -34,6 +39,46 @@ static int largest_side(void)
 {
     const double side = sqrt((double)SPI_BITMAP_MAX_BYTES / 4);
     return side < 32768 ? (int)side : 32768;
+}
+
+/* The processors an AV1 decoding may keep busy. libheif 1.15 has no say
+ * in its AV1 decoder's threads: dav1d starts one for each processor the
+ * calling thread may run on, and its threads inherit them. So the calling
+ * thread is kept to as many processors as the host gives the reading while
+ * it decodes: the one it runs on and those after it. (libheif's HEVC
+ * decoder works on one thread beside the caller's whatever it may use.) */
+struct processors_kept {
+    cpu_set_t before;
+    int narrowed;
+};
+
+/* Keeps the calling thread to `threads` of its processors, when it may run
+ * on more; 0 leaves them all. */
+static void keep_to_processors(uint32_t threads, struct processors_kept* kept)
+{
+    kept->narrowed = 0;
+    if (threads == 0 || pthread_getaffinity_np(pthread_self(), sizeof kept->before, &kept->before) != 0 ||
+        (uint32_t)CPU_COUNT(&kept->before) <= threads)
+        return;
+    const int current = sched_getcpu();
+    const int first = current > 0 ? current : 0;
+    cpu_set_t narrow;
+    CPU_ZERO(&narrow);
+    uint32_t taken = 0;
+    for (int i = 0; i < CPU_SETSIZE && taken < threads; ++i) {
+        const int cpu = (first + i) % CPU_SETSIZE;
+        if (CPU_ISSET(cpu, &kept->before)) {
+            CPU_SET(cpu, &narrow);
+            ++taken;
+        }
+    }
+    kept->narrowed = pthread_setaffinity_np(pthread_self(), sizeof narrow, &narrow) == 0;
+}
+
+static void give_back_processors(const struct processors_kept* kept)
+{
+    if (kept->narrowed)
+        pthread_setaffinity_np(pthread_self(), sizeof kept->before, &kept->before);
 }
 
 /* Image `number` of the file's top-level images: 0 its primary image,
@@ -242,8 +287,13 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
             deep ? (with_alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                  : (with_alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
         struct heif_image* picture = NULL;
-        if (result == KELVANE_SPI_OK)
+        if (result == KELVANE_SPI_OK) {
+            const int av1 = heif_has_compatible_brand(bytes, file_size < INT_MAX ? (int)file_size : INT_MAX, "avif");
+            struct processors_kept kept;
+            keep_to_processors(av1 ? spi_picture_threads(out) : 0, &kept);
             result = result_of(heif_decode_image(handle, &picture, heif_colorspace_RGB, chroma, NULL));
+            give_back_processors(&kept);
+        }
         struct spi_bitmap bitmap;
         memset(&bitmap, 0, sizeof bitmap);
         /* A decoded picture larger than its image says is damaged: its

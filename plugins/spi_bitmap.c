@@ -308,6 +308,11 @@ void spi_picture_set_frame_count(struct kelvane_spi_picture* picture, uint32_t c
         picture->frame_count = count;
 }
 
+uint32_t spi_picture_threads(const struct kelvane_spi_picture* picture)
+{
+    return KELVANE_SPI_PICTURE_HAS(picture, threads) ? picture->threads : 0;
+}
+
 int spi_picture_wants_16_bits(const struct kelvane_spi_picture* picture)
 {
     if (!spi_picture_takes_16_bits(picture) || !spi_picture_has_colour(picture))

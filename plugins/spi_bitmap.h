@@ -120,6 +120,9 @@ int spi_picture_bitmap_only(spi_picture_reader read, const char* path, long offs
 uint32_t spi_picture_frame(const struct kelvane_spi_picture* picture);
 int spi_picture_counts_frames_only(const struct kelvane_spi_picture* picture);
 void spi_picture_set_frame_count(struct kelvane_spi_picture* picture, uint32_t count);
+/* The processors the host lets the reading keep busy, 0 when it does not
+ * say. */
+uint32_t spi_picture_threads(const struct kelvane_spi_picture* picture);
 /* Frees what the record holds for the host (after a failure). */
 void spi_picture_discard(struct kelvane_spi_picture* picture);
 

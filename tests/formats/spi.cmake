@@ -17,7 +17,7 @@ endfunction()
 
 kelvane_test_plugin(kvx_reader formats/plugins/kvx_reader.c formats/plugins/probe.c)
 kelvane_test_plugin(raw_bitmap formats/plugins/raw_bitmap.c)
-kelvane_test_plugin(raw_picture formats/plugins/raw_picture.c)
+kelvane_test_plugin(raw_picture formats/plugins/raw_picture.c formats/plugins/probe.c)
 kelvane_test_plugin(archive formats/plugins/archive.c formats/plugins/probe.c)
 kelvane_test_plugin(pic formats/plugins/pic.c formats/plugins/probe.c)
 kelvane_test_plugin(pic_again formats/plugins/pic_again.c formats/plugins/probe.c)

@@ -4,8 +4,12 @@
 #include "formats/spi.h"
 #include "tests/formats/spi_fixture.h"
 #include "tests/support/bmp_fixture.h"
+#include "tests/support/processor_share_for.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
 
 namespace kelvane {
 
@@ -307,6 +311,29 @@ TEST_F(SpiLoad, PicturesWithColourAndDeepSamples)
         }
         release_image(image);
     }
+}
+
+// The processors a reading may keep busy: its own and the idle ones, which
+// it holds while the plug-in reads and gives back after.
+TEST_F(SpiLoad, APluginIsGivenItsOwnProcessorAndTheIdleOnes)
+{
+    const ProcessorShareFor share(4);
+    HeldProbe probe(folder.add("raw_picture"));
+    folder.scan();
+    const std::string path =
+        folder.dir.write("picture.rw2", raw_picture_file(bitmap_header(1, 1, 24), {1, 2, 3, 0}, {}, 0));
+    std::vector<std::unique_ptr<platform::ProcessorClaim>> files;
+    std::string expected;
+    // One file converting (this thread's), then two and four at once.
+    for (const int busy : {1, 2, 4}) {
+        while (static_cast<int>(files.size()) < busy)
+            files.push_back(std::make_unique<platform::ProcessorClaim>());
+        ASSERT_EQ(spi_load(image, folder.plugins, path).status, t_spi_status::ok);
+        release_image(image);
+        expected += "threads " + std::to_string(4 - busy + 1) + "\n";
+        EXPECT_EQ(platform::ProcessorLoan().count(), 4 - busy) << "the idle ones are given back";
+    }
+    EXPECT_EQ(probe.log(), expected);
 }
 
 TEST_F(SpiLoad, AlphaBitmapsAreCompositedOrLoseTheirAlpha)

@@ -5,11 +5,14 @@
 // are refused or read to the right size, never crash.
 #include "tests/plugins/plugin_fixture.h"
 #include "tests/support/jp2_file.h"
+#include "tests/support/processor_share_for.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
+#include <pthread.h>
+#include <sched.h>
 
 // x265, inside libheif's encoder, keeps a block to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
@@ -131,11 +134,13 @@ void write_heic_turned_right(const std::string& ppm, const std::string& path)
     heif_context_free(context);
 }
 
+// heif-convert writes PNG; ImageMagick only repacks it.
+const std::string heif_reference = "heif-convert --quiet {file} {dir}/ref.png && convert-im6.q16 {dir}/ref.png {ref}";
+
 TEST_F(PluginRead, HeifAndAvif)
 {
     write_heic_turned_right(dir.file("source.ppm"), dir.file("turned.heic"));
-    // heif-convert writes PNG; ImageMagick only repacks it.
-    const std::string reference = "heif-convert --quiet {file} {dir}/ref.png && convert-im6.q16 {dir}/ref.png {ref}";
+    const std::string& reference = heif_reference;
     check({
         {"photo.heic", "heif-enc -q 90 {png} -o {file}", reference, 0},
         {"turned.heic", "", reference, 0, true},
@@ -145,6 +150,23 @@ TEST_F(PluginRead, HeifAndAvif)
         // 16-bit PNG from heif-convert against libheif's own cut to 8 bits.
         {"ten_bit.avif", "heif-enc -A -p chroma=422 -b 10 {png16} -o {file}", reference, 1},
     });
+}
+
+// While every processor converts a file, an AVIF is decoded on its
+// file's one (the AV1 decoder starts a thread for each processor its
+// caller may run on): the same picture, and the reading thread may run
+// everywhere again afterwards.
+TEST_F(PluginRead, AvifWhileEveryProcessorIsBusy)
+{
+    const ProcessorShareFor share(1);
+    const platform::ProcessorClaim this_file;
+    cpu_set_t before;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof before, &before), 0);
+    check({{"eight_bit.avif", "heif-enc -A -p chroma=422 {png} -o {file}", heif_reference, 0}});
+    cpu_set_t after;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof after, &after), 0);
+    EXPECT_TRUE(CPU_EQUAL(&before, &after))
+        << CPU_COUNT(&before) << " processors before, " << CPU_COUNT(&after) << " after";
 }
 
 TEST_F(PluginRead, WebP)

@@ -3,8 +3,9 @@
  * information block, the pixel block and the ICC block, and the ICC length
  * claimed; then the bytes of the three blocks. Blocks are allocated exactly
  * as large as stated; the colour is written only when the host's record
- * has room for it. */
+ * has room for it. Each call records the processors the host gave it. */
 #include "formats/kelvane_spi.h"
+#include "probe.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -45,6 +46,7 @@ int GetPictureEx(const char* path, long offset, struct kelvane_spi_picture* pict
 {
     (void)progress;
     (void)data;
+    probe_record("threads %u", picture->threads);
     FILE* file = fopen(path, "rb");
     if (!file)
         return KELVANE_SPI_READ_ERROR;
