@@ -1,8 +1,8 @@
 // The on-load shrink method asks the WebP plug-in for the picture decoded at
 // the target's size: libwebp's own scaling, which must be dwebp -scale's
 // picture, and the host records the target that the full picture's size
-// gives, for the shrink to make. The whole picture comes when there is no
-// shrink, or by the other methods.
+// gives, for the shrink to make. The whole picture, dwebp's own, comes when
+// there is no shrink, or by the other methods.
 #include "formats/bmp.h"
 #include "formats/spi.h"
 #include "records/image.h"
@@ -52,9 +52,12 @@ TEST(ScaledWebp, DecodesToTheTargetAsDwebpScales)
             record_loaded_image(image);
             EXPECT_EQ(image.extras.shrink_width, c.target_width);
             EXPECT_EQ(image.extras.shrink_height, c.target_height);
-            // Scaled, it is dwebp -scale's picture; whole, the host's ordinary load.
+            // Scaled, it is dwebp -scale's picture; whole, dwebp's and the host's ordinary load.
             if (c.decoded_width == 403) {
                 EXPECT_EQ(largest_difference(picture_of(image), load_through_plugins(file)), 0);
+                const std::string whole = dir.file("whole.ppm");
+                run_tool("dwebp -quiet -ppm " + quoted(file) + " -o " + quoted(whole));
+                EXPECT_EQ(largest_difference(picture_of(image), read_netpbm(whole)), 0);
             } else {
                 const std::string reference = dir.file("reference.ppm");
                 run_tool("dwebp -quiet -scale " + std::to_string(c.decoded_width) + " " +
