@@ -17,7 +17,8 @@
 #   T3    PNG to PNG level 6: against the libpng floor (png_libpng_folder),
 #         GraphicsMagick and optipng -o1;
 #   WebP  to JPEG 800 wide: --fast against dwebp -resize (libwebp's scaled
-#         decoding) + cjpeg, and vipsthumbnail;
+#         decoding) + cjpeg, against that decoding alone (dwebp -resize into
+#         /dev/null, no encode), and vipsthumbnail;
 #   HEIC, AVIF, JXL, TIFF, GIF to JPEG 800 wide: against the library's own
 #         tool turning the whole picture into JPEG (heif-convert; djxl,
 #         tifftopnm or giftopnm, then cjpeg), and vipsthumbnail.
@@ -299,6 +300,7 @@ row "WebP 12 MP to JPEG $width wide" << SIDES
 kelvane-batch --fast|-|kelvane webp JOBS $jpeg --fast
 kelvane-batch --exact|-|kelvane webp JOBS $jpeg --exact
 dwebp -resize + cjpeg|-|per_file webp 'dwebp -quiet -resize $width 0 -ppm {} -o - | $to_jpeg' JOBS
+dwebp -resize (decoding alone)|-|per_file webp 'dwebp -quiet -resize $width 0 -ppm {} -o /dev/null' JOBS
 vipsthumbnail|vipsthumbnail|per_file webp 'vipsthumbnail {} -s $width -o {o}.jpg[Q=75]' JOBS
 SIDES
 for format in heic avif jxl tif gif; do
