@@ -152,7 +152,10 @@
  * it take the room it needs, and refuses a file that declares far more
  * pixels than its bytes can hold before it is read. Optional: without it
  * Kelvane estimates from GetPictureInfo's width, height and depth. The
- * record begins with its size, as kelvane_spi_picture does.
+ * record begins with its size, as kelvane_spi_picture does. Its frame (when
+ * its size covers it) is the frame that GetPictureEx will be asked for
+ * (see "Frames"): a plug-in whose later frames take more than the first
+ * answers for that one.
  *
  * GetPictureEx's record then carries memory_limit (when its size covers
  * it): the bytes the plug-in's library may allocate for this file, or 0
@@ -323,6 +326,7 @@ struct kelvane_spi_cost {
     uint32_t components; /* samples per pixel the library decodes */
     uint32_t bits_per_sample; /* as coded */
     uint64_t peak_bytes; /* the most held at once while the file is read */
+    uint32_t frame; /* set by Kelvane: the frame to be read, 0 the first */
 };
 
 #define KELVANE_SPI_COST_HAS(cost, field)                                                                              \

@@ -264,14 +264,16 @@ std::uint64_t block_bytes_of(std::int64_t width, std::int64_t height)
     return image_block_size(bitmap_header_size, width, height, 24).value_or(platform::page_alloc_limit);
 }
 
-// GetPictureCost when the plug-in has it; else GetPictureInfo's size and
+// GetPictureCost for the frame when the plug-in has it; else GetPictureInfo's size and
 // depth, the bitmap taken twice (the library's picture and the one handed
 // over); else nothing, and the first image block charges the budget.
-std::optional<t_spi_reading> reading_of(const t_spi_library& plugin, const std::string& path, long offset)
+std::optional<t_spi_reading> reading_of(const t_spi_library& plugin, const std::string& path, long offset,
+                                        std::uint32_t frame)
 {
     if (plugin.get_picture_cost) {
         kelvane_spi_cost cost{};
         cost.size = sizeof cost;
+        cost.frame = frame;
         if (plugin.get_picture_cost(path.c_str(), offset, &cost) == KELVANE_SPI_OK && cost.width > 0 && cost.height > 0)
             return t_spi_reading{cost.peak_bytes, block_bytes_of(cost.width, cost.height), cost.width, cost.height,
                                  cost.frames};
@@ -420,7 +422,7 @@ t_spi_outcome spi_load(t_image& image, const t_plugin_scan& plugins, const std::
     auto one_at_a_time = spi_one_call_at_a_time(found->shipped);
     // Plug-ins run inside the process: a crash ends it, but not unexplained.
     platform::CrashNote note("kelvane: the image plug-in " + found->path + " crashed while reading " + path);
-    const std::optional<t_spi_reading> reading = reading_of(plugin, path, found->offset);
+    const std::optional<t_spi_reading> reading = reading_of(plugin, path, found->offset, options.frame);
     const std::optional<t_shrink_size> target = on_load_target(reading, options, shrink);
     if (!plugin.get_picture && !plugin.get_picture_ex)
         return {t_spi_status::plugin_failed, found->name};

@@ -3,7 +3,8 @@
 // checked against the interface's rules and read to its end, and against
 // the cost: a picture the cost's header reading told of is no larger than it
 // said, and its bitmap lies within the peak. GetPictureEx is given the
-// library's limit the host would give for that cost.
+// library's limit the host would give for that cost. A file of several
+// frames has its last frame read too, by its own cost.
 #include "formats/kelvane_spi.h"
 #include "fuzz/fuzz_input.h"
 #include "records/image_budget.h"
@@ -53,6 +54,39 @@ extern "C" int GetPictureEx(const char* path, long offset, struct kelvane_spi_pi
                             kelvane_spi_progress progress, long data) __attribute__((weak));
 extern "C" int GetPictureCost(const char* path, long offset, struct kelvane_spi_cost* cost) __attribute__((weak));
 
+namespace {
+
+// The frames of a file of several: their count, then the last frame (the
+// one drawn over the most others), charged and checked as the first one is
+// by the cost for that frame.
+void read_last_frame(const std::string& path)
+{
+    kelvane_spi_picture counted{};
+    counted.size = sizeof counted;
+    counted.request = KELVANE_SPI_REQUEST_FRAME_COUNT;
+    if (GetPictureEx(path.c_str(), 0, &counted, nullptr, 0) != KELVANE_SPI_OK)
+        return;
+    std::free(counted.bitmap_info);
+    std::free(counted.bitmap);
+    std::free(counted.colour.icc);
+    if (counted.frame_count < 2)
+        return;
+    kelvane_spi_cost cost{};
+    cost.size = sizeof cost;
+    cost.frame = counted.frame_count - 1;
+    const bool costed = GetPictureCost && GetPictureCost(path.c_str(), 0, &cost) == KELVANE_SPI_OK;
+    kelvane_spi_picture picture{};
+    picture.size = sizeof picture;
+    picture.frame = cost.frame;
+    picture.memory_limit = costed ? kelvane::library_memory_cap(cost.peak_bytes) : 0;
+    if (GetPictureEx(path.c_str(), 0, &picture, nullptr, 0) == KELVANE_SPI_OK) {
+        std::free(picture.colour.icc);
+        check_bitmap(picture.bitmap_info, picture.bitmap, costed ? &cost : nullptr);
+    }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string& path = kelvane::fuzz_input_path(".img");
@@ -90,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::free(picture.colour.icc);
             check_bitmap(picture.bitmap_info, picture.bitmap, costed ? &cost : nullptr);
         }
+        read_last_frame(path);
     }
     return 0;
 }

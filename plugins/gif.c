@@ -189,16 +189,75 @@ KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned in
     return result;
 }
 
-/* The file in memory, the canvas, one line of the frame and giflib's
- * decoder (its code tables, under 32 KB). */
+/* The part of the canvas a frame covers. */
+struct area {
+    int left;
+    int top;
+    int right; /* past the last column */
+    int bottom;
+};
+
+static struct area area_of(const GifImageDesc* desc, int canvas_width, int canvas_height)
+{
+    struct area area = {desc->Left, desc->Top, desc->Left + desc->Width, desc->Top + desc->Height};
+    if (area.right > canvas_width)
+        area.right = canvas_width;
+    if (area.bottom > canvas_height)
+        area.bottom = canvas_height;
+    if (area.left > area.right)
+        area.left = area.right;
+    if (area.top > area.bottom)
+        area.top = area.bottom;
+    return area;
+}
+
+static size_t area_bytes(struct area area)
+{
+    return 4 * (size_t)(area.right - area.left) * (size_t)(area.bottom - area.top);
+}
+
+/* Reads on from the first frame's description to frame `number`'s, the
+ * frames before it skipped: the most bytes of the canvas kept for a frame
+ * restored to what was before it, and the widest frame. */
+static int skip_to_frame(struct gif_reader* reader, uint32_t number, const struct canvas* canvas, uint64_t* kept,
+                         int* widest)
+{
+    for (uint32_t shown = 0; shown < number; ++shown) {
+        if (reader->disposal == DISPOSE_PREVIOUS) {
+            const size_t bytes = area_bytes(area_of(&reader->gif->Image, canvas->width, canvas->height));
+            *kept = bytes > *kept ? bytes : *kept;
+        }
+        int result = skip_pixels(reader->gif);
+        if (result == KELVANE_SPI_OK)
+            result = next_frame(reader);
+        if (result != KELVANE_SPI_OK)
+            return result;
+        if (reader->gif->Image.Width > *widest)
+            *widest = reader->gif->Image.Width;
+    }
+    return KELVANE_SPI_OK;
+}
+
+/* The file in memory, the canvas, one line of a frame and giflib's decoder
+ * (its code tables, under 32 KB); for a later frame, drawn over the ones
+ * before it, the canvas at 32 bits and the part of it kept for a frame
+ * restored to what was before it. */
 KELVANE_SPI_EXPORT int GetPictureCost(const char* path, long offset, struct kelvane_spi_cost* cost)
 {
+    const uint32_t number = KELVANE_SPI_COST_HAS(cost, frame) ? cost->frame : 0;
     struct gif_reader reader;
     struct canvas canvas;
+    uint64_t kept = 0;
+    int widest = 0;
     int result = open_first_frame(path, offset, &reader, &canvas);
     if (result == KELVANE_SPI_OK) {
-        uint64_t peak = spi_bitmap_bytes(canvas.width, canvas.height, canvas.with_alpha ? 32 : 8);
-        peak = spi_bytes_plus(peak, reader.file.size + (uint64_t)reader.gif->Image.Width + (32u << 10));
+        widest = reader.gif->Image.Width;
+        result = skip_to_frame(&reader, number, &canvas, &kept, &widest);
+    }
+    if (result == KELVANE_SPI_OK) {
+        const int bit_count = number > 0 || canvas.with_alpha ? 32 : 8;
+        uint64_t peak = spi_bytes_plus(spi_bitmap_bytes(canvas.width, canvas.height, bit_count), kept);
+        peak = spi_bytes_plus(peak, reader.file.size + (uint64_t)widest + (32u << 10));
         spi_cost_set(cost, canvas.width, canvas.height, canvas.with_alpha ? 4 : 1, 8, 1, peak);
     }
     close_gif(&reader);
@@ -293,33 +352,11 @@ static int read_first_frame(const struct gif_reader* reader, const struct canvas
     return decode_frame(reader, put_first_line, bitmap, progress, data);
 }
 
-/* The part of the canvas a frame covers. */
-struct area {
-    int left;
-    int top;
-    int right; /* past the last column */
-    int bottom;
-};
-
-static struct area area_of(const GifImageDesc* desc, const struct spi_bitmap* canvas)
-{
-    struct area area = {desc->Left, desc->Top, desc->Left + desc->Width, desc->Top + desc->Height};
-    if (area.right > canvas->width)
-        area.right = canvas->width;
-    if (area.bottom > canvas->height)
-        area.bottom = canvas->height;
-    if (area.left > area.right)
-        area.left = area.right;
-    if (area.top > area.bottom)
-        area.top = area.bottom;
-    return area;
-}
-
 /* Draws the frame's pixels but its transparent ones over a 32-bit canvas. */
 static void draw_line(void* context, const struct gif_reader* reader, int y, const GifPixelType* line)
 {
     struct spi_bitmap* canvas = context;
-    const struct area area = area_of(&reader->gif->Image, canvas);
+    const struct area area = area_of(&reader->gif->Image, canvas->width, canvas->height);
     if (area.top + y >= area.bottom)
         return;
     unsigned char* out = spi_bitmap_row(canvas, area.top + y);
@@ -353,10 +390,10 @@ static int draw_frames_to(struct gif_reader* reader, uint32_t number, struct spi
     for (uint32_t shown = 0; shown <= number && result == KELVANE_SPI_OK; ++shown) {
         if (shown > 0 && (result = next_frame(reader)) != KELVANE_SPI_OK)
             break;
-        const struct area area = area_of(&reader->gif->Image, canvas);
+        const struct area area = area_of(&reader->gif->Image, canvas->width, canvas->height);
         const int disposal = shown < number ? reader->disposal : DISPOSE_DO_NOT;
         if (disposal == DISPOSE_PREVIOUS) {
-            saved = malloc(4 * (size_t)(area.right - area.left) * (size_t)(area.bottom - area.top) + 1);
+            saved = malloc(area_bytes(area) + 1);
             if (!saved)
                 return KELVANE_SPI_NO_MEMORY;
             copy_area(canvas, area, saved, 1);

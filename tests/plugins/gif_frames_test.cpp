@@ -5,6 +5,7 @@
 // frames are compared with ImageMagick's coalesced frames, or with pictures
 // worked out by hand.
 #include "formats/spi.h"
+#include "records/image_budget.h"
 #include "tests/plugins/plugin_fixture.h"
 
 #include <gif_lib.h>
@@ -239,6 +240,35 @@ TEST(GifFrames, AFrameBeyondTheFileIsDamaged)
     options.frame = 3;
     EXPECT_EQ(spi_load(image, shipped_plugins(), cut, options).status, t_spi_status::ok);
     release_image(image);
+}
+
+// A later frame is read on a 32-bit canvas, beside the part of it kept for
+// a frame restored to what was before it: the budget is charged for that
+// frame, not for the first.
+TEST(GifFrames, ALaterFrameIsChargedForWhatItsReadingHolds)
+{
+    constexpr int width = 3000, height = 2000;
+    t_gif file{width, height, 0, {white, red}, {}};
+    file.frames.push_back(frame_at(0, 0, width, height, 1));
+    file.frames.back().disposal = DISPOSE_PREVIOUS;
+    file.frames.push_back(frame_at(10, 10, 4, 4, 0));
+    TempDir dir;
+    const std::string path = dir.file("large.gif");
+    write_gif(path, file);
+    std::uint64_t charged[2] = {};
+    for (std::uint32_t frame = 0; frame < 2; ++frame) {
+        t_image_budget budget(std::uint64_t{1} << 40);
+        t_budget_claim claim(budget);
+        t_load_options options;
+        options.frame = frame;
+        t_image image;
+        EXPECT_EQ(spi_load(image, shipped_plugins(), path, options).status, t_spi_status::ok);
+        charged[frame] = claim.charged();
+        release_image(image);
+    }
+    const std::uint64_t block = *image_block_size(bitmap_header_size, width, height, 24);
+    EXPECT_EQ(charged[0], image_blocks_per_file * block);
+    EXPECT_GE(charged[1], 2 * std::uint64_t{4} * width * height + block);
 }
 
 }  // namespace kelvane
