@@ -208,7 +208,7 @@ int dry_run(t_session& session, const std::vector<t_batch_job>& jobs, const std:
             print_row({job.relative + input_name, output_name.empty() ? "" : job.relative + output_name}, end);
         files += static_cast<std::int32_t>(preview.rows.size());
         numbering.add(job, session.run.shard.count > 1 ? static_cast<std::int32_t>(listing.files.size())
-                                                       : static_cast<std::int32_t>(preview.rows.size()));
+                                                       : preview.named_files);
     }
     if (refused || files == 0)
         return nothing_ran;

@@ -88,6 +88,10 @@ const char* status_name(file_outcome outcome)
     return "failed";
 }
 
+// ,"frame":N for a frame of a file converted frame by frame; nothing for a
+// whole file, whose records are as they always were.
+std::string frame_field(std::uint32_t frame) { return frame ? ",\"frame\":" + std::to_string(frame) : ""; }
+
 }  // namespace
 
 std::string report_line(const t_file_record& record, std::optional<std::uint64_t> output_size)
@@ -102,12 +106,12 @@ std::string report_line(const t_file_record& record, std::optional<std::uint64_t
            ",\"size\":" + (output_size ? std::to_string(*output_size) : std::string("null")) + ",\"warning\":" +
            (record.failure.warning != t_warning::none ? json_string(warning_text(record.failure.warning))
                                                       : std::string("null")) +
-           "}\n";
+           frame_field(record.frame) + "}\n";
 }
 
-std::string placing_line(const std::string& input, const std::string& output)
+std::string placing_line(const std::string& input, const std::string& output, std::uint32_t frame)
 {
-    return "{\"input\":" + json_string(input) + ",\"output\":" + json_string(output) + "}\n";
+    return "{\"input\":" + json_string(input) + ",\"output\":" + json_string(output) + frame_field(frame) + "}\n";
 }
 
 std::optional<t_failure> report_refusal(const std::string& path)

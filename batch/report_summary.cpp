@@ -9,12 +9,10 @@ namespace kelvane {
 
 void add_records(const t_report_text& report, t_report_totals& totals)
 {
-    const std::string* previous_input = nullptr;
     for (const auto& record : report.records) {
-        // The frames of a file converted frame by frame follow each other.
-        if (!previous_input || record.input != *previous_input)
+        // A file converted frame by frame counts once, by its first frame.
+        if (record.frame <= 1)
             ++totals.input_files;
-        previous_input = &record.input;
         if (record.status == "converted")
             ++totals.output_files;
         else

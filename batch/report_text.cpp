@@ -33,6 +33,20 @@ std::optional<std::string> text_or_null(const t_json_value* value)
     return value && value->is_string ? std::optional<std::string>(value->text) : std::nullopt;
 }
 
+}  // namespace
+
+std::optional<std::uint32_t> frame_of(const t_json_record& fields)
+{
+    if (!field(fields, "frame"))
+        return 0;
+    const auto frame = count_field(fields, "frame");
+    if (!frame || *frame < 1 || *frame > UINT32_MAX)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(*frame);
+}
+
+namespace {
+
 // What is wrong with a record, or empty.
 std::string check_record(const t_json_record& fields, t_report_record& record)
 {
@@ -56,6 +70,10 @@ std::string check_record(const t_json_record& fields, t_report_record& record)
     record.warning = text_or_null(field(fields, "warning"));
     if (auto size = count_field(fields, "size"))
         record.size = static_cast<std::uint64_t>(*size);
+    const auto frame = frame_of(fields);
+    if (!frame)
+        return translate("a frame that is not a whole number from 1");
+    record.frame = *frame;
     return {};
 }
 

@@ -4,6 +4,7 @@
 // end line; its last line may be cut short.
 #pragma once
 
+#include "batch/json_record.h"
 #include "batch/shard_choice.h"
 
 #include <cstdint>
@@ -36,6 +37,7 @@ struct t_report_record {
     std::optional<std::string> reason;
     std::optional<std::string> warning;
     std::optional<std::uint64_t> size;  // the output's bytes, of a converted file
+    std::uint32_t frame = 0;  // of a file converted frame by frame, from 1; 0 for a whole file
     std::string line;  // as written, without its line end
 };
 
@@ -52,6 +54,10 @@ struct t_report_text {
 bool parse_report(const std::string& text, t_report_text& into, std::string& error);
 // parse_report over a file; the reason names the file.
 bool read_report(const std::string& path, t_report_text& into, std::string& error);
+
+// The frame field of a record or of a name about to be taken: 0 when there
+// is none (a whole file), nothing when it is not a whole number from 1.
+std::optional<std::uint32_t> frame_of(const t_json_record& fields);
 
 // "K/N", K from 1.
 std::string shard_text(const t_shard_choice& shard);

@@ -66,9 +66,9 @@ std::vector<t_report_record> placed_unrecorded(const std::string& lock_path, con
     auto text = read_text_file(lock_path, unread);
     if (!text)
         return placed;
-    std::set<std::string> recorded;
+    std::set<std::pair<std::string, std::uint32_t>> recorded;
     for (const auto& record : earlier.records)
-        recorded.insert(record.input);
+        recorded.emplace(record.input, record.frame);
     for (std::size_t start = 0, end = 0; start < text->size(); start = end + 1) {
         end = text->find('\n', start);
         if (end == std::string::npos)
@@ -79,10 +79,11 @@ std::vector<t_report_record> placed_unrecorded(const std::string& lock_path, con
         const std::string& input = (*fields)["input"].text;
         const std::string& output = (*fields)["output"].text;
         const auto size = platform::regular_file_size(output_folder + "/" + output);
-        if (!size || !recorded.insert(input).second)
+        const auto frame = frame_of(*fields);
+        if (!size || !frame || !recorded.emplace(input, *frame).second)
             continue;
-        t_report_record record{input, output, "converted", {}, {}, size, {}};
-        const std::string line = report_line({input, output, {}, 0}, size);
+        t_report_record record{input, output, "converted", {}, {}, size, *frame, {}};
+        const std::string line = report_line({input, output, {}, 0, *frame}, size);
         record.line = line.substr(0, line.size() - 1);
         placed.push_back(std::move(record));
     }
@@ -136,9 +137,9 @@ std::optional<t_run_report> t_run_report::start(const std::string& path, const s
             if (record.status != "converted" || !record.size || record.output.empty() ||
                 platform::regular_file_size(output_folder + "/" + record.output) != record.size)
                 continue;
-            std::string input = record.input;
+            std::pair key{record.input, record.frame};
             std::string line = record.line + "\n";
-            if (report.carried_.emplace(std::move(input), std::move(record)).second)
+            if (report.carried_.emplace(std::move(key), std::move(record)).second)
                 first += line;
         }
     }
@@ -174,18 +175,20 @@ std::optional<t_run_report> t_run_report::start(const std::string& path, const s
     return report;
 }
 
-std::optional<t_file_record> t_run_report::converted_before(const std::string& relative, const std::string& input) const
+std::optional<t_file_record> t_run_report::converted_before(const std::string& relative, const std::string& input,
+                                                            std::uint32_t frame) const
 {
-    auto found = carried_.find(relative + input);
+    auto found = carried_.find({relative + input, frame});
     if (found == carried_.end() || !found->second.output.starts_with(relative))
         return std::nullopt;
-    return t_file_record{input, found->second.output.substr(relative.size()), {}, 0};
+    return t_file_record{input, found->second.output.substr(relative.size()), {}, 0, frame};
 }
 
-t_failure t_run_report::started(const std::string& relative, const std::string& input, const std::string& output_name)
+t_failure t_run_report::started(const std::string& relative, const std::string& input, const std::string& output_name,
+                                std::uint32_t frame)
 {
-    waiting_.push_back({relative + input, {}});
-    if (!placing_.append(placing_line(relative + input, relative + output_name)))
+    waiting_.push_back({relative + input, frame, {}});
+    if (!placing_.append(placing_line(relative + input, relative + output_name, frame)))
         return write_failure(placing_.error());
     return {};
 }
@@ -200,11 +203,12 @@ t_failure t_run_report::add(const t_file_record& record, const std::string& rela
         if (!record.failure.failed())
             size = platform::regular_file_size(output_folder_ + "/" + named.output);
     }
-    auto started = std::find_if(waiting_.begin(), waiting_.end(),
-                                [&](const t_waiting& file) { return file.line.empty() && file.input == named.input; });
+    auto started = std::find_if(waiting_.begin(), waiting_.end(), [&](const t_waiting& file) {
+        return file.line.empty() && file.input == named.input && file.frame == named.frame;
+    });
     // A file refused before it started has its place after those started.
     if (started == waiting_.end())
-        started = waiting_.insert(waiting_.end(), {named.input, {}});
+        started = waiting_.insert(waiting_.end(), {named.input, named.frame, {}});
     started->line = report_line(named, size);
     t_failure failure;
     while (!waiting_.empty() && !waiting_.front().line.empty() && !failure.failed()) {
@@ -238,10 +242,11 @@ void t_report_events::note(const t_failure& written)
         failure = written;
 }
 
-void t_report_events::file_started(std::int32_t, const std::string& input_name, const std::string& output_name)
+void t_report_events::file_started(std::int32_t, const std::string& input_name, const std::string& output_name,
+                                   std::uint32_t frame)
 {
     if (report_)
-        note(report_->started(relative, input_name, output_name));
+        note(report_->started(relative, input_name, output_name, frame));
 }
 
 void t_report_events::file_done(const t_file_record& record)
@@ -250,9 +255,9 @@ void t_report_events::file_done(const t_file_record& record)
         note(report_->add(record, relative));
 }
 
-std::optional<t_file_record> t_report_events::converted_before(const std::string& input_name)
+std::optional<t_file_record> t_report_events::converted_before(const std::string& input_name, std::uint32_t frame)
 {
-    return report_ ? report_->converted_before(relative, input_name) : std::nullopt;
+    return report_ ? report_->converted_before(relative, input_name, frame) : std::nullopt;
 }
 
 }  // namespace kelvane

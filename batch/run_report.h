@@ -36,13 +36,16 @@ public:
     // The files the earlier run converted whose outputs are still there
     // with their recorded size; their records are in the report already.
     std::size_t carried_count() const { return carried_.size(); }
-    // The record of such a file (input: the name in the folder at
-    // relative, the subfolder of the run's input, "" or ending in "/"),
-    // named as the run's records of that folder are.
-    std::optional<t_file_record> converted_before(const std::string& relative, const std::string& input) const;
+    // The record of such a file, or of its frame from 1 (input: the name in
+    // the folder at relative, the subfolder of the run's input, "" or
+    // ending in "/"), named as the run's records of that folder are.
+    std::optional<t_file_record> converted_before(const std::string& relative, const std::string& input,
+                                                  std::uint32_t frame) const;
 
-    // A file of the folder at relative is about to be written as output_name.
-    t_failure started(const std::string& relative, const std::string& input, const std::string& output_name);
+    // A file (or its frame) of the folder at relative is about to be
+    // written as output_name.
+    t_failure started(const std::string& relative, const std::string& input, const std::string& output_name,
+                      std::uint32_t frame);
     // The record of a file of the folder at relative, with its output's
     // size. Records go in list order: one that ends before a file started
     // earlier waits for it.
@@ -58,9 +61,10 @@ private:
     platform::FileLock lock_;
     platform::GrowingFile file_;
     platform::GrowingFile placing_;  // the lock file
-    std::map<std::string, t_report_record> carried_;  // by input
+    std::map<std::pair<std::string, std::uint32_t>, t_report_record> carried_;  // by input and frame
     struct t_waiting {
         std::string input;
+        std::uint32_t frame = 0;
         std::string line;  // empty while the file converts
     };
     std::deque<t_waiting> waiting_;  // the files started, in list order, until their records are written
@@ -77,9 +81,10 @@ public:
     std::string relative;  // the job's folder below the INPUT, "" or ending in "/"
     t_failure failure;  // the first report write that failed
 
-    void file_started(std::int32_t index, const std::string& input_name, const std::string& output_name) override;
+    void file_started(std::int32_t index, const std::string& input_name, const std::string& output_name,
+                      std::uint32_t frame) override;
     void file_done(const t_file_record& record) override;
-    std::optional<t_file_record> converted_before(const std::string& input_name) override;
+    std::optional<t_file_record> converted_before(const std::string& input_name, std::uint32_t frame) override;
 
 private:
     void note(const t_failure& written);

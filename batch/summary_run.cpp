@@ -58,7 +58,9 @@ t_list_progress list_progress(const t_reports& reports)
         progress.list_files = text.head->list_files;
         progress.shards = text.head->shard.count;
         progress.started = progress.started == 0 ? text.head->started : std::min(progress.started, text.head->started);
-        progress.done_files += static_cast<std::int64_t>(text.records.size());
+        // A file converted frame by frame is one of the list's files.
+        progress.done_files += std::count_if(text.records.begin(), text.records.end(),
+                                             [](const t_report_record& record) { return record.frame <= 1; });
         ++progress.reporting;
         if (text.end)
             ++progress.ended;

@@ -68,21 +68,26 @@ private:
         std::optional<t_file_done> first_try = std::nullopt;  // short of room beside others
     };
 
-    // A frame after the first of a file converted frame by frame: the row's
-    // base name before its frame suffix.
+    // A row, or a frame of a row converted frame by frame (count > 1): the
+    // row's base name before its frame suffix.
     struct t_frame {
         std::string item;
         std::string input_path;
         std::string base_name;
-        std::uint32_t frame;
+        std::uint32_t frame;  // from 0
         std::uint32_t count;
     };
 
     // Names the next row, or the next frame of the row, and starts it;
     // false when the run is over.
     bool start_next_file();
-    // Applies the same-name rule to the name and starts the conversion.
-    bool start_file(const std::string& item, const std::string& input_path, std::string base_name, std::uint32_t frame);
+    // Takes the earlier run's record of the row or frame, refuses it, or
+    // starts it.
+    bool start_frame(t_frame file);
+    // Applies the same-name rule to the name and starts the conversion;
+    // record_frame as in the file's record.
+    bool start_file(const std::string& item, const std::string& input_path, std::string base_name, std::uint32_t frame,
+                    std::uint32_t record_frame);
     void wait_until(const std::function<bool()>& condition);
     void file_finished(const t_file_done& done);
     // Counts the file as done, as the worker ended it.
@@ -149,46 +154,55 @@ bool t_batch_driver::start_next_file()
     if (!frames_.empty()) {
         t_frame frame = std::move(frames_.front());
         frames_.pop_front();
-        return start_file(frame.item, frame.input_path, frame.base_name + frame_suffix(frame.frame, frame.count),
-                          frame.frame);
+        return start_frame(std::move(frame));
     }
     auto& settings = session_.settings;
     auto& plan = session_.plan;
     std::string item, base_name;
     if (next_shard_item(session_, files_, row_naming(plan), item, base_name) != ticked_item::found)
         return false;
-    if (auto earlier = events_.converted_before(item)) {
+    std::string input_path = settings.input_folder + "/" + item;
+    // Counted first, so that an earlier run's record of each frame is found.
+    const std::uint32_t count = settings.all_frames && plan.naming && conversion_entries_chosen(plan)
+                                    ? frame_count(settings, session_.plugins, plan, input_path)
+                                    : 1;
+    if (count > 1) {
+        for (std::uint32_t frame = 1; frame < count; ++frame)
+            frames_.push_back({item, input_path, base_name, frame, count});
+        session_.run.extra_frames += static_cast<std::int32_t>(count - 1);
+    }
+    return start_frame({std::move(item), std::move(input_path), std::move(base_name), 0, count});
+}
+
+bool t_batch_driver::start_frame(t_frame file)
+{
+    const std::uint32_t record_frame = file.count > 1 ? file.frame + 1 : 0;
+    const bool extra_frame = file.frame != 0;
+    if (auto earlier = events_.converted_before(file.item, record_frame)) {
         ++session_.run.done_count;
         records_.push_back(std::move(*earlier));
-        after_file();
+        after_file(extra_frame);
         return true;
     }
+    const auto& plan = session_.plan;
     if (!plan.naming || !conversion_entries_chosen(plan)) {
-        file_refused({item, {}, make_failure(failure_reason::no_conversion_chosen), 0});
+        file_refused({file.item, {}, make_failure(failure_reason::no_conversion_chosen), 0});
         return true;
     }
-    std::string input_path = settings.input_folder + "/" + item;
-    if (settings.all_frames) {
-        const std::uint32_t count = frame_count(settings, session_.plugins, plan, input_path);
-        if (count > 1) {
-            for (std::uint32_t frame = 1; frame < count; ++frame)
-                frames_.push_back({item, input_path, base_name, frame, count});
-            session_.run.extra_frames += static_cast<std::int32_t>(count - 1);
-            base_name += frame_suffix(0, count);
-        }
-    }
-    return start_file(item, input_path, base_name, 0);
+    if (file.count > 1)
+        file.base_name += frame_suffix(file.frame, file.count);
+    return start_file(file.item, file.input_path, std::move(file.base_name), file.frame, record_frame);
 }
 
 bool t_batch_driver::start_file(const std::string& item, const std::string& input_path, std::string base_name,
-                                std::uint32_t frame)
+                                std::uint32_t frame, std::uint32_t record_frame)
 {
     auto& plan = session_.plan;
     const bool extra_frame = frame != 0;
     std::string output_path = session_.settings.output_folder + "/" + base_name + plan.extension;
     if (auto refused = apply_same_name(session_, *plan.same_name, input_path, output_path, base_name);
         refused.failed()) {
-        file_refused({item, {}, std::move(refused), 0}, extra_frame);
+        file_refused({item, {}, std::move(refused), 0, record_frame}, extra_frame);
         return true;
     }
     names_.wait_for_start(item, output_path);
@@ -196,9 +210,9 @@ bool t_batch_driver::start_file(const std::string& item, const std::string& inpu
     if (stop_)
         return false;
     const std::int32_t index = session_.run.done_count++;
-    records_.push_back({item, {}, {}, 0});
+    records_.push_back({item, {}, {}, 0, record_frame});
     names_.started(item, output_path);
-    events_.file_started(index, item, last_component(output_path));
+    events_.file_started(index, item, last_component(output_path), record_frame);
     pool_.submit({index, input_path, output_path, frame});
     in_flight_.emplace(index, t_in_flight{item, input_path, std::move(output_path), frame});
     return true;

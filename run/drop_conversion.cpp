@@ -33,7 +33,7 @@ t_run_answer convert_dropped_file(t_session& session, const std::string& output_
     else
         record.failure = apply_same_name(session, *plan.same_name, path, output_path, base_name);
     if (!record.failure.failed()) {
-        events.file_started(0, record.input, last_component(output_path));
+        events.file_started(0, record.input, last_component(output_path), 0);
         // Every format the program reads is accepted for a dropped file.
         record.failure = convert_file(
             {settings, session.plugins, session.image, plan, session.comment, session.file, t_input_format::all}, path,

@@ -57,11 +57,12 @@ t_name_preview preview_checked_names(t_session& session, const std::vector<std::
         preview.refusal = t_refusal::no_memory;
         return preview;
     }
-    if (settings.naming_mode == t_naming::pattern) {
+    if (settings.naming_mode == t_naming::pattern)
         // Its {w} and {h} are the sizes the run's plan gives.
         apply_size_limit(settings);
+    // The frames of a file go by the plan's output format.
+    if (settings.naming_mode == t_naming::pattern || settings.all_frames)
         choose_plan(session);
-    }
     // Any number but "from the input" and the pattern names by number here.
     const t_naming naming = settings.naming_mode == t_naming::from_input || settings.naming_mode == t_naming::pattern
                                 ? settings.naming_mode
@@ -72,10 +73,8 @@ t_name_preview preview_checked_names(t_session& session, const std::vector<std::
     }
     if (run.shard.count > 1)
         run.ticked_count = count_shard_rows(session, files, naming);
-    while (run.done_count < run.ticked_count) {
-        std::string item, base_name;
-        if (next_shard_item(session, files, naming, item, base_name) != ticked_item::found)
-            break;
+    // One output's row, its base name by the naming rule.
+    auto add_row = [&](const std::string& item, const std::string& base_name) {
         std::string output_name;
         if (settings.same_name_mode == t_same_name::dont_save)
             output_name =
@@ -92,9 +91,23 @@ t_name_preview preview_checked_names(t_session& session, const std::vector<std::
         else
             output_name = free_preview_name(settings, base_name, extension, given);
         given.insert(output_name);
-        preview.rows.emplace_back(std::move(item), std::move(output_name));
+        preview.rows.emplace_back(item, std::move(output_name));
+    };
+    while (run.done_count < run.ticked_count) {
+        std::string item, base_name;
+        if (next_shard_item(session, files, naming, item, base_name) != ticked_item::found)
+            break;
+        // A row of several frames: a row for each, as the run names them.
+        const std::uint32_t count = settings.all_frames ? frame_count(settings, session.plugins, session.plan,
+                                                                      settings.input_folder + "/" + item)
+                                                        : 1;
+        if (count == 1)
+            add_row(item, base_name);
+        for (std::uint32_t frame = 0; count > 1 && frame < count; ++frame)
+            add_row(item, base_name + frame_suffix(frame, count));
         ++run.done_count;
     }
+    preview.named_files = run.done_count;
     return preview;
 }
 

@@ -4,6 +4,7 @@
 
 #include "run/run_request.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,8 +20,9 @@ struct t_name_preview {
     std::string input_folder;
     std::string output_folder;
     // Input name and output name, in request order; an empty output name:
-    // not saved.
+    // not saved. A file of several frames (Frames) has a row for each.
     std::vector<std::pair<std::string, std::string>> rows;
+    std::int32_t named_files = 0;  // the files the rows name
 };
 
 // The folder checks, then the names.

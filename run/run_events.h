@@ -17,20 +17,25 @@ public:
     // be taken up unless it is stopped.
     virtual void run_started(std::int32_t total) { static_cast<void>(total); }
     // A file was handed to a worker (index: its place among the files taken
-    // up), to be written as output_name in the output folder.
-    virtual void file_started(std::int32_t index, const std::string& input_name, const std::string& output_name)
+    // up), to be written as output_name in the output folder; frame as in
+    // its record.
+    virtual void file_started(std::int32_t index, const std::string& input_name, const std::string& output_name,
+                              std::uint32_t frame)
     {
         static_cast<void>(index);
         static_cast<void>(input_name);
         static_cast<void>(output_name);
+        static_cast<void>(frame);
     }
-    // A file that an earlier run of the same files converted, its output
-    // still there: its record, and the run counts it as converted without
+    // A file (or, frame from 1, a frame of a file converted frame by frame)
+    // that an earlier run of the same files converted, its output still
+    // there: its record, and the run counts it as converted without
     // converting it again (neither file_started nor file_done for it; its
     // progress step as for any file). Nothing: convert it.
-    virtual std::optional<t_file_record> converted_before(const std::string& input_name)
+    virtual std::optional<t_file_record> converted_before(const std::string& input_name, std::uint32_t frame)
     {
         static_cast<void>(input_name);
+        static_cast<void>(frame);
         return std::nullopt;
     }
     // A file ended, converted or not; its record as in the result.

@@ -18,6 +18,9 @@ struct t_file_record {
     std::string output;  // the output file's name, empty when none was decided
     t_failure failure;
     std::int64_t milliseconds = 0;
+    // Of a file converted frame by frame (Frames): its frame, from 1; 0 for
+    // a whole file.
+    std::uint32_t frame = 0;
 
     file_outcome outcome() const
     {

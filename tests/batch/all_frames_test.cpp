@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -155,6 +156,74 @@ TEST_F(AllFrames, TheSameNameRuleTakesEachFrameOnItsOwn)
     EXPECT_EQ(entries(dir.file("out")),
               (std::vector<std::string>{"anim-1.png", "anim-2+.png", "anim-2.png", "anim-3.png"}));
     EXPECT_EQ(colour_of("anim-2+.png"), lime);
+}
+
+// --dry-run names each frame as the run then does: by the input's name,
+// and by running number, where the frames of a row share its number.
+TEST_F(AllFrames, DryRunShowsTheNameOfEachFrameAsTheRunWritesIt)
+{
+    for (const std::string naming : {"", "--set SetName=1 --name-base p_ "}) {
+        SCOPED_TRACE(naming);
+        fs::remove_all(dir.file("out"));
+        auto preview = run("--frames --dry-run " + naming);
+        EXPECT_EQ(preview.status, 0) << preview.err;
+        std::vector<std::string> shown;
+        for (std::size_t start = 0, tab; (tab = preview.out.find('\t', start)) != std::string::npos;) {
+            const std::size_t end = preview.out.find('\n', tab);
+            shown.push_back(preview.out.substr(tab + 1, end - tab - 1));
+            start = end + 1;
+        }
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown.size(), 7u) << preview.out;
+        auto result = run("--frames " + naming);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(entries(dir.file("out")), shown);
+    }
+    EXPECT_EQ(entries(dir.file("out")), (std::vector<std::string>{"p_0.png", "p_1-1.png", "p_1-2.png", "p_1-3.png",
+                                                                  "p_2-1.png", "p_2-2.png", "p_2-3.png"}));
+}
+
+// A run resumed from its report takes each frame's record on its own: the
+// frames still there are counted and not converted again, a frame whose
+// output is gone is converted again, and the counts are the whole run's.
+TEST_F(AllFrames, ResumeTakesEachFrameOnItsOwn)
+{
+    const std::string report = shell_quoted(dir.file("report"));
+    ASSERT_EQ(run("--frames --report " + report).status, 0);
+    fs::remove(dir.file("out/anim-2.png"));
+    const auto kept = fs::last_write_time(dir.file("out/anim-3.png"));
+    fs::last_write_time(dir.file("out/anim-3.png"), kept - std::chrono::hours(1));
+    auto resumed = run("--frames --report " + report);
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(resumed.out, "Input files  3\nOutput files  7\n");
+    EXPECT_EQ(entries(dir.file("out")), (std::vector<std::string>{"anim-1.png", "anim-2.png", "anim-3.png", "one.png",
+                                                                  "pages-1.png", "pages-2.png", "pages-3.png"}));
+    EXPECT_EQ(colour_of("anim-2.png"), lime);
+    EXPECT_EQ(fs::last_write_time(dir.file("out/anim-3.png")), kept - std::chrono::hours(1));
+    auto summary = run_batch_program(dir, "--summary " + report);
+    EXPECT_EQ(summary.status, 0) << summary.err;
+    EXPECT_EQ(summary.out, "Input files  3\nOutput files  7\n");
+    // Once more, nothing is left to convert: every frame is carried.
+    auto again = run("--frames --report " + report);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "Input files  3\nOutput files  7\n");
+    // The first line, the seven records and the end line.
+    const std::string lines = read_all(dir.file("report"));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 9) << lines;
+}
+
+// A file listed twice is two inputs in --summary, one after the other as
+// much as apart.
+TEST_F(AllFrames, AFileListedTwiceIsTwoInputsInTheSummary)
+{
+    const std::string list = dir.write("list", std::string("one.tif\none.tif\nanim.gif\n"));
+    const std::string report = shell_quoted(dir.file("report"));
+    auto result = run("--frames --files-from " + shell_quoted(list) + " --report " + report);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Input files  3\nOutput files  5\n");
+    auto summary = run_batch_program(dir, "--summary " + report);
+    EXPECT_EQ(summary.status, 0) << summary.err;
+    EXPECT_EQ(summary.out, "Input files  3\nOutput files  5\n");
 }
 
 // The numbers have as many digits as the count, so that names sort in

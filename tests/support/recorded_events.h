@@ -26,7 +26,8 @@ public:
     std::vector<std::string> lines;
 
     void run_started(std::int32_t total) override { lines.push_back("started " + std::to_string(total)); }
-    void file_started(std::int32_t index, const std::string& input_name, const std::string& output_name) override
+    void file_started(std::int32_t index, const std::string& input_name, const std::string& output_name,
+                      std::uint32_t) override
     {
         lines.push_back("file " + std::to_string(index) + " " + input_name + " -> " + output_name);
     }

@@ -14,6 +14,7 @@
 #include <libheif/heif_version.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace kelvane {
 
@@ -72,6 +73,29 @@ private Q_SLOTS:
         QCOMPARE(rows_of(page_list), shipped);
         fixture.click(ids::plugin_folder_clear);
         QCOMPARE(rows_of(page_list), shipped);
+    }
+
+    // With "全ページ・全フレームを出力する" the name check lists each frame's
+    // name, as the run writes them; without it, the file's own.
+    void the_name_check_lists_each_frame()
+    {
+        TempDir files;
+        std::filesystem::create_directories(files.file("in"));
+        std::filesystem::create_directories(files.file("out"));
+        run_tool("convert-im6.q16 -size 8x6 xc:red xc:lime xc:blue " + quoted(files.file("in/anim.gif")));
+        for (const auto& [frames, rows] :
+             {std::pair{"1",
+                        std::vector<std::string>{"anim.gif|anim-1.png", "anim.gif|anim-2.png", "anim.gif|anim-3.png"}},
+              std::pair{"0", std::vector<std::string>{"anim.gif|anim.png"}}}) {
+            WindowFixture fixture("[Awin]\nIPSet=2\nISPath=" + files.file("in") + "\nOPSet=2\nOSPath=" +
+                                  files.file("out") + "\n[SImg]\nOFmt=1\nFrames=" + frames + "\n");
+            fixture.program.plugins.program_folder = KELVANE_SHIPPED_PLUGIN_DIR;
+            fixture.open();
+            show_tab(fixture, name_tab);
+            fixture.click(ids::name_check);
+            QVERIFY(fixture.messages.empty());
+            QCOMPARE(rows_of(fixture.control<QTableWidget>(ids::name_check_list)), rows);
+        }
     }
 };
 
