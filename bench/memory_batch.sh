@@ -12,8 +12,9 @@
 #     of the same files as JOBS processes (bench/heif_decode_floor, xargs -P),
 #     the machine's ceiling for that decoder;
 #   a second stop (SIGINT twice) two seconds into a progressive JPEG of
-#     30000 x 30000 pixels (let through with PixPerByte=0): the program ends
-#     at most one second after the second signal.
+#     30000 x 30000 pixels (let through with PixPerByte=0), converted to PNG
+#     and to JPEG row by row: the program ends at most one second after the
+#     second signal, and leaves nothing in the output folder.
 #
 #   bench/memory_batch.sh BUILD_DIR
 #
@@ -97,17 +98,22 @@ rm -rf "$work/out" && mkdir "$work/out"
 tiny=$(peak_mb "$batch" $settings -j 1 "$work/tiny" "$work/out")
 avif=$(best_of "'$batch' $settings -j $jobs --size 800 '$work/avif' '$work/out' > /dev/null")
 avif_floor=$(best_of "ls '$work'/avif/*.avif | xargs -P $jobs -n 1 '$floor'")
-rm -rf "$work/out" && mkdir "$work/out"
-"$batch" $settings --set PixPerByte=0 -f png "$work/bomb" "$work/out" > /dev/null 2>&1 &
-pid=$!
-sleep 2
-signalled=$(now)
-kill -INT "$pid"
-sleep 0.1
-signalled=$(now)
-kill -INT "$pid"
-wait "$pid" || true
-stop=$(awk -v s="$signalled" -v e="$(now)" 'BEGIN { print e - s }')
+# Seconds from the second signal to the end of a run to format $1, and
+# the number of files it left in the output folder.
+stop_time() {
+    rm -rf "$work/out" && mkdir "$work/out"
+    "$batch" $settings --set PixPerByte=0 -f "$1" "$work/bomb" "$work/out" > /dev/null 2>&1 &
+    pid=$!
+    sleep 2
+    kill -INT "$pid"
+    sleep 0.1
+    signalled=$(now)
+    kill -INT "$pid"
+    wait "$pid" || true
+    awk -v s="$signalled" -v e="$(now)" -v l="$(ls -A "$work/out" | wc -l)" 'BEGIN { print e - s, l }'
+}
+stop_png=$(stop_time png)
+stop_jpeg=$(stop_time jpeg)
 
 echo "4000 x 3000 pictures; $files files at -j $jobs ($(nproc) processors)"
 awk -v m="$heic" 'BEGIN { printf "HEIC -> JPEG  -j many  peak %7.1f MB   target 600 MB    %s\n", m, m <= 600 ? "met" : "NOT met" }'
@@ -118,5 +124,7 @@ awk -v m="$jxl" -v t="$tiny" 'BEGIN { d = 4000 * 3000 * 3 / 1048576; r = (m - t)
 awk -v k="$avif" -v f="$avif_floor" 'BEGIN { r = k / f;
     printf "AVIF -> JPEG 800 -j many  %.3f s against libheif alone %.3f s: %.3f x   target 1.0 x   %s\n",
            k, f, r, r <= 1 ? "met" : "NOT met" }'
-awk -v s="$stop" 'BEGIN { printf "a second stop 2 s into a 30000 x 30000 progressive JPEG: ended %.3f s after the signal   target 1 s   %s\n",
-    s, s <= 1 ? "met" : "NOT met" }'
+for row in "PNG $stop_png" "JPEG $stop_jpeg"; do
+    echo "$row" | awk '{ printf "a second stop 2 s into a 30000 x 30000 progressive JPEG to %s: ended %.3f s after the signal, %d files left   target 1 s, none   %s\n",
+        $1, $2, $3, $2 <= 1 && $3 == 0 ? "met" : "NOT met" }'
+done
