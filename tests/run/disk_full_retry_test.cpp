@@ -163,18 +163,9 @@ TEST(DiskFullRetry, AFileIsTriedAgainWhenItsNeighbourGaveBackRoomAfterItsFailing
         small_disk = &disk;
         platform::t_system_calls_swap swap(disk);
         TestSession t;
-        t.settings.input_folder = dir.file("in");
-        t.settings.output_folder = dir.file("out");
-        t.settings.threads = threads;
-        window_list_folder(t.front, t.settings.input_folder);
-        const t_run_request request = window_request(t.ui);
-        t.run.ticked_count = static_cast<std::int32_t>(request.files.size());
-        t.plan.naming = t_naming::from_input;
-        t.plan.output = t_output_format::bmp;
-        t.plan.extension = ".out";
-        t.plan.same_name = t_same_name::overwrite;
+        const std::vector<std::string> files = plan_run_by_input_names(t, dir.path(), threads, ".out");
         RecordedEvents events;
-        const t_run_result result = run_batch(t.session, request.files, events, convert_onto_small_disk);
+        const t_run_result result = run_batch(t.session, files, events, convert_onto_small_disk);
         small_disk = nullptr;
 
         // One file after another: a fits, b then finds one block.

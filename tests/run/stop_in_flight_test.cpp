@@ -85,8 +85,17 @@ t_failure convert_after_the_stop(const t_conversion& conversion, const std::stri
     return convert_file(conversion, input_path, output_path);
 }
 
-// A run of a.EXT and b.EXT in `folder` (in/ and out/ in it), one file at a
-// time, to the output format; every file's output is overwritten.
+// in/ holding a.EXT and b.EXT, both of the bytes, and an empty out/.
+void write_two_inputs(const TempDir& dir, const std::string& extension, const std::vector<std::uint8_t>& bytes)
+{
+    std::filesystem::create_directories(dir.file("in"));
+    std::filesystem::create_directories(dir.file("out"));
+    dir.write("in/a" + extension, bytes);
+    dir.write("in/b" + extension, bytes);
+}
+
+// A run of the two inputs, one file at a time, to the output format; every
+// file's output is overwritten.
 void plan_two_file_run(TestSession& t, const TempDir& dir, t_output_format format)
 {
     t.settings.input_folder = dir.file("in");
@@ -116,10 +125,7 @@ TEST(StopInFlight, AStopEndsTheFileInFlightAndLeavesNothing)
     for (const t_output_format format : {t_output_format::png, t_output_format::jpeg}) {
         SCOPED_TRACE(static_cast<int>(format));
         TempDir dir;
-        std::filesystem::create_directories(dir.file("in"));
-        std::filesystem::create_directories(dir.file("out"));
-        dir.write("in/a.jpg", encode_jpeg(photo_picture(640, 480), {}));
-        dir.write("in/b.jpg", encode_jpeg(photo_picture(640, 480), {}));
+        write_two_inputs(dir, ".jpg", encode_jpeg(photo_picture(640, 480), {}));
         TestSession t;
         plan_two_file_run(t, dir, format);
         const t_run_request request = window_request(t.ui);
@@ -177,10 +183,7 @@ TEST(StopInFlight, AStopWhileTheOutputIsWrittenEndsItAndLeavesNothing)
                             t_case{"jpeg row by row", t_output_format::jpeg, ".jpg", photo_jpeg}}) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        std::filesystem::create_directories(dir.file("in"));
-        std::filesystem::create_directories(dir.file("out"));
-        dir.write(std::string("in/a") + c.extension, c.input);
-        dir.write(std::string("in/b") + c.extension, c.input);
+        write_two_inputs(dir, c.extension, c.input);
         TestSession t;
         plan_two_file_run(t, dir, c.format);
         const t_run_request request = window_request(t.ui);
@@ -233,10 +236,7 @@ t_failure convert_between_two_escs(const t_conversion& conversion, const std::st
 TEST(StopInFlight, ASecondEscInTheWindowEndsTheFileInFlight)
 {
     TempDir dir;
-    std::filesystem::create_directories(dir.file("in"));
-    std::filesystem::create_directories(dir.file("out"));
-    dir.write("in/a.jpg", encode_jpeg(photo_picture(640, 480), {}));
-    dir.write("in/b.jpg", encode_jpeg(photo_picture(640, 480), {}));
+    write_two_inputs(dir, ".jpg", encode_jpeg(photo_picture(640, 480), {}));
     TestSession t;
     t.settings.output_format = t_output_format::png;
     t.settings.same_name_mode = t_same_name::overwrite;

@@ -26,4 +26,10 @@ struct TestSession {
     t_window_session front{session, window, ui};
 };
 
+// Plans a run of every file of in/ below the folder into out/ by a test's
+// own conversion, `threads` at once: outputs named after their inputs with
+// the extension, overwritten. The files in the window list's order.
+std::vector<std::string> plan_run_by_input_names(TestSession& t, const std::string& folder, std::int32_t threads,
+                                                 const std::string& extension);
+
 }  // namespace kelvane
