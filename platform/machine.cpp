@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string>
 
+#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -74,6 +75,16 @@ std::uint64_t memory_limit_bytes()
 {
     std::uint64_t limit = least_limit(resource_limit(RLIMIT_AS), resource_limit(RLIMIT_DATA));
     return least_limit(limit, control_group_limit());
+}
+
+void return_freed_memory_promptly()
+{
+    // A heap gives its free top back beyond a megabyte. Setting it also
+    // keeps blocks of 128 KiB and more in mappings of their own, given back
+    // when freed: glibc otherwise raises that bound to the largest block
+    // freed so far (up to 32 MiB), and a decoder's planes of a few
+    // megabytes then stay in the heaps.
+    ::mallopt(M_TRIM_THRESHOLD, 1 << 20);
 }
 
 }  // namespace platform

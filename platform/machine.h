@@ -15,6 +15,11 @@ std::uint64_t physical_memory_bytes();
 // and data (setrlimit, ulimit -v and -d) and its control group's memory.max
 // (a container, a Slurm job, systemd-run -p MemoryMax); 0 when none is set.
 std::uint64_t memory_limit_bytes();
+// Memory freed by a file's conversion goes back to the system at once,
+// instead of staying in the C library's heap of the thread that freed it
+// (one heap for each of a run's threads and of its libraries' threads)
+// for a later file that may never come to that thread.
+void return_freed_memory_promptly();
 
 }  // namespace platform
 

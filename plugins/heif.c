@@ -232,6 +232,73 @@ static int copy_picture(const struct heif_image* picture, int with_alpha, int de
     return KELVANE_SPI_OK;
 }
 
+/* By the on-load shrink the host asks for a reduced size: the largest
+ * whole factor that keeps twice that size on both sides, as libjpeg's
+ * scales do for JPEG; 1 when none does, or it does not ask. */
+static int shrink_factor(const struct kelvane_spi_picture* picture, int width, int height)
+{
+    if (!KELVANE_SPI_PICTURE_HAS(picture, least_height) || !(picture->request & KELVANE_SPI_REQUEST_SCALED) ||
+        picture->least_width <= 0 || picture->least_height <= 0)
+        return 1;
+    /* ceil(side / factor) >= 2 * least exactly while factor <= (side - 1) / (2 * least - 1). */
+    const int64_t by_width = ((int64_t)width - 1) / (2 * (int64_t)picture->least_width - 1);
+    const int64_t by_height = ((int64_t)height - 1) / (2 * (int64_t)picture->least_height - 1);
+    const int64_t factor = by_width < by_height ? by_width : by_height;
+    return factor > 1 ? (int)(factor < 1024 ? factor : 1024) : 1;
+}
+
+/* An 8-bit RGB picture shrunk as it is copied: each pixel the rounded mean
+ * of a square of factor x factor (those at the right and bottom edges of
+ * what is left there). */
+static int copy_shrunk(const struct heif_image* picture, int factor, struct spi_bitmap* bitmap)
+{
+    const int width = heif_image_get_width(picture, heif_channel_interleaved);
+    const int height = heif_image_get_height(picture, heif_channel_interleaved);
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(picture, heif_channel_interleaved, &stride);
+    if (!plane || width < 1 || height < 1 || stride < width * 3)
+        return KELVANE_SPI_BROKEN_DATA;
+    const int out_width = (width + factor - 1) / factor;
+    const int out_height = (height + factor - 1) / factor;
+    int result = spi_bitmap_create(bitmap, out_width, out_height, 24);
+    if (result != KELVANE_SPI_OK)
+        return result;
+    uint32_t* sums = malloc((size_t)out_width * 3 * sizeof *sums);
+    uint8_t* row = malloc((size_t)out_width * 3);
+    if (!sums || !row)
+        result = KELVANE_SPI_NO_MEMORY;
+    for (int out_y = 0; out_y < out_height && result == KELVANE_SPI_OK; ++out_y) {
+        memset(sums, 0, (size_t)out_width * 3 * sizeof *sums);
+        const int top = out_y * factor;
+        const int rows = height - top < factor ? height - top : factor;
+        for (int y = top; y < top + rows; ++y) {
+            const uint8_t* in = plane + (size_t)y * (size_t)stride;
+            for (int out_x = 0, x = 0; out_x < out_width; ++out_x) {
+                const int end = width - x < factor ? width : x + factor;
+                uint32_t red = 0, green = 0, blue = 0;
+                for (; x < end; ++x) {
+                    red += in[3 * x];
+                    green += in[3 * x + 1];
+                    blue += in[3 * x + 2];
+                }
+                sums[3 * (size_t)out_x] += red;
+                sums[3 * (size_t)out_x + 1] += green;
+                sums[3 * (size_t)out_x + 2] += blue;
+            }
+        }
+        for (int out_x = 0; out_x < out_width; ++out_x) {
+            const int left = out_x * factor;
+            const uint32_t count = (uint32_t)rows * (uint32_t)(width - left < factor ? width - left : factor);
+            for (int c = 0; c < 3; ++c)
+                row[3 * out_x + c] = (uint8_t)((sums[(size_t)out_x * 3 + (size_t)c] + count / 2) / count);
+        }
+        spi_bitmap_put_rgb_row(bitmap, out_y, row, 3);
+    }
+    free(sums);
+    free(row);
+    return result;
+}
+
 /* The ICC profile when the file has one, else the nclx description. */
 static int read_colour(const struct heif_image_handle* handle, struct kelvane_spi_picture* picture)
 {
@@ -302,8 +369,12 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
             (heif_image_get_width(picture, heif_channel_interleaved) > heif_image_handle_get_width(handle) ||
              heif_image_get_height(picture, heif_channel_interleaved) > heif_image_handle_get_height(handle)))
             result = KELVANE_SPI_BROKEN_DATA;
+        const int factor = with_alpha || deep ? 1
+                                              : shrink_factor(out, heif_image_handle_get_width(handle),
+                                                              heif_image_handle_get_height(handle));
         if (result == KELVANE_SPI_OK)
-            result = copy_picture(picture, with_alpha, deep, &bitmap);
+            result =
+                factor > 1 ? copy_shrunk(picture, factor, &bitmap) : copy_picture(picture, with_alpha, deep, &bitmap);
         if (result == KELVANE_SPI_OK)
             spi_bitmap_hand_over_picture(&bitmap, out);
         else

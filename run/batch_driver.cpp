@@ -51,6 +51,7 @@ public:
     {
         session_.names = &names_;
         platform::set_processor_share(session.settings.threads);
+        platform::return_freed_memory_promptly();
     }
     ~t_batch_driver() { session_.names = nullptr; }
     t_batch_driver(const t_batch_driver&) = delete;

@@ -15,6 +15,7 @@ kelvane_test(kelvane_plugin_tests
   plugins/bomb_files.cpp
   plugins/plugin_memory_test.cpp
   plugins/scaled_webp_test.cpp
+  plugins/scaled_heif_test.cpp
   plugins/gif_frames_test.cpp
 )
 target_link_libraries(kelvane_plugin_tests PRIVATE ${CMAKE_DL_LIBS})

@@ -1,0 +1,97 @@
+// The on-load shrink method asks the HEIF plug-in for the picture at a
+// reduced size: libheif decodes it whole, and the plug-in shrinks it as it
+// copies, by the largest whole factor that keeps twice the target on both
+// sides, each pixel the rounded mean of its square; the host records the
+// target for the shrink to make. The whole picture comes when no factor
+// keeps twice the target, and by the other methods.
+#include "formats/spi.h"
+#include "records/image.h"
+#include "tests/plugins/plugin_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace kelvane {
+
+namespace {
+
+// Each pixel the rounded mean of a square of factor x factor, those at the
+// right and bottom edges of what is left there.
+RgbPicture box_shrunk(const RgbPicture& whole, int factor)
+{
+    RgbPicture shrunk;
+    shrunk.width = (whole.width + factor - 1) / factor;
+    shrunk.height = (whole.height + factor - 1) / factor;
+    for (int out_y = 0; out_y < shrunk.height; ++out_y)
+        for (int out_x = 0; out_x < shrunk.width; ++out_x)
+            for (int c = 0; c < 3; ++c) {
+                unsigned sum = 0;
+                unsigned count = 0;
+                for (int y = out_y * factor; y < std::min(whole.height, (out_y + 1) * factor); ++y)
+                    for (int x = out_x * factor; x < std::min(whole.width, (out_x + 1) * factor); ++x, ++count)
+                        sum += whole.rgb[(static_cast<std::size_t>(y) * whole.width + x) * 3 + c];
+                shrunk.rgb.push_back(static_cast<std::uint8_t>((sum + count / 2) / count));
+            }
+    return shrunk;
+}
+
+}  // namespace
+
+TEST(ScaledHeif, ShrinksByTheLargestFactorThatKeepsTwiceTheTarget)
+{
+    TempDir dir;
+    const std::string ppm = dir.file("source.ppm");
+    write_ppm(ppm, source_picture(403, 301));
+    const std::string png = dir.file("source.png");
+    run_tool("convert-im6.q16 " + quoted(ppm) + " " + quoted(png));
+    const std::string heic = dir.file("photo.heic");
+    const std::string avif = dir.file("photo.avif");
+    run_tool("heif-enc -q 90 " + quoted(png) + " -o " + quoted(heic) + " > /dev/null");
+    // Debian's AV1 encoder asserts on 4:2:0 and 4:4:4 through heif-enc.
+    run_tool("heif-enc -A -p chroma=422 " + quoted(png) + " -o " + quoted(avif) + " > /dev/null");
+    struct t_case {
+        const char* name;
+        t_shrink_method method;
+        t_size_rule rule;
+        std::int32_t size;
+        int factor;  // what the plug-in shrinks by; 1: the whole picture
+        std::int32_t target_width, target_height;  // recorded for the shrink; 0 for none
+    };
+    const t_case cases[] = {
+        {"to 100 wide", t_shrink_method::on_load, t_size_rule::width, 100, 2, 100, 75},
+        // 202 is twice 101; 134 (a third) would not be.
+        {"to 101 wide", t_shrink_method::on_load, t_size_rule::width, 101, 2, 101, 75},
+        {"to 102 wide, twice it not kept by halves", t_shrink_method::on_load, t_size_rule::width, 102, 1, 102, 76},
+        // 81 x 61 keeps twice 40 x 30.
+        {"to 40 wide", t_shrink_method::on_load, t_size_rule::width, 40, 5, 40, 30},
+        {"by the height, to 30 high", t_shrink_method::on_load, t_size_rule::height, 30, 5, 40, 30},
+        {"the exact method", t_shrink_method::exact, t_size_rule::width, 40, 1, 0, 0},
+    };
+    for (const std::string& file : {heic, avif}) {
+        const std::string reference = dir.file("reference.png");
+        run_tool("heif-convert --quiet " + quoted(file) + " " + quoted(reference) + " && convert-im6.q16 " +
+                 quoted(reference) + " " + quoted(dir.file("reference.ppm")));
+        const RgbPicture whole = read_netpbm(dir.file("reference.ppm"));
+        for (const t_case& c : cases) {
+            SCOPED_TRACE(file + ", " + c.name);
+            const t_shrink_options shrink{.rule = c.rule, .size = c.size};
+            t_load_options options;
+            options.scaled_decode = c.method == t_shrink_method::on_load;
+            t_image image;
+            ASSERT_EQ(spi_load(image, shipped_plugins(), file, options, shrink).status, t_spi_status::ok);
+            record_loaded_image(image);
+            EXPECT_EQ(image.extras.shrink_width, c.target_width);
+            EXPECT_EQ(image.extras.shrink_height, c.target_height);
+            const RgbPicture loaded = picture_of(image);
+            const RgbPicture expected = c.factor > 1 ? box_shrunk(whole, c.factor) : whole;
+            ASSERT_EQ(loaded.width, expected.width);
+            ASSERT_EQ(loaded.height, expected.height);
+            EXPECT_EQ(largest_difference(loaded, expected), 0);
+            release_image(image);
+        }
+    }
+}
+
+}  // namespace kelvane
