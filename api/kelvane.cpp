@@ -34,7 +34,7 @@ t_answer convert_files(const t_request& request, t_run_events& events)
     t_image image;
     t_plan plan;
     t_run_state run;
-    std::string comment = request.comment.substr(0, 31999);
+    std::string comment = request.comment.substr(0, comment_limit);
     t_session session{settings, plugins, image, plan, comment, run};
     t_run_request run_request{request.input_folder, request.output_folder, request.files};
     if (run_request.files.empty() && path_kind(request.input_folder) == platform::path_type::folder)

@@ -493,7 +493,7 @@ int batch_main(int argc, char** argv)
     t_image image;
     t_plan plan;
     t_run_state run;
-    std::string comment = options.comment.value_or("").substr(0, 31999);
+    std::string comment = options.comment.value_or("").substr(0, comment_limit);
     t_session session{settings, plugins, image, plan, comment, run};
     if (!choose_shard(run.shard, options))
         return nothing_ran;

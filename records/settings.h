@@ -11,6 +11,12 @@ namespace kelvane {
 
 // The longest name base kept, in bytes.
 inline constexpr std::size_t name_base_limit = 260;
+// The longest comment written into PNG and JPEG output, in bytes. The
+// comment is entered for a session and never stored.
+inline constexpr std::size_t comment_limit = 31999;
+// The largest size a shrink goes to (Size, BoxHeight), in pixels: the
+// window's size box holds four digits.
+inline constexpr std::int32_t largest_shrink_size = 9999;
 
 // The enumerators carry the numbers the settings file stores (IFmt, OFmt,
 // TurnPos, JMarker, SetName, Save). A hand-edited file may hold a number

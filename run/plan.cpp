@@ -67,7 +67,7 @@ bool shrinks_first(const t_plan& plan)
 
 void apply_size_limit(t_settings& settings)
 {
-    if (settings.shrink_size >= 1 && settings.shrink_size <= 9999)
+    if (settings.shrink_size >= 1 && settings.shrink_size <= largest_shrink_size)
         return;
     settings.shrink_size = 0;
     settings.shrink_on = 0;

@@ -21,7 +21,7 @@ struct t_session {
     t_plugin_scan& plugins;  // scanned by each listing and run
     t_image& image;
     t_plan& plan;
-    std::string& comment;  // at most 31,999 bytes, never stored
+    std::string& comment;  // at most comment_limit bytes, never stored
     t_run_state& run;
     // While a run converts several files at once: the names it gave out.
     t_name_owner* names = nullptr;

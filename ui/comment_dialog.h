@@ -3,6 +3,8 @@
 // keep the old one; Esc does nothing and Return is a line break.
 #pragma once
 
+#include "records/settings.h"
+
 #include <QDialog>
 
 #include <string>
@@ -10,8 +12,6 @@
 class QPlainTextEdit;
 
 namespace kelvane {
-
-inline constexpr std::size_t comment_limit = 31999;
 
 class CommentDialog : public QDialog {
 public:
