@@ -14,326 +14,357 @@ namespace kelvane {
 
 namespace {
 
+using t_assignments = std::vector<std::pair<std::string, std::string>>;
+
+// "--OPTION (KEY)", how a message names the setting an option gave.
+std::string option_and_key(const t_batch_option& option, const char* key)
+{
+    return "--" + std::string(option.long_name) + " (" + key + ")";
+}
+
+// Adds the option's settings to the overrides: its key with value, then its
+// fixed assignments.
+void add_settings(const t_batch_option& option, const std::string& value, t_batch_options& options)
+{
+    if (option.settings.key)
+        options.overrides.emplace_back(option.settings.key, value);
+    for (const t_option_assignment& fixed : option.settings.fixed)
+        if (fixed.key)
+            options.overrides.emplace_back(fixed.key, fixed.value);
+}
+
+// A friendly option's settings: its value, one of its words or as its key
+// allows, and the fixed assignments.
+bool settings_assignments(const t_batch_option& option, const std::string& value, t_batch_options& options,
+                          std::string& error)
+{
+    const t_option_settings& settings = option.settings;
+    if (!settings.key) {
+        add_settings(option, value, options);
+        return true;
+    }
+    if (settings.words.empty()) {
+        if (auto problem = check_setting_value(settings.key, value, option_and_key(option, settings.key))) {
+            error = *problem;
+            return false;
+        }
+        add_settings(option, value, options);
+        return true;
+    }
+    std::string allowed;
+    for (const t_option_word& word : settings.words) {
+        if (strcasecmp(value.c_str(), word.word) == 0) {
+            add_settings(option, word.value, options);
+            return true;
+        }
+        allowed += (allowed.empty() ? "" : ", ") + std::string(word.word);
+    }
+    error = fill(translate("invalid value '{1}' for {2}: allowed: {3}"),
+                 {value, option_and_key(option, settings.key), allowed});
+    return false;
+}
+
+template <bool t_batch_options::*field>
+bool take_switch(const t_batch_option&, const std::string&, t_batch_options& options, std::string&)
+{
+    options.*field = true;
+    return true;
+}
+
+template <auto field>
+bool take_text(const t_batch_option&, const std::string& value, t_batch_options& options, std::string&)
+{
+    options.*field = value;
+    return true;
+}
+
+// A side of a size option, 1 to highest: size 0 is "no shrinking", which
+// none of the size options means.
+bool side_allowed(const t_batch_option& option, const std::string& text, const char* key, int highest,
+                  std::string& error)
+{
+    if (auto problem = check_whole_number(text, option_and_key(option, key), 1, highest,
+                                          fill(translate("{1} to {2}"), {"1", std::to_string(highest)}))) {
+        error = *problem;
+        return false;
+    }
+    return true;
+}
+
+// WxH, for --fit and --size: the box the picture shrinks to fit in.
+bool take_fit(const t_batch_option& option, const std::string& value, t_batch_options& options, std::string& error)
+{
+    const std::size_t by = value.find('x');
+    if (by == std::string::npos) {
+        error = fill(translate("invalid value '{1}' for {2}: allowed: WxH, such as 1600x1200"),
+                     {value, "--" + std::string(option.long_name)});
+        return false;
+    }
+    const std::string width = value.substr(0, by);
+    const std::string height = value.substr(by + 1);
+    if (!side_allowed(option, width, "Size", largest_shrink_size, error) ||
+        !side_allowed(option, height, "BoxHeight", largest_shrink_size, error))
+        return false;
+    options.overrides.insert(options.overrides.end(),
+                             {{"Size", width}, {"BoxHeight", height}, {"Vertical", "4"}, {"Resize", "1"}});
+    return true;
+}
+
+bool take_size(const t_batch_option& option, const std::string& value, t_batch_options& options, std::string& error)
+{
+    if (value.find('x') != std::string::npos)
+        return take_fit(option, value, options, error);
+    if (!side_allowed(option, value, option.settings.key, largest_shrink_size, error))
+        return false;
+    add_settings(option, value, options);
+    return true;
+}
+
+bool take_scale(const t_batch_option& option, const std::string& value, t_batch_options& options, std::string& error)
+{
+    // The percentage is the size under Vertical 5; 100 would not shrink.
+    const std::string percent = !value.empty() && value.back() == '%' ? value.substr(0, value.size() - 1) : value;
+    if (!side_allowed(option, percent, option.settings.key, 99, error))
+        return false;
+    add_settings(option, percent, options);
+    return true;
+}
+
+bool take_name(const t_batch_option& option, const std::string& value, t_batch_options& options, std::string& error)
+{
+    t_name_pattern pattern;
+    if (const t_pattern_check check = parse_name_pattern(value, pattern); check.problem != t_pattern_problem::none) {
+        error = fill(translate("invalid name pattern '{1}': {2}"), {value, pattern_problem_text(check, true)});
+        return false;
+    }
+    add_settings(option, value, options);
+    return true;
+}
+
+bool take_name_base(const t_batch_option&, const std::string& value, t_batch_options& options, std::string& error)
+{
+    // A name base is part of a file name: it must not lead out of the output folder.
+    if (value.find_first_of(std::string("/\0", 2)) != std::string::npos) {
+        error = failure_text(make_failure(failure_reason::name_base_refused, value),
+                             messages_in_japanese() ? text_language::japanese : text_language::english);
+        return false;
+    }
+    options.name_base = value;
+    return true;
+}
+
+bool take_files_from(const t_batch_option&, const std::string& value, t_batch_options& options, std::string& error)
+{
+    if (value.empty()) {
+        error = translate("--files-from needs a file");
+        return false;
+    }
+    options.files_from = value;
+    return true;
+}
+
+bool take_shard(const t_batch_option&, const std::string& value, t_batch_options& options, std::string& error)
+{
+    options.shard_auto = value == "auto";
+    options.shard.reset();
+    return options.shard_auto || (options.shard = parse_shard(value, error));
+}
+
+bool take_shards(const t_batch_option&, const std::string& value, t_batch_options& options, std::string& error)
+{
+    if (!(options.shards = parse_shard_count(value))) {
+        error = fill(translate("--shards needs a number from 1, not {1}"), {value});
+        return false;
+    }
+    return true;
+}
+
+bool take_set(const t_batch_option&, const std::string& value, t_batch_options& options, std::string& error)
+{
+    const std::size_t equals = value.find('=');
+    if (equals == std::string::npos || equals == 0) {
+        error = fill(translate("--set needs KEY=VALUE, not {1}"), {value});
+        return false;
+    }
+    std::string key = value.substr(0, equals);
+    std::string setting = value.substr(equals + 1);
+    if (auto problem = check_setting_value(key, setting, key)) {
+        error = *problem;
+        return false;
+    }
+    options.overrides.emplace_back(std::move(key), std::move(setting));
+    return true;
+}
+
+const t_option_word format_words[] = {{"bmp", "0"}, {"png", "1"},         {"jpeg", "2"},    {"jpg", "2"},
+                                      {"jpe", "2"}, {"jpeg-rotate", "3"}, {"webp", "4"},    {"avif", "5"},
+                                      {"jxl", "6"}, {"jpegxl", "6"},      {"jpeg-jxl", "7"}};
+const t_option_word side_words[] = {{"width", "0"}, {"height", "1"}, {"long", "2"}, {"short", "3"}};
+const t_option_word raw_words[] = {{"developed", "0"}, {"preview", "1"}};
+const t_option_word turn_words[] = {{"left", "0"}, {"180", "1"}, {"right", "2"}};
+
+// A friendly option's settings: its value to key, or one of its words'
+// values, then the assignments made besides; or fixed assignments alone.
+constexpr t_option_settings value_to(const char* key, t_option_assignment also = {}, t_option_assignment more = {})
+{
+    return {key, {}, {also, more}};
+}
+constexpr t_option_settings word_to(const char* key, std::span<const t_option_word> words,
+                                    t_option_assignment also = {})
+{
+    return {key, words, {also, {}}};
+}
+constexpr t_option_settings sets(t_option_assignment first, t_option_assignment second = {})
+{
+    return {nullptr, {}, {first, second}};
+}
+
+// Every option in the order of the usage text, each with what it does.
 const t_batch_option options_table[] = {
     {'f', "format", option_value::required, "FORMAT",
      for_catalog("output format: bmp, png, jpeg (jpg), jpeg-rotate (lossless JPEG rotation), webp, avif, jxl, or "
-                 "jpeg-jxl (a JPEG input recompressed into JPEG XL without loss); any case")},
+                 "jpeg-jxl (a JPEG input recompressed into JPEG XL without loss); any case"),
+     settings_assignments, word_to("OFmt", format_words)},
+    // Checked against the key of the output format in effect (format_assignments).
     {'q', "quality", option_value::required, "N",
-     for_catalog("quality of JPEG (1 to 100), WebP, AVIF or JPEG XL (0 to 100) output")},
-    {0, "lossless", option_value::none, "", for_catalog("lossless WebP, AVIF or JPEG XL output")},
-    {0, "level", option_value::required, "N", for_catalog("PNG compression level, 0 to 9")},
+     for_catalog("quality of JPEG (1 to 100), WebP, AVIF or JPEG XL (0 to 100) output"),
+     take_text<&t_batch_options::quality>},
+    {0, "lossless", option_value::none, "", for_catalog("lossless WebP, AVIF or JPEG XL output"),
+     take_switch<&t_batch_options::lossless>},
+    {0, "level", option_value::required, "N", for_catalog("PNG compression level, 0 to 9"), settings_assignments,
+     value_to("Level")},
     {'s', "size", option_value::required, "N",
      for_catalog("shrink to N pixels (1 to 9999) wide, or along the side --by gives, keeping the aspect ratio; "
-                 "WxH is --fit WxH")},
+                 "WxH is --fit WxH"),
+     take_size, value_to("Size", {"Resize", "1"})},
     {0, "by", option_value::required, "SIDE",
-     for_catalog("the side --size gives: width, height, long (the longer side) or short (the shorter side)")},
+     for_catalog("the side --size gives: width, height, long (the longer side) or short (the shorter side)"),
+     settings_assignments, word_to("Vertical", side_words)},
     {0, "fit", option_value::required, "WxH",
-     for_catalog("shrink to fit within W by H pixels (1 to 9999 each), keeping the aspect ratio")},
-    {0, "scale", option_value::required, "N%", for_catalog("shrink both sides to N percent (1 to 99)")},
+     for_catalog("shrink to fit within W by H pixels (1 to 9999 each), keeping the aspect ratio"), take_fit},
+    {0, "scale", option_value::required, "N%", for_catalog("shrink both sides to N percent (1 to 99)"), take_scale,
+     value_to("Size", {"Vertical", "5"}, {"Resize", "1"})},
     {0, "quick", option_value::none, "",
-     for_catalog("shrink quickly: whole pixels averaged, which leaves fine detail and edges jagged (aliased)")},
+     for_catalog("shrink quickly: whole pixels averaged, which leaves fine detail and edges jagged (aliased)"),
+     settings_assignments, sets({"Quick", "1"})},
     {0, "exact", option_value::none, "",
      for_catalog("shrink exactly: every pixel averaged by its area, the better picture (the settings' default is "
-                 "--quick)")},
+                 "--quick)"),
+     settings_assignments, sets({"Quick", "0"})},
     {0, "fast", option_value::none, "",
      for_catalog("shrink while loading: JPEG and WebP decoded at a reduced scale, then averaged exactly by area; "
-                 "much faster for small outputs, nearly the --exact picture")},
-    {0, "rotate", option_value::required, "TURN", for_catalog("rotate: left, right or 180")},
-    {0, "sharpen", option_value::none, "", for_catalog("sharpen")},
+                 "much faster for small outputs, nearly the --exact picture"),
+     settings_assignments, sets({"Quick", "2"})},
+    {0, "rotate", option_value::required, "TURN", for_catalog("rotate: left, right or 180"), settings_assignments,
+     word_to("TurnPos", turn_words, {"Turn", "1"})},
+    {0, "sharpen", option_value::none, "", for_catalog("sharpen"), settings_assignments, sets({"Sharp", "1"})},
     {0, "raw", option_value::required, "WHAT",
      for_catalog("camera raw files: developed (the default), or preview: the embedded preview JPEG when it is as "
-                 "large as the output needs, much faster for small outputs")},
-    {0, "gray", option_value::none, "", for_catalog("grayscale PNG and JPEG output")},
-    {0, "progressive", option_value::none, "", for_catalog("progressive JPEG output")},
+                 "large as the output needs, much faster for small outputs"),
+     settings_assignments, word_to("RawPreview", raw_words)},
+    {0, "gray", option_value::none, "", for_catalog("grayscale PNG and JPEG output"), settings_assignments,
+     sets({"PGray", "1"}, {"JGray", "1"})},
+    {0, "progressive", option_value::none, "", for_catalog("progressive JPEG output"), settings_assignments,
+     sets({"Progressive", "1"})},
     {0, "frames", option_value::none, "",
      for_catalog("one output per page or frame of a TIFF, GIF, WebP or HEIF file of several, named with the "
-                 "frame number after the name (Frames=1)")},
+                 "frame number after the name (Frames=1)"),
+     settings_assignments, sets({"Frames", "1"})},
     {0, "trim", option_value::none, "",
-     for_catalog("lossless JPEG rotation cuts the edge blocks it cannot turn (Trim=1)")},
-    {0, "keep-metadata", option_value::none, "", for_catalog("keep the EXIF, XMP and IPTC in the output (KeepExif=1)")},
-    {0, "drop-gps", option_value::none, "", for_catalog("take the GPS location out of the kept metadata (DropGPS=1)")},
-    {0, "overwrite", option_value::none, "", for_catalog("replace an output file that exists")},
-    {0, "skip", option_value::none, "", for_catalog("leave an output file that exists and skip its input")},
-    {0, "rename", option_value::none, "", for_catalog("save under another name when the output file exists")},
+     for_catalog("lossless JPEG rotation cuts the edge blocks it cannot turn (Trim=1)"), settings_assignments,
+     sets({"Trim", "1"})},
+    {0, "keep-metadata", option_value::none, "", for_catalog("keep the EXIF, XMP and IPTC in the output (KeepExif=1)"),
+     settings_assignments, sets({"KeepExif", "1"})},
+    {0, "drop-gps", option_value::none, "", for_catalog("take the GPS location out of the kept metadata (DropGPS=1)"),
+     settings_assignments, sets({"DropGPS", "1"})},
+    {0, "overwrite", option_value::none, "", for_catalog("replace an output file that exists"), settings_assignments,
+     sets({"Save", "1"})},
+    {0, "skip", option_value::none, "", for_catalog("leave an output file that exists and skip its input"),
+     settings_assignments, sets({"Save", "0"})},
+    {0, "rename", option_value::none, "", for_catalog("save under another name when the output file exists"),
+     settings_assignments, sets({"Save", "2"})},
     {0, "update", option_value::none, "",
-     for_catalog("convert only files whose output is missing or older than the input; skip the others")},
+     for_catalog("convert only files whose output is missing or older than the input; skip the others"),
+     settings_assignments, sets({"Save", "3"})},
     {'j', "jobs", option_value::required, "N",
      for_catalog("convert up to N files at once (Threads): 0, the default, one per processor; 1 one after another; "
-                 "the outputs are the same either way")},
+                 "the outputs are the same either way"),
+     settings_assignments, value_to("Threads")},
     {0, "set", option_value::required, "KEY=VALUE",
-     for_catalog("set one key of the settings file (repeatable; see --help-settings)")},
+     for_catalog("set one key of the settings file (repeatable; see --help-settings)"), take_set},
     {0, "settings", option_value::required, "FILE",
-     for_catalog("settings file to read (default: the window program's); never written")},
+     for_catalog("settings file to read (default: the window program's); never written"),
+     take_text<&t_batch_options::settings_file>},
     {0, "name-base", option_value::required, "TEXT",
-     for_catalog("text before the number of numbered names (SetName=1)")},
+     for_catalog("text before the number of numbered names (SetName=1)"), take_name_base},
     {0, "name", option_value::required, "PATTERN",
      for_catalog("name the outputs by PATTERN (SetName=2, NamePattern): text with the fields {name} (the input's "
                  "name without its extension), {n} (the running number, PNum digits from SNum), {date} or "
                  "{date:FORM} (when the picture was taken: its EXIF DateTimeOriginal, else the file's modification "
                  "time; FORM of %Y %y %m %d %H %M %S %j %% and other text, %Y-%m-%d when none), {w} and {h} (the "
-                 "output's width and height); {{ and }} are braces; no \"/\" and no \"..\"")},
-    {0, "comment", option_value::required, "TEXT", for_catalog("comment written into PNG and JPEG output (Comment=1)")},
-    {0, "save-settings", option_value::required, "FILE", for_catalog("write the settings in effect to FILE and exit")},
+                 "output's width and height); {{ and }} are braces; no \"/\" and no \"..\""),
+     take_name, value_to("NamePattern", {"SetName", "2"})},
+    {0, "comment", option_value::required, "TEXT", for_catalog("comment written into PNG and JPEG output (Comment=1)"),
+     take_text<&t_batch_options::comment>},
+    {0, "save-settings", option_value::required, "FILE", for_catalog("write the settings in effect to FILE and exit"),
+     take_text<&t_batch_options::save_settings_file>},
     {0, "report", option_value::required, "FILE",
      for_catalog("write one JSON object a line per file taken up: input, output (null when none), status "
                  "(converted, skipped, failed), code, reason (null when converted), milliseconds, size (the output's "
                  "bytes), warning (null when none), as each file ends; a first line names the shard and the list, an "
-                 "end line gives the counts")},
+                 "end line gives the counts"),
+     take_text<&t_batch_options::report_file>},
     {0, "resume", option_value::required, "REPORT",
      for_catalog("go on from the --report of an earlier run of the same list and shard (killed, stopped or run "
                  "again): its files converted whose outputs are still there with their recorded size are not "
                  "converted again; the records go on in --report, else in REPORT. A --report that holds such "
-                 "records already is gone on from by itself")},
+                 "records already is gone on from by itself"),
+     take_text<&t_batch_options::resume_file>},
     {0, "files-from", option_value::required, "FILE",
      for_catalog("convert the files named in FILE (the --list output, one name a line, or names separated by NUL "
                  "bytes), in its order, instead of listing the one INPUT folder; with -r the names are paths below "
-                 "it, as --list -r prints them, and the outputs go into the same tree under OUTPUT_FOLDER")},
+                 "it, as --list -r prints them, and the outputs go into the same tree under OUTPUT_FOLDER"),
+     take_files_from},
     {0, "shard", option_value::required, "K/N",
      for_catalog("convert only shard K (1 to N) of N: files are shared out by output name, so N runs into one "
                  "folder give what one run gives; 'auto' takes K and N from a Slurm array job "
                  "(SLURM_ARRAY_TASK_ID, ..._MIN, ..._COUNT or ..._MAX, ..._STEP) or a Kubernetes indexed Job "
-                 "(JOB_COMPLETION_INDEX with --shards N or KELVANE_SHARDS)")},
-    {0, "shards", option_value::required, "N", for_catalog("the number of shards for --shard auto")},
+                 "(JOB_COMPLETION_INDEX with --shards N or KELVANE_SHARDS)"),
+     take_shard},
+    {0, "shards", option_value::required, "N", for_catalog("the number of shards for --shard auto"), take_shards},
     {0, "summary", option_value::none, "",
      for_catalog("add up the --report files given instead of INPUTs, the shards of one run, into that run's "
-                 "summary, failure lines and exit status")},
+                 "summary, failure lines and exit status"),
+     take_switch<&t_batch_options::summary>},
     {0, "progress", option_value::none, "",
      for_catalog("with --summary: follow the reports as the shards write them, every 2 seconds: files done of the "
-                 "list, rate and time left; the summary once every shard has ended")},
+                 "list, rate and time left; the summary once every shard has ended"),
+     take_switch<&t_batch_options::progress>},
     {'r', "recursive", option_value::none, "",
-     for_catalog("convert the folders inside each input folder too, into the same tree under OUTPUT_FOLDER")},
-    {'p', "parents", option_value::none, "", for_catalog("make OUTPUT_FOLDER (and its parents) when missing")},
+     for_catalog("convert the folders inside each input folder too, into the same tree under OUTPUT_FOLDER"),
+     take_switch<&t_batch_options::recursive>},
+    {'p', "parents", option_value::none, "", for_catalog("make OUTPUT_FOLDER (and its parents) when missing"),
+     take_switch<&t_batch_options::make_output_folder>},
     {0, "list", option_value::none, "",
-     for_catalog("print the file list (name, size, date, attributes; tab-separated) and exit")},
+     for_catalog("print the file list (name, size, date, attributes; tab-separated) and exit"),
+     take_switch<&t_batch_options::list>},
     {'n', "dry-run", option_value::none, "",
-     for_catalog("print each file's output name (input, tab, output; empty when not saved); write nothing")},
+     for_catalog("print each file's output name (input, tab, output; empty when not saved); write nothing"),
+     take_switch<&t_batch_options::dry_run>},
     {0, "null", option_value::none, "",
      for_catalog("end the rows of --list and --dry-run with NUL and print names as they are; without it, "
                  "backslashes, tabs, line feeds and other control bytes in names print as \\\\, \\t, \\n "
-                 "and \\xHH")},
-    {0, "quiet", option_value::none, "", for_catalog("print no summary and no progress bar")},
-    {'h', "help", option_value::none, "", for_catalog("show this text and exit")},
+                 "and \\xHH"),
+     take_switch<&t_batch_options::null_rows>},
+    {0, "quiet", option_value::none, "", for_catalog("print no summary and no progress bar"),
+     take_switch<&t_batch_options::quiet>},
+    {'h', "help", option_value::none, "", for_catalog("show this text and exit"), take_switch<&t_batch_options::help>},
     {0, "help-settings", option_value::none, "",
-     for_catalog("show every settings key with its meaning, range and default")},
-    {0, "version", option_value::none, "", for_catalog("show the version and exit")},
+     for_catalog("show every settings key with its meaning, range and default"),
+     take_switch<&t_batch_options::help_settings>},
+    {0, "version", option_value::none, "", for_catalog("show the version and exit"),
+     take_switch<&t_batch_options::version>},
 };
-
-struct t_word {
-    const char* word;
-    const char* value;
-};
-
-using t_assignments = std::vector<std::pair<std::string, std::string>>;
-
-// A word option's value as a setting; the error names the option, its key
-// and the words allowed.
-std::optional<std::string> word_value(const std::string& option, const char* key, const std::string& value,
-                                      std::initializer_list<t_word> words, std::string& error)
-{
-    std::string allowed;
-    for (const auto& word : words) {
-        if (strcasecmp(value.c_str(), word.word) == 0)
-            return word.value;
-        allowed += (allowed.empty() ? "" : ", ") + std::string(word.word);
-    }
-    error = fill(translate("invalid value '{1}' for {2}: allowed: {3}"),
-                 {value, "--" + option + " (" + key + ")", allowed});
-    return std::nullopt;
-}
-
-// The assignments one option stands for; false with error when its value
-// is not allowed.
-bool friendly_assignments(const std::string& option, const std::string& value, t_assignments& into, std::string& error)
-{
-    auto number = [&](const char* key) {
-        if (auto problem = check_setting_value(key, value, "--" + option + " (" + key + ")")) {
-            error = *problem;
-            return false;
-        }
-        into.emplace_back(key, value);
-        return true;
-    };
-    auto word = [&](const char* key, std::initializer_list<t_word> words) {
-        auto chosen = word_value(option, key, value, words, error);
-        if (chosen)
-            into.emplace_back(key, *chosen);
-        return chosen.has_value();
-    };
-    if (option == "format")
-        return word("OFmt", {{"bmp", "0"},
-                             {"png", "1"},
-                             {"jpeg", "2"},
-                             {"jpg", "2"},
-                             {"jpe", "2"},
-                             {"jpeg-rotate", "3"},
-                             {"webp", "4"},
-                             {"avif", "5"},
-                             {"jxl", "6"},
-                             {"jpegxl", "6"},
-                             {"jpeg-jxl", "7"}});
-    if (option == "level")
-        return number("Level");
-    if (option == "jobs")
-        return number("Threads");
-    // Size 0 is "no shrinking", which none of the size options means.
-    auto side = [&](const std::string& text, const char* key, int highest) {
-        if (auto problem = check_whole_number(text, "--" + option + " (" + key + ")", 1, highest,
-                                              fill(translate("{1} to {2}"), {"1", std::to_string(highest)}))) {
-            error = *problem;
-            return false;
-        }
-        into.emplace_back(key, text);
-        return true;
-    };
-    const std::size_t by = value.find('x');
-    if ((option == "size" && by != std::string::npos) || option == "fit") {
-        if (by == std::string::npos) {
-            error =
-                fill(translate("invalid value '{1}' for {2}: allowed: WxH, such as 1600x1200"), {value, "--" + option});
-            return false;
-        }
-        if (!side(value.substr(0, by), "Size", 9999) || !side(value.substr(by + 1), "BoxHeight", 9999))
-            return false;
-        into.emplace_back("Vertical", "4");
-        into.emplace_back("Resize", "1");
-        return true;
-    }
-    if (option == "size") {
-        if (!side(value, "Size", 9999))
-            return false;
-        into.emplace_back("Resize", "1");
-        return true;
-    }
-    if (option == "scale") {
-        // The percentage is the size under Vertical 5; 100 would not shrink.
-        if (!side(!value.empty() && value.back() == '%' ? value.substr(0, value.size() - 1) : value, "Size", 99))
-            return false;
-        into.emplace_back("Vertical", "5");
-        into.emplace_back("Resize", "1");
-        return true;
-    }
-    if (option == "by")
-        return word("Vertical", {{"width", "0"}, {"height", "1"}, {"long", "2"}, {"short", "3"}});
-    if (option == "raw")
-        return word("RawPreview", {{"developed", "0"}, {"preview", "1"}});
-    if (option == "name") {
-        t_name_pattern pattern;
-        if (const t_pattern_check check = parse_name_pattern(value, pattern);
-            check.problem != t_pattern_problem::none) {
-            error = fill(translate("invalid name pattern '{1}': {2}"), {value, pattern_problem_text(check, true)});
-            return false;
-        }
-        into.emplace_back("SetName", "2");
-        into.emplace_back("NamePattern", value);
-        return true;
-    }
-    if (option == "rotate") {
-        into.emplace_back("Turn", "1");
-        return word("TurnPos", {{"left", "0"}, {"180", "1"}, {"right", "2"}});
-    }
-    static const std::array<std::pair<const char*, t_assignments>, 14> flags = {{
-        {"quick", {{"Quick", "1"}}},
-        {"exact", {{"Quick", "0"}}},
-        {"fast", {{"Quick", "2"}}},
-        {"sharpen", {{"Sharp", "1"}}},
-        {"gray", {{"PGray", "1"}, {"JGray", "1"}}},
-        {"trim", {{"Trim", "1"}}},
-        {"frames", {{"Frames", "1"}}},
-        {"keep-metadata", {{"KeepExif", "1"}}},
-        {"drop-gps", {{"DropGPS", "1"}}},
-        {"progressive", {{"Progressive", "1"}}},
-        {"overwrite", {{"Save", "1"}}},
-        {"skip", {{"Save", "0"}}},
-        {"rename", {{"Save", "2"}}},
-        {"update", {{"Save", "3"}}},
-    }};
-    for (const auto& [name, assignments] : flags)
-        if (option == name)
-            into.insert(into.end(), assignments.begin(), assignments.end());
-    return true;
-}
-
-bool apply_option(const t_batch_option& option, const std::string& value, t_batch_options& options, std::string& error)
-{
-    const std::string name = option.long_name;
-    if (name == "help")
-        options.help = true;
-    else if (name == "help-settings")
-        options.help_settings = true;
-    else if (name == "version")
-        options.version = true;
-    else if (name == "list")
-        options.list = true;
-    else if (name == "summary")
-        options.summary = true;
-    else if (name == "dry-run")
-        options.dry_run = true;
-    else if (name == "null")
-        options.null_rows = true;
-    else if (name == "quiet")
-        options.quiet = true;
-    else if (name == "recursive")
-        options.recursive = true;
-    else if (name == "parents")
-        options.make_output_folder = true;
-    else if (name == "settings")
-        options.settings_file = value;
-    else if (name == "save-settings")
-        options.save_settings_file = value;
-    else if (name == "report")
-        options.report_file = value;
-    else if (name == "resume")
-        options.resume_file = value;
-    else if (name == "progress")
-        options.progress = true;
-    else if (name == "name-base") {
-        // A name base is part of a file name: it must not lead out of the output folder.
-        if (value.find_first_of(std::string("/\0", 2)) != std::string::npos) {
-            error = failure_text(make_failure(failure_reason::name_base_refused, value),
-                                 messages_in_japanese() ? text_language::japanese : text_language::english);
-            return false;
-        }
-        options.name_base = value;
-    } else if (name == "comment")
-        options.comment = value;
-    else if (name == "quality")
-        options.quality = value;  // checked against the key of the format in effect
-    else if (name == "lossless")
-        options.lossless = true;
-    else if (name == "files-from") {
-        if (value.empty()) {
-            error = translate("--files-from needs a file");
-            return false;
-        }
-        options.files_from = value;
-    } else if (name == "shard") {
-        options.shard_auto = value == "auto";
-        options.shard.reset();
-        if (!options.shard_auto && !(options.shard = parse_shard(value, error)))
-            return false;
-    } else if (name == "shards") {
-        if (!(options.shards = parse_shard_count(value))) {
-            error = fill(translate("--shards needs a number from 1, not {1}"), {value});
-            return false;
-        }
-    } else if (name == "set") {
-        std::size_t equals = value.find('=');
-        if (equals == std::string::npos || equals == 0) {
-            error = fill(translate("--set needs KEY=VALUE, not {1}"), {value});
-            return false;
-        }
-        std::string key = value.substr(0, equals);
-        std::string setting = value.substr(equals + 1);
-        if (auto problem = check_setting_value(key, setting, key)) {
-            error = *problem;
-            return false;
-        }
-        options.overrides.emplace_back(key, setting);
-    } else {
-        return friendly_assignments(name, value, options.overrides, error);
-    }
-    return true;
-}
 
 const t_batch_option* find_long(const std::string& name)
 {
@@ -443,7 +474,7 @@ std::optional<t_batch_options> parse_batch_options(const std::vector<std::string
                     return std::nullopt;
                 }
             }
-            if (!apply_option(*option, value, options, error))
+            if (!option->take(*option, value, options, error))
                 return std::nullopt;
             continue;
         }
@@ -466,7 +497,7 @@ std::optional<t_batch_options> parse_batch_options(const std::vector<std::string
                 }
                 at = argument.size();
             }
-            if (!apply_option(*option, value, options, error))
+            if (!option->take(*option, value, options, error))
                 return std::nullopt;
         }
     }

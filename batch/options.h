@@ -5,6 +5,7 @@
 #include "batch/shard_choice.h"
 #include "records/settings.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -49,12 +50,46 @@ struct t_batch_options {
 
 enum class option_value { none, required };
 
+struct t_batch_option;
+
+// What giving an option does: sets a field of the options, or adds the
+// settings assignments it stands for to the overrides. False, with the
+// message in error, when its value is refused.
+using t_take_option = bool (*)(const t_batch_option& option, const std::string& value, t_batch_options& options,
+                               std::string& error);
+
+// A word a word option takes, and the setting's value it stands for.
+struct t_option_word {
+    const char* word;
+    const char* value;
+};
+
+// A settings key and the value an option gives it.
+struct t_option_assignment {
+    const char* key = nullptr;  // null: none
+    const char* value = nullptr;
+};
+
+// The settings a friendly option stands for: its value goes to key (the
+// value of the word given, when it takes words), then come the fixed
+// assignments. Options whose value needs more than that check it in their
+// own take.
+struct t_option_settings {
+    const char* key = nullptr;
+    std::span<const t_option_word> words = {};
+    std::array<t_option_assignment, 2> fixed = {};
+};
+
+// One option: its names, its value, its line of the usage text and what it
+// does.
 struct t_batch_option {
     char short_name;  // 0: long form only
     const char* long_name;
     option_value value;
     const char* value_name;  // in the usage text, e.g. "N"
     const char* meaning;  // English, translated when shown
+    t_take_option take;
+    t_option_settings settings = {};  // for a friendly option
 };
 
 // Every option, in the order of the usage text.
