@@ -47,21 +47,19 @@ ticked_item next_shard_item(t_session& session, const std::vector<std::string>& 
 
 std::int32_t count_shard_rows(t_session& session, const std::vector<std::string>& files, t_naming naming)
 {
-    auto& run = session.run;
-    const auto next_item = run.next_item;
-    const auto done_count = run.done_count;
-    const auto other_shard_rows = run.other_shard_rows;
-    run.next_item = 0;
-    run.done_count = 0;
-    run.other_shard_rows = 0;
+    // A pass of its own through the list, from its first row, on a copy of
+    // the run state: the names are made as the run will make them.
+    t_run_state counting = session.run;
+    counting.next_item = 0;
+    counting.done_count = 0;
+    counting.other_shard_rows = 0;
+    t_session pass{
+        session.settings, session.plugins, session.image, session.plan, session.comment, counting, session.names,
+    };
     std::string item_text, base_name;
-    while (next_shard_item(session, files, naming, item_text, base_name) == ticked_item::found)
-        ++run.done_count;
-    const std::int32_t count = run.done_count;
-    run.next_item = next_item;
-    run.done_count = done_count;
-    run.other_shard_rows = other_shard_rows;
-    return count;
+    while (next_shard_item(pass, files, naming, item_text, base_name) == ticked_item::found)
+        ++counting.done_count;
+    return counting.done_count;
 }
 
 }  // namespace kelvane

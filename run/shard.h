@@ -31,7 +31,8 @@ bool in_run_shard(const t_shard& shard, std::string_view base_name);
 
 // How many of the files the run's shard holds, each named by the naming at
 // its place among all ticked rows (which the run state's done_count and
-// other_shard_rows give); the run's row counters are left as found.
+// other_shard_rows give); a pass of its own, which leaves the run's state
+// as it is.
 std::int32_t count_shard_rows(t_session& session, const std::vector<std::string>& files, t_naming naming);
 
 // The next file of the run's shard (as next_ticked_item), counting the
