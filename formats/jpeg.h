@@ -78,14 +78,17 @@ bool jpeg_save(const t_jpeg_options& options, const t_image& image, const std::s
 // the picture nor the library's coefficient image held. `streamed` false:
 // the file is one the whole-picture path must take (four inks, turned by
 // its EXIF, a progressive output, a comment too long, a size the options
-// refuse); nothing is written. The settings give the turn and the colour
-// conversion (ExifTurn, ToSRGB). The input is open at offset 0.
+// refuse); nothing is written. The input is open at offset 0.
+struct t_jpeg_recode_options {
+    bool turn_upright = false;  // a file turned by its EXIF goes the whole-picture path
+    bool use_profiles = false;  // the colours converted to sRGB by the file's profile
+};
 struct t_jpeg_recode {
     bool streamed = false;
     bool write_failed = false;  // the output's error says why
     bool end_missing = false;  // the file's data end early
 };
-t_jpeg_status jpeg_recode(const t_settings& settings, const t_jpeg_options& jpeg, const std::string& comment,
+t_jpeg_status jpeg_recode(const t_jpeg_recode_options& recoding, const t_jpeg_options& jpeg, const std::string& comment,
                           platform::File& input, const t_load_options& options, platform::File& output,
                           t_jpeg_recode& result);
 

@@ -89,10 +89,10 @@ struct t_recode_context {
 
 // Gray or colour, in the stored orientation (or with the turn off), to a
 // sequential output.
-bool goes_row_by_row(const jpeg_decompress_struct& decompressor, const t_settings& settings, const t_jpeg_options& jpeg,
-                     const t_image_extras& extras)
+bool goes_row_by_row(const jpeg_decompress_struct& decompressor, const t_jpeg_recode_options& recoding,
+                     const t_jpeg_options& jpeg, const t_image_extras& extras)
 {
-    const bool upright = !settings.exif_turn || extras.orientation == t_orientation::upright;
+    const bool upright = !recoding.turn_upright || extras.orientation == t_orientation::upright;
     const bool components = decompressor.out_color_space == JCS_GRAYSCALE || decompressor.out_color_space == JCS_RGB;
     return upright && components && !jpeg.progressive;
 }
@@ -131,7 +131,7 @@ void pass_rows(t_recode_context& context, bool gray)
 
 // Outside recode, which holds the jump points: what the conversion needs
 // beside the rows, and the charge of what it holds.
-void prepare(t_recode_context& context, const t_settings& settings, const t_jpeg_options& jpeg, bool gray)
+void prepare(t_recode_context& context, const t_jpeg_recode_options& recoding, const t_jpeg_options& jpeg, bool gray)
 {
     jpeg_decompress_struct& decompressor = context.decompressor;
     const std::uint64_t held = jpeg_recode_held_bytes(decompressor);
@@ -140,7 +140,7 @@ void prepare(t_recode_context& context, const t_settings& settings, const t_jpeg
     context.described.width = static_cast<std::int32_t>(decompressor.image_width);
     context.described.height = static_cast<std::int32_t>(decompressor.image_height);
     context.markers = jpeg_metadata_markers(kept_metadata(jpeg.metadata, context.described, jpeg.gray));
-    const bool converts = converts_to_srgb(settings.to_srgb != 0, context.described.extras.icc);
+    const bool converts = converts_to_srgb(recoding.use_profiles, context.described.extras.icc);
     if (gray) {
         for (unsigned i = 0; i < 256; ++i) {
             auto* entry = context.gray_palette + 4 * i;
@@ -154,7 +154,7 @@ void prepare(t_recode_context& context, const t_settings& settings, const t_jpeg
     }
 }
 
-t_jpeg_status recode(t_recode_context& context, platform::File& input, const t_settings& settings,
+t_jpeg_status recode(t_recode_context& context, platform::File& input, const t_jpeg_recode_options& recoding,
                      const t_jpeg_options& jpeg, const t_load_options& options, const std::string& comment,
                      t_jpeg_recode& result)
 {
@@ -185,14 +185,14 @@ t_jpeg_status recode(t_recode_context& context, platform::File& input, const t_s
     const bool gray = decompressor.out_color_space == JCS_GRAYSCALE;
     // A file refused for its declared size is refused by the whole-picture
     // path, with its reason.
-    if (!goes_row_by_row(decompressor, settings, jpeg, context.described.extras) ||
+    if (!goes_row_by_row(decompressor, recoding, jpeg, context.described.extras) ||
         declares_too_many_pixels(options, decompressor.image_width, decompressor.image_height)) {
         end_both(context);
         return t_jpeg_status::ok;
     }
     decompressor.out_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
     result.streamed = true;
-    prepare(context, settings, jpeg, gray);
+    prepare(context, recoding, jpeg, gray);
     context.status = t_jpeg_status::damaged_data;
     jpeg_start_decompress(&decompressor);
     if (decompressor.output_components != (gray ? 1 : 3))
@@ -233,7 +233,7 @@ std::uint64_t jpeg_recode_held_bytes(jpeg_decompress_struct& decompressor)
     return held;
 }
 
-t_jpeg_status jpeg_recode(const t_settings& settings, const t_jpeg_options& jpeg, const std::string& comment,
+t_jpeg_status jpeg_recode(const t_jpeg_recode_options& recoding, const t_jpeg_options& jpeg, const std::string& comment,
                           platform::File& input, const t_load_options& options, platform::File& output,
                           t_jpeg_recode& result)
 {
@@ -242,7 +242,7 @@ t_jpeg_status jpeg_recode(const t_settings& settings, const t_jpeg_options& jpeg
     if (jpeg.comment_on && comment.size() > jpeg_marker_limit)
         return t_jpeg_status::ok;
     t_recode_context context{};
-    const t_jpeg_status status = recode(context, input, settings, jpeg, options, comment, result);
+    const t_jpeg_status status = recode(context, input, recoding, jpeg, options, comment, result);
     t_jpeg_status outcome = status;
     if (status == t_jpeg_status::ok && result.streamed) {
         std::vector<std::uint8_t> optimised;

@@ -58,6 +58,11 @@ t_jpeg_options jpeg_options(const t_settings& settings)
             .metadata = metadata_options(settings)};
 }
 
+t_jpeg_recode_options jpeg_recode_options(const t_settings& settings)
+{
+    return {.turn_upright = settings.exif_turn != 0, .use_profiles = settings.to_srgb != 0};
+}
+
 t_shrink_options shrink_options(const t_settings& settings)
 {
     return {.rule = settings.size_rule,

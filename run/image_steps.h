@@ -16,11 +16,12 @@ namespace kelvane {
 struct t_conversion;
 
 // The options of the writers by the settings: what they keep of the
-// input's metadata; PNG at the depth the steps chose; JPEG; the lossless
-// JPEG rotation.
+// input's metadata; PNG at the depth the steps chose; JPEG; the JPEG
+// converted row by row; the lossless JPEG rotation.
 t_metadata_options metadata_options(const t_settings& settings);
 t_png_options png_options(const t_settings& settings, std::uint8_t depth);
 t_jpeg_options jpeg_options(const t_settings& settings);
+t_jpeg_recode_options jpeg_recode_options(const t_settings& settings);
 t_jpeg_transform_options jpeg_transform_options(const t_settings& settings);
 // The shrink step's options, and those of a reader that shrinks as it
 // decodes.

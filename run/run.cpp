@@ -192,8 +192,9 @@ std::optional<t_failure> convert_row_by_row(const t_conversion& conversion, cons
     if (!output.is_open())
         return make_failure(failure_reason::temporary_file_failed, {}, output.error());
     t_jpeg_recode recode;
-    const t_jpeg_status status = jpeg_recode(conversion.settings, jpeg_options(conversion.settings), conversion.comment,
-                                             input, options, output.file(), recode);
+    const t_jpeg_status status =
+        jpeg_recode(jpeg_recode_options(conversion.settings), jpeg_options(conversion.settings), conversion.comment,
+                    input, options, output.file(), recode);
     if (!recode.streamed)
         return std::nullopt;
     if (status != t_jpeg_status::ok)

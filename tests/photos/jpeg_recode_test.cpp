@@ -57,7 +57,8 @@ t_bytes row_by_row(TempDir& dir, const std::string& input, const t_settings& set
     auto file = platform::File::open_read(input);
     const std::string path = dir.file("rows.jpg");
     auto out = platform::File::create(path);
-    EXPECT_EQ(jpeg_recode(settings, jpeg_options(settings), comment, file, {}, out, result), t_jpeg_status::ok);
+    EXPECT_EQ(jpeg_recode(jpeg_recode_options(settings), jpeg_options(settings), comment, file, {}, out, result),
+              t_jpeg_status::ok);
     EXPECT_TRUE(out.close());
     return bytes_of(path);
 }
@@ -140,7 +141,7 @@ TEST(JpegRecode, DamageHalfWayFailsAsTheWholePicturePathFails)
     auto out = platform::File::create(path);
     t_jpeg_recode result;
     const t_settings settings = recode_settings();
-    EXPECT_EQ(jpeg_recode(settings, jpeg_options(settings), "", file, {}, out, result), expected);
+    EXPECT_EQ(jpeg_recode(jpeg_recode_options(settings), jpeg_options(settings), "", file, {}, out, result), expected);
     EXPECT_TRUE(result.streamed);
     EXPECT_TRUE(out.close());
     EXPECT_TRUE(bytes_of(path).empty());
