@@ -114,7 +114,6 @@ struct t_settings {
     std::uint8_t jpeg_trim = 0;  // 1: lossless rotation cuts the edge blocks it cannot move
     std::int32_t pixels_per_byte = 0;  // see t_load_options; 0: no limit
     std::uint8_t all_frames = 0;  // 1: one output per page or frame of a file of several
-    std::uint32_t frame = 0;  // while a file is processed: its frame or page converted, 0 the first
     std::string plugin_folder;
 };
 

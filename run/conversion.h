@@ -13,9 +13,10 @@
 namespace kelvane {
 
 // What the steps find out about one file on its way: the depth it is
-// written at.
+// written at; and which of its frames or pages it is converted from.
 struct t_file_state {
     std::uint8_t output_depth = 0;  // 1, 4, 8 or 24 once the steps ran
+    std::uint32_t frame = 0;  // 0 the first
 };
 
 struct t_conversion {

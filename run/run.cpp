@@ -142,7 +142,7 @@ t_failure read_image_file(const t_conversion& conversion, const std::string& pat
     if (!spi_available(conversion.plugins))
         return make_failure(failure_reason::unknown_format);
     options.preview = preview_choice(conversion, purpose);
-    options.frame = conversion.settings.frame;
+    options.frame = conversion.file.frame;
     options.scaled_decode = purpose == t_load_for::conversion && shrinks_first(conversion.plan) &&
                             conversion.settings.shrink_method == t_shrink_method::on_load;
     return failure_of(spi_load(image, conversion.plugins, path, options, shrink_options(conversion.settings)));

@@ -81,7 +81,7 @@ void t_worker_pool::work(t_worker& worker)
             t_budget_claim claim(budget_);
             t_stop_watch stop(stopping_);
             platform::ProcessorClaim processor;
-            worker.settings.frame = job.frame;
+            worker.file.frame = job.frame;
             platform::take_room_at_disk_full();
             done.failure = convert_(worker.conversion, job.input_path, done.output_path);
             // The file's blocks go before its claim does.
