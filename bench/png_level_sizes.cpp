@@ -1,23 +1,20 @@
-// The PNG writer's deflate settings, level by level, against libpng at the
-// same level on the benchmark pictures (photo-like RGB with shared and with
-// per-channel grain, screenshot-like RGB, the photo as a palette image).
+// The PNG writer's files, level by level, against libpng's at the same level
+// (its adaptive filters, zlib at the level, Z_FILTERED) on the benchmark
+// pictures: photo-like RGB with shared grain, noise (grain drawn for each
+// channel on its own, as a camera's), screenshot-like RGB, the photo as a
+// palette image; and on any PNG files named on the command line (read as
+// 8-bit RGB), such as real photographs and screenshots.
 //
-// 1. For each level 1..9: libpng's file size and time, and the writer's
-//    filtered rows compressed as the writer does (pieces of png_piece_bytes,
-//    joined) at libdeflate levels from n up; the chosen libdeflate level is
-//    n when its files are at most libpng's, else the lowest higher one that
-//    gives that, on the photo and its palette image. The screenshot and the
-//    grain are shown only: at levels 6 and 7 the screenshot needs the next
-//    libdeflate level (which doubles the photo's deflate time and breaks
-//    the speed target), and on grain libdeflate below 10 stays about 1 %
-//    above zlib's filtered strategy whatever the level.
-//    Target: the writer's table (formats/png_write.cpp) is that choice, its
-//    files at most libpng's, and at level 6 its deflate time at most 0.5x
-//    libpng's whole time.
+// 1. For each level 1..9 and picture: libpng's size and time; the writer's
+//    (png_save: filters, deflate in pieces, the file) size and time; and
+//    zlib at the level deflating the writer's own filtered rows, which shows
+//    how much of a difference is the filters' and how much the deflate's.
+//    Target: every file at most libpng's size, and at level 6 the photo's
+//    time at most 0.5x libpng's.
 // 2. The trade-off of writing while compressing, at level 6: one libdeflate
-//    call over the whole picture (the writer before), pieces of 256 KB, 1 MB
-//    and 4 MB joined, and zlib's streaming deflate as libpng calls it.
-//    Target: 1 MB pieces within 0.5 % of the one call's size.
+//    call over the whole picture (the writer before it wrote in pieces),
+//    pieces of 256 KB, 1 MB and 4 MB joined, and zlib's streaming deflate as
+//    libpng calls it. Target: 1 MB pieces within 0.5 % of the one call.
 #include "bench/png_bench_images.h"
 #include "bench/png_libpng_reference.h"
 #include "formats/png.h"
@@ -26,10 +23,11 @@
 #include "formats/png_writer.h"
 
 #include <libdeflate.h>
+#include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
+#include <csetjmp>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -43,9 +41,8 @@ namespace {
 
 using bytes = std::vector<std::uint8_t>;
 constexpr int runs = 3;
-constexpr int most_libdeflate_level = 12;
-// The writer's choice, as formats/png_write.cpp holds it.
-constexpr int writer_levels[10] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10};
+// The writer's libdeflate levels at level 6, as formats/png_write.cpp holds them.
+constexpr t_png_deflate_levels writer_level_6{6, 7, true};
 
 bytes file_bytes(const std::string& path)
 {
@@ -67,51 +64,114 @@ bytes grain_rows()
 }
 
 struct picture {
-    const char* name;
+    std::string name;
     bytes rows;
-    bool palette;
+    int width = bench_width, height = bench_height;
+    bool palette = false;
     bytes palette_rgb;
-    bool counted;  // in the choice; otherwise shown only
     bytes filtered;  // the writer's rows with their filter bytes
     std::uint64_t other_bytes = 0;  // the writer's file but its image data
 };
 
-// The writer's file at level 0 gives its filtered rows (the stored blocks
-// inflated) and the size of everything but the image data.
-void take_writer_rows(picture& p, const std::string& path)
+// A PNG file's pixels as 8-bit RGB rows (palette, gray and 16 bits
+// expanded or cut, alpha dropped); false when libpng cannot read it.
+bool read_rgb(const std::string& path, picture& p)
 {
-    t_image image = to_bitmap(p.rows, p.palette, p.palette_rgb);
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    png_set_gray_to_rgb(png);
+    png_read_update_info(png, info);
+    p.width = static_cast<int>(png_get_image_width(png, info));
+    p.height = static_cast<int>(png_get_image_height(png, info));
+    p.rows.resize(3 * std::size_t(p.width) * p.height);
+    for (int y = 0; y < p.height; ++y)
+        png_read_row(png, p.rows.data() + 3 * std::size_t(y) * p.width, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return true;
+}
+
+// The picture as the program's bottom-up bitmap; the caller releases it.
+t_image bitmap(const picture& p)
+{
+    const int bits = p.palette ? 8 : 24;
+    auto block = allocate_image(p.width, p.height, bits);
+    t_image image;
+    replace_image(image, std::move(*block));
+    const std::uint64_t stride = row_stride(p.width, bits);
+    for (int y = 0; y < p.height; ++y) {
+        const std::uint8_t* in = p.rows.data() + std::size_t(y) * p.width * (p.palette ? 1 : 3);
+        std::uint8_t* out = image.pixels + (p.height - 1 - y) * stride;
+        for (int x = 0; x < p.width; ++x) {
+            if (p.palette) {
+                out[x] = in[x];
+            } else {
+                out[3 * x] = in[3 * x + 2];
+                out[3 * x + 1] = in[3 * x + 1];
+                out[3 * x + 2] = in[3 * x];
+            }
+        }
+    }
+    for (std::size_t i = 0; p.palette && i < p.palette_rgb.size() / 3; ++i) {
+        image.palette[4 * i] = p.palette_rgb[3 * i + 2];
+        image.palette[4 * i + 1] = p.palette_rgb[3 * i + 1];
+        image.palette[4 * i + 2] = p.palette_rgb[3 * i];
+    }
+    return image;
+}
+
+// The writer's file at the level; its size.
+std::uint64_t writer_size(const t_image& image, int level, const std::string& path)
+{
     t_png_options options;
-    options.level = 0;
+    options.level = static_cast<std::uint8_t>(level);
     options.depth = image.bit_count;
     {
         platform::File out = platform::File::create(path);
         png_save(options, image, "", out);
     }
-    release_image(image);
+    return std::filesystem::file_size(path);
+}
+
+// The writer's file at level 0 gives its filtered rows (the stored blocks
+// inflated) and the size of everything but the image data.
+void take_writer_rows(picture& p, const t_image& image, const std::string& path)
+{
+    writer_size(image, 0, path);
     bytes file = file_bytes(path), stream;
-    std::uint64_t idat_chunks = 0;
     for (std::size_t at = 8; at + 12 <= file.size();) {
         std::uint32_t length = png_get_u32(file.data() + at);
-        if (std::string(file.begin() + at + 4, file.begin() + at + 8) == "IDAT") {
+        if (std::string(file.begin() + at + 4, file.begin() + at + 8) == "IDAT")
             stream.insert(stream.end(), file.begin() + at + 8, file.begin() + at + 8 + length);
-            ++idat_chunks;
-        } else {
+        else
             p.other_bytes += 12 + length;
-        }
         at += 12 + std::size_t{length};
     }
-    p.filtered.resize(std::uint64_t{bench_width} * bench_height * 3 + bench_height);
+    p.filtered.resize(std::uint64_t{3} * p.width * p.height + p.height);
     uLongf size = p.filtered.size();
     uncompress(p.filtered.data(), &size, stream.data(), stream.size());
     p.filtered.resize(size);
 }
 
 // The image data compressed in pieces as the writer does; the file's size.
-std::uint64_t pieces_size(const picture& p, int libdeflate_level, int level, std::uint64_t piece, const char* path)
+std::uint64_t pieces_size(const picture& p, t_png_deflate_levels levels, int level, std::uint64_t piece,
+                          const char* path)
 {
     t_png_deflate_stream stream;
-    stream.start(libdeflate_level, level, piece);
+    stream.start(levels, level, piece);
     platform::File out = platform::File::create(path);
     bytes rows(piece);  // the writer's work block, which add() overwrites
     for (std::uint64_t at = 0; at < p.filtered.size(); at += piece) {
@@ -153,70 +213,68 @@ std::uint64_t zlib_size(const picture& p, int level)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     const std::string folder = std::filesystem::temp_directory_path().string();
     const std::string path = folder + "/kelvane-level-sizes.png";
     const std::string libpng_path = folder + "/kelvane-level-sizes-libpng.png";
-    std::vector<picture> pictures;
-    pictures.push_back({"photo", photo_rows(), false, {}, true, {}});
-    pictures.push_back({"grain", grain_rows(), false, {}, false, {}});
-    pictures.push_back({"screenshot", screenshot_rows(), false, {}, false, {}});
-    picture palette{"palette", {}, true, {}, true, {}};
-    palette.rows = palette_rows(pictures[0].rows, palette.palette_rgb);
-    pictures.push_back(std::move(palette));
-    for (picture& p : pictures)
-        take_writer_rows(p, path);
+    std::vector<picture> pictures(4);
+    pictures[0].name = "photo";
+    pictures[0].rows = photo_rows();
+    pictures[1].name = "noise";
+    pictures[1].rows = grain_rows();
+    pictures[2].name = "screenshot";
+    pictures[2].rows = screenshot_rows();
+    pictures[3].name = "palette";
+    pictures[3].palette = true;
+    pictures[3].rows = palette_rows(pictures[0].rows, pictures[3].palette_rgb);
+    for (int i = 1; i < argc; ++i) {
+        picture p;
+        p.name = std::filesystem::path(argv[i]).stem().string();
+        if (!read_rgb(argv[i], p)) {
+            std::fprintf(stderr, "cannot read %s\n", argv[i]);
+            return 2;
+        }
+        pictures.push_back(std::move(p));
+    }
+    std::vector<t_image> images;
+    for (picture& p : pictures) {
+        images.push_back(bitmap(p));
+        take_writer_rows(p, images.back(), path);
+    }
 
-    std::printf("%d x %d pictures, pieces of %llu bytes, best of %d runs\n", bench_width, bench_height,
-                static_cast<unsigned long long>(png_piece_bytes), runs);
+    std::printf("best of %d runs; per picture: writer's size and time / libpng's, zlib on the writer's rows / "
+                "libpng's size\n",
+                runs);
     bool all_met = true;
     for (int level = 1; level <= 9; ++level) {
         std::printf("level %d\n", level);
-        std::vector<std::uint64_t> libpng_bytes;
-        std::vector<double> libpng_ms;
-        for (const picture& p : pictures) {
-            libpng_ms.push_back(best_ms(runs, [&] {
-                libpng_encode(libpng_path, p.rows, bench_width, bench_height, p.palette, p.palette_rgb, level);
-            }));
-            libpng_bytes.push_back(std::filesystem::file_size(libpng_path));
-            std::printf("  %-10s libpng        %9llu bytes %7.1f ms\n", p.name,
-                        static_cast<unsigned long long>(libpng_bytes.back()), libpng_ms.back());
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            const picture& p = pictures[i];
+            const double libpng_ms = best_ms(
+                runs, [&] { libpng_encode(libpng_path, p.rows, p.width, p.height, p.palette, p.palette_rgb, level); });
+            const std::uint64_t libpng_bytes = std::filesystem::file_size(libpng_path);
+            std::uint64_t bytes_out = 0;
+            const double ms = best_ms(runs, [&] { bytes_out = writer_size(images[i], level, path); });
+            const double size = double(bytes_out) / libpng_bytes, time = ms / libpng_ms;
+            const bool met = size <= 1 && (level != 6 || i != 0 || time <= 0.5);
+            all_met = all_met && met;
+            std::printf("  %-14s libpng %9llu bytes %7.1f ms   writer size %.4f time %.2f   zlib on its rows %.4f%s\n",
+                        p.name.c_str(), static_cast<unsigned long long>(libpng_bytes), libpng_ms, size, time,
+                        double(zlib_size(p, level)) / libpng_bytes, met ? "" : "  <- not met");
         }
-        // The level of the same number when it is small enough, else the
-        // lowest higher one that is.
-        int chosen = -1;
-        for (int d = level; d <= most_libdeflate_level && chosen < 0; ++d) {
-            bool fits = true;
-            std::printf("  libdeflate %2d:", d);
-            for (std::size_t i = 0; i < pictures.size(); ++i) {
-                std::uint64_t size = 0;
-                double ms =
-                    best_ms(runs, [&] { size = pieces_size(pictures[i], d, level, png_piece_bytes, path.c_str()); });
-                fits = fits && (size <= libpng_bytes[i] || !pictures[i].counted);
-                std::printf("  %s %.4f (%.2f time)", pictures[i].name, double(size) / libpng_bytes[i],
-                            ms / libpng_ms[i]);
-            }
-            std::printf("\n");
-            if (fits)
-                chosen = d;
-        }
-        std::printf("  chosen libdeflate %d, the writer's %d%s\n", chosen, writer_levels[level],
-                    chosen == writer_levels[level] ? "" : "  <- differs");
-        all_met = all_met && chosen == writer_levels[level];
     }
 
-    std::printf("writing while compressing, level 6 (libdeflate %d), size and deflate time against one call\n",
-                writer_levels[6]);
+    std::printf("writing while compressing, level 6, size and deflate time against one libdeflate call\n");
     for (const picture& p : pictures) {
         std::uint64_t whole = 0;
-        double whole_ms = best_ms(runs, [&] { whole = one_call_size(p, writer_levels[6]); });
-        std::printf("  %-10s one call     %9llu bytes %7.1f ms\n", p.name, static_cast<unsigned long long>(whole),
-                    whole_ms);
+        double whole_ms = best_ms(runs, [&] { whole = one_call_size(p, writer_level_6.first); });
+        std::printf("  %-14s one call     %9llu bytes %7.1f ms\n", p.name.c_str(),
+                    static_cast<unsigned long long>(whole), whole_ms);
         for (std::uint64_t piece : {std::uint64_t{256} << 10, std::uint64_t{1} << 20, std::uint64_t{4} << 20}) {
             std::uint64_t size = 0;
-            double ms = best_ms(runs, [&] { size = pieces_size(p, writer_levels[6], 6, piece, path.c_str()); });
-            std::printf("  %-10s pieces %4lluK  %9llu bytes %7.1f ms  size %.4f%s\n", p.name,
+            double ms = best_ms(runs, [&] { size = pieces_size(p, writer_level_6, 6, piece, path.c_str()); });
+            std::printf("  %-14s pieces %4lluK  %9llu bytes %7.1f ms  size %.4f%s\n", p.name.c_str(),
                         static_cast<unsigned long long>(piece >> 10), static_cast<unsigned long long>(size), ms,
                         double(size) / whole, piece == png_piece_bytes ? " (the writer's; target <= 1.005)" : "");
             if (piece == png_piece_bytes)
@@ -224,9 +282,11 @@ int main()
         }
         std::uint64_t z = 0;
         double z_ms = best_ms(runs, [&] { z = zlib_size(p, 6); });
-        std::printf("  %-10s zlib 6       %9llu bytes %7.1f ms  size %.4f\n", p.name,
+        std::printf("  %-14s zlib 6       %9llu bytes %7.1f ms  size %.4f\n", p.name.c_str(),
                     static_cast<unsigned long long>(z), z_ms, double(z) / whole);
     }
+    for (t_image& image : images)
+        release_image(image);
     std::filesystem::remove(path);
     std::filesystem::remove(libpng_path);
     std::printf("%s\n", all_met ? "targets met" : "TARGETS NOT MET");

@@ -1,6 +1,7 @@
 #include "formats/png_deflate_stream.h"
 
 #include "formats/png_chunk.h"
+#include "formats/png_deflate_estimate.h"
 
 #include <libdeflate.h>
 
@@ -20,6 +21,15 @@ constexpr std::uint64_t header_room = png_chunk_head_bytes + 2;
 // byte, the Adler-32, and the IDAT's CRC.
 constexpr std::uint64_t tail_room = 1 + 1 + 4 + png_chunk_crc_bytes;
 
+// A piece compresses well when it comes to under a quarter of its size.
+constexpr std::uint64_t well_compressing_ratio = 4;
+// zlib's strategies are tried when their estimate is within 1/64 of the
+// best so far: zlib's block headers and its choice of a fixed code or
+// stored block are only estimated.
+constexpr std::uint64_t estimate_slack = 64;
+// zlib takes its input and output lengths as 32 bits.
+constexpr std::uint64_t most_zlib_bytes = 0x40000000;
+
 // The zlib header: deflate with a 32 KB window, the level hint as zlib
 // gives it for the level, and the check bits.
 void make_header(int zlib_level, std::uint8_t* header)
@@ -37,13 +47,22 @@ t_png_deflate_stream::~t_png_deflate_stream()
 {
     if (walk_open_)
         inflateEnd(&walk_);
+    if (zlib_open_)
+        deflateEnd(&zlib_);
 }
 
-status t_png_deflate_stream::start(int libdeflate_level, int zlib_level, std::uint64_t most_piece_bytes)
+status t_png_deflate_stream::start(t_png_deflate_levels levels, int zlib_level, std::uint64_t most_piece_bytes)
 {
-    compressor_.reset(libdeflate_alloc_compressor(libdeflate_level));
+    compressor_.reset(libdeflate_alloc_compressor(levels.first));
     if (!compressor_)
         return status::deflate_failed;
+    if (levels.well_compressing != levels.first) {
+        well_compressing_.reset(libdeflate_alloc_compressor(levels.well_compressing));
+        if (!well_compressing_)
+            return status::deflate_failed;
+    }
+    zlib_level_ = zlib_level;
+    zlib_strategies_ = levels.zlib_strategies && zlib_level > 0;
     const std::uint64_t bound = libdeflate_deflate_compress_bound(compressor_.get(), most_piece_bytes);
     // From the heap, whose bounds the sanitizer checks: the chunk is framed
     // in place around the data.
@@ -53,6 +72,73 @@ status t_png_deflate_stream::start(int libdeflate_level, int zlib_level, std::ui
         return status::no_memory;
     make_header(zlib_level, header_);
     return status::ok;
+}
+
+template <typename Compress>
+void t_png_deflate_stream::keep_if_smaller(std::uint64_t& best, Compress compress)
+{
+    if (!candidate_) {
+        candidate_.reset(new (std::nothrow) std::uint8_t[buffer_bytes_]);
+        if (!candidate_)
+            return;  // the way tried first stands
+    }
+    const std::uint64_t size = compress(candidate_.get() + header_room, best - 1);
+    if (size != 0 && size < best) {
+        std::swap(buffer_, candidate_);
+        best = size;
+    }
+}
+
+// zlib's raw deflate of the piece with the strategy; 0 when it does not fit
+// in the room.
+std::uint64_t t_png_deflate_stream::zlib_compress(int strategy, const std::uint8_t* piece, std::uint64_t length,
+                                                  std::uint8_t* out, std::uint64_t room)
+{
+    if (!zlib_open_) {
+        if (deflateInit2(&zlib_, zlib_level_, Z_DEFLATED, -15, 8, strategy) != Z_OK)
+            return 0;
+        zlib_open_ = true;
+    } else if (deflateReset(&zlib_) != Z_OK || deflateParams(&zlib_, zlib_level_, strategy) != Z_OK) {
+        return 0;
+    }
+    zlib_.next_in = const_cast<std::uint8_t*>(piece);
+    zlib_.avail_in = static_cast<uInt>(length);
+    zlib_.next_out = out;
+    zlib_.avail_out = static_cast<uInt>(std::min(room, most_zlib_bytes));
+    return deflate(&zlib_, Z_FINISH) == Z_STREAM_END ? zlib_.total_out : 0;
+}
+
+// The piece's deflate stream in buffer_, the smallest of the ways tried; 0
+// when libdeflate failed.
+std::uint64_t t_png_deflate_stream::compress_smallest(const std::uint8_t* piece, std::uint64_t length)
+{
+    const std::uint64_t room = buffer_bytes_ - header_room - tail_room;
+    libdeflate_compressor* first = compressed_well_ && well_compressing_ ? well_compressing_.get() : compressor_.get();
+    std::uint64_t best = libdeflate_deflate_compress(first, piece, length, buffer_.get() + header_room, room);
+    if (best == 0)
+        return 0;
+    const auto compresses_well = [&] { return best * well_compressing_ratio < length; };
+    if (well_compressing_ && first != well_compressing_.get() && compresses_well()) {
+        keep_if_smaller(best, [&](std::uint8_t* out, std::uint64_t out_room) {
+            return libdeflate_deflate_compress(well_compressing_.get(), piece, length, out, out_room);
+        });
+    }
+    compressed_well_ = compresses_well();
+    if (!zlib_strategies_ || length > most_zlib_bytes)
+        return best;
+    const t_deflate_estimates estimates = png_estimate_cheap_strategies(piece, length);
+    const struct {
+        int strategy;
+        std::uint64_t estimate;
+    } strategies[] = {{Z_HUFFMAN_ONLY, estimates.huffman_only_bytes}, {Z_RLE, estimates.runs_bytes}};
+    for (const auto& way : strategies) {
+        if (way.estimate < best + best / estimate_slack) {
+            keep_if_smaller(best, [&](std::uint8_t* out, std::uint64_t out_room) {
+                return zlib_compress(way.strategy, piece, length, out, out_room);
+            });
+        }
+    }
+    return best;
 }
 
 // Walks the piece's deflate stream block by block: zlib's inflate with
@@ -167,11 +253,10 @@ std::uint64_t t_png_deflate_stream::join(std::uint8_t* data, const t_bit_span& s
 
 status t_png_deflate_stream::add(std::uint8_t* piece, std::uint64_t length, bool last)
 {
-    std::uint8_t* data = buffer_.get() + header_room;
-    const std::uint64_t room = buffer_bytes_ - header_room - tail_room;
-    const std::uint64_t compressed = libdeflate_deflate_compress(compressor_.get(), piece, length, data, room);
+    const std::uint64_t compressed = compress_smallest(piece, length);
     if (compressed == 0)
         return status::deflate_failed;
+    std::uint8_t* data = buffer_.get() + header_room;
     adler_ = static_cast<std::uint32_t>(libdeflate_adler32(adler_, piece, length));
     std::uint64_t ready = compressed;
     if (last && pending_bits_ == 0) {

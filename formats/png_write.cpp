@@ -155,13 +155,18 @@ bool obtain_work_block(t_png_writer& w)
 
 constexpr int best_level = 9;
 
-// libdeflate's level for each level n (0 stored .. 9 best), whose scale is
-// zlib's: n when its files are at most libpng's at level n, else the lowest
-// higher level that gives that, on photo-like pictures (RGB and palette,
-// bench/png_level_sizes). Screenshot-like pictures at levels 6 and 7 come
-// out 3 % and 0.7 % above libpng's; the next libdeflate level would mend
-// that but double the photo's deflate time at level 6.
-constexpr int libdeflate_levels[best_level + 1] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10};
+// How each level n (0 stored .. 9 best) compresses, on zlib's scale
+// (bench/png_level_sizes): libdeflate's level n when its files are at most
+// libpng's at level n, else the lowest higher level that gives that, on
+// photo-like pictures. From 4 up, where libdeflate alone loses to zlib on
+// noise, zlib's cheap strategies are tried too; at 5 to 7 a piece that
+// compresses well also tries the next libdeflate level, which
+// screenshot-like pictures need there (the next level for every piece would
+// double a photo's deflate time). Below 4 libdeflate is well under libpng's
+// sizes and only its speed counts.
+constexpr t_png_deflate_levels libdeflate_levels[best_level + 1] = {
+    {0, 0, false}, {1, 1, false}, {2, 2, false}, {3, 3, false}, {4, 4, true},
+    {5, 6, true},  {6, 7, true},  {7, 8, true},  {9, 9, true},  {10, 10, true}};
 
 bool start_deflate(t_png_writer& w)
 {

@@ -2,6 +2,7 @@
 // same pixels and accepted by pngcheck; the chunk layout, palette
 // reduction, luminance and filter choice.
 #include "formats/png.h"
+#include "formats/png_deflate_estimate.h"
 #include "formats/png_reader.h"
 #include "formats/png_filter_choice.h"
 #include "formats/png_writer.h"
@@ -364,6 +365,146 @@ TEST(PngWrite, PiecesJoinIntoOneStreamWithTheSameInflatedData)
                 }
             }
         }
+    }
+}
+
+// A photo-like gradient whose grain is drawn for each channel on its own,
+// as a camera's is: the filtered rows are noise in a narrow range.
+test_image make_grain(int w, int h)
+{
+    test_image t(w, h, 24);
+    std::uint32_t seed = 4242;
+    const auto grain = [&seed](int v) {
+        seed = seed * 1664525 + 1013904223;
+        return static_cast<std::uint32_t>(std::clamp(v + static_cast<int>(seed >> 29) - 4, 0, 255));
+    };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            t.set(x, y, grain(60 + x / 8) | grain(120 + y / 6) << 8 | grain(200 - (x + y) / 10) << 16);
+    }
+    return t;
+}
+
+// A desktop: a title bar, a side panel, and lines of "text" (short dark
+// strokes drawn at random) on a light ground.
+test_image make_screenshot(int w, int h)
+{
+    test_image t(w, h, 24);
+    std::uint32_t seed = 99;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t v = 0xecf0f0;
+            if (y < 30) {
+                v = static_cast<std::uint32_t>(30 + x / 20) | static_cast<std::uint32_t>(60 + x / 25) << 8 | 140u << 16;
+            } else if (x < 120) {
+                v = x == 119 || y % 100 == 0 ? 0x787878 : 0xdcdcdc;
+            } else if (y % 24 >= 6 && y % 24 < 18 && x > 130 && x < w - 20) {
+                if (x % 9 == 0)
+                    seed = seed * 1664525 + 1013904223;
+                if ((seed >> (x % 9 + 8) & 3) == 0)
+                    v = 0x202020;
+            }
+            t.set(x, y, v);
+        }
+    }
+    return t;
+}
+
+// What a PNG writer built on zlib makes of the same filtered rows: zlib's
+// deflate at the level with its filtered strategy.
+std::size_t zlib_filtered_size(const bytes& rows, int level)
+{
+    bytes out(compressBound(static_cast<uLong>(rows.size())));
+    z_stream stream{};
+    if (deflateInit2(&stream, level, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK)
+        throw std::runtime_error("deflateInit2");
+    stream.next_in = const_cast<std::uint8_t*>(rows.data());
+    stream.avail_in = static_cast<uInt>(rows.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        throw std::runtime_error("deflate");
+    return stream.total_out;
+}
+
+// At every level the image data is no larger than zlib's at that level over
+// the same filtered rows, and inflates to exactly those rows: on noise,
+// where libdeflate's match finders lose to zlib's filtered strategy unless
+// a piece goes through zlib's Huffman-only or run strategy, and on a
+// screenshot, where libdeflate's lazy levels lose unless a piece that
+// compresses well also takes the next level. Each picture is two pieces.
+TEST(PngWrite, EveryLevelIsAtMostZlibsSizeOnNoiseAndScreenshots)
+{
+    TempDir dir;
+    const struct {
+        const char* name;
+        test_image source;
+    } pictures[] = {{"noise", make_grain(720, 500)}, {"screenshot", make_screenshot(720, 500)}};
+    for (const auto& picture : pictures) {
+        const saved stored = save(dir, settings_for(24, false, false, 0), picture.source.image);
+        ASSERT_TRUE(stored.ok);
+        const bytes rows = inflate_stream(all_idat_data(read_chunks(stored.file)));
+        ASSERT_GT(rows.size(), png_piece_bytes);
+        for (int level = 1; level <= 9; ++level) {
+            SCOPED_TRACE(testing::Message() << picture.name << ", level " << level);
+            const saved out = save(dir, settings_for(24, false, false, level), picture.source.image);
+            ASSERT_TRUE(out.ok);
+            const bytes data = all_idat_data(read_chunks(out.file));
+            EXPECT_EQ(inflate_stream(data), rows);
+            EXPECT_LE(data.size(), zlib_filtered_size(rows, level));
+        }
+    }
+}
+
+// zlib's raw deflate of the data at level 6 with the strategy.
+std::size_t zlib_raw_size(const bytes& data, int strategy)
+{
+    bytes out(compressBound(static_cast<uLong>(data.size())));
+    z_stream stream{};
+    if (deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, strategy) != Z_OK)
+        throw std::runtime_error("deflateInit2");
+    stream.next_in = const_cast<std::uint8_t*>(data.data());
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        throw std::runtime_error("deflate");
+    return stream.total_out;
+}
+
+// The estimates of zlib's Huffman-only and run strategies come within 3 %
+// of what zlib makes: on narrow noise, on runs of every length (beyond the
+// longest a run code takes, and of 1 and 2, which stay literals), and on
+// data that is nearly all one value.
+TEST(PngWrite, CheapStrategyEstimatesFollowZlib)
+{
+    std::uint32_t seed = 5;
+    const auto next = [&seed] {
+        seed = seed * 1664525 + 1013904223;
+        return seed >> 8;
+    };
+    bytes narrow(300000), runs, skewed(300000);
+    for (std::uint8_t& b : narrow)
+        b = static_cast<std::uint8_t>(next() % 16);
+    while (runs.size() < 300000)
+        runs.insert(runs.end(), next() % 600 + 1, static_cast<std::uint8_t>(next()));
+    for (std::uint8_t& b : skewed)
+        b = next() % 10 == 0 ? static_cast<std::uint8_t>(next()) : 0;
+    const struct {
+        const char* name;
+        const bytes& data;
+    } cases[] = {{"narrow noise", narrow}, {"runs", runs}, {"nearly all zero", skewed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const t_deflate_estimates estimates = png_estimate_cheap_strategies(c.data.data(), c.data.size());
+        const double huffman = double(estimates.huffman_only_bytes) / zlib_raw_size(c.data, Z_HUFFMAN_ONLY);
+        const double run = double(estimates.runs_bytes) / zlib_raw_size(c.data, Z_RLE);
+        EXPECT_NEAR(huffman, 1, 0.03);
+        EXPECT_NEAR(run, 1, 0.03);
     }
 }
 
