@@ -2,6 +2,9 @@
 # Peak memory of the conversions whose memory grows with the files in
 # flight, and the time of AVIF against libheif alone, each against its
 # target:
+#   T2, JPEG -> JPEG (quality 75, no shrink) of T2_FILES 12-megapixel files
+#     (default 40, cjpeg -quality 90) at -j 1 and at -j JOBS: peak resident
+#     memory at -j JOBS at most 300 MB;
 #   HEIC -> JPEG at -j JOBS (default: every processor), FILES 12-megapixel
 #     files (default 30): peak resident memory at most 600 MB, beside the
 #     peak of libheif alone decoding one of them (bench/heif_decode_floor);
@@ -29,6 +32,7 @@ fi
 build=$1
 runs=${RUNS:-3}
 files=${FILES:-30}
+t2_files=${T2_FILES:-40}
 jobs=${JOBS:-$(nproc)}
 batch=$build/batch/kelvane-batch
 make_ppm=$build/bench/make_photo_ppm
@@ -40,7 +44,7 @@ for tool in "$batch" "$make_ppm" "$floor" "$make_bomb"; do
         exit 1
     fi
 done
-for command in heif-enc cjxl convert-im6.q16 /usr/bin/time; do
+for command in heif-enc cjxl cjpeg convert-im6.q16 /usr/bin/time; do
     if ! command -v "$command" > /dev/null; then
         echo "missing $command (scripts/install-deps.sh installs it)" >&2
         exit 1
@@ -49,7 +53,7 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-memory-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/heic" "$work/avif" "$work/jxl" "$work/tiny" "$work/bomb" "$work/out"
+mkdir "$work/heic" "$work/avif" "$work/jxl" "$work/jpeg" "$work/tiny" "$work/bomb" "$work/out"
 "$make_bomb" > "$work/bomb/bomb.jpg"
 "$make_ppm" 4000 3000 1 > "$work/photo.ppm"
 convert-im6.q16 "$work/photo.ppm" "$work/photo.png"
@@ -62,6 +66,11 @@ i=1
 while [ "$i" -le "$files" ]; do
     cp "$work/photo.heic" "$work/heic/photo$i.heic"
     cp "$work/photo.avif" "$work/avif/photo$i.avif"
+    i=$((i + 1))
+done
+i=1
+while [ "$i" -le "$t2_files" ]; do
+    "$make_ppm" 4000 3000 "$i" | cjpeg -quality 90 > "$work/jpeg/photo$i.jpg"
     i=$((i + 1))
 done
 
@@ -93,6 +102,10 @@ rm -rf "$work/out" && mkdir "$work/out"
 heic=$(peak_mb "$batch" $settings -j "$jobs" "$work/heic" "$work/out")
 heic_floor=$(peak_mb "$floor" "$work/photo.heic")
 rm -rf "$work/out" && mkdir "$work/out"
+t2_one=$(peak_mb "$batch" $settings -j 1 "$work/jpeg" "$work/out")
+rm -rf "$work/out" && mkdir "$work/out"
+t2_many=$(peak_mb "$batch" $settings -j "$jobs" "$work/jpeg" "$work/out")
+rm -rf "$work/out" && mkdir "$work/out"
 jxl=$(peak_mb "$batch" $settings -j 1 "$work/jxl" "$work/out")
 rm -rf "$work/out" && mkdir "$work/out"
 tiny=$(peak_mb "$batch" $settings -j 1 "$work/tiny" "$work/out")
@@ -116,6 +129,9 @@ stop_png=$(stop_time png)
 stop_jpeg=$(stop_time jpeg)
 
 echo "4000 x 3000 pictures; $files files at -j $jobs ($(nproc) processors)"
+awk -v o="$t2_one" -v m="$t2_many" -v n="$t2_files" -v j="$jobs" 'BEGIN {
+    printf "T2 JPEG -> JPEG, %d files  -j 1 peak %7.1f MB   -j %d peak %7.1f MB   target 300 MB    %s\n",
+           n, o, j, m, m <= 300 ? "met" : "NOT met" }'
 awk -v m="$heic" 'BEGIN { printf "HEIC -> JPEG  -j many  peak %7.1f MB   target 600 MB    %s\n", m, m <= 600 ? "met" : "NOT met" }'
 awk -v f="$heic_floor" -v j="$jobs" 'BEGIN { printf "   libheif alone decoding one file peaks at %.1f MB (%d at once: %.1f MB)\n", f, j, f * j }'
 awk -v m="$jxl" -v t="$tiny" 'BEGIN { d = 4000 * 3000 * 3 / 1048576; r = (m - t) / d;
