@@ -170,16 +170,18 @@ KELVANE_SPI_EXPORT int spi_reader_picture_info(const char* path, long offset, un
     return result;
 }
 
-/* The file in memory; libheif's decoded planes (taken as full-resolution
- * chroma) and as much again for its decoder's pictures and a grid's tiles;
- * the interleaved picture it converts them to; the bitmap. */
+/* For the image asked for: the file in memory; libheif's decoded planes
+ * (taken as full-resolution chroma) and as much again for its decoder's
+ * pictures and a grid's tiles; the interleaved picture it converts them to;
+ * the bitmap. */
 KELVANE_SPI_EXPORT int spi_reader_picture_cost(const char* path, long offset, struct kelvane_spi_cost* cost)
 {
     unsigned char* bytes;
     struct heif_context* context;
     struct heif_image_handle* handle;
     size_t file_size;
-    int result = open_primary(path, offset, &bytes, &file_size, &context, &handle);
+    int result = open_image(path, offset, KELVANE_SPI_COST_HAS(cost, frame) ? cost->frame : 0, &bytes, &file_size,
+                            &context, &handle);
     if (result == KELVANE_SPI_OK) {
         const int width = heif_image_handle_get_width(handle);
         const int height = heif_image_handle_get_height(handle);

@@ -233,13 +233,14 @@ KELVANE_SPI_EXPORT int spi_reader_picture_info(const char* path, long offset, un
     return result;
 }
 
-/* libtiff's raster, made into the bitmap in place (32 bits a pixel), or a
- * bitmap of 16-bit samples for a deeper page, and two strips or tiles of
- * the file's data; the file is read as needed, not held. */
+/* For the page asked for: libtiff's raster, made into the bitmap in place
+ * (32 bits a pixel), or a bitmap of 16-bit samples for a deeper page, and
+ * two strips or tiles of the file's data; the file is read as needed, not
+ * held. */
 KELVANE_SPI_EXPORT int spi_reader_picture_cost(const char* path, long offset, struct kelvane_spi_cost* cost)
 {
     struct first_page page;
-    int result = open_first_page(path, offset, &page);
+    int result = open_page(path, offset, KELVANE_SPI_COST_HAS(cost, frame) ? cost->frame : 0, &page);
     if (result == KELVANE_SPI_OK) {
         uint16_t samples = 1, bits = 8;
         TIFFGetFieldDefaulted(page.tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);

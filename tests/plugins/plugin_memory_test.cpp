@@ -113,6 +113,35 @@ TEST(PluginMemory, AFileWaitsForRoomBeforeItsPluginAllocates)
     EXPECT_TRUE(loaded);
 }
 
+// A later page or image larger than the first is charged by its own size,
+// not by the first one's.
+TEST(PluginMemory, ALaterFrameIsChargedByItsOwnSize)
+{
+    TempDir dir;
+    run_tool("convert-im6.q16 -size 8x6 xc:red -size 1200x800 xc:lime " + quoted(dir.file("pages.tif")));
+    run_tool("convert-im6.q16 -size 16x16 xc:red " + quoted(dir.file("small.png")) +
+             " && convert-im6.q16 -size 1200x800 xc:lime " + quoted(dir.file("large.png")) + " && heif-enc -q 30 " +
+             quoted(dir.file("small.png")) + " " + quoted(dir.file("large.png")) + " -o " +
+             quoted(dir.file("images.heic")) + " > /dev/null");
+    for (const auto& [name, first_width] : {std::pair{"pages.tif", 8}, std::pair{"images.heic", 16}}) {
+        SCOPED_TRACE(name);
+        std::uint64_t charged[2] = {};
+        for (std::uint32_t frame = 0; frame < 2; ++frame) {
+            t_image_budget budget(plenty);
+            t_budget_claim claim(budget);
+            t_load_options options;
+            options.frame = frame;
+            t_image image;
+            EXPECT_EQ(spi_load(image, shipped_plugins(), dir.file(name), options).status, t_spi_status::ok);
+            EXPECT_EQ(image.width, frame == 0 ? first_width : 1200);
+            charged[frame] = claim.charged();
+            release_image(image);
+        }
+        EXPECT_LT(charged[0], three_blocks(1200, 800));
+        EXPECT_GE(charged[1], three_blocks(1200, 800));
+    }
+}
+
 // Files of a few bytes declaring pictures of gigabytes are refused from
 // their headers, before anything is charged or decoded; without the limit
 // (PixPerByte=0) the same header is read on.
