@@ -130,10 +130,22 @@ static int decode_still(const unsigned char* bytes, size_t size, const WebPBitst
     return result;
 }
 
-/* The canvas after frame `number` of an animation, 0 the first; with
- * count, the number of frames instead. */
-static int decode_frame(const unsigned char* bytes, size_t size, uint32_t number, struct spi_bitmap* bitmap,
-                        uint32_t* count)
+/* The frames of an animation, from its chunks alone: libwebp's animation
+ * decoder would allocate its canvas first, however large the file declares
+ * it. */
+static int count_frames(const unsigned char* bytes, size_t size, uint32_t* count)
+{
+    WebPData data = {bytes, size};
+    WebPDemuxer* demuxer = WebPDemux(&data);
+    if (!demuxer)
+        return KELVANE_SPI_BROKEN_DATA;
+    *count = WebPDemuxGetI(demuxer, WEBP_FF_FRAME_COUNT);
+    WebPDemuxDelete(demuxer);
+    return *count > 0 ? KELVANE_SPI_OK : KELVANE_SPI_BROKEN_DATA;
+}
+
+/* The canvas after frame `number` of an animation, 0 the first. */
+static int decode_frame(const unsigned char* bytes, size_t size, uint32_t number, struct spi_bitmap* bitmap)
 {
     WebPAnimDecoderOptions options;
     if (!WebPAnimDecoderOptionsInit(&options))
@@ -148,11 +160,6 @@ static int decode_frame(const unsigned char* bytes, size_t size, uint32_t number
     int result = KELVANE_SPI_BROKEN_DATA;
     uint8_t* canvas = NULL;
     int timestamp = 0;
-    if (WebPAnimDecoderGetInfo(decoder, &info) && count) {
-        *count = info.frame_count;
-        WebPAnimDecoderDelete(decoder);
-        return KELVANE_SPI_OK;
-    }
     if (WebPAnimDecoderGetInfo(decoder, &info) && number < info.frame_count) {
         result = spi_bitmap_create(bitmap, info.canvas_width, info.canvas_height, 32);
         for (uint32_t frame = 0; frame <= number && result == KELVANE_SPI_OK; ++frame)
@@ -194,7 +201,7 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
     if (result == KELVANE_SPI_OK && spi_picture_counts_frames_only(picture)) {
         uint32_t count = 1;
         if (features.has_animation)
-            result = decode_frame(bytes, size, 0, NULL, &count);
+            result = count_frames(bytes, size, &count);
         spi_picture_set_frame_count(picture, count);
         free(bytes);
         return result;
@@ -205,7 +212,7 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
     if (result == KELVANE_SPI_OK && !spi_bitmap_fits(features.width, features.height, 32))
         result = KELVANE_SPI_NO_MEMORY;
     if (result == KELVANE_SPI_OK)
-        result = features.has_animation ? decode_frame(bytes, size, frame, &out, NULL)
+        result = features.has_animation ? decode_frame(bytes, size, frame, &out)
                                         : decode_still(bytes, size, &features, picture, &out);
     if (result == KELVANE_SPI_OK)
         result = read_colour(bytes, size, picture);
