@@ -138,6 +138,20 @@
  * kept, as near it as its library's scaling keeps the picture good;
  * Kelvane makes the rest of the shrink. A plug-in may ignore the request.
  *
+ * One block (GetPictureEx)
+ * ------------------------
+ * When Kelvane sets KELVANE_SPI_ACCEPTS_ONE_BLOCK in accepts, a plug-in may
+ * hand the bitmap over in one block instead of two: bitmap_info then holds
+ * the header, the palette or masks, and from bitmap_offset on the rows, as
+ * "Bitmaps" and the sections above describe them; bitmap stays NULL and
+ * bitmap_offset is at least 40 plus the palette's or the masks' bytes. A
+ * picture of 1, 4, 8 or 24 bits is then kept in that very block, which
+ * Kelvane frees with free() when it is done with the picture, instead of
+ * being copied: a photo takes its memory once, not twice. A bitmap_offset
+ * left 0 means the two blocks of GetPicture. The block is checked as the
+ * two are: too small for its rows, or a bitmap handle beside an offset, and
+ * the file counts as failed.
+ *
  * Memory (GetPictureCost)
  * -----------------------
  * Kelvane converts several files at once within a budget of memory. Before
@@ -146,7 +160,9 @@
  * file declares them, the frames the reading decodes, and peak_bytes, the
  * most the plug-in and its library hold at once while GetPictureEx or
  * GetPicture reads the file (the file's bytes in memory, the library's own
- * buffers and the handed-over blocks). The answer comes from the file's
+ * buffers and the handed-over blocks), and one_block, set to 1 when the
+ * bitmap will come in one block that Kelvane keeps (see "One block"), so
+ * that the picture is not counted twice. The answer comes from the file's
  * headers alone: nothing is decoded. Kelvane charges it to the budget
  * before the reading starts, so that a file waits while the files beside
  * it take the room it needs, and refuses a file that declares far more
@@ -238,6 +254,7 @@ extern "C" {
 
 /* Flags of kelvane_spi_picture.accepts. */
 #define KELVANE_SPI_ACCEPTS_16_BITS 1u
+#define KELVANE_SPI_ACCEPTS_ONE_BLOCK 2u
 
 /* Values of kelvane_spi_colour.kind. */
 #define KELVANE_SPI_COLOUR_NONE 0 /* nothing said: taken as sRGB */
@@ -294,6 +311,8 @@ struct kelvane_spi_picture {
     uint32_t frame_count; /* set by the plug-in: the frames of the file */
     /* Set by Kelvane; see "Threads". */
     uint32_t threads; /* processors the reading may keep busy; 0: unsaid */
+    /* Set by the plug-in; see "One block". */
+    uint32_t bitmap_offset; /* the rows' offset in bitmap_info; 0: two blocks */
 };
 
 /* Whether the record, of the size Kelvane set, holds the field. */
@@ -327,6 +346,7 @@ struct kelvane_spi_cost {
     uint32_t bits_per_sample; /* as coded */
     uint64_t peak_bytes; /* the most held at once while the file is read */
     uint32_t frame; /* set by Kelvane: the frame to be read, 0 the first */
+    uint32_t one_block; /* 1: the bitmap comes in one block (see "One block") */
 };
 
 #define KELVANE_SPI_COST_HAS(cost, field)                                                                              \

@@ -1,7 +1,8 @@
 // Loading a picture through a plug-in: GetPictureCost, or GetPictureInfo's
 // size, charged to the run's budget before the reading starts, GetPictureEx
-// (with the cap for the plug-in's library) or GetPicture, then the checked copy of
-// the two returned blocks into a new image block of 40 + palette + row
+// (with the cap for the plug-in's library) or GetPicture, then the checked
+// bitmap: handed over in one block, it becomes the image block as it is;
+// in two, they are copied into a new image block of 40 + palette + row
 // bytes × height. A 32-bit bitmap with alpha becomes a 24-bit image without
 // it (its alpha kept beside it when asked for and not all opaque); a bitmap
 // of 16-bit samples becomes a 24-bit image, its colours converted from the
@@ -50,6 +51,36 @@ bool is_alpha_layout(const kelvane_spi_bitmap_header& header, const t_spi_handle
            u32_at(info.get(), 48) == KELVANE_SPI_BLUE_MASK && u32_at(info.get(), 52) == KELVANE_SPI_ALPHA_MASK;
 }
 
+// The bitmap a plug-in handed over: two blocks, or one whose rows begin at
+// offset.
+struct t_spi_bitmap {
+    t_spi_handle info;
+    t_spi_handle bits;
+    std::uint32_t offset = 0;
+};
+
+// Where the handed-over rows begin and the bytes the block has from there.
+struct t_spi_rows {
+    const std::uint8_t* pixels = nullptr;
+    std::uint64_t bytes = 0;
+};
+
+// Nothing when the hand-over breaks the interface: no rows, or an offset
+// beside a second block, inside the prefix (header, then palette or masks)
+// or past the block's end.
+std::optional<t_spi_rows> rows_of(const t_spi_bitmap& handed, std::uint64_t prefix)
+{
+    if (handed.offset == 0) {
+        if (!handed.bits)
+            return std::nullopt;
+        return t_spi_rows{static_cast<const std::uint8_t*>(handed.bits.get()), spi_handle_bytes(handed.bits)};
+    }
+    const std::size_t info_bytes = spi_handle_bytes(handed.info);
+    if (handed.bits || handed.offset < prefix || handed.offset > info_bytes)
+        return std::nullopt;
+    return t_spi_rows{static_cast<const std::uint8_t*>(handed.info.get()) + handed.offset, info_bytes - handed.offset};
+}
+
 // The alpha beside the colours, when the load keeps it: a block for it, or
 // nothing when it is not kept.
 t_spi_status alpha_block_for(const kelvane_spi_bitmap_header& header, const t_load_options& options,
@@ -81,14 +112,14 @@ void drop_opaque_alpha(const kelvane_spi_bitmap_header& header, t_image_block& a
 // onto the background as PNG files are, (c × a + b × (255 − a)) / 255
 // truncated, or without one the colours stay as the plug-in gave them and
 // the alpha goes into its own block when one is kept, else is dropped.
-t_spi_status drop_alpha(const kelvane_spi_bitmap_header& header, const t_spi_handle& bits,
-                        const t_load_options& options, t_image_block& block, t_image_block& alpha)
+t_spi_status drop_alpha(const kelvane_spi_bitmap_header& header, const t_spi_rows& rows, const t_load_options& options,
+                        t_image_block& block, t_image_block& alpha)
 {
     const std::optional<std::uint32_t>& background = options.background;
     auto in_bytes = image_block_size(0, header.width, header.height, 32);
     if (!in_bytes || !image_block_size(bitmap_header_size, header.width, header.height, 24))
         return t_spi_status::too_large;
-    if (spi_handle_bytes(bits) < *in_bytes)
+    if (rows.bytes < *in_bytes)
         return t_spi_status::bad_bitmap;
     // Every pixel byte is written below.
     auto allocated = allocate_image(header.width, header.height, 24, platform::block_fill::unset);
@@ -101,7 +132,7 @@ t_spi_status drop_alpha(const kelvane_spi_bitmap_header& header, const t_spi_han
     const std::size_t in_stride = 4 * width;
     const std::size_t out_stride = row_stride(header.width, 24);
     const std::size_t alpha_stride = row_stride(header.width, 8);
-    const auto* in = static_cast<const std::uint8_t*>(bits.get());
+    const std::uint8_t* in = rows.pixels;
     for (std::size_t row = 0; row < static_cast<std::size_t>(header.height); ++row) {
         const std::uint8_t* from = in + row * in_stride;
         std::uint8_t* to = block.pixels + row * out_stride;
@@ -127,7 +158,7 @@ t_spi_status drop_alpha(const kelvane_spi_bitmap_header& header, const t_spi_han
 // samples become 24-bit rows: alpha composited at 16 bits as drop_alpha
 // does at 8 (or kept, rounded to 8 bits), then converted through the
 // profile or cut to 8 bits.
-t_spi_status narrow_deep(const kelvane_spi_bitmap_header& header, const t_spi_handle& bits,
+t_spi_status narrow_deep(const kelvane_spi_bitmap_header& header, const t_spi_rows& source,
                          const t_load_options& options, const t_deep_rows& rows, t_image_block& block,
                          t_image_block& alpha)
 {
@@ -137,7 +168,7 @@ t_spi_status narrow_deep(const kelvane_spi_bitmap_header& header, const t_spi_ha
     const std::uint64_t in_stride = (width * 2 * static_cast<std::uint64_t>(channels) + 3) / 4 * 4;
     if (!image_block_size(bitmap_header_size, header.width, header.height, 24))
         return t_spi_status::too_large;
-    if (spi_handle_bytes(bits) / in_stride < static_cast<std::uint64_t>(header.height))
+    if (source.bytes / in_stride < static_cast<std::uint64_t>(header.height))
         return t_spi_status::bad_bitmap;
     auto allocated = allocate_image(header.width, header.height, 24);
     if (!allocated)
@@ -153,7 +184,7 @@ t_spi_status narrow_deep(const kelvane_spi_bitmap_header& header, const t_spi_ha
     if (background)
         for (int c = 0; c < 3; ++c)
             under[c] = static_cast<std::uint16_t>(((*background >> (8 * c)) & 0xFF) * 257);
-    const auto* in = static_cast<const std::uint8_t*>(bits.get());
+    const std::uint8_t* in = source.pixels;
     for (std::uint64_t y = 0; y < static_cast<std::uint64_t>(header.height); ++y) {
         const std::uint8_t* from = in + y * in_stride;
         for (std::uint64_t x = 0; x < width; ++x) {
@@ -191,23 +222,30 @@ struct t_spi_colour {
 
 // Accepted: 1, 4, 8 or 24 bits, bottom-up, uncompressed, or 32 bits in the
 // alpha layout, or 48 and 64 bits of 16-bit samples when they were offered,
-// and both blocks as large as that layout needs. A deep bitmap is converted
+// and the blocks as large as that layout needs. A deep bitmap is converted
 // through the colour's profile, which is then dropped: its pixels are sRGB.
-t_spi_status copy_bitmap(const t_spi_handle& info, const t_spi_handle& bits, const t_load_options& options,
-                         t_spi_colour& colour, t_image_block& block, t_image_block& alpha)
+// A picture of 1 to 24 bits in one block is kept as it is: the block
+// becomes the image's, charged to the budget as an image block.
+t_spi_status take_bitmap(t_spi_bitmap& handed, const t_load_options& options, t_spi_colour& colour,
+                         t_image_block& block, t_image_block& alpha)
 {
-    const std::size_t info_bytes = spi_handle_bytes(info);
-    if (info_bytes < bitmap_header_size || !bits)
+    const std::size_t info_bytes = spi_handle_bytes(handed.info);
+    if (info_bytes < bitmap_header_size)
         return t_spi_status::bad_bitmap;
     kelvane_spi_bitmap_header header;
-    std::memcpy(&header, info.get(), sizeof header);
+    std::memcpy(&header, handed.info.get(), sizeof header);
     if (header.width <= 0 || header.height <= 0)
         return t_spi_status::bad_bitmap;
-    if (is_alpha_layout(header, info))
-        return drop_alpha(header, bits, options, block, alpha);
+    if (is_alpha_layout(header, handed.info)) {
+        const auto rows = rows_of(handed, bitmap_header_size + KELVANE_SPI_ALPHA_MASK_BYTES);
+        return rows ? drop_alpha(header, *rows, options, block, alpha) : t_spi_status::bad_bitmap;
+    }
     if (colour.to_srgb && is_deep_layout(header)) {
+        const auto handed_rows = rows_of(handed, bitmap_header_size);
+        if (!handed_rows)
+            return t_spi_status::bad_bitmap;
         const t_deep_rows rows(colour.icc, true);
-        const t_spi_status status = narrow_deep(header, bits, options, rows, block, alpha);
+        const t_spi_status status = narrow_deep(header, *handed_rows, options, rows, block, alpha);
         if (rows.converts())
             colour.icc.clear();
         return status;
@@ -219,15 +257,22 @@ t_spi_status copy_bitmap(const t_spi_handle& info, const t_spi_handle& bits, con
     auto total = image_block_size(prefix, header.width, header.height, bit_count);
     if (!total)
         return t_spi_status::too_large;
-    if (info_bytes < prefix || spi_handle_bytes(bits) < *total - prefix)
+    const auto rows = rows_of(handed, prefix);
+    if (info_bytes < prefix || !rows || rows->bytes < *total - prefix)
         return t_spi_status::bad_bitmap;
+    if (handed.offset != 0) {
+        charge_image_budget(info_bytes);
+        block = image_block_over(platform::PageBlock::adopt_malloc_block(handed.info.release(), info_bytes),
+                                 palette_bytes(bit_count) != 0 ? bitmap_header_size : 0, handed.offset);
+        return t_spi_status::ok;
+    }
     // The rows are copied whole, padding and all.
     auto allocated = allocate_image_block(prefix, header.width, header.height, bit_count, platform::block_fill::unset);
     if (!allocated)
         return t_spi_status::too_large;
     block = std::move(*allocated);
-    std::memcpy(block.header, info.get(), prefix);
-    std::memcpy(block.pixels, bits.get(), *total - prefix);
+    std::memcpy(block.header, handed.info.get(), prefix);
+    std::memcpy(block.pixels, rows->pixels, *total - prefix);
     return t_spi_status::ok;
 }
 
@@ -256,6 +301,7 @@ struct t_spi_reading {
     std::int32_t width = 0;  // as declared
     std::int32_t height = 0;
     std::uint32_t frames = 1;
+    bool one_block = false;  // the bitmap, in one block, becomes the image block
 };
 
 std::uint64_t block_bytes_of(std::int64_t width, std::int64_t height)
@@ -275,8 +321,9 @@ std::optional<t_spi_reading> reading_of(const t_spi_library& plugin, const std::
         cost.size = sizeof cost;
         cost.frame = frame;
         if (plugin.get_picture_cost(path.c_str(), offset, &cost) == KELVANE_SPI_OK && cost.width > 0 && cost.height > 0)
-            return t_spi_reading{cost.peak_bytes, block_bytes_of(cost.width, cost.height), cost.width, cost.height,
-                                 cost.frames};
+            return t_spi_reading{cost.peak_bytes, block_bytes_of(cost.width, cost.height),
+                                 cost.width,      cost.height,
+                                 cost.frames,     cost.one_block == 1};
     }
     if (!plugin.get_picture_info)
         return std::nullopt;
@@ -334,14 +381,14 @@ t_spi_status status_of_result(int result)
 // result.
 int get_picture(const t_spi_library& plugin, const std::string& path, long offset, const t_preview_choice& preview,
                 std::uint64_t memory_limit, std::uint32_t frame, const std::optional<t_shrink_size>& scaled_to,
-                t_spi_handle& info, t_spi_handle& bits, t_spi_colour& colour)
+                t_spi_bitmap& handed, t_spi_colour& colour)
 {
     kelvane_spi_handle info_handle = nullptr;
     kelvane_spi_handle bits_handle = nullptr;
     if (plugin.get_picture_ex) {
         kelvane_spi_picture picture{};
         picture.size = sizeof picture;
-        picture.accepts = colour.to_srgb ? KELVANE_SPI_ACCEPTS_16_BITS : 0;
+        picture.accepts = KELVANE_SPI_ACCEPTS_ONE_BLOCK | (colour.to_srgb ? KELVANE_SPI_ACCEPTS_16_BITS : 0);
         picture.request = preview.will_do ? KELVANE_SPI_REQUEST_PREVIEW : 0;
         picture.least_width = preview.least_width;
         picture.least_height = preview.least_height;
@@ -360,8 +407,9 @@ int get_picture(const t_spi_library& plugin, const std::string& path, long offse
         if (const int result = plugin.get_picture_ex(path.c_str(), offset, &picture, keep_going, 0);
             result != KELVANE_SPI_OK)
             return result;
-        info.reset(picture.bitmap_info);
-        bits.reset(picture.bitmap);
+        handed.info.reset(picture.bitmap_info);
+        handed.bits.reset(picture.bitmap);
+        handed.offset = picture.bitmap_offset;
         colour.icc = profile_of(picture.colour);
         colour.end_missing = picture.damage == KELVANE_SPI_DAMAGE_END_MISSING;
         return KELVANE_SPI_OK;
@@ -369,8 +417,8 @@ int get_picture(const t_spi_library& plugin, const std::string& path, long offse
     if (const int result = plugin.get_picture(path.c_str(), offset, 0, &info_handle, &bits_handle, keep_going, 0);
         result != KELVANE_SPI_OK)
         return result;
-    info.reset(info_handle);
-    bits.reset(bits_handle);
+    handed.info.reset(info_handle);
+    handed.bits.reset(bits_handle);
     return KELVANE_SPI_OK;
 }
 
@@ -431,22 +479,23 @@ t_spi_outcome spi_load(t_image& image, const t_plugin_scan& plugins, const std::
         return {t_spi_status::too_many_pixels, found->name};
     std::uint64_t memory_limit = 0;
     if (reading) {
-        charge_image_budget_ahead(file_peak_bytes(reading->reading_bytes, reading->block_bytes));
+        charge_image_budget_ahead(reading->one_block
+                                      ? file_peak_bytes_holding_block(reading->reading_bytes, reading->block_bytes)
+                                      : file_peak_bytes(reading->reading_bytes, reading->block_bytes));
         memory_limit = library_memory_cap(reading->reading_bytes);
     }
-    t_spi_handle info;
-    t_spi_handle bits;
+    t_spi_bitmap handed;
     t_spi_colour colour;
     colour.to_srgb = options.use_profiles;
     if (const int result = get_picture(plugin, path, found->offset, options.preview, memory_limit, options.frame,
-                                       target, info, bits, colour);
+                                       target, handed, colour);
         result != KELVANE_SPI_OK)
         return {stop_requested() ? t_spi_status::stopped : status_of_result(result), found->name};
     if (stop_requested())
         return {t_spi_status::stopped, found->name};
     t_image_block block;
     t_image_block alpha;
-    if (auto status = copy_bitmap(info, bits, options, colour, block, alpha); status != t_spi_status::ok)
+    if (auto status = take_bitmap(handed, options, colour, block, alpha); status != t_spi_status::ok)
         return {status, found->name};
     replace_image(image, std::move(block));
     if (alpha)

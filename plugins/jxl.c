@@ -4,7 +4,8 @@
  * and the colour its samples are in: the coded colour encoding when it has
  * one that the host's code points name, else the ICC profile libjxl gives.
  * Deeper samples are handed over as 16 bits when the host takes them, else
- * in 8 bits.
+ * in 8 bits. libjxl reads the file a piece at a time and writes the picture
+ * straight into the bitmap, which the host keeps as it is.
  */
 #include "spi_bitmap.h"
 #include "spi_reader.h"
@@ -13,49 +14,110 @@
 
 #include <math.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+/* The file is handed to libjxl a piece at a time, so that the whole of it
+ * is never held beside the picture. */
+#define INPUT_PIECE_BYTES ((size_t)64 << 10)
+
 struct decoding {
-    unsigned char* bytes;
-    size_t size;
+    FILE* file;
+    unsigned char* input; /* the bytes libjxl has not taken yet, then more */
+    size_t input_size; /* bytes held in input */
+    size_t input_capacity;
+    size_t file_size; /* from the offset on */
     JxlDecoder* decoder;
     JxlBasicInfo info;
-    int channels; /* of the samples libjxl hands out */
+    int channels; /* of the samples in the file */
     int deep; /* 16-bit samples */
     struct spi_bitmap bitmap;
 };
 
-/* Runs the decoder up to the event wanted; any other stop is a failure. */
+/* The next piece of the file, after what libjxl has not taken yet; the
+ * input is closed with the file's last piece. A file that ends where
+ * libjxl wants more is cut short. */
+static int give_input(struct decoding* decoding)
+{
+    const size_t kept = JxlDecoderReleaseInput(decoding->decoder);
+    const size_t taken = decoding->input_size - kept;
+    if (decoding->file_size == 0)
+        return KELVANE_SPI_BROKEN_DATA;
+    memmove(decoding->input, decoding->input + taken, kept);
+    if (kept == decoding->input_capacity) {
+        /* libjxl wants more of one piece than the block holds. */
+        unsigned char* larger = realloc(decoding->input, 2 * decoding->input_capacity);
+        if (!larger)
+            return KELVANE_SPI_NO_MEMORY;
+        decoding->input = larger;
+        decoding->input_capacity *= 2;
+    }
+    size_t wanted = decoding->input_capacity - kept;
+    if (wanted > decoding->file_size)
+        wanted = decoding->file_size;
+    if (fread(decoding->input + kept, 1, wanted, decoding->file) != wanted)
+        return KELVANE_SPI_READ_ERROR;
+    decoding->file_size -= wanted;
+    decoding->input_size = kept + wanted;
+    if (JxlDecoderSetInput(decoding->decoder, decoding->input, decoding->input_size) != JXL_DEC_SUCCESS)
+        return KELVANE_SPI_NOT_IMPLEMENTED;
+    if (decoding->file_size == 0)
+        JxlDecoderCloseInput(decoding->decoder);
+    return KELVANE_SPI_OK;
+}
+
+/* Runs the decoder up to the event wanted, giving it the file as it asks;
+ * any other stop is a failure. */
 static int decode_until(struct decoding* decoding, JxlDecoderStatus wanted)
 {
     for (;;) {
         JxlDecoderStatus status = JxlDecoderProcessInput(decoding->decoder);
         if (status == wanted)
             return KELVANE_SPI_OK;
-        if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER)
-            return KELVANE_SPI_BROKEN_DATA;
-        if (status == JXL_DEC_ERROR || status == JXL_DEC_NEED_MORE_INPUT || status == JXL_DEC_SUCCESS)
+        if (status == JXL_DEC_NEED_MORE_INPUT) {
+            const int result = give_input(decoding);
+            if (result != KELVANE_SPI_OK)
+                return result;
+            continue;
+        }
+        if (status == JXL_DEC_ERROR || status == JXL_DEC_SUCCESS || status == JXL_DEC_NEED_IMAGE_OUT_BUFFER)
             return KELVANE_SPI_BROKEN_DATA;
         /* Boxes, frames and other events on the way are passed over. */
     }
 }
 
+static int open_input(const char* path, long offset, struct decoding* decoding)
+{
+    decoding->file = fopen(path, "rb");
+    if (!decoding->file)
+        return KELVANE_SPI_READ_ERROR;
+    long end = -1;
+    if (offset >= 0 && fseek(decoding->file, 0, SEEK_END) == 0)
+        end = ftell(decoding->file);
+    if (end < offset || fseek(decoding->file, offset, SEEK_SET) != 0)
+        return KELVANE_SPI_READ_ERROR;
+    decoding->file_size = (size_t)(end - offset);
+    decoding->input_capacity = INPUT_PIECE_BYTES;
+    decoding->input = malloc(decoding->input_capacity);
+    return decoding->input ? KELVANE_SPI_OK : KELVANE_SPI_NO_MEMORY;
+}
+
 static int start_decoding(const char* path, long offset, struct decoding* decoding, int events)
 {
     memset(decoding, 0, sizeof *decoding);
-    int result = spi_read_file(path, offset, &decoding->bytes, &decoding->size);
+    int result = open_input(path, offset, decoding);
     if (result != KELVANE_SPI_OK)
         return result;
     decoding->decoder = JxlDecoderCreate(NULL);
     if (!decoding->decoder)
         return KELVANE_SPI_NO_MEMORY;
     if (JxlDecoderSubscribeEvents(decoding->decoder, events) != JXL_DEC_SUCCESS ||
-        JxlDecoderSetUnpremultiplyAlpha(decoding->decoder, JXL_TRUE) != JXL_DEC_SUCCESS ||
-        JxlDecoderSetInput(decoding->decoder, decoding->bytes, decoding->size) != JXL_DEC_SUCCESS)
+        JxlDecoderSetUnpremultiplyAlpha(decoding->decoder, JXL_TRUE) != JXL_DEC_SUCCESS)
         return KELVANE_SPI_NOT_IMPLEMENTED;
-    JxlDecoderCloseInput(decoding->decoder);
-    result = decode_until(decoding, JXL_DEC_BASIC_INFO);
+    result = give_input(decoding);
+    if (result == KELVANE_SPI_OK)
+        result = decode_until(decoding, JXL_DEC_BASIC_INFO);
     if (result == KELVANE_SPI_OK && JxlDecoderGetBasicInfo(decoding->decoder, &decoding->info) != JXL_DEC_SUCCESS)
         result = KELVANE_SPI_BROKEN_DATA;
     if (result == KELVANE_SPI_OK && (decoding->info.num_color_channels != 1 && decoding->info.num_color_channels != 3))
@@ -80,7 +142,9 @@ static void end_decoding(struct decoding* decoding)
 {
     if (decoding->decoder)
         JxlDecoderDestroy(decoding->decoder);
-    free(decoding->bytes);
+    if (decoding->file)
+        fclose(decoding->file);
+    free(decoding->input);
     spi_bitmap_discard(&decoding->bitmap);
 }
 
@@ -102,10 +166,12 @@ KELVANE_SPI_EXPORT int spi_reader_picture_info(const char* path, long offset, un
     return result;
 }
 
-/* The file in memory; libjxl's frame in 32-bit floats for every channel
- * (what it holds when it hands rows to a callback; writing 8-bit colour
- * into the bitmap it holds far less); the bitmap. libjxl 0.7 takes an allocator for its decoder object alone,
- * not for its pictures, so this cost is what bounds them. */
+/* A piece of the file; libjxl's own buffers while it writes the picture
+ * into the bitmap, measured at about one byte for each sample of the
+ * picture (37.5 MB for 12 megapixels of colour), counted as 4/3; the
+ * bitmap, which the host keeps as its picture when it has no alpha and 8
+ * bits. libjxl 0.7 takes an allocator for its decoder object alone, not for
+ * its pictures, so this cost is what bounds them. */
 KELVANE_SPI_EXPORT int spi_reader_picture_cost(const char* path, long offset, struct kelvane_spi_cost* cost)
 {
     struct decoding decoding;
@@ -113,75 +179,54 @@ KELVANE_SPI_EXPORT int spi_reader_picture_cost(const char* path, long offset, st
     if (result == KELVANE_SPI_OK) {
         const JxlBasicInfo* info = &decoding.info;
         const uint64_t channels = (uint64_t)info->num_color_channels + info->num_extra_channels;
-        const uint64_t frame = spi_bytes_times(spi_bytes_times(info->xsize, info->ysize), 4 * channels);
+        const uint64_t library = spi_bytes_times(spi_bytes_times(info->xsize, info->ysize), 4 * channels) / 3;
         const int deep = info->bits_per_sample > 8;
-        uint64_t peak = spi_bytes_plus(decoding.size, frame);
+        uint64_t peak = spi_bytes_plus(decoding.input_capacity, library);
         peak = spi_bytes_plus(peak, spi_bitmap_bytes(shown_width(info), shown_height(info),
                                                      (info->alpha_bits > 0 ? 32 : 24) * (deep ? 2 : 1)));
         spi_cost_set(cost, shown_width(info), shown_height(info), (uint32_t)decoding.channels, info->bits_per_sample, 1,
                      peak);
+        if (info->alpha_bits == 0 && !deep)
+            spi_cost_set_one_block(cost);
     }
     end_decoding(&decoding);
     return result;
 }
 
-/* libjxl hands out runs of pixels of one row, top row first. */
-static void put_pixels(void* opaque, size_t x, size_t y, size_t count, const void* pixels)
+/* Rows that libjxl wrote top row first, red, green, blue (then alpha),
+ * samples of sample_bytes, become the bitmap's bottom-up rows of blue,
+ * green, red (then alpha), in place. Called with constants, so that each
+ * layout gets a loop of its own. */
+static inline void turn_over(struct spi_bitmap* bitmap, size_t channels, size_t sample_bytes)
 {
-    struct decoding* decoding = opaque;
-    struct spi_bitmap* bitmap = &decoding->bitmap;
-    if (y >= (size_t)bitmap->height || x >= (size_t)bitmap->width || count > (size_t)bitmap->width - x)
-        return;
-    const uint8_t* in = pixels;
-    const int bytes_per_pixel = bitmap->bit_count / 8;
-    const int gray = decoding->channels < 3;
-    const int alpha_at = decoding->channels == 2 || decoding->channels == 4 ? decoding->channels - 1 : -1;
-    unsigned char* out = spi_bitmap_row(bitmap, (int32_t)y) + x * (size_t)bytes_per_pixel;
-    for (size_t i = 0; i < count; ++i, in += decoding->channels, out += bytes_per_pixel) {
-        out[0] = in[gray ? 0 : 2];
-        out[1] = in[gray ? 0 : 1];
-        out[2] = in[0];
-        if (bytes_per_pixel == 4)
-            out[3] = alpha_at >= 0 ? in[alpha_at] : 255;
-    }
-}
-
-/* Rows of red, green, blue written top row first, as libjxl writes them
- * into the bitmap's block, become the bitmap's bottom-up blue, green, red
- * rows in place. */
-static void bottom_up_bgr(struct spi_bitmap* bitmap)
-{
-    const size_t width = (size_t)bitmap->width;
+    const size_t pixel = channels * sample_bytes;
+    const size_t row_bytes = (size_t)bitmap->width * pixel;
+    const size_t blue = 2 * sample_bytes;
     for (int32_t top = 0, bottom = bitmap->height - 1; top <= bottom; ++top, --bottom) {
         unsigned char* a = bitmap->bits + (size_t)top * bitmap->stride;
         unsigned char* b = bitmap->bits + (size_t)bottom * bitmap->stride;
-        for (size_t x = 0; x < 3 * width; x += 3) {
-            const unsigned char red = a[x], green = a[x + 1], blue = a[x + 2];
-            a[x] = b[x + 2];
-            a[x + 1] = b[x + 1];
-            a[x + 2] = b[x];
-            b[x] = blue;
-            b[x + 1] = green;
-            b[x + 2] = red;
+        for (size_t x = 0; x < row_bytes; x += pixel) {
+            unsigned char from_a[8];
+            unsigned char from_b[8];
+            memcpy(from_a, a + x, pixel);
+            memcpy(from_b, b + x, pixel);
+            for (size_t i = 0; i < pixel; i += sample_bytes) {
+                /* Red and blue change places; green and alpha stay. */
+                const size_t j = i == 0 ? blue : i == blue ? 0 : i;
+                memcpy(a + x + j, from_b + i, sample_bytes);
+                memcpy(b + x + j, from_a + i, sample_bytes);
+            }
         }
     }
 }
 
-/* The same for 16-bit samples, into a 48- or 64-bit bitmap. */
-static void put_deep_pixels(void* opaque, size_t x, size_t y, size_t count, const void* pixels)
+static void bottom_up_bgr(struct spi_bitmap* bitmap)
 {
-    struct decoding* decoding = opaque;
-    struct spi_bitmap* bitmap = &decoding->bitmap;
-    if (y >= (size_t)bitmap->height || x >= (size_t)bitmap->width || count > (size_t)bitmap->width - x)
-        return;
-    const uint16_t* in = pixels;
-    const int bytes_per_pixel = bitmap->bit_count / 8;
-    const int gray = decoding->channels < 3;
-    const int alpha_at = decoding->channels == 2 || decoding->channels == 4 ? decoding->channels - 1 : -1;
-    unsigned char* out = spi_bitmap_row(bitmap, (int32_t)y) + x * (size_t)bytes_per_pixel;
-    for (size_t i = 0; i < count; ++i, in += decoding->channels, out += bytes_per_pixel) {
-        const uint16_t pixel[4] = {in[gray ? 0 : 2], in[gray ? 0 : 1], in[0], alpha_at >= 0 ? in[alpha_at] : 65535};
-        memcpy(out, pixel, (size_t)bytes_per_pixel);
+    switch (bitmap->bit_count) {
+    case 24: turn_over(bitmap, 3, 1); break;
+    case 32: turn_over(bitmap, 4, 1); break;
+    case 48: turn_over(bitmap, 3, 2); break;
+    default: turn_over(bitmap, 4, 2); break;
     }
 }
 
@@ -261,33 +306,28 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
         result = read_colour(&decoding, picture);
     decoding.deep = spi_picture_wants_16_bits(picture) && decoding.info.bits_per_sample > 8;
     if (result == KELVANE_SPI_OK)
-        result = spi_bitmap_create(&decoding.bitmap, shown_width(&decoding.info), shown_height(&decoding.info),
-                                   (with_alpha ? 32 : 24) * (decoding.deep ? 2 : 1));
-    /* 8-bit colour without alpha comes straight into the bitmap's rows. */
-    const int into_bitmap = decoding.channels == 3 && !decoding.deep;
+        result = spi_bitmap_create_for(&decoding.bitmap, picture, shown_width(&decoding.info),
+                                       shown_height(&decoding.info), (with_alpha ? 32 : 24) * (decoding.deep ? 2 : 1));
+    if (result == KELVANE_SPI_OK)
+        result = decode_until(&decoding, JXL_DEC_NEED_IMAGE_OUT_BUFFER);
     if (result == KELVANE_SPI_OK) {
-        JxlPixelFormat format = {(uint32_t)decoding.channels, decoding.deep ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8,
-                                 JXL_NATIVE_ENDIAN, into_bitmap ? 4 : 0};
-        JxlDecoderStatus status = JxlDecoderProcessInput(decoding.decoder);
-        if (status != JXL_DEC_NEED_IMAGE_OUT_BUFFER)
-            result = KELVANE_SPI_BROKEN_DATA;
-        else if (into_bitmap)
-            status = JxlDecoderSetImageOutBuffer(decoding.decoder, &format, decoding.bitmap.bits,
-                                                 decoding.bitmap.stride * (size_t)decoding.bitmap.height);
-        else
-            status = JxlDecoderSetImageOutCallback(decoding.decoder, &format,
-                                                   decoding.deep ? put_deep_pixels : put_pixels, &decoding);
-        if (result == KELVANE_SPI_OK && status != JXL_DEC_SUCCESS)
+        /* libjxl writes the picture straight into the bitmap's rows, gray
+         * as three equal samples; rows aligned to 4 bytes are the bitmap's
+         * stride. */
+        const JxlPixelFormat format = {with_alpha ? 4 : 3, decoding.deep ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8,
+                                       JXL_NATIVE_ENDIAN, 4};
+        if (JxlDecoderSetImageOutBuffer(decoding.decoder, &format, decoding.bitmap.bits,
+                                        decoding.bitmap.stride * (size_t)decoding.bitmap.height) != JXL_DEC_SUCCESS)
             result = KELVANE_SPI_BROKEN_DATA;
     }
     if (result == KELVANE_SPI_OK)
         result = decode_until(&decoding, JXL_DEC_FULL_IMAGE);
-    if (result == KELVANE_SPI_OK && into_bitmap)
+    if (result == KELVANE_SPI_OK) {
         bottom_up_bgr(&decoding.bitmap);
-    if (result == KELVANE_SPI_OK)
         spi_bitmap_hand_over_picture(&decoding.bitmap, picture);
-    else
+    } else {
         spi_picture_discard(picture);
+    }
     end_decoding(&decoding);
     return result;
 }

@@ -98,7 +98,7 @@ static void put_u32(unsigned char* at, uint32_t value)
     at[3] = (unsigned char)(value >> 24);
 }
 
-int spi_bitmap_create(struct spi_bitmap* bitmap, int64_t width, int64_t height, int bit_count)
+static int create(struct spi_bitmap* bitmap, int64_t width, int64_t height, int bit_count, int one_block)
 {
     memset(bitmap, 0, sizeof *bitmap);
     if (!spi_bitmap_fits(width, height, bit_count))
@@ -107,8 +107,16 @@ int spi_bitmap_create(struct spi_bitmap* bitmap, int64_t width, int64_t height, 
     bitmap->height = (int32_t)height;
     bitmap->bit_count = bit_count;
     bitmap->stride = stride_of(width, bit_count);
-    bitmap->info = calloc(1, 40 + extra_bytes_of(bit_count));
-    bitmap->bits = calloc(bitmap->stride, (size_t)height);
+    const size_t prefix = 40 + extra_bytes_of(bit_count);
+    if (one_block) {
+        /* The rows are at most SPI_BITMAP_MAX_BYTES: the sum cannot wrap. */
+        bitmap->info = calloc(1, prefix + bitmap->stride * (size_t)height);
+        bitmap->bits = bitmap->info ? bitmap->info + prefix : NULL;
+        bitmap->offset = (uint32_t)prefix;
+    } else {
+        bitmap->info = calloc(1, prefix);
+        bitmap->bits = calloc(bitmap->stride, (size_t)height);
+    }
     if (!bitmap->info || !bitmap->bits) {
         spi_bitmap_discard(bitmap);
         return KELVANE_SPI_NO_MEMORY;
@@ -129,6 +137,17 @@ int spi_bitmap_create(struct spi_bitmap* bitmap, int64_t width, int64_t height, 
         put_u32(bitmap->info + 52, KELVANE_SPI_ALPHA_MASK);
     }
     return KELVANE_SPI_OK;
+}
+
+int spi_bitmap_create(struct spi_bitmap* bitmap, int64_t width, int64_t height, int bit_count)
+{
+    return create(bitmap, width, height, bit_count, 0);
+}
+
+int spi_bitmap_create_for(struct spi_bitmap* bitmap, const struct kelvane_spi_picture* picture, int64_t width,
+                          int64_t height, int bit_count)
+{
+    return create(bitmap, width, height, bit_count, spi_picture_takes_one_block(picture));
 }
 
 unsigned char* spi_bitmap_row(const struct spi_bitmap* bitmap, int32_t y)
@@ -161,8 +180,18 @@ void spi_bitmap_narrow_to_24(struct spi_bitmap* bitmap)
     memcpy(bitmap->info, &header, sizeof header);
     bitmap->bit_count = 24;
     bitmap->stride = stride_of(bitmap->width, 24);
-    /* Only a smaller block: when it cannot be had, the larger one serves. */
-    unsigned char* bits = realloc(bitmap->bits, bitmap->stride * (size_t)bitmap->height);
+    /* Only a smaller block: when it cannot be had, the larger one serves.
+     * In one block the masks stay between the header and the rows. */
+    const size_t rows = bitmap->stride * (size_t)bitmap->height;
+    if (bitmap->offset != 0) {
+        unsigned char* info = realloc(bitmap->info, bitmap->offset + rows);
+        if (info) {
+            bitmap->info = info;
+            bitmap->bits = info + bitmap->offset;
+        }
+        return;
+    }
+    unsigned char* bits = realloc(bitmap->bits, rows);
     if (bits)
         bitmap->bits = bits;
 }
@@ -186,7 +215,8 @@ int spi_bitmap_finish(struct spi_bitmap* bitmap, int result, kelvane_spi_handle*
 void spi_bitmap_discard(struct spi_bitmap* bitmap)
 {
     free(bitmap->info);
-    free(bitmap->bits);
+    if (bitmap->offset == 0)
+        free(bitmap->bits);
     memset(bitmap, 0, sizeof *bitmap);
 }
 
@@ -260,6 +290,11 @@ int spi_picture_takes_16_bits(const struct kelvane_spi_picture* picture)
     return KELVANE_SPI_PICTURE_HAS(picture, accepts) && (picture->accepts & KELVANE_SPI_ACCEPTS_16_BITS) != 0;
 }
 
+int spi_picture_takes_one_block(const struct kelvane_spi_picture* picture)
+{
+    return KELVANE_SPI_PICTURE_HAS(picture, bitmap_offset) && (picture->accepts & KELVANE_SPI_ACCEPTS_ONE_BLOCK) != 0;
+}
+
 int spi_picture_set_icc(struct kelvane_spi_picture* picture, const void* bytes, size_t size)
 {
     if (!KELVANE_SPI_PICTURE_HAS(picture, colour) || !bytes || size == 0 || size > UINT32_MAX)
@@ -325,7 +360,14 @@ int spi_picture_wants_16_bits(const struct kelvane_spi_picture* picture)
 
 void spi_bitmap_hand_over_picture(struct spi_bitmap* bitmap, struct kelvane_spi_picture* picture)
 {
-    spi_bitmap_hand_over(bitmap, &picture->bitmap_info, &picture->bitmap);
+    if (bitmap->offset == 0) {
+        spi_bitmap_hand_over(bitmap, &picture->bitmap_info, &picture->bitmap);
+        return;
+    }
+    /* One block: the rows go with the header. */
+    picture->bitmap_info = bitmap->info;
+    picture->bitmap_offset = bitmap->offset;
+    memset(bitmap, 0, sizeof *bitmap);
 }
 
 int spi_picture_bitmap_only(spi_picture_reader read, const char* path, long offset, kelvane_spi_handle* bitmap_info,
@@ -378,6 +420,12 @@ void spi_cost_set(struct kelvane_spi_cost* cost, int64_t width, int64_t height, 
         cost->bits_per_sample = bits_per_sample;
     if (KELVANE_SPI_COST_HAS(cost, peak_bytes))
         cost->peak_bytes = peak_bytes;
+}
+
+void spi_cost_set_one_block(struct kelvane_spi_cost* cost)
+{
+    if (KELVANE_SPI_COST_HAS(cost, one_block))
+        cost->one_block = 1;
 }
 
 uint64_t spi_picture_memory_limit(const struct kelvane_spi_picture* picture)

@@ -32,7 +32,9 @@ int spi_read_file(const char* path, long offset, unsigned char** bytes, size_t* 
 
 /* A bitmap being filled: 8 bits with a 256-entry palette, 24 bits (blue,
  * green, red) or 32 bits with straight alpha (blue, green, red, alpha); or,
- * for GetPictureEx, 48 or 64 bits of 16-bit samples in the same orders. */
+ * for GetPictureEx, 48 or 64 bits of 16-bit samples in the same orders. In
+ * one block for a host that keeps it (see "One block" in kelvane_spi.h):
+ * bits then points offset bytes into info. */
 struct spi_bitmap {
     unsigned char* info; /* header, then palette or alpha masks */
     unsigned char* bits; /* rows, bottom row first */
@@ -40,6 +42,7 @@ struct spi_bitmap {
     int32_t width;
     int32_t height;
     int bit_count;
+    uint32_t offset; /* of the rows in info's block; 0: a block of their own */
 };
 
 /* Whether a picture of width x height at bit_count fits the host's limits
@@ -48,6 +51,10 @@ int spi_bitmap_fits(int64_t width, int64_t height, int bit_count);
 /* Allocates a zero-filled bitmap; KELVANE_SPI_OK, or
  * KELVANE_SPI_NO_MEMORY when it cannot be had or does not fit. */
 int spi_bitmap_create(struct spi_bitmap* bitmap, int64_t width, int64_t height, int bit_count);
+/* The same for GetPictureEx's record: in one block when the host takes it
+ * so, and spi_bitmap_hand_over_picture then hands it over whole. */
+int spi_bitmap_create_for(struct spi_bitmap* bitmap, const struct kelvane_spi_picture* picture, int64_t width,
+                          int64_t height, int bit_count);
 /* Row y counted from the top of the picture. */
 unsigned char* spi_bitmap_row(const struct spi_bitmap* bitmap, int32_t y);
 /* Palette entry index of an 8-bit bitmap. */
@@ -64,7 +71,8 @@ int spi_bitmap_finish(struct spi_bitmap* bitmap, int result, kelvane_spi_handle*
  * channels 1 to 4 as spi_bitmap_put_rgb_row, each scaled from 0..top to
  * 0..65535, into row y of a 48- or 64-bit bitmap. */
 void spi_bitmap_put_deep_row(struct spi_bitmap* bitmap, int32_t y, const uint16_t* samples, int channels, uint32_t top);
-/* Gives both blocks to the host through GetPicture's handles. */
+/* Gives both blocks to the host through GetPicture's handles (a bitmap of
+ * spi_bitmap_create). */
 void spi_bitmap_hand_over(struct spi_bitmap* bitmap, kelvane_spi_handle* bitmap_info, kelvane_spi_handle* bits);
 /* Frees a bitmap that is not handed over. */
 void spi_bitmap_discard(struct spi_bitmap* bitmap);
@@ -78,6 +86,8 @@ uint8_t spi_sample_to_8(uint32_t value, uint32_t maxval);
  * spi_picture_set_icc returns KELVANE_SPI_NO_MEMORY when the copy cannot
  * be made. */
 int spi_picture_takes_16_bits(const struct kelvane_spi_picture* picture);
+/* Whether the host takes the bitmap in one block. */
+int spi_picture_takes_one_block(const struct kelvane_spi_picture* picture);
 int spi_picture_set_icc(struct kelvane_spi_picture* picture, const void* bytes, size_t size);
 void spi_picture_set_coded(struct kelvane_spi_picture* picture, uint16_t primaries, uint16_t transfer, uint16_t matrix,
                            int full_range);
@@ -137,6 +147,9 @@ uint64_t spi_bitmap_bytes(int64_t width, int64_t height, int bit_count);
  * room for it; a side beyond INT32_MAX is given as INT32_MAX. */
 void spi_cost_set(struct kelvane_spi_cost* cost, int64_t width, int64_t height, uint32_t components,
                   uint32_t bits_per_sample, uint32_t frames, uint64_t peak_bytes);
+/* Tells the host that the bitmap will come in one block it keeps: its
+ * peak_bytes then counts the host's picture. */
+void spi_cost_set_one_block(struct kelvane_spi_cost* cost);
 /* The bytes the host lets the library allocate, 0 for no limit. */
 uint64_t spi_picture_memory_limit(const struct kelvane_spi_picture* picture);
 /* Whether the library may take bytes under that limit: checked from the

@@ -63,6 +63,13 @@ std::uint64_t file_peak_bytes(std::uint64_t reading_bytes, std::uint64_t block_b
     return std::max(reading_bytes + block_bytes, block_bytes * image_blocks_per_file);
 }
 
+std::uint64_t file_peak_bytes_holding_block(std::uint64_t reading_bytes, std::uint64_t block_bytes)
+{
+    reading_bytes = std::min(reading_bytes, platform::page_alloc_limit);
+    block_bytes = std::min(block_bytes, platform::page_alloc_limit);
+    return std::max(reading_bytes, block_bytes * image_blocks_per_file);
+}
+
 void charge_image_budget_ahead(std::uint64_t peak_bytes) { charge_claim(peak_bytes); }
 
 std::uint64_t library_memory_cap(std::uint64_t reading_bytes)

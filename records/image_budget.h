@@ -64,6 +64,10 @@ void charge_image_budget(std::uint64_t block_bytes);
 // What a file will hold at its peak: the reading's bytes beside the image
 // block of block_bytes, or the blocks of the steps after it.
 std::uint64_t file_peak_bytes(std::uint64_t reading_bytes, std::uint64_t block_bytes);
+// The same when the reading's bytes already hold the image block (a
+// plug-in's bitmap kept as the image): the reading, or the blocks of the
+// steps after it.
+std::uint64_t file_peak_bytes_holding_block(std::uint64_t reading_bytes, std::uint64_t block_bytes);
 // Called by a reader before it decodes: charges the calling thread's claim
 // with the file's peak (see file_peak_bytes); later blocks charge nothing.
 void charge_image_budget_ahead(std::uint64_t peak_bytes);

@@ -89,9 +89,10 @@ std::vector<std::uint8_t> bitmap_header(std::int32_t width, std::int32_t height,
 
 std::vector<std::uint8_t> image_bytes(const t_image& image)
 {
-    const std::size_t size = bitmap_header_size + palette_bytes(image.bit_count) +
-                             row_stride(image.width, image.bit_count) * static_cast<std::size_t>(image.height);
-    return {image.header, image.header + size};
+    std::vector<std::uint8_t> bytes(image.header, image.header + bitmap_header_size + palette_bytes(image.bit_count));
+    const std::size_t rows = row_stride(image.width, image.bit_count) * static_cast<std::size_t>(image.height);
+    bytes.insert(bytes.end(), image.pixels, image.pixels + rows);
+    return bytes;
 }
 
 }  // namespace kelvane

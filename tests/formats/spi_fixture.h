@@ -56,7 +56,7 @@ std::vector<std::uint8_t> raw_file(const std::vector<std::uint8_t>& info, const 
 std::vector<std::uint8_t> bitmap_header(std::int32_t width, std::int32_t height, std::uint16_t bit_count,
                                         std::uint32_t compression = 0);
 
-// The image's block: header, palette and pixels, as one byte vector.
+// The image: its header, palette and pixels, as one byte vector.
 std::vector<std::uint8_t> image_bytes(const t_image& image);
 
 }  // namespace kelvane

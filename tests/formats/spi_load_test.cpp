@@ -2,6 +2,7 @@
 // offset it is given, and which returned bitmaps become the image.
 #include "formats/kelvane_spi.h"
 #include "formats/spi.h"
+#include "records/image_budget.h"
 #include "tests/formats/spi_fixture.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/processor_share_for.h"
@@ -237,13 +238,16 @@ std::vector<std::uint8_t> le16(std::initializer_list<std::uint16_t> samples)
 }
 
 // A file for the raw_picture plug-in (GetPictureEx only): the two bitmap
-// blocks, and an ICC block of its own size with the length claimed for it.
+// blocks, and an ICC block of its own size with the length claimed for it;
+// or, with an offset, the bitmap in one block with that offset, and with
+// two handles a copy of the rows beside it.
 std::vector<std::uint8_t> raw_picture_file(const std::vector<std::uint8_t>& info, const std::vector<std::uint8_t>& bits,
-                                           const std::vector<std::uint8_t>& icc, std::uint32_t icc_claimed)
+                                           const std::vector<std::uint8_t>& icc, std::uint32_t icc_claimed,
+                                           std::uint32_t offset = 0, std::uint32_t handles = 1)
 {
     std::vector<std::uint8_t> bytes = {'R', 'A', 'W', '2'};
     bytes = bytes + le32({static_cast<std::uint32_t>(info.size()), static_cast<std::uint32_t>(bits.size()),
-                          static_cast<std::uint32_t>(icc.size()), icc_claimed});
+                          static_cast<std::uint32_t>(icc.size()), icc_claimed, offset, handles});
     return bytes + info + bits + icc;
 }
 
@@ -334,6 +338,80 @@ TEST_F(SpiLoad, APluginIsGivenItsOwnProcessorAndTheIdleOnes)
         EXPECT_EQ(platform::ProcessorLoan().count(), 4 - busy) << "the idle ones are given back";
     }
     EXPECT_EQ(probe.log(), expected);
+}
+
+// A bitmap handed over in one block becomes the image as it is, its rows
+// where the plug-in put them (a copy would put them right after the
+// palette), and is charged as the image block; one that breaks the layout
+// is refused (and freed, which the leak checker sees).
+TEST_F(SpiLoad, ABitmapInOneBlockIsKeptAsTheImage)
+{
+    const auto masks = le32({0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000});
+    const auto gap = std::vector<std::uint8_t>(8, 0xEE);
+    enum class t_kept { as_it_is, converted, refused };
+    struct t_case {
+        const char* what;
+        std::vector<std::uint8_t> info;  // header, palette or masks, any gap
+        std::vector<std::uint8_t> bits;
+        std::uint32_t offset;
+        std::uint32_t handles;
+        t_kept kept;
+    };
+    const t_case cases[] = {
+        {"24 bits", bitmap_header(2, 2, 24), patterned(16), 40, 1, t_kept::as_it_is},
+        {"24 bits after a gap", bitmap_header(2, 2, 24) + gap, patterned(16), 48, 1, t_kept::as_it_is},
+        {"8 bits", bitmap_header(5, 3, 8) + patterned(1024), patterned(24), 1064, 1, t_kept::as_it_is},
+        {"1 bit", bitmap_header(9, 2, 1) + patterned(8), patterned(8), 48, 1, t_kept::as_it_is},
+        {"rows inside the palette", bitmap_header(5, 3, 8) + patterned(1024), patterned(24), 552, 1, t_kept::refused},
+        {"rows inside the header", bitmap_header(2, 2, 24), patterned(16), 20, 1, t_kept::refused},
+        {"offset past the block's end", bitmap_header(2, 2, 24), patterned(16), 4096, 1, t_kept::refused},
+        {"rows cut short", bitmap_header(40, 10, 24), patterned(1200 - 64), 40, 1, t_kept::refused},
+        {"a second block beside the offset", bitmap_header(2, 2, 24), patterned(16), 40, 2, t_kept::refused},
+        {"32 bits with alpha", bitmap_header(3, 2, 32, 6) + masks, patterned(24), 56, 1, t_kept::converted},
+        {"rows over the masks", bitmap_header(3, 2, 32, 6) + masks, patterned(24), 40, 1, t_kept::refused},
+    };
+    folder.add("raw_picture");
+    folder.scan();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        t_image_budget budget(std::uint64_t{1} << 30);
+        std::uint64_t charged = 0;
+        bool loaded = false;
+        {
+            t_budget_claim claim(budget);
+            loaded =
+                spi_load(image, folder.plugins,
+                         folder.dir.write("picture.rw2", raw_picture_file(c.info, c.bits, {}, 0, c.offset, c.handles)))
+                    .status == t_spi_status::ok;
+            charged = claim.charged();
+        }
+        ASSERT_EQ(loaded, c.kept != t_kept::refused);
+        if (!loaded) {
+            EXPECT_EQ(image.header, nullptr);
+            continue;
+        }
+        record_loaded_image(image);
+        const std::uint64_t rows = row_stride(image.width, image.bit_count) * static_cast<std::uint64_t>(image.height);
+        if (c.kept == t_kept::converted) {
+            // Converted into an image block of its own, as from two blocks.
+            EXPECT_EQ(image.bit_count, 24);
+            EXPECT_EQ(image.pixels - image.header, bitmap_header_size);
+            EXPECT_EQ(std::vector<std::uint8_t>(image.pixels, image.pixels + 3),
+                      std::vector<std::uint8_t>(c.bits.begin(), c.bits.begin() + 3));
+        } else {
+            EXPECT_EQ(image.pixels - image.header, static_cast<std::ptrdiff_t>(c.offset));
+            auto expected = std::vector<std::uint8_t>(c.info.begin(), c.info.begin() + bitmap_header_size +
+                                                                          palette_bytes(image.bit_count)) +
+                            c.bits;
+            expected.resize(image_bytes(image).size());
+            EXPECT_EQ(image_bytes(image), expected);
+            // Without a cost told ahead, the first image block charges the
+            // budget three times over: this one.
+            EXPECT_GE(charged, image_blocks_per_file * (c.offset + rows));
+            EXPECT_LE(charged, image_blocks_per_file * (c.offset + rows + 64));
+        }
+        release_image(image);
+    }
 }
 
 TEST_F(SpiLoad, AlphaBitmapsAreCompositedOrLoseTheirAlpha)

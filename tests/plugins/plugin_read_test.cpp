@@ -253,12 +253,16 @@ TEST_F(PluginRead, JpegXl)
 {
     // djxl picks its output format by the file name's extension.
     const std::string djxl_ppm = "djxl {file} {dir}/ref.ppm --quiet && mv {dir}/ref.ppm {ref}";
+    const std::string djxl_pgm = "djxl {file} {dir}/ref.pgm --quiet && mv {dir}/ref.pgm {ref}";
     check({
         {"lossless.jxl", "cjxl {png} {file} -d 0 --quiet", djxl_ppm, 0},
         {"lossy.jxl", "cjxl {png} {file} -d 1.5 --quiet", djxl_ppm, 1},
         {"alpha.jxl", "cjxl {alpha} {file} -d 1 --quiet", "djxl {file} {ref} --quiet", 1},
         {"from_jpeg.jxl", "cjpeg -quality 90 {ppm} > {dir}/source.jpg && cjxl {dir}/source.jpg {file} --quiet",
          djxl_ppm, 1},
+        {"gray.jxl", "convert-im6.q16 {png} -colorspace gray {dir}/gray.png && cjxl {dir}/gray.png {file} -d 0 --quiet",
+         djxl_pgm, 0},
+        {"deep.jxl", "cjxl {png16} {file} -d 0 --quiet", djxl_ppm, 1},
     });
 }
 

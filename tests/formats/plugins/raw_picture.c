@@ -1,7 +1,11 @@
 /* GetPictureEx alone (no GetPicture): hands back whatever the file spells
- * out. "RAW2", four uint32 (little-endian): the byte counts of the
- * information block, the pixel block and the ICC block, and the ICC length
- * claimed; then the bytes of the three blocks. Blocks are allocated exactly
+ * out. "RAW2", six uint32 (little-endian): the byte counts of the
+ * information block, the pixel block and the ICC block, the ICC length
+ * claimed, a bitmap offset and the number of bitmap handles; then the bytes
+ * of the three blocks. With an offset the information and pixel bytes come
+ * in one block, and the offset is handed over as it is (refused when the
+ * host does not take one block); with two handles beside it the pixel
+ * bytes come in a block of their own as well. Blocks are allocated exactly
  * as large as stated; the colour is written only when the host's record
  * has room for it. Each call records the processors the host gave it. */
 #include "formats/kelvane_spi.h"
@@ -50,12 +54,27 @@ int GetPictureEx(const char* path, long offset, struct kelvane_spi_picture* pict
     FILE* file = fopen(path, "rb");
     if (!file)
         return KELVANE_SPI_READ_ERROR;
-    unsigned char head[20];
+    unsigned char head[28];
     int failed = fseek(file, offset, SEEK_SET) != 0 || fread(head, 1, sizeof head, file) != sizeof head;
     void* info = NULL;
     void* bits = NULL;
     void* icc = NULL;
-    if (!failed) {
+    const unsigned long bitmap_offset = u32_at(head + 20);
+    if (!failed && bitmap_offset != 0) {
+        const unsigned long info_bytes = u32_at(head + 4);
+        const unsigned long bits_bytes = u32_at(head + 8);
+        failed =
+            !KELVANE_SPI_PICTURE_HAS(picture, bitmap_offset) || !(picture->accepts & KELVANE_SPI_ACCEPTS_ONE_BLOCK);
+        info = failed ? NULL : read_block(file, info_bytes + bits_bytes, &failed);
+        if (!failed && u32_at(head + 24) == 2) {
+            bits = malloc(bits_bytes);
+            if (bits)
+                memcpy(bits, (unsigned char*)info + info_bytes, bits_bytes);
+            failed = !bits;
+        }
+        if (!failed)
+            icc = read_block(file, u32_at(head + 12), &failed);
+    } else if (!failed) {
         info = read_block(file, u32_at(head + 4), &failed);
         bits = read_block(file, u32_at(head + 8), &failed);
         icc = read_block(file, u32_at(head + 12), &failed);
@@ -69,6 +88,8 @@ int GetPictureEx(const char* path, long offset, struct kelvane_spi_picture* pict
     }
     picture->bitmap_info = info;
     picture->bitmap = bits;
+    if (bitmap_offset != 0)
+        picture->bitmap_offset = (uint32_t)bitmap_offset;
     if (KELVANE_SPI_PICTURE_HAS(picture, colour) && icc) {
         picture->colour.kind = KELVANE_SPI_COLOUR_ICC;
         picture->colour.icc = icc;
