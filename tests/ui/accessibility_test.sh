@@ -16,11 +16,9 @@ mkdir -p "$work/bin" "$work/share"
 cp "$program" "$work/bin/kelvane"
 cp -r "$(dirname "$program")/../share/locale" "$work/share/locale"
 program=$work/bin/kelvane
-# Each language from its own display number up, so that the two walks
-# running at once do not race for one.
 case $language in
-  ja) locale=C.UTF-8 display=171 ;;
-  en) locale=en_US.UTF-8 display=181 ;;
+  ja) locale=C.UTF-8 ;;
+  en) locale=en_US.UTF-8 ;;
 esac
 
 cat > "$work/session.sh" <<SESSION
@@ -37,7 +35,25 @@ wait \$window 2>/dev/null || true
 exit \$status
 SESSION
 chmod +x "$work/session.sh"
-xvfb-run -a -n "$display" -s "-screen 0 1024x768x24" dbus-run-session -- "$work/session.sh" 2>"$work/stderr" || {
+# The X server takes the first display number it can listen on and tells
+# which: a number taken by a server in another file-system root (a chroot or
+# a container sharing this network namespace, whose lock file this /tmp does
+# not show) is passed over, where a guess from the lock files would end on
+# the other server's display.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
+server=$!
+trap 'kill $server 2>/dev/null || true; wait $server 2>/dev/null || true; rm -rf "$work"' EXIT
+tries=0
+until [ -s "$work/display" ]; do
+  tries=$((tries + 1))
+  if [ $tries -gt 300 ] || ! kill -0 $server 2>/dev/null; then
+    echo "the X server did not start:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+DISPLAY=:$(cat "$work/display") dbus-run-session -- "$work/session.sh" 2>"$work/stderr" || {
   status=$?
   grep -v "fd limit\|Activating service\|Successfully activated\|SpiRegistry daemon" "$work/stderr" >&2 || true
   exit $status
