@@ -2,6 +2,8 @@
 
 #include "records/file_stop.h"
 
+#include <new>
+
 #include <jerror.h>
 
 namespace kelvane {
@@ -195,6 +197,55 @@ void jpeg_file_source(j_decompress_ptr decompressor, platform::File& file)
     source->manager.next_input_byte = nullptr;
     source->manager.bytes_in_buffer = 0;
     decompressor->src = &source->manager;
+}
+
+namespace {
+
+// False when there is no memory for it.
+bool resize_coded(t_jpeg_memory_destination& coded, std::size_t bytes)
+{
+    try {
+        coded.bytes.resize(bytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void start_coded(j_compress_ptr compressor)
+{
+    auto& coded = *reinterpret_cast<t_jpeg_memory_destination*>(compressor->dest);
+    if (!resize_coded(coded, std::size_t{1} << 16))
+        ERREXIT1(compressor, JERR_OUT_OF_MEMORY, 0);
+    coded.manager.next_output_byte = coded.bytes.data();
+    coded.manager.free_in_buffer = coded.bytes.size();
+}
+
+boolean grow_coded(j_compress_ptr compressor)
+{
+    auto& coded = *reinterpret_cast<t_jpeg_memory_destination*>(compressor->dest);
+    const std::size_t used = coded.bytes.size();
+    if (!resize_coded(coded, 2 * used))
+        ERREXIT1(compressor, JERR_OUT_OF_MEMORY, 0);
+    coded.manager.next_output_byte = coded.bytes.data() + used;
+    coded.manager.free_in_buffer = coded.bytes.size() - used;
+    return TRUE;
+}
+
+void end_coded(j_compress_ptr compressor)
+{
+    auto& coded = *reinterpret_cast<t_jpeg_memory_destination*>(compressor->dest);
+    coded.bytes.resize(coded.bytes.size() - coded.manager.free_in_buffer);
+}
+
+}  // namespace
+
+void jpeg_memory_destination(j_compress_ptr compressor, t_jpeg_memory_destination& destination)
+{
+    destination.manager.init_destination = start_coded;
+    destination.manager.empty_output_buffer = grow_coded;
+    destination.manager.term_destination = end_coded;
+    compressor->dest = &destination.manager;
 }
 
 void jpeg_file_destination(j_compress_ptr compressor, platform::File& file)

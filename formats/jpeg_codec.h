@@ -68,6 +68,14 @@ bool jpeg_source_ended_early(j_decompress_ptr decompressor);
 // Writes the open file through a buffer; a short write is an error.
 void jpeg_file_destination(j_compress_ptr compressor, platform::File& file);
 
+// A coded file in memory, in a block that its holder owns whatever the
+// library does (after an error too); no memory to grow it is an error.
+struct t_jpeg_memory_destination {
+    jpeg_destination_mgr manager;  // first, so the library's pointer leads back here
+    std::vector<std::uint8_t> bytes;  // the whole file once the compression is finished
+};
+void jpeg_memory_destination(j_compress_ptr compressor, t_jpeg_memory_destination& destination);
+
 // The markers of the kept metadata, each within a marker's length; what
 // does not fit is left out.
 std::vector<std::pair<int, std::vector<std::uint8_t>>> jpeg_metadata_markers(const t_kept_metadata& kept);

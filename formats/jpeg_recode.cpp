@@ -17,7 +17,6 @@
 #include "records/file_stop.h"
 #include "records/image_budget.h"
 
-#include <new>
 #include <optional>
 
 #include <jerror.h>
@@ -25,50 +24,6 @@
 namespace kelvane {
 
 namespace {
-
-// The encoder's destination: a growing block of memory, which the context
-// owns whatever the library does.
-struct t_coded_file {
-    jpeg_destination_mgr manager;  // first, so the library's pointer leads back here
-    std::vector<std::uint8_t> bytes;
-};
-
-// False when there is no memory for it.
-bool resize_coded(t_coded_file& coded, std::size_t bytes)
-{
-    try {
-        coded.bytes.resize(bytes);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
-
-void start_coded(j_compress_ptr compressor)
-{
-    auto& coded = *reinterpret_cast<t_coded_file*>(compressor->dest);
-    if (!resize_coded(coded, std::size_t{1} << 16))
-        ERREXIT1(compressor, JERR_OUT_OF_MEMORY, 0);
-    coded.manager.next_output_byte = coded.bytes.data();
-    coded.manager.free_in_buffer = coded.bytes.size();
-}
-
-boolean grow_coded(j_compress_ptr compressor)
-{
-    auto& coded = *reinterpret_cast<t_coded_file*>(compressor->dest);
-    const std::size_t used = coded.bytes.size();
-    if (!resize_coded(coded, 2 * used))
-        ERREXIT1(compressor, JERR_OUT_OF_MEMORY, 0);
-    coded.manager.next_output_byte = coded.bytes.data() + used;
-    coded.manager.free_in_buffer = coded.bytes.size() - used;
-    return TRUE;
-}
-
-void end_coded(j_compress_ptr compressor)
-{
-    auto& coded = *reinterpret_cast<t_coded_file*>(compressor->dest);
-    coded.bytes.resize(coded.bytes.size() - coded.manager.free_in_buffer);
-}
 
 struct t_recode_context {
     jpeg_decompress_struct decompressor;
@@ -82,7 +37,7 @@ struct t_recode_context {
     t_jpeg_status status;
     std::uint8_t gray_palette[4 * 256];
     std::optional<t_srgb_rows> srgb;
-    t_coded_file coded;
+    t_jpeg_memory_destination coded;
     std::vector<std::pair<int, std::vector<std::uint8_t>>> markers;
     t_image described;  // the file's size and extras, for its kept metadata
 };
@@ -199,10 +154,7 @@ t_jpeg_status recode(t_recode_context& context, platform::File& input, const t_j
         ERREXIT(&decompressor, JERR_BAD_IN_COLORSPACE);
     jpeg_create_compress(&compressor);
     context.encoding = true;
-    context.coded.manager.init_destination = start_coded;
-    context.coded.manager.empty_output_buffer = grow_coded;
-    context.coded.manager.term_destination = end_coded;
-    compressor.dest = &context.coded.manager;
+    jpeg_memory_destination(&compressor, context.coded);
     jpeg_start_encoding(compressor, jpeg, decompressor.output_width, decompressor.output_height, false, context.markers,
                         comment);
     pass_rows(context, gray);

@@ -1,6 +1,9 @@
 // JPEG writing: 24-bit rows (palette images expanded first) pass to the
 // library as blue, green, red (JCS_EXT_BGR), top row of the picture first,
-// i.e. from the last row of the bottom-up block. Optimised Huffman tables,
+// i.e. from the last row of the bottom-up block. Optimised Huffman tables
+// (for sequential output made by jpeg_optimise_tables from the file coded
+// with the standard ones in memory, which spares the library's coefficient
+// image of the whole picture and gives the same bytes),
 // luminance sampled by jpeg_sampling, optional gray and progression, the
 // quality with baseline tables, the kept metadata (formats/kept_metadata.h)
 // right after the JFIF header: EXIF and XMP as APP1 markers, the ICC
@@ -8,6 +11,7 @@
 // then the comment as a COM marker.
 #include "formats/jpeg.h"
 #include "formats/jpeg_codec.h"
+#include "formats/jpeg_tables.h"
 #include "formats/kept_metadata.h"
 #include "imaging/expand.h"
 
@@ -29,6 +33,7 @@ struct t_save_context {
     t_jpeg_error error;
     std::jmp_buf jump;
     t_encode_stop stop;
+    t_jpeg_memory_destination coded;  // sequential output, with the standard tables
 };
 
 using t_bytes = std::vector<std::uint8_t>;
@@ -129,8 +134,13 @@ bool encode(t_save_context& context, const t_jpeg_options& options, const t_rows
     }
     jpeg_create_compress(&compressor);
     jpeg_stop_encoding_on_request(&compressor, context.stop);
-    jpeg_file_destination(&compressor, output);
-    jpeg_start_encoding(compressor, options, rows.width, rows.height, true, markers, comment);
+    // Progressive output needs every coefficient anyway: the library
+    // optimises its tables itself.
+    if (options.progressive)
+        jpeg_file_destination(&compressor, output);
+    else
+        jpeg_memory_destination(&compressor, context.coded);
+    jpeg_start_encoding(compressor, options, rows.width, rows.height, options.progressive, markers, comment);
     while (compressor.next_scanline < compressor.image_height) {
         // The library only reads the row; its interface has no const.
         auto* row = const_cast<JSAMPLE*>(rows.pixels + rows.stride * (rows.height - 1 - compressor.next_scanline));
@@ -159,7 +169,12 @@ bool jpeg_save(const t_jpeg_options& options, const t_image& image, const std::s
     rows.pixels = expanded.rows();
     const auto markers = jpeg_metadata_markers(kept_metadata(options.metadata, image, options.gray));
     t_save_context context{};
-    return encode(context, options, rows, comment, markers, output);
+    if (!encode(context, options, rows, comment, markers, output))
+        return false;
+    if (options.progressive)
+        return true;
+    std::vector<std::uint8_t> optimised;
+    return jpeg_optimise_tables(context.coded.bytes, optimised) && output.write(optimised.data(), optimised.size());
 }
 
 }  // namespace kelvane

@@ -114,6 +114,45 @@ TEST_F(JpegSave, HuffmanTablesAreOptimised)
     EXPECT_EQ(dc_tables, 2);
 }
 
+// Sequential output is, byte for byte, what cjpeg writes with the
+// library's own optimisation of the tables at the same settings (the
+// picture handed to it as a PPM), though the tables are made without the
+// library's coefficient image of the whole picture.
+TEST_F(JpegSave, SequentialOutputIsCjpegsWithOptimisedTables)
+{
+    struct t_case {
+        int width;
+        int height;
+        int quality;
+        std::uint8_t sampling;
+        bool gray;
+    };
+    const t_case cases[] = {
+        {40, 24, 75, 2, false}, {300, 200, 90, 2, false}, {17, 9, 100, 1, false},
+        {1, 1, 1, 2, false},    {61, 37, 75, 2, true},
+    };
+    for (const t_case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " quality " +
+                     std::to_string(c.quality) + (c.gray ? " gray" : ""));
+        const t_picture picture = photo_picture(c.width, c.height);
+        picture_to_image(picture, owned);
+        t_settings settings = jpeg_settings();
+        settings.jpeg_quality = static_cast<std::uint8_t>(c.quality);
+        settings.jpeg_sampling = c.sampling;
+        settings.jpeg_gray = c.gray ? 1 : 0;
+        const std::string head = "P6\n" + std::to_string(c.width) + " " + std::to_string(c.height) + "\n255\n";
+        t_bytes ppm(head.begin(), head.end());
+        ppm.insert(ppm.end(), picture.samples.begin(), picture.samples.end());
+        // A gray file's one component is sampled 1 x 1 whatever the setting.
+        const std::string sample = c.gray ? "1" : std::to_string(c.sampling);
+        const std::string command = "cjpeg -baseline -optimize -quality " + std::to_string(c.quality) + " -sample " +
+                                    sample + "x" + sample + (c.gray ? " -grayscale" : "") + " -outfile '" +
+                                    dir.file("cjpeg.jpg") + "' '" + dir.write("picture.ppm", ppm) + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        EXPECT_EQ(save(settings), read_file_bytes(dir.file("cjpeg.jpg")));
+    }
+}
+
 struct t_comment_case {
     const char* name;
     std::uint8_t comment_on;

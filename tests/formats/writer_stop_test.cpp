@@ -2,7 +2,9 @@
 // or row of blocks (the passes of optimised tables included), the lossless
 // rotation likewise, the PNG writer before its next piece. The order is
 // forced through the system calls: the stop is asked inside the output's
-// first write, and the writer must then end within a write.
+// first write, and the writer must then end within a write. Sequential JPEG
+// output is coded in memory and written at the end, in one write: a stop it
+// hears writes nothing.
 #include "formats/jpeg.h"
 #include "formats/jpeg_tables.h"
 #include "formats/png_writer.h"
@@ -75,10 +77,11 @@ TEST(WriterStop, EachWriterEndsWithinAWriteOnceAStopIsAsked)
     const t_image image = noise_image();
     const std::string jpeg_path = dir.write("in.jpg", encode_jpeg(noise_picture(), {}));
     const std::vector<t_writer_case> cases = {
-        {"jpeg",
+        {"progressive jpeg",
          [&](platform::File& output) {
              t_jpeg_options options;
              options.quality = 95;
+             options.progressive = true;
              const bool saved = jpeg_save(options, image, {}, output);
              EXPECT_EQ(saved, !stop_requested());
              return !saved;
@@ -123,29 +126,46 @@ TEST(WriterStop, EachWriterEndsWithinAWriteOnceAStopIsAsked)
     }
 }
 
-// JPEG to JPEG row by row, and the pass that optimises its tables, end
-// once a stop is asked, writing nothing; not asked, they make the file.
-TEST(WriterStop, TheRowByRowRecodeAndItsTablesEndOnceAStopIsAsked)
+// Sequential JPEG output, coded in memory with the standard tables and then
+// given optimised ones, whole picture or row by row from a JPEG, and the
+// pass that optimises the tables, end once a stop is asked, writing
+// nothing; not asked, they write the file in one write.
+TEST(WriterStop, SequentialJpegOutputAndItsTablesEndOnceAStopIsAsked)
 {
     TempDir dir;
+    const t_image image = noise_image();
     const t_bytes jpeg = encode_jpeg(noise_picture(), {});
     const std::string path = dir.write("in.jpg", jpeg);
-    for (const bool asked : {false, true}) {
-        SCOPED_TRACE(asked ? "asked" : "not asked");
-        std::atomic<bool> stop{asked};
-        t_stop_watch watch(stop);
-        t_stop_at_first_write calls;
-        platform::t_system_calls_swap swap(calls);
-        platform::File input = platform::File::open_read(path);
-        platform::File output = platform::File::create(dir.file("out.jpg"));
-        t_jpeg_recode recode;
-        EXPECT_EQ(jpeg_recode({}, {}, {}, input, {}, output, recode),
-                  asked ? t_jpeg_status::stopped : t_jpeg_status::ok);
-        EXPECT_TRUE(recode.streamed);
-        EXPECT_EQ(calls.writes == 0, asked);
-        std::vector<std::uint8_t> optimised;
-        EXPECT_EQ(jpeg_optimise_tables(jpeg, optimised), !asked);
-    }
+    const std::vector<t_writer_case> cases = {
+        {"whole picture",
+         [&](platform::File& output) {
+             t_jpeg_options options;
+             options.quality = 95;
+             return !jpeg_save(options, image, {}, output);
+         }},
+        {"row by row",
+         [&](platform::File& output) {
+             platform::File input = platform::File::open_read(path);
+             t_jpeg_recode recode;
+             const t_jpeg_status status = jpeg_recode({}, {}, {}, input, {}, output, recode);
+             EXPECT_TRUE(recode.streamed);
+             EXPECT_TRUE(status == t_jpeg_status::ok || status == t_jpeg_status::stopped);
+             return status == t_jpeg_status::stopped;
+         }},
+    };
+    for (const t_writer_case& c : cases)
+        for (const bool asked : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (asked ? ", asked" : ", not asked"));
+            std::atomic<bool> stop{asked};
+            t_stop_watch watch(stop);
+            t_stop_at_first_write calls;
+            platform::t_system_calls_swap swap(calls);
+            platform::File output = platform::File::create(dir.file("out.jpg"));
+            EXPECT_EQ(c.write(output), asked);
+            EXPECT_EQ(calls.writes, asked ? 0 : 1);
+            std::vector<std::uint8_t> optimised;
+            EXPECT_EQ(jpeg_optimise_tables(jpeg, optimised), !asked);
+        }
 }
 
 }  // namespace
