@@ -379,6 +379,8 @@ KELVANE_SPI_EXPORT int GetPictureCost(const char* path, long offset, struct kelv
         peak = spi_bytes_plus(peak, spi_bytes_plus(file_bytes, 2 * row_bytes_of(&document.header)));
         spi_cost_set(cost, document.header.width, document.header.height, (uint32_t)planes_read(&document),
                      document.header.depth, 1, peak);
+        if (document.header.depth == 8 && bit_count <= 24)
+            spi_cost_set_one_block(cost);
     }
     free(document.bytes);
     return result;
@@ -402,8 +404,8 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
                      (document.header.mode == PSD_RGB || document.header.mode == PSD_GRAY) &&
                      spi_picture_wants_16_bits(picture);
     if (result == KELVANE_SPI_OK)
-        result =
-            spi_bitmap_create(&out, document.header.width, document.header.height, deep ? 48 : bit_count_of(&document));
+        result = spi_bitmap_create_for(&out, picture, document.header.width, document.header.height,
+                                       deep ? 48 : bit_count_of(&document));
     if (result == KELVANE_SPI_OK) {
         if (document.header.mode == PSD_GRAY && out.bit_count == 8)
             spi_bitmap_set_gray_palette(&out);

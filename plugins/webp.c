@@ -88,6 +88,8 @@ KELVANE_SPI_EXPORT int GetPictureCost(const char* path, long offset, struct kelv
         else
             peak = spi_bytes_plus(peak, spi_bitmap_bytes(features.width, 64, 32));
         spi_cost_set(cost, features.width, features.height, with_alpha ? 4 : 3, 8, 1, peak);
+        if (!with_alpha)
+            spi_cost_set_one_block(cost);
     }
     free(bytes);
     return result;
@@ -110,7 +112,7 @@ static int decode_still(const unsigned char* bytes, size_t size, const WebPBitst
     const int scaled = scaled_request(picture, features);
     const int width = scaled ? picture->least_width : features->width;
     const int height = scaled ? picture->least_height : features->height;
-    int result = spi_bitmap_create(bitmap, width, height, features->has_alpha ? 32 : 24);
+    int result = spi_bitmap_create_for(bitmap, picture, width, height, features->has_alpha ? 32 : 24);
     if (result != KELVANE_SPI_OK)
         return result;
     WebPDecoderConfig config;
