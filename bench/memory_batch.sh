@@ -9,11 +9,14 @@
 #     files (default 30): peak resident memory at most 600 MB, beside the
 #     peak of libheif alone decoding one of them (bench/heif_decode_floor);
 #   JXL -> JPEG at -j 1: peak resident memory beyond the program's own
-#     (kelvane-batch converting a 16 x 16 file) at most 2 x the decoded
-#     picture (4000 x 3000 x 3 bytes);
+#     (kelvane-batch converting a 16 x 16 JPEG XL file, its reader and
+#     libjxl loaded) at most 2 x the decoded picture (4000 x 3000 x 3
+#     bytes), beside libjxl alone decoding the file into its caller's buffer
+#     (bench/jxl_decode_floor, beyond its own peak for the 16 x 16 file);
 #   AVIF -> JPEG 800 wide at -j JOBS: time at most 1.0 x libheif's decoding
 #     of the same files as JOBS processes (bench/heif_decode_floor, xargs -P),
-#     the machine's ceiling for that decoder;
+#     beside Kelvane at -j 1 and libheif's decoding in one process, whose
+#     ratio to the JOBS processes is the machine's ceiling for that decoder;
 #   a second stop (SIGINT twice) two seconds into a progressive JPEG of
 #     30000 x 30000 pixels (let through with PixPerByte=0), converted to PNG
 #     and to JPEG row by row: the program ends at most one second after the
@@ -22,7 +25,8 @@
 #   bench/memory_batch.sh BUILD_DIR
 #
 # BUILD_DIR is a Release build with -DKELVANE_BUILD_BENCH=ON. Times are the
-# best of RUNS (default 3) on a warm cache.
+# best of RUNS (default 3) on a warm cache. With BEFORE naming another
+# kelvane-batch, the JXL and AVIF outputs of both are compared byte for byte.
 set -eu
 
 if [ $# -ne 1 ]; then
@@ -37,8 +41,9 @@ jobs=${JOBS:-$(nproc)}
 batch=$build/batch/kelvane-batch
 make_ppm=$build/bench/make_photo_ppm
 floor=$build/bench/heif_decode_floor
+jxl_floor=$build/bench/jxl_decode_floor
 make_bomb=$build/bench/make_bomb
-for tool in "$batch" "$make_ppm" "$floor" "$make_bomb"; do
+for tool in "$batch" "$make_ppm" "$floor" "$jxl_floor" "$make_bomb"; do
     if [ ! -x "$tool" ]; then
         echo "missing $tool (build with -DKELVANE_BUILD_BENCH=ON)" >&2
         exit 1
@@ -53,7 +58,7 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-memory-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/heic" "$work/avif" "$work/jxl" "$work/jpeg" "$work/tiny" "$work/bomb" "$work/out"
+mkdir "$work/heic" "$work/avif" "$work/jxl" "$work/jpeg" "$work/tiny" "$work/tiny-jxl" "$work/bomb" "$work/out"
 "$make_bomb" > "$work/bomb/bomb.jpg"
 "$make_ppm" 4000 3000 1 > "$work/photo.ppm"
 convert-im6.q16 "$work/photo.ppm" "$work/photo.png"
@@ -62,6 +67,7 @@ heif-enc -q 80 "$work/photo.png" -o "$work/photo.heic" > /dev/null
 heif-enc -A -p chroma=422 -q 60 "$work/photo.png" -o "$work/photo.avif" > /dev/null
 cjxl --quiet -d 1 "$work/photo.png" "$work/jxl/photo.jxl" 2> /dev/null
 convert-im6.q16 -size 16x16 xc:gray "$work/tiny/tiny.png"
+cjxl --quiet -d 1 "$work/tiny/tiny.png" "$work/tiny-jxl/tiny.jxl" 2> /dev/null
 i=1
 while [ "$i" -le "$files" ]; do
     cp "$work/photo.heic" "$work/heic/photo$i.heic"
@@ -107,10 +113,33 @@ rm -rf "$work/out" && mkdir "$work/out"
 t2_many=$(peak_mb "$batch" $settings -j "$jobs" "$work/jpeg" "$work/out")
 rm -rf "$work/out" && mkdir "$work/out"
 jxl=$(peak_mb "$batch" $settings -j 1 "$work/jxl" "$work/out")
+mkdir -p "$work/kept/jxl" && cp "$work/out/"* "$work/kept/jxl/"
 rm -rf "$work/out" && mkdir "$work/out"
 tiny=$(peak_mb "$batch" $settings -j 1 "$work/tiny" "$work/out")
+rm -rf "$work/out" && mkdir "$work/out"
+tiny_jxl=$(peak_mb "$batch" $settings -j 1 "$work/tiny-jxl" "$work/out")
+jxl_floor_peak=$(peak_mb "$jxl_floor" "$work/jxl/photo.jxl")
+jxl_floor_tiny=$(peak_mb "$jxl_floor" "$work/tiny-jxl/tiny.jxl")
 avif=$(best_of "'$batch' $settings -j $jobs --size 800 '$work/avif' '$work/out' > /dev/null")
+mkdir -p "$work/kept/avif" && cp "$work/out/"* "$work/kept/avif/"
+avif_one=$(best_of "'$batch' $settings -j 1 --size 800 '$work/avif' '$work/out' > /dev/null")
 avif_floor=$(best_of "ls '$work'/avif/*.avif | xargs -P $jobs -n 1 '$floor'")
+avif_floor_one=$(best_of "'$floor' '$work'/avif/*.avif")
+same=
+if [ -n "${BEFORE:-}" ]; then
+    same=0
+    total=0
+    for kind in jxl avif; do
+        rm -rf "$work/out" && mkdir "$work/out"
+        size=
+        [ "$kind" = avif ] && size="--size 800"
+        "$BEFORE" $settings -j "$jobs" $size "$work/$kind" "$work/out" > /dev/null
+        for file in "$work/kept/$kind/"*; do
+            total=$((total + 1))
+            if cmp -s "$file" "$work/out/$(basename "$file")"; then same=$((same + 1)); fi
+        done
+    done
+fi
 # Seconds from the second signal to the end of a run to format $1, and
 # the number of files it left in the output folder.
 stop_time() {
@@ -134,12 +163,21 @@ awk -v o="$t2_one" -v m="$t2_many" -v n="$t2_files" -v j="$jobs" 'BEGIN {
            n, o, j, m, m <= 300 ? "met" : "NOT met" }'
 awk -v m="$heic" 'BEGIN { printf "HEIC -> JPEG  -j many  peak %7.1f MB   target 600 MB    %s\n", m, m <= 600 ? "met" : "NOT met" }'
 awk -v f="$heic_floor" -v j="$jobs" 'BEGIN { printf "   libheif alone decoding one file peaks at %.1f MB (%d at once: %.1f MB)\n", f, j, f * j }'
-awk -v m="$jxl" -v t="$tiny" 'BEGIN { d = 4000 * 3000 * 3 / 1048576; r = (m - t) / d;
+awk -v m="$jxl" -v t="$tiny_jxl" -v p="$tiny" 'BEGIN { d = 4000 * 3000 * 3 / 1048576; r = (m - t) / d;
     printf "JXL -> JPEG   -j 1     peak %7.1f MB (program %.1f MB): %.2f x the decoded %.1f MB   target 2.0 x   %s\n",
-           m, t, r, d, r <= 2 ? "met" : "NOT met" }'
-awk -v k="$avif" -v f="$avif_floor" 'BEGIN { r = k / f;
-    printf "AVIF -> JPEG 800 -j many  %.3f s against libheif alone %.3f s: %.3f x   target 1.0 x   %s\n",
-           k, f, r, r <= 1 ? "met" : "NOT met" }'
+           m, t, r, d, r <= 2 ? "met" : "NOT met";
+    printf "   beyond the program converting a 16 x 16 PNG (%.1f MB, no JPEG XL reader loaded): %.2f x\n", p, (m - p) / d }'
+awk -v f="$jxl_floor_peak" -v t="$jxl_floor_tiny" 'BEGIN { d = 4000 * 3000 * 3 / 1048576;
+    printf "   libjxl alone decoding it into its caller'"'"'s buffer peaks at %.1f MB (%.1f MB for 16 x 16): %.2f x\n",
+           f, t, (f - t) / d }'
+awk -v k="$avif" -v f="$avif_floor" -v j="$jobs" -v k1="$avif_one" -v f1="$avif_floor_one" 'BEGIN { r = k / f;
+    printf "AVIF -> JPEG 800 -j %d  %.3f s against libheif alone as %d processes %.3f s: %.3f x   target 1.0 x   %s\n",
+           j, k, j, f, r, r <= 1 ? "met" : "NOT met";
+    printf "   -j 1 %.3f s (%.2f x faster at -j %d); libheif alone in one process %.3f s: the machine'"'"'s ceiling %.2f x\n",
+           k1, k1 / k, j, f1, f1 / f }'
+if [ -n "$same" ]; then
+    echo "JXL and AVIF outputs byte for byte those of $BEFORE: $same of $total"
+fi
 for row in "PNG $stop_png" "JPEG $stop_jpeg"; do
     echo "$row" | awk '{ printf "a second stop 2 s into a 30000 x 30000 progressive JPEG to %s: ended %.3f s after the signal, %d files left   target 1 s, none   %s\n",
         $1, $2, $3, $2 <= 1 && $3 == 0 ? "met" : "NOT met" }'
