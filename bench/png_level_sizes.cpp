@@ -23,11 +23,9 @@
 #include "formats/png_writer.h"
 
 #include <libdeflate.h>
-#include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -72,37 +70,6 @@ struct picture {
     bytes filtered;  // the writer's rows with their filter bytes
     std::uint64_t other_bytes = 0;  // the writer's file but its image data
 };
-
-// A PNG file's pixels as 8-bit RGB rows (palette, gray and 16 bits
-// expanded or cut, alpha dropped); false when libpng cannot read it.
-bool read_rgb(const std::string& path, picture& p)
-{
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_strip_alpha(png);
-    png_set_gray_to_rgb(png);
-    png_read_update_info(png, info);
-    p.width = static_cast<int>(png_get_image_width(png, info));
-    p.height = static_cast<int>(png_get_image_height(png, info));
-    p.rows.resize(3 * std::size_t(p.width) * p.height);
-    for (int y = 0; y < p.height; ++y)
-        png_read_row(png, p.rows.data() + 3 * std::size_t(y) * p.width, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return true;
-}
 
 // The picture as the program's bottom-up bitmap; the caller releases it.
 t_image bitmap(const picture& p)
@@ -231,7 +198,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         picture p;
         p.name = std::filesystem::path(argv[i]).stem().string();
-        if (!read_rgb(argv[i], p)) {
+        if (!libpng_read_rgb(argv[i], p.rows, p.width, p.height)) {
             std::fprintf(stderr, "cannot read %s\n", argv[i]);
             return 2;
         }

@@ -21,8 +21,9 @@ constexpr std::uint64_t header_room = png_chunk_head_bytes + 2;
 // byte, the Adler-32, and the IDAT's CRC.
 constexpr std::uint64_t tail_room = 1 + 1 + 4 + png_chunk_crc_bytes;
 
-// A piece compresses well when it comes to under a quarter of its size.
-constexpr std::uint64_t well_compressing_ratio = 4;
+// A piece compresses well when it comes to under an eighth of its size:
+// screenshot-like rows, not a photo's (the next level costs most there).
+constexpr std::uint64_t well_compressing_ratio = 8;
 // zlib's strategies are tried when their estimate is within 1/64 of the
 // best so far: zlib's block headers and its choice of a fixed code or
 // stored block are only estimated.

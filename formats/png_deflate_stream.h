@@ -32,7 +32,7 @@ enum class t_png_write_status : std::int32_t {
 };
 
 // How one PNG level compresses: libdeflate's level for every piece first;
-// the one a piece that compresses to under a quarter of its size also tries
+// the one a piece that compresses to under an eighth of its size also tries
 // (the lazy levels' short searches fall furthest behind zlib's chains
 // there); and whether zlib's Huffman-only and run strategies are tried.
 struct t_png_deflate_levels {

@@ -410,16 +410,16 @@ test_image make_screenshot(int w, int h)
     return t;
 }
 
-// What a PNG writer built on zlib makes of the same filtered rows: zlib's
-// deflate at the level with its filtered strategy.
-std::size_t zlib_filtered_size(const bytes& rows, int level)
+// The size of zlib's deflate of the data: window_bits 15 for a zlib stream,
+// -15 for raw deflate.
+std::size_t zlib_size(const bytes& data, int level, int window_bits, int strategy)
 {
-    bytes out(compressBound(static_cast<uLong>(rows.size())));
+    bytes out(compressBound(static_cast<uLong>(data.size())));
     z_stream stream{};
-    if (deflateInit2(&stream, level, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK)
+    if (deflateInit2(&stream, level, Z_DEFLATED, window_bits, 8, strategy) != Z_OK)
         throw std::runtime_error("deflateInit2");
-    stream.next_in = const_cast<std::uint8_t*>(rows.data());
-    stream.avail_in = static_cast<uInt>(rows.size());
+    stream.next_in = const_cast<std::uint8_t*>(data.data());
+    stream.avail_in = static_cast<uInt>(data.size());
     stream.next_out = out.data();
     stream.avail_out = static_cast<uInt>(out.size());
     const int result = deflate(&stream, Z_FINISH);
@@ -453,27 +453,10 @@ TEST(PngWrite, EveryLevelIsAtMostZlibsSizeOnNoiseAndScreenshots)
             ASSERT_TRUE(out.ok);
             const bytes data = all_idat_data(read_chunks(out.file));
             EXPECT_EQ(inflate_stream(data), rows);
-            EXPECT_LE(data.size(), zlib_filtered_size(rows, level));
+            // What a PNG writer built on zlib makes of the same rows.
+            EXPECT_LE(data.size(), zlib_size(rows, level, 15, Z_FILTERED));
         }
     }
-}
-
-// zlib's raw deflate of the data at level 6 with the strategy.
-std::size_t zlib_raw_size(const bytes& data, int strategy)
-{
-    bytes out(compressBound(static_cast<uLong>(data.size())));
-    z_stream stream{};
-    if (deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, strategy) != Z_OK)
-        throw std::runtime_error("deflateInit2");
-    stream.next_in = const_cast<std::uint8_t*>(data.data());
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END)
-        throw std::runtime_error("deflate");
-    return stream.total_out;
 }
 
 // The estimates of zlib's Huffman-only and run strategies come within 3 %
@@ -501,8 +484,8 @@ TEST(PngWrite, CheapStrategyEstimatesFollowZlib)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const t_deflate_estimates estimates = png_estimate_cheap_strategies(c.data.data(), c.data.size());
-        const double huffman = double(estimates.huffman_only_bytes) / zlib_raw_size(c.data, Z_HUFFMAN_ONLY);
-        const double run = double(estimates.runs_bytes) / zlib_raw_size(c.data, Z_RLE);
+        const double huffman = double(estimates.huffman_only_bytes) / zlib_size(c.data, 6, -15, Z_HUFFMAN_ONLY);
+        const double run = double(estimates.runs_bytes) / zlib_size(c.data, 6, -15, Z_RLE);
         EXPECT_NEAR(huffman, 1, 0.03);
         EXPECT_NEAR(run, 1, 0.03);
     }
