@@ -1,9 +1,9 @@
 // The on-load shrink method asks the HEIF plug-in for the picture at a
 // reduced size: libheif decodes it whole, and the plug-in shrinks it as it
-// copies, by the largest whole factor that keeps twice the target on both
-// sides, each pixel the rounded mean of its square; the host records the
-// target for the shrink to make. The whole picture comes when no factor
-// keeps twice the target, and by the other methods.
+// copies, by the largest whole factor that divides both sides and keeps
+// twice the target on both, each pixel the rounded mean of its square; the
+// host records the target for the shrink to make. The whole picture comes
+// when no factor does, and by the other methods.
 #include "formats/spi.h"
 #include "records/image.h"
 #include "tests/plugins/plugin_fixture.h"
@@ -11,26 +11,24 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace kelvane {
 
 namespace {
 
-// Each pixel the rounded mean of a square of factor x factor, those at the
-// right and bottom edges of what is left there.
+// Each pixel the rounded mean of a square of factor x factor; factor
+// divides both sides.
 RgbPicture box_shrunk(const RgbPicture& whole, int factor)
 {
     RgbPicture shrunk;
-    shrunk.width = (whole.width + factor - 1) / factor;
-    shrunk.height = (whole.height + factor - 1) / factor;
+    shrunk.width = whole.width / factor;
+    shrunk.height = whole.height / factor;
+    const unsigned count = static_cast<unsigned>(factor * factor);
     for (int out_y = 0; out_y < shrunk.height; ++out_y)
         for (int out_x = 0; out_x < shrunk.width; ++out_x)
             for (int c = 0; c < 3; ++c) {
                 unsigned sum = 0;
-                unsigned count = 0;
-                for (int y = out_y * factor; y < std::min(whole.height, (out_y + 1) * factor); ++y)
-                    for (int x = out_x * factor; x < std::min(whole.width, (out_x + 1) * factor); ++x, ++count)
+                for (int y = out_y * factor; y < (out_y + 1) * factor; ++y)
+                    for (int x = out_x * factor; x < (out_x + 1) * factor; ++x)
                         sum += whole.rgb[(static_cast<std::size_t>(y) * whole.width + x) * 3 + c];
                 shrunk.rgb.push_back(static_cast<std::uint8_t>((sum + count / 2) / count));
             }
@@ -43,7 +41,7 @@ TEST(ScaledHeif, ShrinksByTheLargestFactorThatKeepsTwiceTheTarget)
 {
     TempDir dir;
     const std::string ppm = dir.file("source.ppm");
-    write_ppm(ppm, source_picture(403, 301));
+    write_ppm(ppm, source_picture(420, 300));
     const std::string png = dir.file("source.png");
     run_tool("convert-im6.q16 " + quoted(ppm) + " " + quoted(png));
     const std::string heic = dir.file("photo.heic");
@@ -60,14 +58,15 @@ TEST(ScaledHeif, ShrinksByTheLargestFactorThatKeepsTwiceTheTarget)
         std::int32_t target_width, target_height;  // recorded for the shrink; 0 for none
     };
     const t_case cases[] = {
-        {"to 100 wide", t_shrink_method::on_load, t_size_rule::width, 100, 2, 100, 75},
-        // 202 is twice 101; 134 (a third) would not be.
-        {"to 101 wide", t_shrink_method::on_load, t_size_rule::width, 101, 2, 101, 75},
-        {"to 102 wide, twice it not kept by halves", t_shrink_method::on_load, t_size_rule::width, 102, 1, 102, 76},
-        // 81 x 61 keeps twice 40 x 30.
-        {"to 40 wide", t_shrink_method::on_load, t_size_rule::width, 40, 5, 40, 30},
-        {"by the height, to 30 high", t_shrink_method::on_load, t_size_rule::height, 30, 5, 40, 30},
-        {"the exact method", t_shrink_method::exact, t_size_rule::width, 40, 1, 0, 0},
+        {"to 100 wide", t_shrink_method::on_load, t_size_rule::width, 100, 2, 100, 71},
+        // 140 x 100 is just twice 70 x 50; 71 x 51 keeps only halves.
+        {"to 70 wide", t_shrink_method::on_load, t_size_rule::width, 70, 3, 70, 50},
+        {"to 71 wide", t_shrink_method::on_load, t_size_rule::width, 71, 2, 71, 51},
+        // A seventh keeps twice 30 x 21 but does not divide 300.
+        {"to 30 wide", t_shrink_method::on_load, t_size_rule::width, 30, 6, 30, 21},
+        {"by the height, to 25 high", t_shrink_method::on_load, t_size_rule::height, 25, 6, 35, 25},
+        {"to 211 wide, no factor keeps twice it", t_shrink_method::on_load, t_size_rule::width, 211, 1, 211, 151},
+        {"the exact method", t_shrink_method::exact, t_size_rule::width, 30, 1, 0, 0},
     };
     for (const std::string& file : {heic, avif}) {
         const std::string reference = dir.file("reference.png");
