@@ -195,12 +195,16 @@ KELVANE_SPI_EXPORT int spi_reader_picture_cost(const char* path, long offset, st
         const uint64_t planes = spi_bytes_times(pixels, channels * sample_bytes);
         const uint64_t peak = spi_bytes_plus(file_size, spi_bytes_times(planes, 2));
         spi_cost_set(cost, width, height, (uint32_t)channels, bits > 0 ? (uint32_t)bits : 8, 1, peak);
+        /* 8-bit pictures without alpha: the host keeps the bitmap itself. */
+        if (!with_alpha && bits <= 8)
+            spi_cost_set_one_block(cost);
     }
     close_primary(bytes, context, handle);
     return result;
 }
 
-static int copy_picture(const struct heif_image* picture, int with_alpha, int deep, struct spi_bitmap* bitmap)
+static int copy_picture(const struct heif_image* picture, int with_alpha, int deep,
+                        const struct kelvane_spi_picture* out, struct spi_bitmap* bitmap)
 {
     const int width = heif_image_get_width(picture, heif_channel_interleaved);
     const int height = heif_image_get_height(picture, heif_channel_interleaved);
@@ -210,7 +214,7 @@ static int copy_picture(const struct heif_image* picture, int with_alpha, int de
     const int sample_bytes = deep ? 2 : 1;
     if (!plane || width < 1 || height < 1 || stride < width * channels * sample_bytes)
         return KELVANE_SPI_BROKEN_DATA;
-    int result = spi_bitmap_create(bitmap, width, height, (with_alpha ? 32 : 24) * sample_bytes);
+    int result = spi_bitmap_create_for(bitmap, out, width, height, (with_alpha ? 32 : 24) * sample_bytes);
     if (result != KELVANE_SPI_OK)
         return result;
     if (!deep) {
@@ -256,7 +260,8 @@ static int shrink_factor(const struct kelvane_spi_picture* picture, int width, i
 
 /* An 8-bit RGB picture shrunk as it is copied by a factor that divides its
  * sides: each pixel the rounded mean of a square of factor x factor. */
-static int copy_shrunk(const struct heif_image* picture, int factor, struct spi_bitmap* bitmap)
+static int copy_shrunk(const struct heif_image* picture, int factor, const struct kelvane_spi_picture* out,
+                       struct spi_bitmap* bitmap)
 {
     const int width = heif_image_get_width(picture, heif_channel_interleaved);
     const int height = heif_image_get_height(picture, heif_channel_interleaved);
@@ -266,7 +271,7 @@ static int copy_shrunk(const struct heif_image* picture, int factor, struct spi_
         return KELVANE_SPI_BROKEN_DATA;
     const int out_width = width / factor;
     const int out_height = height / factor;
-    int result = spi_bitmap_create(bitmap, out_width, out_height, 24);
+    int result = spi_bitmap_create_for(bitmap, out, out_width, out_height, 24);
     if (result != KELVANE_SPI_OK)
         return result;
     uint32_t* sums = malloc((size_t)out_width * 3 * sizeof *sums);
@@ -374,8 +379,8 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
                                               : shrink_factor(out, heif_image_handle_get_width(handle),
                                                               heif_image_handle_get_height(handle));
         if (result == KELVANE_SPI_OK)
-            result =
-                factor > 1 ? copy_shrunk(picture, factor, &bitmap) : copy_picture(picture, with_alpha, deep, &bitmap);
+            result = factor > 1 ? copy_shrunk(picture, factor, out, &bitmap)
+                                : copy_picture(picture, with_alpha, deep, out, &bitmap);
         if (result == KELVANE_SPI_OK)
             spi_bitmap_hand_over_picture(&bitmap, out);
         else
