@@ -1,7 +1,8 @@
 // The program's own readers, pnm.spi, tga.spi and psd.spi, called as the
 // host calls them on files written byte by byte: what each takes by its
 // bytes, the reason each refusal gives (cut short, too large, a kind not
-// read, broken runs), and what no tool here shows.
+// read, broken runs), and what no tool here shows; and how the shipped
+// readers hand their bitmaps over, in one block or in two.
 #include "formats/kelvane_spi.h"
 #include "tests/plugins/plugin_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -28,6 +29,7 @@ public:
         is_supported_ = reinterpret_cast<kelvane_spi_is_supported>(dlsym(handle_, "IsSupported"));
         get_picture_ = reinterpret_cast<kelvane_spi_get_picture>(dlsym(handle_, "GetPicture"));
         get_picture_ex_ = reinterpret_cast<kelvane_spi_get_picture_ex>(dlsym(handle_, "GetPictureEx"));
+        get_picture_cost_ = reinterpret_cast<kelvane_spi_get_picture_cost>(dlsym(handle_, "GetPictureCost"));
     }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
@@ -90,11 +92,52 @@ public:
         return result;
     }
 
+    // The bitmap GetPictureEx hands over, offered one block or not: its
+    // offset (0 for two blocks), whether a second handle came, the header,
+    // and the rows' bytes; and whether GetPictureCost said one block.
+    struct t_handed {
+        int result = KELVANE_SPI_NOT_IMPLEMENTED;
+        std::uint32_t offset = 0;
+        bool second_handle = false;
+        kelvane_spi_bitmap_header header{};
+        std::vector<std::uint8_t> rows;
+        bool cost_says_one_block = false;
+    };
+    t_handed hand_over(const std::string& path, bool one_block) const
+    {
+        t_handed handed;
+        if (!get_picture_ex_ || !get_picture_cost_)
+            return handed;
+        kelvane_spi_cost cost{};
+        cost.size = sizeof cost;
+        if (get_picture_cost_(path.c_str(), 0, &cost) == KELVANE_SPI_OK)
+            handed.cost_says_one_block = cost.one_block == 1;
+        kelvane_spi_picture picture{};
+        picture.size = sizeof picture;
+        picture.accepts = one_block ? KELVANE_SPI_ACCEPTS_ONE_BLOCK : 0;
+        handed.result = get_picture_ex_(path.c_str(), 0, &picture, nullptr, 0);
+        if (handed.result != KELVANE_SPI_OK)
+            return handed;
+        handed.offset = picture.bitmap_offset;
+        handed.second_handle = picture.bitmap != nullptr;
+        std::memcpy(&handed.header, picture.bitmap_info, sizeof handed.header);
+        const std::size_t bytes = (static_cast<std::size_t>(handed.header.width) * handed.header.bit_count + 31) / 32 *
+                                  4 * static_cast<std::size_t>(handed.header.height);
+        const auto* rows = static_cast<const std::uint8_t*>(picture.bitmap ? picture.bitmap : picture.bitmap_info) +
+                           (picture.bitmap ? 0 : picture.bitmap_offset);
+        handed.rows.assign(rows, rows + bytes);
+        std::free(picture.colour.icc);
+        std::free(picture.bitmap_info);
+        std::free(picture.bitmap);
+        return handed;
+    }
+
 private:
     void* handle_ = nullptr;
     kelvane_spi_is_supported is_supported_ = nullptr;
     kelvane_spi_get_picture get_picture_ = nullptr;
     kelvane_spi_get_picture_ex get_picture_ex_ = nullptr;
+    kelvane_spi_get_picture_cost get_picture_cost_ = nullptr;
     TempDir dir_;
 };
 
@@ -317,6 +360,49 @@ TEST(OwnReaders, PsdHandsOverItsProfile)
         std::string profile = "not read";
         EXPECT_EQ(reader.read_profile(file, profile), KELVANE_SPI_OK);
         EXPECT_EQ(profile, c.profile);
+    }
+}
+
+// Offered one block, the readers that keep it hand a picture without alpha
+// over in one block, the rows right after the header and its palette, no
+// second handle, and say so in their cost; not offered, they hand over two
+// blocks of the same rows, as every reader always has.
+TEST(OwnReaders, ReadersHandTheirBitmapOverInOneBlockWhenOffered)
+{
+    TempDir dir;
+    write_ppm(dir.file("source.ppm"), source_picture(61, 37));
+    const std::string ppm = quoted(dir.file("source.ppm"));
+    run_tool("convert-im6.q16 " + ppm + " " + quoted(dir.file("source.png")));
+    const std::string png = quoted(dir.file("source.png"));
+    struct t_case {
+        const char* reader;
+        const char* file;
+        std::string make;
+        std::uint32_t offset;  // the header, and the palette of 8 bits
+    };
+    const t_case cases[] = {
+        {"heif.spi", "photo.heic", "heif-enc -q 90 " + png + " -o ", 40},
+        {"jxl.spi", "photo.jxl", "cjxl --quiet -d 1 " + png + " ", 40},
+        {"webp.spi", "photo.webp", "cwebp -quiet -q 80 " + png + " -o ", 40},
+        {"psd.spi", "photo.psd", "convert-im6.q16 " + ppm + " PSD:", 40},
+        {"psd.spi", "gray.psd", "convert-im6.q16 " + ppm + " -colorspace Gray PSD:", 40 + 1024},
+    };
+    for (const t_case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = dir.file(c.file);
+        run_tool(c.make + quoted(file) + " > /dev/null");
+        const Reader reader(c.reader);
+        const Reader::t_handed one = reader.hand_over(file, true);
+        const Reader::t_handed two = reader.hand_over(file, false);
+        ASSERT_EQ(one.result, KELVANE_SPI_OK);
+        ASSERT_EQ(two.result, KELVANE_SPI_OK);
+        EXPECT_TRUE(one.cost_says_one_block);
+        EXPECT_EQ(one.offset, c.offset);
+        EXPECT_FALSE(one.second_handle);
+        EXPECT_EQ(two.offset, 0u);
+        EXPECT_TRUE(two.second_handle);
+        EXPECT_EQ(one.header.bit_count, two.header.bit_count);
+        EXPECT_EQ(one.rows, two.rows);
     }
 }
 
