@@ -162,6 +162,20 @@ RgbPicture load_through_plugins(const std::string& path, const t_load_options& o
     return picture;
 }
 
+ShrinkingLoad load_shrinking_first(const std::string& path, t_shrink_method method, t_size_rule rule, std::int32_t size)
+{
+    const t_shrink_options shrink{.rule = rule, .size = size};
+    t_load_options options;
+    options.scaled_decode = method == t_shrink_method::on_load;
+    t_image image;
+    if (spi_load(image, shipped_plugins(), path, options, shrink).status != t_spi_status::ok)
+        return {};
+    record_loaded_image(image);
+    ShrinkingLoad loaded{picture_of(image), image.extras.shrink_width, image.extras.shrink_height};
+    release_image(image);
+    return loaded;
+}
+
 int largest_difference(const RgbPicture& a, const RgbPicture& b)
 {
     EXPECT_EQ(a.width, b.width);

@@ -4,6 +4,7 @@
 
 #include "records/image.h"
 #include "records/plugin_scan.h"
+#include "records/settings.h"
 #include "tests/support/temp_dir.h"
 
 #include <cstdint>
@@ -42,6 +43,18 @@ RgbPicture picture_of(const t_image& image);
 // The picture that the plug-ins, through the host, make of the file (bit
 // counts 8 and 24 expanded); width 0 when it is not loaded.
 RgbPicture load_through_plugins(const std::string& path, const t_load_options& options = {});
+
+// The file loaded through the plug-ins for a conversion that shrinks it
+// first to size by the rule, by the on-load method or another: the picture
+// handed over and the shrink's size the host recorded beside it (0 x 0 for
+// none); width 0 when it is not loaded.
+struct ShrinkingLoad {
+    RgbPicture picture;
+    std::int32_t target_width = 0;
+    std::int32_t target_height = 0;
+};
+ShrinkingLoad load_shrinking_first(const std::string& path, t_shrink_method method, t_size_rule rule,
+                                   std::int32_t size);
 
 // The largest difference of any sample; the dimensions must agree.
 int largest_difference(const RgbPicture& a, const RgbPicture& b);

@@ -4,8 +4,6 @@
 // twice the target on both, each pixel the rounded mean of its square; the
 // host records the target for the shrink to make. The whole picture comes
 // when no factor does, and by the other methods.
-#include "formats/spi.h"
-#include "records/image.h"
 #include "tests/plugins/plugin_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -75,20 +73,14 @@ TEST(ScaledHeif, ShrinksByTheLargestFactorThatKeepsTwiceTheTarget)
         const RgbPicture whole = read_netpbm(dir.file("reference.ppm"));
         for (const t_case& c : cases) {
             SCOPED_TRACE(file + ", " + c.name);
-            const t_shrink_options shrink{.rule = c.rule, .size = c.size};
-            t_load_options options;
-            options.scaled_decode = c.method == t_shrink_method::on_load;
-            t_image image;
-            ASSERT_EQ(spi_load(image, shipped_plugins(), file, options, shrink).status, t_spi_status::ok);
-            record_loaded_image(image);
-            EXPECT_EQ(image.extras.shrink_width, c.target_width);
-            EXPECT_EQ(image.extras.shrink_height, c.target_height);
-            const RgbPicture loaded = picture_of(image);
+            const ShrinkingLoad loaded_for_shrink = load_shrinking_first(file, c.method, c.rule, c.size);
+            EXPECT_EQ(loaded_for_shrink.target_width, c.target_width);
+            EXPECT_EQ(loaded_for_shrink.target_height, c.target_height);
+            const RgbPicture& loaded = loaded_for_shrink.picture;
             const RgbPicture expected = c.factor > 1 ? box_shrunk(whole, c.factor) : whole;
             ASSERT_EQ(loaded.width, expected.width);
             ASSERT_EQ(loaded.height, expected.height);
             EXPECT_EQ(largest_difference(loaded, expected), 0);
-            release_image(image);
         }
     }
 }

@@ -44,27 +44,22 @@ TEST(ScaledWebp, DecodesToTheTargetAsDwebpScales)
     for (const std::string& file : {lossy, lossless}) {
         for (const t_case& c : cases) {
             SCOPED_TRACE(file + ", " + c.name);
-            const t_shrink_options shrink{.rule = c.rule, .size = c.size};
-            t_load_options options;
-            options.scaled_decode = c.method == t_shrink_method::on_load;
-            t_image image;
-            ASSERT_EQ(spi_load(image, shipped_plugins(), file, options, shrink).status, t_spi_status::ok);
-            record_loaded_image(image);
-            EXPECT_EQ(image.extras.shrink_width, c.target_width);
-            EXPECT_EQ(image.extras.shrink_height, c.target_height);
+            const ShrinkingLoad loaded = load_shrinking_first(file, c.method, c.rule, c.size);
+            ASSERT_GT(loaded.picture.width, 0) << "not loaded";
+            EXPECT_EQ(loaded.target_width, c.target_width);
+            EXPECT_EQ(loaded.target_height, c.target_height);
             // Scaled, it is dwebp -scale's picture; whole, dwebp's and the host's ordinary load.
             if (c.decoded_width == 403) {
-                EXPECT_EQ(largest_difference(picture_of(image), load_through_plugins(file)), 0);
+                EXPECT_EQ(largest_difference(loaded.picture, load_through_plugins(file)), 0);
                 const std::string whole = dir.file("whole.ppm");
                 run_tool("dwebp -quiet -ppm " + quoted(file) + " -o " + quoted(whole));
-                EXPECT_EQ(largest_difference(picture_of(image), read_netpbm(whole)), 0);
+                EXPECT_EQ(largest_difference(loaded.picture, read_netpbm(whole)), 0);
             } else {
                 const std::string reference = dir.file("reference.ppm");
                 run_tool("dwebp -quiet -scale " + std::to_string(c.decoded_width) + " " +
                          std::to_string(c.decoded_height) + " -ppm " + quoted(file) + " -o " + quoted(reference));
-                EXPECT_EQ(largest_difference(picture_of(image), read_netpbm(reference)), 0);
+                EXPECT_EQ(largest_difference(loaded.picture, read_netpbm(reference)), 0);
             }
-            release_image(image);
         }
     }
 }
