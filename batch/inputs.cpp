@@ -46,7 +46,8 @@ std::optional<std::string> linked_output_folder(const t_batch_job& job, const st
     for (std::size_t start = 0; start < job.relative.size();) {
         const std::size_t slash = job.relative.find('/', start);
         const std::size_t end = slash == std::string::npos ? job.relative.size() : slash;
-        path += "/" + job.relative.substr(start, end - start);
+        path += '/';
+        path.append(job.relative, start, end - start);
         start = end + 1;
         switch (platform::entry_kind_of(path)) {
         case platform::entry_kind::failed: return std::nullopt;  // made as a folder when the job starts
@@ -73,7 +74,7 @@ std::vector<t_batch_job> listed_jobs(const std::vector<std::string>& paths, cons
         const std::string relative = slash == std::string::npos ? "" : path.substr(0, slash + 1);
         auto [at, added] = folders.emplace(relative, jobs.size());
         if (added) {
-            const std::string below = relative.empty() ? "" : "/" + relative.substr(0, relative.size() - 1);
+            const std::string below = relative.empty() ? "" : '/' + relative.substr(0, relative.size() - 1);
             jobs.push_back({input_folder + below, {}, output_folder + below, relative, true});
         }
         jobs[at->second].files.push_back(path.substr(relative.size()));

@@ -351,7 +351,9 @@ std::string frame_suffix(std::uint32_t frame, std::uint32_t count)
 {
     const std::string number = std::to_string(frame + 1);
     const std::size_t digits = std::to_string(count).size();
-    return "-" + std::string(digits - std::min(digits, number.size()), '0') + number;
+    std::string suffix(1, '-');
+    suffix.append(digits - std::min(digits, number.size()), '0');
+    return suffix + number;
 }
 
 t_failure load_image_file(const t_conversion& conversion, const std::string& path)
