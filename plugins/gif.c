@@ -238,10 +238,17 @@ static int skip_to_frame(struct gif_reader* reader, uint32_t number, const struc
     return KELVANE_SPI_OK;
 }
 
-/* The file in memory, the canvas, one line of a frame and giflib's decoder
- * (its code tables, under 32 KB); for a later frame, drawn over the ones
- * before it, the canvas at 32 bits and the part of it kept for a frame
- * restored to what was before it. */
+/* The file in memory, the canvas (at 32 bits for a later frame, drawn over
+ * the ones before it) and giflib's decoder (its code tables, under 32 KB),
+ * from the screen's and the first frame's declared sizes. */
+static uint64_t canvas_bytes(const struct gif_reader* reader, const struct canvas* canvas, uint32_t number)
+{
+    const int bit_count = number > 0 || canvas->with_alpha ? 32 : 8;
+    return spi_bytes_plus(spi_bitmap_bytes(canvas->width, canvas->height, bit_count), reader->file.size + (32u << 10));
+}
+
+/* The canvas, one line of a frame, and for a later frame the part of the
+ * canvas kept for a frame restored to what was before it. */
 KELVANE_SPI_EXPORT int GetPictureCost(const char* path, long offset, struct kelvane_spi_cost* cost)
 {
     const uint32_t number = KELVANE_SPI_COST_HAS(cost, frame) ? cost->frame : 0;
@@ -254,12 +261,9 @@ KELVANE_SPI_EXPORT int GetPictureCost(const char* path, long offset, struct kelv
         widest = reader.gif->Image.Width;
         result = skip_to_frame(&reader, number, &canvas, &kept, &widest);
     }
-    if (result == KELVANE_SPI_OK) {
-        const int bit_count = number > 0 || canvas.with_alpha ? 32 : 8;
-        uint64_t peak = spi_bytes_plus(spi_bitmap_bytes(canvas.width, canvas.height, bit_count), kept);
-        peak = spi_bytes_plus(peak, reader.file.size + (uint64_t)widest + (32u << 10));
-        spi_cost_set(cost, canvas.width, canvas.height, canvas.with_alpha ? 4 : 1, 8, 1, peak);
-    }
+    if (result == KELVANE_SPI_OK)
+        spi_cost_set(cost, canvas.width, canvas.height, canvas.with_alpha ? 4 : 1, 8, 1,
+                     spi_bytes_plus(canvas_bytes(&reader, &canvas, number), kept + (uint64_t)widest));
     close_gif(&reader);
     return result;
 }
@@ -460,6 +464,12 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
     struct canvas canvas;
     const uint32_t number = spi_picture_frame(picture);
     int result = open_first_frame(path, offset, &reader, &canvas);
+    /* The canvas, made here, is the most of what the frame's cost told;
+     * giflib decodes a line at a time. */
+    if (result == KELVANE_SPI_OK &&
+        !spi_picture_memory_allows(
+            picture, spi_bytes_plus(canvas_bytes(&reader, &canvas, number), (uint64_t)reader.gif->Image.Width)))
+        result = KELVANE_SPI_NO_MEMORY;
     if (result == KELVANE_SPI_OK)
         result = number == 0 ? read_first_frame(&reader, &canvas, &out, progress, data)
                              : read_later_frame(&reader, &canvas, number, &out, progress, data);

@@ -189,28 +189,43 @@ KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned in
 }
 
 /* The file in memory, OpenJPEG's samples (32 bits each, for every
- * component at its own resolution) and as much again for its tiles'
- * working buffers, and the bitmap. OpenJPEG takes no allocator or limit;
- * jp2_layout_of bounds the samples. */
+ * component at its own resolution), as many again for the largest tile the
+ * header lays out (the working buffers OpenJPEG decodes a tile into), and
+ * the bitmap. OpenJPEG takes no allocator or limit: jp2_layout_of bounds
+ * the samples, this is what the host budgets and what the reading checks
+ * against the host's limit before OpenJPEG decodes. */
+static uint64_t reading_bytes(const struct decoding* decoding, const struct jp2_layout* layout)
+{
+    opj_codestream_info_v2_t* info = opj_get_cstr_info(decoding->codec);
+    /* Without the tiles' layout, the whole picture as one tile. */
+    const uint64_t tile_width = info && info->tdx < layout->width ? info->tdx : layout->width;
+    const uint64_t tile_height = info && info->tdy < layout->height ? info->tdy : layout->height;
+    if (info)
+        opj_destroy_cstr_info(&info);
+    uint64_t samples = 0;
+    for (uint32_t c = 0; c < decoding->image->numcomps; ++c) {
+        const opj_image_comp_t* component = &decoding->image->comps[c];
+        const uint64_t dx = component->dx ? component->dx : 1;
+        const uint64_t dy = component->dy ? component->dy : 1;
+        const uint64_t pixels = spi_bytes_times((layout->width + dx - 1) / dx, (layout->height + dy - 1) / dy);
+        const uint64_t tile_pixels = spi_bytes_times((tile_width + dx - 1) / dx, (tile_height + dy - 1) / dy);
+        samples = spi_bytes_plus(samples, spi_bytes_times(spi_bytes_plus(pixels, tile_pixels), 4));
+    }
+    const uint64_t peak = spi_bytes_plus(decoding->source.size, samples);
+    return spi_bytes_plus(peak, spi_bitmap_bytes(layout->width, layout->height, layout->alpha >= 0 ? 32 : 24));
+}
+
 KELVANE_SPI_EXPORT int GetPictureCost(const char* path, long offset, struct kelvane_spi_cost* cost)
 {
     struct decoding decoding;
     struct jp2_layout layout;
     int result = read_layout(path, offset, &decoding, &layout);
     if (result == KELVANE_SPI_OK) {
-        uint64_t samples = 0;
         uint32_t bits = 0;
-        for (uint32_t c = 0; c < decoding.image->numcomps; ++c) {
-            const opj_image_comp_t* component = &decoding.image->comps[c];
-            const uint64_t dx = component->dx ? component->dx : 1;
-            const uint64_t dy = component->dy ? component->dy : 1;
-            const uint64_t pixels = spi_bytes_times((layout.width + dx - 1) / dx, (layout.height + dy - 1) / dy);
-            samples = spi_bytes_plus(samples, spi_bytes_times(pixels, 4));
-            bits = component->prec > bits ? component->prec : bits;
-        }
-        uint64_t peak = spi_bytes_plus(decoding.source.size, spi_bytes_times(samples, 2));
-        peak = spi_bytes_plus(peak, spi_bitmap_bytes(layout.width, layout.height, layout.alpha >= 0 ? 32 : 24));
-        spi_cost_set(cost, layout.width, layout.height, decoding.image->numcomps, bits, 1, peak);
+        for (uint32_t c = 0; c < decoding.image->numcomps; ++c)
+            bits = decoding.image->comps[c].prec > bits ? decoding.image->comps[c].prec : bits;
+        spi_cost_set(cost, layout.width, layout.height, decoding.image->numcomps, bits, 1,
+                     reading_bytes(&decoding, &layout));
     }
     end_decoding(&decoding);
     return result;
@@ -223,6 +238,8 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
     struct decoding decoding;
     struct jp2_layout layout;
     int result = read_layout(path, offset, &decoding, &layout);
+    if (result == KELVANE_SPI_OK && !spi_picture_memory_allows(picture, reading_bytes(&decoding, &layout)))
+        result = KELVANE_SPI_NO_MEMORY;
     /* The layout has bounded the picture and its samples: now decode. */
     if (result == KELVANE_SPI_OK && (!opj_decode(decoding.codec, decoding.stream, decoding.image) ||
                                      !opj_end_decompress(decoding.codec, decoding.stream)))

@@ -170,23 +170,30 @@ KELVANE_SPI_EXPORT int spi_reader_picture_info(const char* path, long offset, un
  * into the bitmap, measured at about one byte for each sample of the
  * picture (37.5 MB for 12 megapixels of colour), counted as 4/3; the
  * bitmap, which the host keeps as its picture when it has no alpha and 8
- * bits. libjxl 0.7 takes an allocator for its decoder object alone, not for
- * its pictures, so this cost is what bounds them. */
+ * bits. libjxl 0.7 takes an allocator for its decoder object alone (a few
+ * kilobytes), not for its pictures, so this, from the basic information,
+ * is what the host budgets and what the reading checks against the host's
+ * limit. */
+static uint64_t reading_bytes(const struct decoding* decoding)
+{
+    const JxlBasicInfo* info = &decoding->info;
+    const uint64_t channels = (uint64_t)info->num_color_channels + info->num_extra_channels;
+    const uint64_t library = spi_bytes_times(spi_bytes_times(info->xsize, info->ysize), 4 * channels) / 3;
+    const int deep = info->bits_per_sample > 8;
+    const uint64_t peak = spi_bytes_plus(decoding->input_capacity, library);
+    return spi_bytes_plus(peak, spi_bitmap_bytes(shown_width(info), shown_height(info),
+                                                 (info->alpha_bits > 0 ? 32 : 24) * (deep ? 2 : 1)));
+}
+
 KELVANE_SPI_EXPORT int spi_reader_picture_cost(const char* path, long offset, struct kelvane_spi_cost* cost)
 {
     struct decoding decoding;
     int result = start_decoding(path, offset, &decoding, JXL_DEC_BASIC_INFO);
     if (result == KELVANE_SPI_OK) {
         const JxlBasicInfo* info = &decoding.info;
-        const uint64_t channels = (uint64_t)info->num_color_channels + info->num_extra_channels;
-        const uint64_t library = spi_bytes_times(spi_bytes_times(info->xsize, info->ysize), 4 * channels) / 3;
-        const int deep = info->bits_per_sample > 8;
-        uint64_t peak = spi_bytes_plus(decoding.input_capacity, library);
-        peak = spi_bytes_plus(peak, spi_bitmap_bytes(shown_width(info), shown_height(info),
-                                                     (info->alpha_bits > 0 ? 32 : 24) * (deep ? 2 : 1)));
         spi_cost_set(cost, shown_width(info), shown_height(info), (uint32_t)decoding.channels, info->bits_per_sample, 1,
-                     peak);
-        if (info->alpha_bits == 0 && !deep)
+                     reading_bytes(&decoding));
+        if (info->alpha_bits == 0 && info->bits_per_sample <= 8)
             spi_cost_set_one_block(cost);
     }
     end_decoding(&decoding);
@@ -300,6 +307,8 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
     int result =
         start_decoding(path, offset, &decoding, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE);
     const int with_alpha = decoding.info.alpha_bits > 0;
+    if (result == KELVANE_SPI_OK && !spi_picture_memory_allows(picture, reading_bytes(&decoding)))
+        result = KELVANE_SPI_NO_MEMORY;
     if (result == KELVANE_SPI_OK)
         result = decode_until(&decoding, JXL_DEC_COLOR_ENCODING);
     if (result == KELVANE_SPI_OK)

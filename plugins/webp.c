@@ -69,8 +69,20 @@ KELVANE_SPI_EXPORT int GetPictureInfo(const char* path, long offset, unsigned in
  * its canvas, the one before it and a frame's; for a lossless or
  * transparent still its ARGB picture or alpha plane; for a lossy one a few
  * rows of macroblocks. libwebp takes no allocator or limit: its pictures
- * are at most 16383 pixels a side, and this cost is what the host budgets
- * for them. */
+ * are at most 16383 pixels a side, and this is what the host budgets for
+ * them and what the reading checks against the host's limit. */
+static uint64_t reading_bytes(size_t size, const WebPBitstreamFeatures* features)
+{
+    const uint64_t argb = spi_bitmap_bytes(features->width, features->height, 32);
+    const int with_alpha = features->has_alpha || features->has_animation;
+    uint64_t peak = spi_bytes_plus(size, spi_bitmap_bytes(features->width, features->height, with_alpha ? 32 : 24));
+    if (features->has_animation)
+        return spi_bytes_plus(peak, spi_bytes_times(argb, 3));
+    if (features->format == 2 || features->has_alpha)
+        return spi_bytes_plus(peak, argb);
+    return spi_bytes_plus(peak, spi_bitmap_bytes(features->width, 64, 32));
+}
+
 KELVANE_SPI_EXPORT int GetPictureCost(const char* path, long offset, struct kelvane_spi_cost* cost)
 {
     unsigned char* bytes;
@@ -78,16 +90,8 @@ KELVANE_SPI_EXPORT int GetPictureCost(const char* path, long offset, struct kelv
     WebPBitstreamFeatures features;
     int result = read_features(path, offset, &bytes, &size, &features);
     if (result == KELVANE_SPI_OK) {
-        const uint64_t argb = spi_bitmap_bytes(features.width, features.height, 32);
         const int with_alpha = features.has_alpha || features.has_animation;
-        uint64_t peak = spi_bytes_plus(size, spi_bitmap_bytes(features.width, features.height, with_alpha ? 32 : 24));
-        if (features.has_animation)
-            peak = spi_bytes_plus(peak, spi_bytes_times(argb, 3));
-        else if (features.format == 2 || features.has_alpha)
-            peak = spi_bytes_plus(peak, argb);
-        else
-            peak = spi_bytes_plus(peak, spi_bitmap_bytes(features.width, 64, 32));
-        spi_cost_set(cost, features.width, features.height, with_alpha ? 4 : 3, 8, 1, peak);
+        spi_cost_set(cost, features.width, features.height, with_alpha ? 4 : 3, 8, 1, reading_bytes(size, &features));
         if (!with_alpha)
             spi_cost_set_one_block(cost);
     }
@@ -211,7 +215,8 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
     const uint32_t frame = spi_picture_frame(picture);
     if (result == KELVANE_SPI_OK && !features.has_animation && frame > 0)
         result = KELVANE_SPI_BROKEN_DATA;
-    if (result == KELVANE_SPI_OK && !spi_bitmap_fits(features.width, features.height, 32))
+    if (result == KELVANE_SPI_OK && (!spi_bitmap_fits(features.width, features.height, 32) ||
+                                     !spi_picture_memory_allows(picture, reading_bytes(size, &features))))
         result = KELVANE_SPI_NO_MEMORY;
     if (result == KELVANE_SPI_OK)
         result = features.has_animation ? decode_frame(bytes, size, frame, &out)

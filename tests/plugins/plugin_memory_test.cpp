@@ -246,6 +246,61 @@ TEST(PluginMemory, TheHeifReaderHoldsLibheifToTheHostsLimitToTheByte)
     }
 }
 
+// Every reader holds its library to the limit the host gives, checked from
+// the headers before the library allocates: the limit the host gives for
+// the file's cost reads it, a limit a byte below the cost refuses it as too
+// large, and nothing is handed over.
+TEST(PluginMemory, EachReaderHoldsItsLibraryToTheHostsLimitBeforeItDecodes)
+{
+    struct t_case {
+        const char* plugin;
+        const char* name;
+        const char* make;  // shell commands making the file from source.png
+    };
+    const t_case cases[] = {
+        {"gif.spi", "a.gif", "convert-im6.q16 source.png a.gif"},
+        {"gif.spi", "clear.gif", "convert-im6.q16 source.png -transparent black a.gif && mv a.gif clear.gif"},
+        {"webp.spi", "lossy.webp", "cwebp -quiet -q 80 source.png -o lossy.webp"},
+        {"webp.spi", "lossless.webp", "cwebp -quiet -lossless source.png -o lossless.webp"},
+        {"webp.spi", "animated.webp", "img2webp -loop 0 -lossy source.png source.png -o animated.webp"},
+        {"jxl.spi", "a.jxl", "cjxl source.png a.jxl -d 1 --quiet"},
+        {"jp2.spi", "a.jp2", "opj_compress -i source.png -o a.jp2 > /dev/null"},
+        {"jp2.spi", "tiles.j2k", "opj_compress -i source.png -t 16,16 -n 3 -o tiles.j2k > /dev/null"},
+        {"heif.spi", "a.heic", "heif-enc -q 80 source.png -o a.heic > /dev/null"},
+        {"heif.spi", "a.avif", "heif-enc -A -q 80 source.png -o a.avif > /dev/null"},
+    };
+    TempDir dir;
+    write_ppm(dir.file("source.ppm"), source_picture(61, 37));
+    run_tool("cd " + quoted(dir.path()) + " && convert-im6.q16 source.ppm source.png");
+    for (const t_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run_tool("cd " + quoted(dir.path()) + " && " + c.make);
+        const std::string path = dir.file(c.name);
+        auto plugin = spi_open(KELVANE_SHIPPED_PLUGIN_DIR, c.plugin, true);
+        ASSERT_TRUE(plugin && plugin->get_picture_cost && plugin->get_picture_ex);
+        kelvane_spi_cost cost{};
+        cost.size = sizeof cost;
+        ASSERT_EQ(plugin->get_picture_cost(path.c_str(), 0, &cost), KELVANE_SPI_OK);
+        struct t_limit {
+            std::uint64_t bytes;
+            int result;
+        };
+        for (const t_limit& limit :
+             {t_limit{library_memory_cap(cost.peak_bytes), KELVANE_SPI_OK}, t_limit{cost.peak_bytes, KELVANE_SPI_OK},
+              t_limit{cost.peak_bytes - 1, KELVANE_SPI_NO_MEMORY}}) {
+            SCOPED_TRACE(limit.bytes);
+            kelvane_spi_picture picture{};
+            picture.size = sizeof picture;
+            picture.memory_limit = limit.bytes;
+            EXPECT_EQ(plugin->get_picture_ex(path.c_str(), 0, &picture, nullptr, 0), limit.result);
+            EXPECT_EQ(picture.bitmap != nullptr, limit.result == KELVANE_SPI_OK);
+            std::free(picture.bitmap_info);
+            std::free(picture.bitmap);
+            std::free(picture.colour.icc);
+        }
+    }
+}
+
 }  // namespace
 
 }  // namespace kelvane
