@@ -27,7 +27,12 @@
 #   a second stop (SIGINT twice) two seconds into a progressive JPEG of
 #     30000 x 30000 pixels (let through with PixPerByte=0), converted to PNG
 #     and to JPEG row by row: the program ends at most one second after the
-#     second signal, and leaves nothing in the output folder.
+#     second signal, and leaves nothing in the output folder;
+#   a mixed folder (JPEG, progressive JPEG, PNG, HEIC, JPEG XL, WebP and
+#     JPEG 2000, two of each) -> BMP under KELVANE_MEMORY_LIMIT=400M (a
+#     budget of 200 MB, each file charged more than half of it), at -j 1
+#     and -j JOBS: the same outputs, and the peak resident memory of -j JOBS
+#     within the limit.
 #
 #   bench/memory_batch.sh BUILD_DIR
 #
@@ -59,7 +64,7 @@ for tool in "$batch" "$make_ppm" "$floor" "$jxl_floor" "$make_bomb"; do
         exit 1
     fi
 done
-for command in heif-enc cjxl cjpeg convert-im6.q16 taskset prlimit /usr/bin/time; do
+for command in heif-enc cjxl cjpeg cwebp opj_compress convert-im6.q16 taskset prlimit /usr/bin/time; do
     if ! command -v "$command" > /dev/null; then
         echo "missing $command (scripts/install-deps.sh installs it)" >&2
         exit 1
@@ -68,7 +73,7 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-memory-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/heic" "$work/avif" "$work/jxl" "$work/jpeg" "$work/tiny" "$work/tiny-jxl" "$work/bomb" "$work/out"
+mkdir "$work/heic" "$work/avif" "$work/jxl" "$work/jpeg" "$work/tiny" "$work/tiny-jxl" "$work/bomb" "$work/mixed" "$work/out"
 "$make_bomb" > "$work/bomb/bomb.jpg"
 "$make_ppm" 4000 3000 1 > "$work/photo.ppm"
 convert-im6.q16 "$work/photo.ppm" "$work/photo.png"
@@ -78,6 +83,15 @@ heif-enc -A -p chroma=422 -q 60 "$work/photo.png" -o "$work/photo.avif" > /dev/n
 cjxl --quiet -d 1 "$work/photo.png" "$work/jxl/photo.jxl" 2> /dev/null
 convert-im6.q16 -size 16x16 xc:gray "$work/tiny/tiny.png"
 cjxl --quiet -d 1 "$work/tiny/tiny.png" "$work/tiny-jxl/tiny.jxl" 2> /dev/null
+for copy in 1 2; do
+    cjpeg -quality 85 "$work/photo.ppm" > "$work/mixed/a$copy.jpg"
+    cjpeg -quality 85 -progressive "$work/photo.ppm" > "$work/mixed/b$copy.jpg"
+    cp "$work/photo.png" "$work/mixed/c$copy.png"
+    cp "$work/photo.heic" "$work/mixed/d$copy.heic"
+    cp "$work/jxl/photo.jxl" "$work/mixed/e$copy.jxl"
+    cwebp -quiet -q 80 "$work/photo.png" -o "$work/mixed/f$copy.webp"
+    opj_compress -i "$work/photo.ppm" -r 20 -o "$work/mixed/g$copy.jp2" > /dev/null
+done
 i=1
 while [ "$i" -le "$files" ]; do
     cp "$work/photo.heic" "$work/heic/photo$i.heic"
@@ -219,6 +233,12 @@ stop_time() {
 stop_png=$(stop_time png)
 stop_jpeg=$(stop_time jpeg)
 
+mkdir -p "$work/mixed1" "$work/mixedN"
+mixed_one=$(peak_mb env KELVANE_MEMORY_LIMIT=400M "$batch" $settings -f bmp -j 1 "$work/mixed" "$work/mixed1")
+mixed_many=$(peak_mb env KELVANE_MEMORY_LIMIT=400M "$batch" $settings -f bmp -j "$jobs" "$work/mixed" "$work/mixedN")
+mixed_same=$(diff -r "$work/mixed1" "$work/mixedN" > /dev/null && echo "the same outputs" || echo "outputs DIFFER")
+mixed_count=$(find "$work/mixedN" -type f | wc -l)
+
 echo "4000 x 3000 pictures; $files files at -j $jobs ($(nproc) processors)"
 awk -v o="$t2_one" -v m="$t2_many" -v n="$t2_files" -v j="$jobs" 'BEGIN {
     printf "T2 JPEG -> JPEG, %d files  -j 1 peak %7.1f MB   -j %d peak %7.1f MB   target 300 MB    %s\n",
@@ -260,3 +280,6 @@ for row in "PNG $stop_png" "JPEG $stop_jpeg"; do
     echo "$row" | awk '{ printf "a second stop 2 s into a 30000 x 30000 progressive JPEG to %s: ended %.3f s after the signal, %d files left   target 1 s, none   %s\n",
         $1, $2, $3, $2 <= 1 && $3 == 0 ? "met" : "NOT met" }'
 done
+awk -v o="$mixed_one" -v m="$mixed_many" -v j="$jobs" -v n="$mixed_count" -v same="$mixed_same" 'BEGIN {
+    printf "mixed 14 -> BMP under a 400 MB limit (budget 200 MB): -j 1 peak %.1f MB, -j %d peak %.1f MB (%.2f x the limit), %d converted, %s   target within the limit   %s\n",
+           o, j, m, m / 400, n, same, m <= 400 && same == "the same outputs" && n == 14 ? "met" : "NOT met" }'

@@ -1,5 +1,6 @@
 #include "platform/machine.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -71,9 +72,40 @@ std::uint64_t control_group_limit()
 
 }  // namespace
 
+std::uint64_t memory_limit_from_text(const char* text)
+{
+    if (!text)
+        return 0;
+    std::uint64_t value = 0;
+    const char* at = text;
+    for (; *at >= '0' && *at <= '9'; ++at) {
+        const auto digit = static_cast<std::uint64_t>(*at - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return 0;
+        value = value * 10 + digit;
+    }
+    if (at == text)
+        return 0;
+    int shift = 0;
+    switch (*at) {
+    case '\0': break;
+    case 'K':
+    case 'k': shift = 10; break;
+    case 'M':
+    case 'm': shift = 20; break;
+    case 'G':
+    case 'g': shift = 30; break;
+    default: return 0;
+    }
+    if (shift != 0 && *++at != '\0')
+        return 0;
+    return value > (UINT64_MAX >> shift) ? 0 : value << shift;
+}
+
 std::uint64_t memory_limit_bytes()
 {
     std::uint64_t limit = least_limit(resource_limit(RLIMIT_AS), resource_limit(RLIMIT_DATA));
+    limit = least_limit(limit, memory_limit_from_text(std::getenv("KELVANE_MEMORY_LIMIT")));
     return least_limit(limit, control_group_limit());
 }
 

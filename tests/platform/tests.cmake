@@ -5,6 +5,7 @@ kelvane_test(kelvane_platform_tests
   platform/file_test.cpp
   platform/output_file_test.cpp
   platform/lead_byte_test.cpp
+  platform/machine_test.cpp
   platform/page_alloc_test.cpp
   platform/processor_share_test.cpp
   platform/paths_test.cpp

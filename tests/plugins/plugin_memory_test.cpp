@@ -13,8 +13,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <sys/wait.h>
 #include <thread>
 
 namespace kelvane {
@@ -299,6 +303,57 @@ TEST(PluginMemory, EachReaderHoldsItsLibraryToTheHostsLimitBeforeItDecodes)
             std::free(picture.colour.icc);
         }
     }
+}
+
+std::map<std::string, std::vector<std::uint8_t>> folder_bytes(const std::string& folder)
+{
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] = read_file_bytes(entry.path().string());
+    return files;
+}
+
+// Under a memory limit of 48 MiB (a budget of 24 MiB), every file of a mixed
+// folder is charged more than half the budget, and one more than all of
+// it: eight at once, the files wait for each other (the largest until it
+// is alone) and their libraries are held to the same caps, so every file
+// converts, to the same bytes as one after another.
+TEST(PluginMemory, UnderALimitEightAtOnceConvertWhatOneAtATimeConverts)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("in"));
+    write_ppm(dir.file("photo.ppm"), source_picture(1600, 1200));
+    write_ppm(dir.file("large.ppm"), source_picture(2400, 1800));
+    const std::string made[] = {
+        "cjpeg -quality 85 photo.ppm > in/a.jpg",
+        "cjpeg -quality 85 -progressive photo.ppm > in/b.jpg",
+        "convert-im6.q16 photo.ppm in/c.png",
+        "convert-im6.q16 photo.ppm in/d.gif",
+        "cwebp -quiet -q 80 photo.ppm -o in/e.webp",
+        "convert-im6.q16 photo.ppm photo.png && heif-enc -q 60 photo.png -o in/f.heic > /dev/null",
+        "cjxl photo.png in/g.jxl -d 2 --quiet",
+        "opj_compress -i photo.ppm -r 20 -o in/h.jp2 > /dev/null",
+        "convert-im6.q16 large.ppm in/i.png",
+    };
+    for (const std::string& command : made)
+        run_tool("cd " + quoted(dir.path()) + " && " + command);
+    std::map<std::string, std::vector<std::uint8_t>> outputs[2];
+    const int jobs[] = {1, 8};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(jobs[i]);
+        const std::string out = dir.file("out" + std::to_string(jobs[i]));
+        std::filesystem::create_directory(out);
+        const std::string command = "KELVANE_MEMORY_LIMIT=48M LANGUAGE= LC_ALL=C " + std::string(KELVANE_BINARY_DIR) +
+                                    "/batch/kelvane-batch --settings " + quoted(dir.file("none.ini")) + " -j " +
+                                    std::to_string(jobs[i]) + " " + quoted(dir.file("in")) + " " + quoted(out) + " > " +
+                                    quoted(dir.file("stdout")) + " 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_all(dir.file("stdout"));
+        EXPECT_EQ(read_all(dir.file("stdout")), "Input files  9\nOutput files  9\n");
+        outputs[i] = folder_bytes(out);
+    }
+    EXPECT_EQ(outputs[0].size(), 9u);
+    EXPECT_TRUE(outputs[0] == outputs[1]);
 }
 
 }  // namespace
