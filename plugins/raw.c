@@ -137,19 +137,22 @@ KELVANE_SPI_EXPORT int spi_reader_picture_info(const char* path, long offset, un
 /* LibRaw's raw samples (16 bits each) and its four-sample picture, the
  * developed 8-bit picture it makes from them and the bitmap; a preview,
  * when one serves, takes less. LibRaw's own cap (see open_raw) bounds its
- * allocations. */
+ * allocations, and the development is checked against the host's limit. */
+static uint64_t reading_bytes(const libraw_data_t* raw)
+{
+    const libraw_image_sizes_t* sizes = &raw->sizes;
+    const uint64_t bitmap = spi_bitmap_bytes(shown_width(raw), shown_height(raw), 24);
+    const uint64_t peak = spi_bytes_plus(spi_bytes_times(2ull * sizes->raw_width, sizes->raw_height),
+                                         spi_bytes_times(8ull * sizes->iwidth, sizes->iheight));
+    return spi_bytes_plus(peak, spi_bytes_times(bitmap, 2));
+}
+
 KELVANE_SPI_EXPORT int spi_reader_picture_cost(const char* path, long offset, struct kelvane_spi_cost* cost)
 {
     libraw_data_t* raw;
     int result = open_raw(path, offset, &raw);
-    if (result == KELVANE_SPI_OK) {
-        const libraw_image_sizes_t* sizes = &raw->sizes;
-        const uint64_t bitmap = spi_bitmap_bytes(shown_width(raw), shown_height(raw), 24);
-        uint64_t peak = spi_bytes_times(2ull * sizes->raw_width, sizes->raw_height);
-        peak = spi_bytes_plus(peak, spi_bytes_times(8ull * sizes->iwidth, sizes->iheight));
-        peak = spi_bytes_plus(peak, spi_bytes_times(bitmap, 2));
-        spi_cost_set(cost, shown_width(raw), shown_height(raw), 3, 16, 1, peak);
-    }
+    if (result == KELVANE_SPI_OK)
+        spi_cost_set(cost, shown_width(raw), shown_height(raw), 3, 16, 1, reading_bytes(raw));
     close_raw(raw);
     return result;
 }
@@ -239,7 +242,7 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
     struct spi_bitmap out;
     /* A preview that cannot be had, or is damaged, leaves the raw samples. */
     if (result == KELVANE_SPI_OK && use_preview(raw, picture, &out) != KELVANE_SPI_OK)
-        result = develop(raw, &out);
+        result = spi_picture_memory_allows(picture, reading_bytes(raw)) ? develop(raw, &out) : KELVANE_SPI_NO_MEMORY;
     if (result == KELVANE_SPI_OK)
         spi_bitmap_hand_over_picture(&out, picture);
     close_raw(raw);

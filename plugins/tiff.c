@@ -236,7 +236,17 @@ KELVANE_SPI_EXPORT int spi_reader_picture_info(const char* path, long offset, un
 /* For the page asked for: libtiff's raster, made into the bitmap in place
  * (32 bits a pixel), or a bitmap of 16-bit samples for a deeper page, and
  * two strips or tiles of the file's data; the file is read as needed, not
- * held. */
+ * held. What the host budgets, and what the reading checks against the
+ * host's limit. */
+static uint64_t reading_bytes(const struct first_page* page)
+{
+    uint16_t bits = 8;
+    TIFFGetFieldDefaulted(page->tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    const tmsize_t chunk = TIFFIsTiled(page->tiff) ? TIFFTileSize(page->tiff) : TIFFStripSize(page->tiff);
+    const uint64_t raster = spi_bitmap_bytes(page->width, page->height, bits > 8 ? 64 : 32);
+    return spi_bytes_plus(raster, spi_bytes_times(chunk > 0 ? (uint64_t)chunk : 0, 2));
+}
+
 KELVANE_SPI_EXPORT int spi_reader_picture_cost(const char* path, long offset, struct kelvane_spi_cost* cost)
 {
     struct first_page page;
@@ -245,10 +255,7 @@ KELVANE_SPI_EXPORT int spi_reader_picture_cost(const char* path, long offset, st
         uint16_t samples = 1, bits = 8;
         TIFFGetFieldDefaulted(page.tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
         TIFFGetFieldDefaulted(page.tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-        const tmsize_t chunk = TIFFIsTiled(page.tiff) ? TIFFTileSize(page.tiff) : TIFFStripSize(page.tiff);
-        uint64_t peak = spi_bitmap_bytes(page.width, page.height, bits > 8 ? 64 : 32);
-        peak = spi_bytes_plus(peak, spi_bytes_times(chunk > 0 ? (uint64_t)chunk : 0, 2));
-        spi_cost_set(cost, page.width, page.height, samples, bits, 1, peak);
+        spi_cost_set(cost, page.width, page.height, samples, bits, 1, reading_bytes(&page));
     }
     close_first_page(&page);
     return result;
@@ -369,6 +376,8 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
     struct spi_bitmap out;
     memset(&out, 0, sizeof out);
     int result = open_page(path, offset, spi_picture_frame(picture), &page);
+    if (result == KELVANE_SPI_OK && !spi_picture_memory_allows(picture, reading_bytes(&page)))
+        result = KELVANE_SPI_NO_MEMORY;
     if (result == KELVANE_SPI_OK)
         result = read_colour(&page, picture);
     int with_alpha = 0;

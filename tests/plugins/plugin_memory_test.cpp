@@ -9,6 +9,7 @@
 #include "platform/file_system.h"
 #include "records/image_budget.h"
 #include "tests/plugins/bomb_files.h"
+#include "tests/plugins/dng_writer.h"
 #include "tests/plugins/plugin_fixture.h"
 
 #include <atomic>
@@ -272,13 +273,20 @@ TEST(PluginMemory, EachReaderHoldsItsLibraryToTheHostsLimitBeforeItDecodes)
         {"jp2.spi", "tiles.j2k", "opj_compress -i source.png -t 16,16 -n 3 -o tiles.j2k > /dev/null"},
         {"heif.spi", "a.heic", "heif-enc -q 80 source.png -o a.heic > /dev/null"},
         {"heif.spi", "a.avif", "heif-enc -A -q 80 source.png -o a.avif > /dev/null"},
+        {"tiff.spi", "a.tif", "convert-im6.q16 source.png -compress lzw a.tif"},
+        {"raw.spi", "a.dng", ""},  // written below
     };
     TempDir dir;
     write_ppm(dir.file("source.ppm"), source_picture(61, 37));
     run_tool("cd " + quoted(dir.path()) + " && convert-im6.q16 source.ppm source.png");
+    // LibRaw takes mosaics of 22 rows and more.
+    DngContent dng;
+    dng.scene = source_picture(24, 22);
+    ASSERT_TRUE(write_dng(dir.file("a.dng"), dng));
     for (const t_case& c : cases) {
         SCOPED_TRACE(c.name);
-        run_tool("cd " + quoted(dir.path()) + " && " + c.make);
+        if (*c.make != '\0')
+            run_tool("cd " + quoted(dir.path()) + " && " + c.make);
         const std::string path = dir.file(c.name);
         auto plugin = spi_open(KELVANE_SHIPPED_PLUGIN_DIR, c.plugin, true);
         ASSERT_TRUE(plugin && plugin->get_picture_cost && plugin->get_picture_ex);
