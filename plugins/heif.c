@@ -177,15 +177,19 @@ KELVANE_SPI_EXPORT int spi_reader_picture_info(const char* path, long offset, un
  * that picture beside the bitmap. Measured for a 12-megapixel HEIC: 78 MB
  * at its peak against 79 told (the file 7 MB). What the host budgets, and
  * what the reading checks against the host's limit. */
-static uint64_t reading_bytes(const struct heif_image_handle* handle, size_t file_size)
+static uint64_t reading_bytes(const struct heif_image_handle* handle, uint64_t pixels, size_t file_size)
+{
+    const uint64_t sample_bytes = heif_image_handle_get_luma_bits_per_pixel(handle) > 8 ? 2 : 1;
+    const uint64_t channels = heif_image_handle_has_alpha_channel(handle) ? 4 : 3;
+    const uint64_t planes = spi_bytes_times(pixels, channels * sample_bytes);
+    return spi_bytes_plus(file_size, spi_bytes_times(planes, 2));
+}
+
+static uint64_t declared_pixels(const struct heif_image_handle* handle)
 {
     const int width = heif_image_handle_get_width(handle);
     const int height = heif_image_handle_get_height(handle);
-    const uint64_t sample_bytes = heif_image_handle_get_luma_bits_per_pixel(handle) > 8 ? 2 : 1;
-    const uint64_t channels = heif_image_handle_has_alpha_channel(handle) ? 4 : 3;
-    const uint64_t pixels = spi_bytes_times((uint64_t)(width > 0 ? width : 0), (uint64_t)(height > 0 ? height : 0));
-    const uint64_t planes = spi_bytes_times(pixels, channels * sample_bytes);
-    return spi_bytes_plus(file_size, spi_bytes_times(planes, 2));
+    return spi_bytes_times((uint64_t)(width > 0 ? width : 0), (uint64_t)(height > 0 ? height : 0));
 }
 
 KELVANE_SPI_EXPORT int spi_reader_picture_cost(const char* path, long offset, struct kelvane_spi_cost* cost)
@@ -200,7 +204,8 @@ KELVANE_SPI_EXPORT int spi_reader_picture_cost(const char* path, long offset, st
         const int bits = heif_image_handle_get_luma_bits_per_pixel(handle);
         const int with_alpha = heif_image_handle_has_alpha_channel(handle);
         spi_cost_set(cost, heif_image_handle_get_width(handle), heif_image_handle_get_height(handle),
-                     with_alpha ? 4 : 3, bits > 0 ? (uint32_t)bits : 8, 1, reading_bytes(handle, file_size));
+                     with_alpha ? 4 : 3, bits > 0 ? (uint32_t)bits : 8, 1,
+                     reading_bytes(handle, declared_pixels(handle), file_size));
         /* 8-bit pictures without alpha: the host keeps the bitmap itself. */
         if (!with_alpha && bits <= 8)
             spi_cost_set_one_block(cost);
@@ -356,13 +361,13 @@ static int read_picture(const char* path, long offset, struct kelvane_spi_pictur
         const int with_alpha = heif_image_handle_has_alpha_channel(handle);
         const int deep = spi_picture_wants_16_bits(out) && heif_image_handle_get_luma_bits_per_pixel(handle) > 8;
         /* Refuse a picture too large for the host before decoding it, or
-         * for what the host lets libheif take, and a grid or an overlay
-         * whose picture, in planes of up to four 16-bit samples, would take
-         * more than that. */
+         * for what the host lets libheif take, a grid's or an overlay's own
+         * picture (which libheif makes whole) counted when it is larger. */
+        const uint64_t derived = heif_largest_derived_pixels(bytes, file_size);
+        const uint64_t pixels = derived > declared_pixels(handle) ? derived : declared_pixels(handle);
         if (!spi_bitmap_fits(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle),
                              (with_alpha ? 32 : 24) * (deep ? 2 : 1)) ||
-            !spi_picture_memory_allows(out, reading_bytes(handle, file_size)) ||
-            !spi_picture_memory_allows(out, spi_bytes_times(heif_largest_derived_pixels(bytes, file_size), 8)))
+            !spi_picture_memory_allows(out, reading_bytes(handle, pixels, file_size)))
             result = KELVANE_SPI_NO_MEMORY;
         const enum heif_chroma chroma =
             deep ? (with_alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)

@@ -229,14 +229,16 @@ TEST(PluginMemory, AHeifPictureMadeOfTilesLargerThanDeclaredIsRefusedBeforeLibhe
 }
 
 // The limit the host gives is the plug-in's bound to the byte: a grid of
-// 2000 x 2000 is made in planes of up to eight bytes a pixel.
+// 2000 x 2000 under a 64 x 64 image takes the file and twice its three
+// planes of 8 bits, as an image of its size would.
 TEST(PluginMemory, TheHeifReaderHoldsLibheifToTheHostsLimitToTheByte)
 {
     TempDir dir;
-    const std::string path = dir.write("grid.avif", avif_grid_bomb(2000, 2000, 64, 64));
+    const t_bomb grid = avif_grid_bomb(2000, 2000, 64, 64);
+    const std::string path = dir.write("grid.avif", grid);
     auto heif = spi_open(KELVANE_SHIPPED_PLUGIN_DIR, "heif.spi", true);
     ASSERT_TRUE(heif && heif->get_picture_ex);
-    const std::uint64_t planes = std::uint64_t{2000} * 2000 * 8;
+    const std::uint64_t planes = grid.size() + std::uint64_t{2000} * 2000 * 3 * 2;
     struct t_case {
         std::uint64_t limit;
         int result;
