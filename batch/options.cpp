@@ -252,8 +252,8 @@ const t_batch_option options_table[] = {
                  "--quick)"),
      settings_assignments, sets({"Quick", "0"})},
     {0, "fast", option_value::none, "",
-     for_catalog("shrink while loading: JPEG and WebP decoded at a reduced scale, then averaged exactly by area; "
-                 "much faster for small outputs, nearly the --exact picture"),
+     for_catalog("shrink while loading: JPEG, WebP, HEIF and AVIF read at a reduced scale, then averaged exactly by "
+                 "area; much faster for small outputs, nearly the --exact picture"),
      settings_assignments, sets({"Quick", "2"})},
     {0, "rotate", option_value::required, "TURN", for_catalog("rotate: left, right or 180"), settings_assignments,
      word_to("TurnPos", turn_words, {"Turn", "1"})},

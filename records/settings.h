@@ -59,8 +59,9 @@ enum class t_size_rule : std::uint8_t {
     percent = 5
 };
 // How the shrink resamples (Quick): the exact area average, the quick
-// whole-pixel average, or, for JPEG and WebP files, decoding at a reduced
-// scale first and the exact average the rest of the way. A stored number
+// whole-pixel average, or, for JPEG, WebP, HEIF and AVIF files, decoding
+// (or, for HEIF and AVIF, copying) at a reduced scale first and the exact
+// average the rest of the way. A stored number
 // beyond these is the quick method, as any non-zero Quick used to be.
 enum class t_shrink_method : std::uint8_t { exact = 0, quick = 1, on_load = 2 };
 

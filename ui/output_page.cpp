@@ -121,8 +121,8 @@ void OutputPage::build_more_size_rules()
     box_height_box_ = make_edit_box(this, ids::box_height_box, {278, 343, 34, 16},
                                     {.digits_only = true, .alignment = Qt::AlignRight});
     make_radio(this, direction_group_, ids::by_percent, ui_text("Percent (%)"), {330, 343, 70, 16});
-    // The third shrink method, beside 速度優先: JPEG and WebP decoded at a
-    // reduced scale, the exact average making the rest.
+    // The third shrink method, beside 速度優先: JPEG, WebP, HEIF and AVIF
+    // read at a reduced scale, the exact average making the rest.
     on_load_check_ = make_check_box(this, ids::on_load_check, ui_text("Shrink while loading"), {410, 343, 90, 16});
     connect(box_height_box_, &QLineEdit::textEdited, this,
             [this](const QString& text) { settings_.box_height = text.toInt(); });
