@@ -284,6 +284,7 @@ t_run_answer start_batch(t_session& session, const t_run_request& request, t_run
     begin_conversion(session);
     run.next_item = 0;
     run.done_count = 0;
+    run.extra_frames = 0;
     run.other_shard_rows = 0;
     if (pattern_refused(session, answer.pattern)) {
         answer.refusal = t_refusal::name_pattern;

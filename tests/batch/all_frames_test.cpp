@@ -212,6 +212,23 @@ TEST_F(AllFrames, ResumeTakesEachFrameOnItsOwn)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 9) << lines;
 }
 
+// Two input folders into one output folder number on from each other: a
+// file of three frames takes one number, as its frames share it.
+TEST_F(AllFrames, NumberedNamesOfALaterFolderFollowAFileOfFrames)
+{
+    fs::create_directory(dir.file("in2"));
+    fs::rename(dir.file("in/one.tif"), dir.file("in2/one.tif"));
+    fs::remove(dir.file("in/pages.tif"));
+    auto result =
+        run_batch_program(dir, "-p -f png --frames --set SetName=1 --name-base p_ --settings " +
+                                   shell_quoted(dir.file("kelvane.ini")) + " " + shell_quoted(dir.file("in")) + " " +
+                                   shell_quoted(dir.file("in2")) + " " + shell_quoted(dir.file("out")));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Input files  2\nOutput files  4\n");
+    EXPECT_EQ(entries(dir.file("out")), (std::vector<std::string>{"p_0-1.png", "p_0-2.png", "p_0-3.png", "p_1.png"}));
+    EXPECT_EQ(colour_of("p_1.png"), blue);
+}
+
 // A file listed twice is two inputs in --summary, one after the other as
 // much as apart.
 TEST_F(AllFrames, AFileListedTwiceIsTwoInputsInTheSummary)
