@@ -144,7 +144,10 @@ t_run_result t_batch_driver::run()
     t_run_result result;
     result.input_files = run.ticked_count;
     result.stopped = stop_;
-    result.done_files = run.done_count - run.extra_frames;
+    // A file converted frame by frame is taken up once, by its first frame:
+    // the frames a stop left unstarted count for nothing.
+    result.done_files = static_cast<std::int32_t>(
+        std::count_if(records_.begin(), records_.end(), [](const t_file_record& record) { return record.frame <= 1; }));
     result.output_files = run.done_count - run.failure_count;
     result.files = std::move(records_);
     return result;

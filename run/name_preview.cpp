@@ -44,6 +44,7 @@ t_name_preview preview_checked_names(t_session& session, const std::vector<std::
     run.ticked_count = static_cast<std::int32_t>(files.size());
     run.next_item = 0;
     run.done_count = 0;
+    run.extra_frames = 0;
     run.other_shard_rows = 0;
     // A format number the run does not know converts nothing; its names are
     // shown as JPEG names, as they always were.

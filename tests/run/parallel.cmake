@@ -9,6 +9,7 @@ kelvane_test(kelvane_parallel_run_tests
   support/japanese_window.cpp
   run/stop_while_naming_test.cpp
   run/stop_in_flight_test.cpp
+  run/frames_run_test.cpp
 )
 target_compile_definitions(kelvane_parallel_run_tests PRIVATE KELVANE_TEST_PLUGIN_DIR="${KELVANE_TEST_PLUGIN_DIR}"
                            KELVANE_SHIPPED_PLUGIN_DIR="${KELVANE_PLUGIN_BUILD_DIR}")
