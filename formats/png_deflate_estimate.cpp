@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace kelvane {
 
@@ -66,9 +68,13 @@ std::uint64_t huffman_bits(const std::uint64_t* counts, int n)
     return bits;
 }
 
-// The symbols of one block of zlib's and their counts.
+// The symbols of one block of zlib's and their counts. Literals taken in
+// bulk are counted in four tables, one for each byte of four, so that equal
+// bytes close together do not wait on the same counter; a block holds at
+// most block_symbols of them, which a 32-bit count holds.
 struct t_block_counts {
     std::uint64_t counts[symbol_count] = {};
+    std::uint32_t literal_lanes[4][256] = {};
     std::uint64_t symbols = 0;
 };
 
@@ -80,6 +86,10 @@ constexpr std::uint64_t block_symbols = 16383;
 // and about four bits for each symbol's length).
 std::uint64_t block_bits(t_block_counts& block)
 {
+    for (const auto& lane : block.literal_lanes) {
+        for (int value = 0; value < 256; ++value)
+            block.counts[value] += lane[value];
+    }
     block.counts[end_of_block] = 1;
     std::uint64_t used = 0;
     for (std::uint64_t count : block.counts)
@@ -96,6 +106,75 @@ void add_symbol(t_block_counts& block, int symbol, std::uint64_t& bits)
         bits += block_bits(block);
 }
 
+// Adds the bytes as literals, ending each block that fills on the way.
+void add_literals(t_block_counts& block, const std::uint8_t* data, std::uint64_t length, std::uint64_t& bits)
+{
+    while (length > 0) {
+        const std::uint64_t take = std::min(length, block_symbols - block.symbols);
+        std::uint64_t i = 0;
+        for (; i + 4 <= take; i += 4) {
+            ++block.literal_lanes[0][data[i]];
+            ++block.literal_lanes[1][data[i + 1]];
+            ++block.literal_lanes[2][data[i + 2]];
+            ++block.literal_lanes[3][data[i + 3]];
+        }
+        for (; i < take; ++i)
+            ++block.literal_lanes[0][data[i]];
+        data += take;
+        length -= take;
+        block.symbols += take;
+        if (block.symbols == block_symbols)
+            bits += block_bits(block);
+    }
+}
+
+// Eight bytes, the first one lowest.
+std::uint64_t load_eight(const std::uint8_t* data)
+{
+    std::uint64_t word;
+    std::memcpy(&word, data, sizeof word);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+constexpr std::uint64_t low_bits = 0x0101010101010101;
+constexpr std::uint64_t high_bits = 0x8080808080808080;
+
+// Where the first four equal bytes at or after `from` start, or `length`.
+// Eight places are tried at once: byte k of `differs` is 0 exactly when
+// the bytes at k..k+3 are equal, and the lowest zero byte is the lowest
+// byte whose high bit survives the borrow test.
+std::uint64_t next_four_equal(const std::uint8_t* data, std::uint64_t from, std::uint64_t length)
+{
+    std::uint64_t i = from;
+    for (; i + 11 <= length; i += 8) {
+        const std::uint64_t w0 = load_eight(data + i), w1 = load_eight(data + i + 1);
+        const std::uint64_t w2 = load_eight(data + i + 2), w3 = load_eight(data + i + 3);
+        const std::uint64_t differs = (w0 ^ w1) | (w1 ^ w2) | (w2 ^ w3);
+        const std::uint64_t zero_bytes = (differs - low_bits) & ~differs & high_bits;
+        if (zero_bytes != 0)
+            return i + static_cast<std::uint64_t>(std::countr_zero(zero_bytes)) / 8;
+    }
+    for (; i + 4 <= length; ++i) {
+        if (data[i] == data[i + 1] && data[i] == data[i + 2] && data[i] == data[i + 3])
+            return i;
+    }
+    return length;
+}
+
+// How many bytes from `data` on, at most `most`, equal `value`.
+std::uint64_t count_equal(const std::uint8_t* data, std::uint64_t most, std::uint8_t value)
+{
+    const std::uint64_t pattern = value * low_bits;
+    std::uint64_t same = 0;
+    while (same + 8 <= most && load_eight(data + same) == pattern)
+        same += 8;
+    while (same < most && data[same] == value)
+        ++same;
+    return same;
+}
+
 }  // namespace
 
 t_deflate_estimates png_estimate_cheap_strategies(const std::uint8_t* data, std::uint64_t length)
@@ -103,23 +182,22 @@ t_deflate_estimates png_estimate_cheap_strategies(const std::uint8_t* data, std:
     // Huffman codes alone: each block is the next block_symbols bytes.
     t_block_counts bytes, runs;
     std::uint64_t bytes_bits = 0, runs_bits = 0;
-    for (std::uint64_t start = 0; start < length; start += block_symbols) {
-        const std::uint64_t end = std::min(length, start + block_symbols);
-        for (std::uint64_t i = start; i < end; ++i)
-            ++bytes.counts[data[i]];
+    add_literals(bytes, data, length, bytes_bits);
+    if (bytes.symbols != 0)
         bytes_bits += block_bits(bytes);
-    }
-    // With runs: a byte, then the bytes equal to it that follow: runs of 3 to 258 as
-    // long as at least 3 are left, the rest as literals. Each run's
-    // distance (1) is the one distance code: a bit.
+    // With runs: a byte, then the bytes equal to it that follow: runs of 3 to
+    // 258 as long as at least 3 are left, the rest as literals. Each run's
+    // distance (1) is the one distance code: a bit. Fewer than four equal
+    // bytes are all literals, so the bytes up to the next four equal ones
+    // are counted in bulk.
     for (std::uint64_t i = 0; i < length;) {
-        const std::uint8_t value = data[i];
-        const std::uint8_t* next = data + i + 1;
-        const std::uint64_t left = length - i - 1;
-        std::uint64_t same = 0;
-        while (same < left && next[same] == value)
-            ++same;
-        i += 1 + same;
+        const std::uint64_t run = next_four_equal(data, i, length);
+        add_literals(runs, data + i, run - i, runs_bits);
+        if (run == length)
+            break;
+        const std::uint8_t value = data[run];
+        std::uint64_t same = count_equal(data + run + 1, length - run - 1, value);
+        i = run + 1 + same;
         add_symbol(runs, value, runs_bits);
         for (; same >= shortest_run; same -= std::min<std::uint64_t>(same, longest_run)) {
             const t_length_code& code = length_codes[std::min<std::uint64_t>(same, longest_run)];
