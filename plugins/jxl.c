@@ -5,7 +5,8 @@
  * one that the host's code points name, else the ICC profile libjxl gives.
  * Deeper samples are handed over as 16 bits when the host takes them, else
  * in 8 bits. libjxl reads the file a piece at a time and writes the picture
- * straight into the bitmap, which the host keeps as it is.
+ * straight into the bitmap, which a host that takes one block keeps as it
+ * is when it is 8-bit colour without alpha.
  */
 #include "spi_bitmap.h"
 #include "spi_reader.h"
