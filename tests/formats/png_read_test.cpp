@@ -312,7 +312,7 @@ TEST(PngRead, ImageDataOverManyChunksIsOneStream)
     EXPECT_EQ(png.value(2, 3), 50u);
 }
 
-TEST(PngRead, UnknownChunksAreSkippedWithoutTheirCrc)
+TEST(PngRead, UnknownChunksArePassedOverWithoutTheirCrc)
 {
     loaded_png png;
     load_png_bytes(png_file{}
